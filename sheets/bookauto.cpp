@@ -113,13 +113,13 @@ bool SheetTranslateColor(LONG oleColour, COLORREF& colour)
     // System colours by their index.
     QPalette::ColorRole role;
     switch (value & 0xFFFF) {
-    case 5: role = QPalette::Base; break;            // window
-    case 8: role = QPalette::Text; break;            // window text
-    case 15: role = QPalette::Button; break;         // button face
+    case 5: role = QPalette::Base; break; // window
+    case 8: role = QPalette::Text; break; // window text
+    case 15: role = QPalette::Button; break; // button face
     case 18: role = QPalette::ButtonText; break;
     case 13: role = QPalette::Highlight; break;
     case 14: role = QPalette::HighlightedText; break;
-    case 6: role = QPalette::Mid; break;             // window frame
+    case 6: role = QPalette::Mid; break; // window frame
     default:
         if ((value & 0xFFFF) > 30)
             return false;
@@ -143,21 +143,33 @@ ITypeLib* CSheetDoc::SheetTypeLib()
         create->SetVersion(7, 4);
         create->SetLcid(0x409);
         AddEnumToTypeLib(create.get(), QStringLiteral("AlignTypes"), QStringLiteral("Константы выравнивания"),
-                         {{QStringLiteral("zmLeft"), 0}, {QStringLiteral("zmRight"), 1}, {QStringLiteral("zmCenter"), 2},
-                          {QStringLiteral("zmTop"), 0}, {QStringLiteral("zmBottom"), 1}});
+                         {{QStringLiteral("zmLeft"), 0},
+                          {QStringLiteral("zmRight"), 1},
+                          {QStringLiteral("zmCenter"), 2},
+                          {QStringLiteral("zmTop"), 0},
+                          {QStringLiteral("zmBottom"), 1}});
         AddEnumToTypeLib(create.get(), QStringLiteral("LineStyles"), QStringLiteral("Константы стилей линий"),
-                         {{QStringLiteral("zmLineNone"), 0}, {QStringLiteral("zmLineNormal"), 1},
-                          {QStringLiteral("zmLineMiddle"), 2}, {QStringLiteral("zmLineBold"), 3},
-                          {QStringLiteral("zmLineDash"), 23}, {QStringLiteral("zmLineDot"), 24},
-                          {QStringLiteral("zmLineDashDot"), 25}, {QStringLiteral("zmLineDashDotDot"), 26},
+                         {{QStringLiteral("zmLineNone"), 0},
+                          {QStringLiteral("zmLineNormal"), 1},
+                          {QStringLiteral("zmLineMiddle"), 2},
+                          {QStringLiteral("zmLineBold"), 3},
+                          {QStringLiteral("zmLineDash"), 23},
+                          {QStringLiteral("zmLineDot"), 24},
+                          {QStringLiteral("zmLineDashDot"), 25},
+                          {QStringLiteral("zmLineDashDotDot"), 26},
                           {QStringLiteral("zmLineDouble"), 27}});
         AddEnumToTypeLib(create.get(), QStringLiteral("BorderTypes"), QStringLiteral("Константы типов рамок"),
-                         {{QStringLiteral("zmBrdLeft"), 1}, {QStringLiteral("zmBrdTop"), 2}, {QStringLiteral("zmBrdRight"), 4},
-                          {QStringLiteral("zmBrdBottom"), 8}, {QStringLiteral("zmBrdInsideHorz"), 16},
-                          {QStringLiteral("zmBrdInsideVert"), 32}, {QStringLiteral("zmBrdGrid"), 63},
+                         {{QStringLiteral("zmBrdLeft"), 1},
+                          {QStringLiteral("zmBrdTop"), 2},
+                          {QStringLiteral("zmBrdRight"), 4},
+                          {QStringLiteral("zmBrdBottom"), 8},
+                          {QStringLiteral("zmBrdInsideHorz"), 16},
+                          {QStringLiteral("zmBrdInsideVert"), 32},
+                          {QStringLiteral("zmBrdGrid"), 63},
                           {QStringLiteral("zmBrdOutline"), 15}});
-        AddEnumToTypeLib(create.get(), QStringLiteral("OrientationTypes"), QStringLiteral("Константы ориентации страниц"),
-                         {{QStringLiteral("zmDefault"), 0}, {QStringLiteral("zmPortrait"), 1}, {QStringLiteral("zmLandscape"), 2}});
+        AddEnumToTypeLib(
+            create.get(), QStringLiteral("OrientationTypes"), QStringLiteral("Константы ориентации страниц"),
+            {{QStringLiteral("zmDefault"), 0}, {QStringLiteral("zmPortrait"), 1}, {QStringLiteral("zmLandscape"), 2}});
         AddEnumToTypeLib(create.get(), QStringLiteral("TableModes"), QStringLiteral("Константы для таблиц"),
                          {{QStringLiteral("zmRows"), 1}, {QStringLiteral("zmColumns"), 2}});
         ComPtr<ITypeInfo> book, bookEv, sheet, sheetEv, range;
@@ -174,8 +186,8 @@ ITypeLib* CSheetDoc::SheetTypeLib()
             hr = AddCoClassToTypeLib(create.get(), QStringLiteral("ShtBook"), CLSID_ShtBook, book.get(), bookEv.get(),
                                      QStringLiteral("Электронная таблица"));
         if (SUCCEEDED(hr))
-            hr = AddCoClassToTypeLib(create.get(), QStringLiteral("ShtSheet"), CLSID_ShtSheet, sheet.get(), sheetEv.get(),
-                                     QStringLiteral("Лист электронной таблицы"));
+            hr = AddCoClassToTypeLib(create.get(), QStringLiteral("ShtSheet"), CLSID_ShtSheet, sheet.get(),
+                                     sheetEv.get(), QStringLiteral("Лист электронной таблицы"));
         if (SUCCEEDED(hr))
             hr = AddCoClassToTypeLib(create.get(), QStringLiteral("ShtRange"), CLSID_ShtRange, range.get(), nullptr,
                                      QStringLiteral("Диапазон ячеек листа таблицы"));
@@ -212,7 +224,8 @@ const DispatchMap& CSheetDoc::dispatchMap()
             .readOnly(u"StartParam", 18, &B::GetStartParam)
             .method(u"FireUserEvent", 19, &B::FireUserEvent, {u"Kind", u"Param"})
             .method(u"C_V_", 20, &B::C_V_, {u"Row", u"Col"})
-            .method(u"Move", 21, &B::Move, {u"Left", u"Top", u"Width", u"Height"}).optional(4)
+            .method(u"Move", 21, &B::Move, {u"Left", u"Top", u"Width", u"Height"})
+            .optional(4)
             .method(u"Cut", 22, &B::Cut)
             .method(u"Copy", 23, &B::Copy)
             .method(u"Paste", 24, &B::Paste)
@@ -221,30 +234,38 @@ const DispatchMap& CSheetDoc::dispatchMap()
             .method(u"ExecBarTag", 27, &B::ExecBarTag, {u"Command"})
             .method(u"SaveAs", 28, &B::SaveAs, {u"FileName"})
             .method(u"Save", 29, &B::Save)
-            .method(u"ShowPopup", 30, &B::ShowPopup, {u"Menu", u"x", u"y"}).optional(2)
+            .method(u"ShowPopup", 30, &B::ShowPopup, {u"Menu", u"x", u"y"})
+            .optional(2)
             .method(u"Recalc", 31, &B::Recalc)
             .method(u"EnableButtons", 32, &B::EnableButtons, {u"Flags"})
             .method(u"GetScript", 33, &B::GetScript)
-            .method(u"SetScript", 34, &B::SetScript, {u"Code", u"Flags"}).optional(1)
-            .method(u"AddSheet", 35, &B::AddSheet, {u"Name"}).optional(1)
+            .method(u"SetScript", 34, &B::SetScript, {u"Code", u"Flags"})
+            .optional(1)
+            .method(u"AddSheet", 35, &B::AddSheet, {u"Name"})
+            .optional(1)
             .method(u"RemoveSheet", 36, &B::RemoveSheet, {u"Index"})
             .method(u"Minimize", 37, &B::Minimize)
             .method(u"Preview", 38, &B::Preview)
-            .method(u"Print", 39, &B::Print, {u"ShowDialog"}).optional(1)
+            .method(u"Print", 39, &B::Print, {u"ShowDialog"})
+            .optional(1)
             .method(u"F_SUM_", 40, &B::F_SUM_, {u"Left", u"Top", u"right", u"bottom"})
             .method(u"SetTabAreaWidth", 41, &B::SetTabAreaWidth, {u"Width"})
-            .method(u"ExecProc", 42, &B::ExecProc, {u"SubName", u"Argument"}).optional(1)
-            .readOnly(u"StdBackColor", 43, &B::StdBackColor, {u"Type"}).userType(u"OLE_COLOR")
+            .method(u"ExecProc", 42, &B::ExecProc, {u"SubName", u"Argument"})
+            .optional(1)
+            .readOnly(u"StdBackColor", 43, &B::StdBackColor, {u"Type"})
+            .userType(u"OLE_COLOR")
             .readOnly(u"Sheet", 44, &B::GetSheet, {u"Index"})
             .method(u"C_V_S_", 45, &B::C_V_S_, {u"Sheet", u"Row", u"Col"})
             .method(u"F_SUM_S_", 46, &B::F_SUM_S_, {u"Sheet", u"Left", u"Top", u"right", u"bottom"})
             .readOnly(u"Assistant", 47, &B::GetAssistant)
-            .property(u"ALinkColor", 48, &B::GetALinkColor, &B::SetALinkColor).userType(u"OLE_COLOR")
+            .property(u"ALinkColor", 48, &B::GetALinkColor, &B::SetALinkColor)
+            .userType(u"OLE_COLOR")
             .method(u"CalcFormula", 49, &B::CalcFormulaAuto, {u"Formula"})
             .method(u"SetDefaultFont", 50, &B::SetDefaultFont, {u"FontFace", u"FontSize", u"Bold", u"Italic"})
             .readOnly(u"FileName", 51, &B::GetFileName)
             .readOnly(u"PathName", 52, &B::GetPathNameAuto)
-            .method(u"SetScriptFromFile", 53, &B::SetScriptFromFile, {u"FileName", u"Flags"}).optional(1);
+            .method(u"SetScriptFromFile", 53, &B::SetScriptFromFile, {u"FileName", u"Flags"})
+            .optional(1);
         return m;
     }();
     return map;
@@ -374,8 +395,7 @@ COleVariant CSheetDoc::F_SUM_S_(const QString& sheet, LONG left, LONG top, LONG 
     return page ? SumRect(page, left, top, right, bottom) : COleVariant();
 }
 
-void CSheetDoc::Move(const COleVariant& left, const COleVariant& top, const COleVariant& width,
-                     const COleVariant& height)
+void CSheetDoc::Move(const COleVariant& left, const COleVariant& top, const COleVariant& width, const COleVariant& height)
 {
     CSheetFrame* frame = GetSheetFrame();
     if (!frame || !frame->m_hWnd)
@@ -486,8 +506,9 @@ void CSheetDoc::Save()
 
 QString CSheetDoc::AskSavePath() const
 {
-    const QString path = QFileDialog::getSaveFileName(nullptr, QString(), extFileDialogStartPath(GetTitle() + QStringLiteral(".zsh")),
-                                                      QStringLiteral("Файлы таблиц (*.zsh)"));
+    const QString path =
+        QFileDialog::getSaveFileName(nullptr, QString(), extFileDialogStartPath(GetTitle() + QStringLiteral(".zsh")),
+                                     QStringLiteral("Файлы таблиц (*.zsh)"));
     extRememberFileDialogFolder(path);
     return path;
 }

@@ -12,7 +12,7 @@ IMPLEMENT_SERIAL(CCell6, CObject, 6)
 
 namespace {
 
-constexpr DWORD kOptZeroEmpty = 0x2000;   // the application's option: zeros are shown empty
+constexpr DWORD kOptZeroEmpty = 0x2000; // the application's option: zeros are shown empty
 constexpr DWORD kDatePattern = 130;
 constexpr COLORREF kRed = 0x000000FF;
 constexpr COLORREF kWindowText = 0x00000000;
@@ -65,11 +65,18 @@ CCharFormat applyCharFormat(CCharFormat base, const CCharFormat& request)
 bool storable(VARTYPE vt)
 {
     switch (vt) {
-    case VT_EMPTY: case VT_NULL: case VT_BOOL: case VT_I2: case VT_I4: case VT_ERROR: case VT_R4: case VT_R8:
-    case VT_DATE: case VT_CY: case VT_BSTR:
-        return true;
-    default:
-        return false;
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_BOOL:
+    case VT_I2:
+    case VT_I4:
+    case VT_ERROR:
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+    case VT_CY:
+    case VT_BSTR: return true;
+    default: return false;
     }
 }
 
@@ -101,10 +108,8 @@ void CCell6::Copy(const CCell6& o)
 QString CCell6::GetText() const
 {
     switch (m_value.vt) {
-    case VT_I2:
-        return m_value.iVal == 0 && zeroEmpty() ? QString() : QString::number(m_value.iVal);
-    case VT_I4:
-        return m_value.lVal == 0 && zeroEmpty() ? QString() : QString::number(m_value.lVal);
+    case VT_I2: return m_value.iVal == 0 && zeroEmpty() ? QString() : QString::number(m_value.iVal);
+    case VT_I4: return m_value.lVal == 0 && zeroEmpty() ? QString() : QString::number(m_value.lVal);
     case VT_R4:
     case VT_R8: {
         const double d = m_value.vt == VT_R4 ? m_value.fltVal : m_value.dblVal;
@@ -114,10 +119,8 @@ QString CCell6::GetText() const
         const COleCurrency money(m_value.cyVal);
         return m_value.cyVal.int64 == 0 && zeroEmpty() ? QString() : m_pattern.Format(money);
     }
-    case VT_DATE:
-        return m_pattern.Format(COleDateTime(m_value.date));
-    case VT_BSTR:
-        return BstrToQString(m_value.bstrVal);
+    case VT_DATE: return m_pattern.Format(COleDateTime(m_value.date));
+    case VT_BSTR: return BstrToQString(m_value.bstrVal);
     case VT_ERROR:
         switch (static_cast<quint32>(m_value.scode)) {
         case 0x800A000Bu: return QStringLiteral("#DIV/0!");
@@ -127,8 +130,7 @@ QString CCell6::GetText() const
         case 0x800A000Du: return QStringLiteral("#TYPE!");
         default: return QStringLiteral("#ERR!");
         }
-    default:
-        return QString();
+    default: return QString();
     }
 }
 
@@ -459,8 +461,8 @@ void CCell6::Serialize(CArchive& ar)
         ar << m_pattern.GetCode() << m_dwFlags << DWORD(0) << DWORD(0) << DWORD(0);
     } else {
         DWORD pattern = 0, reserved = 0;
-        ar >> m_strTip >> m_strFormula >> m_wFormat >> m_wFont >> m_wInterior >> m_wMerge >> m_value >> pattern >>
-            m_dwFlags >> reserved >> reserved >> reserved;
+        ar >> m_strTip >> m_strFormula >> m_wFormat >> m_wFont >> m_wInterior >> m_wMerge >> m_value >> pattern
+            >> m_dwFlags >> reserved >> reserved >> reserved;
         m_pattern.SetCode(pattern ? pattern : CPattern::NewNumberPattern);
     }
 }

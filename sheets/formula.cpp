@@ -5,13 +5,22 @@
 namespace {
 
 // Only ASCII letters and digits count: other characters are copied like punctuation.
-bool isLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-bool isAlnum(QChar c) { return isLetter(c) || isDigit(c); }
+bool isLetter(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+bool isAlnum(QChar c)
+{
+    return isLetter(c) || isDigit(c);
+}
 
 struct Reference {
-    QString sheet;   // empty: the active page
-    int column = 0;  // 0-based
+    QString sheet; // empty: the active page
+    int column = 0; // 0-based
     int row = 0;
 };
 
@@ -92,10 +101,10 @@ QString TranslateFormula(const QString& text)
             } else if (word.compare(u"SUM", Qt::CaseInsensitive) == 0) {
                 if (i >= n || text.at(i) != u'(')
                     continue;
-                ++i;   // "("
+                ++i; // "("
                 const qsizetype firstStart = i;
                 if (i < n)
-                    ++i;   // the first character, whatever it is
+                    ++i; // the first character, whatever it is
                 while (i < n && (isAlnum(text.at(i)) || text.at(i) == u'!'))
                     ++i;
                 const QString first = text.mid(firstStart, i - firstStart);
@@ -111,7 +120,7 @@ QString TranslateFormula(const QString& text)
                 const auto a = parseReference(first);
                 const auto b = parseReference(second);
                 if (!a || !b || !b->sheet.isEmpty())
-                    continue;   // what was read gives nothing; a ")" after it stays
+                    continue; // what was read gives nothing; a ")" after it stays
                 if (i < n && text.at(i) == u')')
                     ++i;
                 if (a->sheet.isEmpty())

@@ -22,15 +22,12 @@ void CLocalEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        m_bar->SendCommit(this);
-        return;
+    case Qt::Key_Enter: m_bar->SendCommit(this); return;
     case Qt::Key_Escape:
         m_bar->Reload(this);
         m_bar->SendCommit(this);
         return;
-    default:
-        QLineEdit::keyPressEvent(event);
+    default: QLineEdit::keyPressEvent(event);
     }
 }
 

@@ -24,8 +24,8 @@ enum : int {
 
 struct FormulaBarNotify {
     int code = 0;
-    int id = 0;        // the edit concerned
-    QString text;      // the edit's text; the answer to FBN_GETTEXT
+    int id = 0; // the edit concerned
+    QString text; // the edit's text; the answer to FBN_GETTEXT
     // FBN_KILLFOCUS: the user changed the formula edit's text since it was last loaded.
     bool changed = true;
 };

@@ -17,7 +17,7 @@ constexpr int kAway = -32767;
 constexpr DWORD kPageMarker1 = 19990326;
 constexpr DWORD kPageMarker2 = 26031999;
 constexpr DWORD kPictureMarker = 0x26031999;
-}
+} // namespace
 
 // ---- rows ----
 
@@ -166,8 +166,9 @@ CCell6* CSheetPage::GetMasterCell(QPoint& cell) const
 
 int CSheetPage::GetRowCellCount(int row) const
 {
-    return row >= 0 && row < static_cast<int>(m_rows.size()) && m_rows[row] ? static_cast<int>(m_rows[row]->m_cells.size())
-                                                                            : 0;
+    return row >= 0 && row < static_cast<int>(m_rows.size()) && m_rows[row]
+               ? static_cast<int>(m_rows[row]->m_cells.size())
+               : 0;
 }
 
 COleVariant CSheetPage::GetCellValue(int row, int column) const
@@ -556,8 +557,8 @@ void CSheetPage::MergeCells(int column, int row, int columns, int rows)
 {
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
-            GetCellGrow(QPoint(column + c, row + r))->SetMerge(r == 0 && c == 0, r == 0 && c == 0 ? columns : c,
-                                                                 r == 0 && c == 0 ? rows : r);
+            GetCellGrow(QPoint(column + c, row + r))
+                ->SetMerge(r == 0 && c == 0, r == 0 && c == 0 ? columns : c, r == 0 && c == 0 ? rows : r);
 }
 
 void CSheetPage::UnmergeCells(int column, int row)
@@ -713,7 +714,9 @@ void CSheetPage::AutoFit(const QRect& block, int type)
     };
     const auto neededWidth = [&](const CCell6* cell) {
         const QString text = textOf(cell);
-        return text.isEmpty() ? 0 : std::min(metricsOf(cell).horizontalAdvance(text), cell->IsMultiline() ? 270 : 1 << 20) + 10;
+        return text.isEmpty()
+                   ? 0
+                   : std::min(metricsOf(cell).horizontalAdvance(text), cell->IsMultiline() ? 270 : 1 << 20) + 10;
     };
     bool widths = false;
     if (type & 2) {
@@ -747,7 +750,9 @@ void CSheetPage::AutoFit(const QRect& block, int type)
             int height = 0;
             for (int c = block.left(); c <= block.right(); ++c)
                 if (const CCell6* cell = GetCell(c, r); cell && !cell->IsCovered() && !cell->GetText().isEmpty())
-                    height = std::max(height, static_cast<int>((1 + cell->GetText().count(u'\n')) * metricsOf(cell).height() + 4));
+                    height =
+                        std::max(height,
+                                 static_cast<int>((1 + cell->GetText().count(u'\n')) * metricsOf(cell).height() + 4));
             if (height > 0 && height != RowHeight(r)) {
                 SetRowHeight(r, height, true);
                 if (m_pDoc)
@@ -775,9 +780,13 @@ void CSheetPage::Equalize(const QRect& block, int type)
             }
     };
     if (type & 2)
-        equalize(block.left(), block.right(), [this](int c) { return ColWidth(c); }, [this](int c, int w) { SetColWidth(c, w, false); });
+        equalize(
+            block.left(), block.right(), [this](int c) { return ColWidth(c); },
+            [this](int c, int w) { SetColWidth(c, w, false); });
     if (type & 1)
-        equalize(block.top(), block.bottom(), [this](int r) { return RowHeight(r); }, [this](int r, int h) { SetRowHeight(r, h, false); });
+        equalize(
+            block.top(), block.bottom(), [this](int r) { return RowHeight(r); },
+            [this](int r, int h) { SetRowHeight(r, h, false); });
     if (changed)
         Changed(kHintSizes, true);
 }
@@ -894,7 +903,6 @@ void CSheetPage::GroupRows(int first, int count, int level)
     m_nLeftBandWidth = std::max(m_nLeftBandWidth, (level + 2) * 16);
 }
 
-
 QRect CSheetPage::GetSelRect() const
 {
     switch (m_nSelType) {
@@ -985,7 +993,8 @@ void CSheetPage::Serialize(CArchive& ar)
         writeSet(ar, m_rowBreaks);
         writeSet(ar, m_columnBreaks);
         ar << kPageMarker2;
-        ar << LONG(m_rcPrintTitles.left()) << LONG(m_rcPrintTitles.top()) << LONG(m_rcPrintTitles.left() + m_rcPrintTitles.width())
+        ar << LONG(m_rcPrintTitles.left()) << LONG(m_rcPrintTitles.top())
+           << LONG(m_rcPrintTitles.left() + m_rcPrintTitles.width())
            << LONG(m_rcPrintTitles.top() + m_rcPrintTitles.height()) << DWORD(0);
         ar << DWORD(m_pictures.size());
         for (const auto& [key, picture] : m_pictures) {

@@ -30,8 +30,8 @@ public:
     CRow& operator=(const CRow&) = delete;
 
     std::vector<CCell6*> m_cells;
-    quint64 m_groups = 0;        // 16 entries of 4 bits, one per grouping level
-    DWORD m_dwFlags = 0;         // bit 0: hidden
+    quint64 m_groups = 0; // 16 entries of 4 bits, one per grouping level
+    DWORD m_dwFlags = 0; // bit 0: hidden
     std::array<int, 16> m_groupRest{};
 
     CCell6* Find(int column) const;
@@ -101,7 +101,7 @@ public:
     int m_yFixedEnd = 0;
     int m_nCurColumn = 0;
     int m_nCurRow = 0;
-    QRect m_rcPrintTitles;     // left/top inclusive, right/bottom exclusive (stored as four ints)
+    QRect m_rcPrintTitles; // left/top inclusive, right/bottom exclusive (stored as four ints)
     int m_nLeftColumn = 0;
     int m_nTopRow = 0;
     CSheetDoc* m_pDoc = nullptr;
@@ -114,10 +114,10 @@ public:
     int m_nGroupLevels = 0;
     std::set<int> m_setHandSized;
     int m_nSelType = selCell;
-    QRect m_rcSel;             // exclusive right and bottom, in cells
+    QRect m_rcSel; // exclusive right and bottom, in cells
     std::set<long> m_rowBreaks;
     std::set<long> m_columnBreaks;
-    std::shared_ptr<struct CSheetPageSetup> m_pPageSetup;   // made on first use (sheetprint.h)
+    std::shared_ptr<struct CSheetPageSetup> m_pPageSetup; // made on first use (sheetprint.h)
     // Pictures by their anchor cell (key row << 16 | column).
     std::map<DWORD, CPagePicture> m_pictures;
 
@@ -147,7 +147,7 @@ public:
     int TopAreaHeight() const;
     void RecalcFixedEnds();
     void RecalcTotals();
-    int ColumnX(int column) const;     // -32767 when scrolled away
+    int ColumnX(int column) const; // -32767 when scrolled away
     int RowY(int row) const;
     QRect CellRect(QPoint cell) const; // on the screen (sheet units), merges included
     int RowAtY(int y) const;

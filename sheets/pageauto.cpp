@@ -42,7 +42,7 @@ IDispatch* CSheetPage::GetPageSetup()
 void CSheetPage::GetGUID(CScriptDocument::GuidType kind, GUID& guid)
 {
     guid = kind == CScriptDocument::guidDispatch ? IID_ISheet
-         : kind == CScriptDocument::guidClass    ? CLSID_ShtSheet
+           : kind == CScriptDocument::guidClass  ? CLSID_ShtSheet
                                                  : IID_ISheetEvents;
 }
 
@@ -91,13 +91,18 @@ const DispatchMap& CSheetPage::dispatchMap()
             .property(u"Name", static_cast<DISPID>(0x80010000), &P::GetName, &P::SetName)
             .property(u"StdContextMenu", 37, &P::GetStdContextMenu, &P::SetStdContextMenu)
             .method(u"Activate", 16, &P::Activate)
-            .method(u"InsertRow", 17, &P::InsertRow0, {u"Row"}).optional(1)
-            .method(u"InsertColumn", 18, &P::InsertColumn0, {u"Column"}).optional(1)
-            .method(u"InsertRow2", 36, &P::InsertRow1, {u"Row"}).optional(1)
-            .method(u"InsertColumn2", 31, &P::InsertColumn1, {u"Column"}).optional(1)
+            .method(u"InsertRow", 17, &P::InsertRow0, {u"Row"})
+            .optional(1)
+            .method(u"InsertColumn", 18, &P::InsertColumn0, {u"Column"})
+            .optional(1)
+            .method(u"InsertRow2", 36, &P::InsertRow1, {u"Row"})
+            .optional(1)
+            .method(u"InsertColumn2", 31, &P::InsertColumn1, {u"Column"})
+            .optional(1)
             .method(u"DeleteRow", 19, &P::DeleteRowAuto, {u"Row"})
             .method(u"DeleteColumn", 20, &P::DeleteColumnAuto, {u"Column"})
-            .method(u"AutoFit", 21, &P::AutoFitAuto, {u"Flags"}).optional(1)
+            .method(u"AutoFit", 21, &P::AutoFitAuto, {u"Flags"})
+            .optional(1)
             .method(u"PageBreak", 23, &P::PageBreak, {u"Row"})
             .method(u"CellAt", 24, &P::CellAt, {u"x", u"y"})
             .method(u"HideColumn", 25, &P::HideColumnAuto, {u"Column"})
@@ -110,9 +115,12 @@ const DispatchMap& CSheetPage::dispatchMap()
             .method(u"SetPrintTitleColumns", 33, &P::SetPrintTitleColumns, {u"Left", u"right"})
             .method(u"SetRealSize", 34, &P::SetRealSize)
             .method(u"GroupRows", 39, &P::GroupRowsAuto, {u"Row", u"Count", u"Level"})
-            .method(u"MakeHeader", 22, &P::MakeHeader, {u"Row", u"Column", u"Text", u"Flags"}).optional(1)
-            .method(u"SaveAsHTML", 35, &P::SaveAsHTML, {u"FileName", u"Flags"}).optional(1)
-            .method(u"InsertPicture", 38, &P::InsertPictureAuto, {u"FileName", u"Width", u"Height", u"Flags"}).optional(3);
+            .method(u"MakeHeader", 22, &P::MakeHeader, {u"Row", u"Column", u"Text", u"Flags"})
+            .optional(1)
+            .method(u"SaveAsHTML", 35, &P::SaveAsHTML, {u"FileName", u"Flags"})
+            .optional(1)
+            .method(u"InsertPicture", 38, &P::InsertPictureAuto, {u"FileName", u"Width", u"Height", u"Flags"})
+            .optional(3);
         return m;
     }();
     return map;

@@ -68,6 +68,6 @@ IDispatch* SheetPageSetupDispatch(CSheetPage& page)
     SheetPageSetup(page);
     auto* object = new CPageSetupAuto(page.m_pPageSetup);
     IDispatch* dispatch = object->GetIDispatch(true);
-    object->ExternalRelease();   // the caller's reference is the only one
+    object->ExternalRelease(); // the caller's reference is the only one
     return dispatch;
 }

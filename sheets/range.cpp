@@ -103,11 +103,14 @@ const DispatchMap& CRange::dispatchMap()
         using R = CRange;
         DispatchMap m(QStringLiteral("IRange"), IID_IRange);
         DispatchMapBuilder<R>(m)
-            .property(u"BackColor", 1, &R::GetBackColor, &R::SetBackColor).userType(u"OLE_COLOR")
+            .property(u"BackColor", 1, &R::GetBackColor, &R::SetBackColor)
+            .userType(u"OLE_COLOR")
             .property(u"Value", 2, &R::GetValue, &R::SetValue)
             .property(u"MergeCells", 3, &R::GetMergeCells, &R::SetMergeCells)
-            .property(u"Font", 4, &R::GetFont, &R::SetFont).userType(u"IFontDisp")
-            .property(u"ForeColor", 5, &R::GetForeColor, &R::SetForeColor).userType(u"OLE_COLOR")
+            .property(u"Font", 4, &R::GetFont, &R::SetFont)
+            .userType(u"IFontDisp")
+            .property(u"ForeColor", 5, &R::GetForeColor, &R::SetForeColor)
+            .userType(u"OLE_COLOR")
             .property(u"Alignment", 6, &R::GetAlignment, &R::SetAlignment)
             .property(u"ToolTip", 7, &R::GetToolTip, &R::SetToolTip)
             .property(u"Multiline", 8, &R::GetMultiline, &R::SetMultiline)
@@ -124,13 +127,19 @@ const DispatchMap& CRange::dispatchMap()
             .readOnly(u"IsFormula", 19, &R::GetIsFormula)
             .property(u"CellParam", 20, &R::GetCellParam, &R::SetCellParam)
             .property(u"Formula", 21, &R::GetFormula, &R::SetFormula)
-            .method(u"SetBorder", 22, &R::SetBorder, {u"Borders", u"Style", u"Color"}).optional(2)
-            .method(u"Stripe", 23, &R::Stripe, {u"EvenColor", u"OddColor"}).optional(2)
-            .method(u"Equalize", 24, &R::Equalize, {u"Flags"}).optional(1)
+            .method(u"SetBorder", 22, &R::SetBorder, {u"Borders", u"Style", u"Color"})
+            .optional(2)
+            .method(u"Stripe", 23, &R::Stripe, {u"EvenColor", u"OddColor"})
+            .optional(2)
+            .method(u"Equalize", 24, &R::Equalize, {u"Flags"})
+            .optional(1)
             .method(u"Select", 25, &R::Select)
-            .method(u"AutoFit", 26, &R::AutoFit, {u"Flags"}).optional(1)
-            .method(u"SetNumFormat", 27, &R::SetNumFormat, {u"Precision", u"Grouping", u"Delimiter"}).optional(2)
-            .method(u"SetDateFormat", 28, &R::SetDateFormat, {u"Number", u"Lang"}).optional(1)
+            .method(u"AutoFit", 26, &R::AutoFit, {u"Flags"})
+            .optional(1)
+            .method(u"SetNumFormat", 27, &R::SetNumFormat, {u"Precision", u"Grouping", u"Delimiter"})
+            .optional(2)
+            .method(u"SetDateFormat", 28, &R::SetDateFormat, {u"Number", u"Lang"})
+            .optional(1)
             .method(u"SetPrecision", 29, &R::SetPrecision, {u"Precision"})
             .method(u"Clear", 30, &R::Clear)
             .property(u"HLink", 31, &R::GetHLink, &R::SetHLink);
@@ -430,7 +439,7 @@ void CRange::SetBorder(SHORT borders, const COleVariant& style, const COleVarian
 void CRange::Stripe(const COleVariant& even, const COleVariant& odd)
 {
     Writable()->Stripe(Block(), static_cast<COLORREF>(iCheckOptionalLong(even, -1)),
-                   static_cast<COLORREF>(iCheckOptionalLong(odd, -1)));
+                       static_cast<COLORREF>(iCheckOptionalLong(odd, -1)));
     Updated();
 }
 
@@ -462,8 +471,8 @@ void CRange::SetNumFormat(SHORT precision, const COleVariant& grouping, const CO
             return;
         DWORD code = cell->m_pattern.GetCode();
         code &= ~(CPattern::PrecisionMask | CPattern::Grouping | CPattern::DelimiterMask);
-        code |= (DWORD(digits) << CPattern::PrecisionShift) | (group ? DWORD(CPattern::Grouping) : DWORD(0)) |
-                (separator << CPattern::DelimiterShift) | CPattern::NumberFlag;
+        code |= (DWORD(digits) << CPattern::PrecisionShift) | (group ? DWORD(CPattern::Grouping) : DWORD(0))
+                | (separator << CPattern::DelimiterShift) | CPattern::NumberFlag;
         cell->m_pattern.SetCode(code);
     });
     Updated(false);

@@ -50,10 +50,26 @@ public:
     void SetVAlignment(SHORT align);
     SHORT GetDataType();
     void SetDataType(SHORT type);
-    LONG GetLeft() { Page(); return m_left + 1; }
-    LONG GetTop() { Page(); return m_top + 1; }
-    LONG GetWidth() { Page(); return m_right - m_left; }
-    LONG GetHeight() { Page(); return m_bottom - m_top; }
+    LONG GetLeft()
+    {
+        Page();
+        return m_left + 1;
+    }
+    LONG GetTop()
+    {
+        Page();
+        return m_top + 1;
+    }
+    LONG GetWidth()
+    {
+        Page();
+        return m_right - m_left;
+    }
+    LONG GetHeight()
+    {
+        Page();
+        return m_bottom - m_top;
+    }
     bool GetIsFormula();
     LONG GetCellParam();
     void SetCellParam(LONG value);

@@ -38,10 +38,9 @@ DWORD borderFlags(UINT id)
 
 bool isCellCommand(UINT id)
 {
-    return (id >= ID_BORDER_FIRST && id <= ID_BORDER_LAST) || (id >= ID_BOLD && id <= ID_UNDERLINE) ||
-           (id >= ID_ALIGN_FIRST && id <= ID_BORDERS_COLOUR) || id == ID_BUTTON_DESIGN || id == ID_FORMAT_CELLS ||
-           id == ID_FONT_DIALOG ||
-           (id >= ID_PICTURE_INSERT && id <= ID_PICTURE_PROPERTIES);
+    return (id >= ID_BORDER_FIRST && id <= ID_BORDER_LAST) || (id >= ID_BOLD && id <= ID_UNDERLINE)
+           || (id >= ID_ALIGN_FIRST && id <= ID_BORDERS_COLOUR) || id == ID_BUTTON_DESIGN || id == ID_FORMAT_CELLS
+           || id == ID_FONT_DIALOG || (id >= ID_PICTURE_INSERT && id <= ID_PICTURE_PROPERTIES);
 }
 
 } // namespace

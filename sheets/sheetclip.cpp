@@ -25,7 +25,7 @@ constexpr LONG kVersion = 2;
 constexpr UINT kMinCellBytes = 33;
 // After the cells: the fonts and interiors they name, by value, so that another book maps them to
 // its own tables. Readers that stop after the cells never see them.
-constexpr DWORD kStylesTag = 0x53545953;   // "STYS"
+constexpr DWORD kStylesTag = 0x53545953; // "STYS"
 
 struct BlockStyles {
     std::map<WORD, CCharFormat> fonts;
@@ -203,8 +203,8 @@ bool PasteCells(CSheetPage& page, const QByteArray& data)
     const qint64 rows = qint64(source[3]) - source[1];
     // Data from another program may claim any rectangle: only a block that its cells fill and
     // that fits the page is pasted, so a damaged one cannot make cells without end.
-    if (columns <= 0 || rows <= 0 || columns * rows > qint64(cells.size()) || left + columns > CSheetPage::kMaxColumns ||
-        top + rows > CSheetPage::kMaxRows)
+    if (columns <= 0 || rows <= 0 || columns * rows > qint64(cells.size()) || left + columns > CSheetPage::kMaxColumns
+        || top + rows > CSheetPage::kMaxRows)
         return false;
 
     if (page.m_pDoc)
@@ -232,7 +232,8 @@ bool PasteCells(CSheetPage& page, const QByteArray& data)
                 to->m_wMerge = 0;
             if (styles && page.m_pDoc) {
                 CSheetDoc* doc = page.m_pDoc;
-                to->m_wFont = mappedStyle(from.m_wFont, styles->fonts, [doc](const CCharFormat& f) { return doc->AddFontFormat(f); });
+                to->m_wFont = mappedStyle(from.m_wFont, styles->fonts,
+                                          [doc](const CCharFormat& f) { return doc->AddFontFormat(f); });
                 to->m_wInterior = mappedStyle(from.m_wInterior, styles->interiors,
                                               [doc](const CInterior& i) { return doc->AddInterior(i); });
             }

@@ -40,14 +40,26 @@ enum : UINT {
 bool isPageCommand(UINT id)
 {
     switch (id) {
-    case ID_INSERT_ROWS: case ID_INSERT_COLUMNS: case ID_DELETE_ROWS: case ID_DELETE_COLUMNS: case ID_PAGE_BREAK:
-    case ID_ROW_HEIGHT: case ID_COLUMN_WIDTH:
-    case ID_GRID: case ID_MERGE: case ID_PAGE_SETUP: case ID_SET_PRINT_TITLES: case ID_CLEAR_PRINT_TITLES:
-    case ID_HIDE_COLUMNS: case ID_HIDE_ROWS: case ID_SHOW_COLUMNS: case ID_SHOW_ROWS:
-    case ID_FILE_PRINT: case ID_FILE_PRINT_DIRECT: case ID_FILE_PRINT_PREVIEW:
-        return true;
-    default:
-        return false;
+    case ID_INSERT_ROWS:
+    case ID_INSERT_COLUMNS:
+    case ID_DELETE_ROWS:
+    case ID_DELETE_COLUMNS:
+    case ID_PAGE_BREAK:
+    case ID_ROW_HEIGHT:
+    case ID_COLUMN_WIDTH:
+    case ID_GRID:
+    case ID_MERGE:
+    case ID_PAGE_SETUP:
+    case ID_SET_PRINT_TITLES:
+    case ID_CLEAR_PRINT_TITLES:
+    case ID_HIDE_COLUMNS:
+    case ID_HIDE_ROWS:
+    case ID_SHOW_COLUMNS:
+    case ID_SHOW_ROWS:
+    case ID_FILE_PRINT:
+    case ID_FILE_PRINT_DIRECT:
+    case ID_FILE_PRINT_PREVIEW: return true;
+    default: return false;
     }
 }
 
@@ -76,7 +88,8 @@ void askSize(CSheetView& view, CSheetPage& page, bool columns)
     int size;
     {
         CModalBracket modal;
-        size = QInputDialog::getInt(view.Widget(), AfxLoadString(columns ? ID_COLUMN_WIDTH : ID_ROW_HEIGHT).section(u'\n', 1, 1),
+        size = QInputDialog::getInt(view.Widget(),
+                                    AfxLoadString(columns ? ID_COLUMN_WIDTH : ID_ROW_HEIGHT).section(u'\n', 1, 1),
                                     QString(), columns ? page.ColWidth(first) : page.RowHeight(first), 0, 32767, 1, &ok);
     }
     if (!ok)
@@ -222,9 +235,7 @@ BOOL CSheetView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
             doc->SetModifiedFlag(TRUE);
         return TRUE;
     case ID_COLUMN_WIDTH:
-    case ID_ROW_HEIGHT:
-        askSize(*this, *page, nID == ID_COLUMN_WIDTH);
-        return TRUE;
+    case ID_ROW_HEIGHT: askSize(*this, *page, nID == ID_COLUMN_WIDTH); return TRUE;
     case ID_FILE_PRINT:
     case ID_FILE_PRINT_DIRECT: {
         QPrinter printer(QPrinter::HighResolution);
@@ -242,11 +253,11 @@ BOOL CSheetView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
     case ID_FILE_PRINT_PREVIEW: {
         QPrinter printer(QPrinter::HighResolution);
         QPrintPreviewDialog preview(&printer, Widget());
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [this](QPrinter* p) { PrintSheet(*this, *p); });
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                         [this](QPrinter* p) { PrintSheet(*this, *p); });
         AfxExecModal(preview);
         return TRUE;
     }
-    default:
-        return CView::OnCmdMsg(nID, nCode, pExtra);
+    default: return CView::OnCmdMsg(nID, nCode, pExtra);
     }
 }

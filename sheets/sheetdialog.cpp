@@ -27,22 +27,23 @@ enum : int {
 
 // The sample belongs to both groups: the group shown last leaves it visible.
 constexpr int kNumberControls[] = {IDC_PRECISION_LABEL, IDC_SEPARATOR_LABEL, IDC_PRECISION, IDC_SEPARATOR,
-                                   IDC_GROUPING, IDC_PARENTHESES, IDC_SAMPLE, IDC_SAMPLE_LABEL};
+                                   IDC_GROUPING,        IDC_PARENTHESES,     IDC_SAMPLE,    IDC_SAMPLE_LABEL};
 constexpr int kDateControls[] = {IDC_SAMPLE, IDC_SAMPLE_LABEL, IDC_DATE_FORMAT, IDC_DATE_LANGUAGE, IDC_DATE_LABEL};
 
-constexpr DWORD kNumberBits = CPattern::PrecisionMask | CPattern::DelimiterMask | CPattern::Grouping | CPattern::Parentheses;
+constexpr DWORD kNumberBits =
+    CPattern::PrecisionMask | CPattern::DelimiterMask | CPattern::Grouping | CPattern::Parentheses;
 
 } // namespace
 
 BEGIN_MESSAGE_MAP(CSheetFormatPP, CHCPropertyPage)
-    ON_COMMAND_RANGE(IDC_KIND_FIRST, IDC_KIND_LAST, OnKindChosen)
-    ON_CBN_SELCHANGE(IDC_PRECISION, OnPatternChanged)
-    ON_CBN_SELCHANGE(IDC_SEPARATOR, OnPatternChanged)
-    ON_CBN_SELCHANGE(IDC_DATE_FORMAT, OnPatternChanged)
-    ON_BN_CLICKED(IDC_GROUPING, OnPatternChanged)
-    ON_BN_CLICKED(IDC_PARENTHESES, OnPatternChanged)
-    ON_CBN_SELCHANGE(IDC_DATE_LANGUAGE, OnLanguageChanged)
-    ON_BN_CLICKED(IDC_HYPERLINK, OnHyperlink)
+ON_COMMAND_RANGE(IDC_KIND_FIRST, IDC_KIND_LAST, OnKindChosen)
+ON_CBN_SELCHANGE(IDC_PRECISION, OnPatternChanged)
+ON_CBN_SELCHANGE(IDC_SEPARATOR, OnPatternChanged)
+ON_CBN_SELCHANGE(IDC_DATE_FORMAT, OnPatternChanged)
+ON_BN_CLICKED(IDC_GROUPING, OnPatternChanged)
+ON_BN_CLICKED(IDC_PARENTHESES, OnPatternChanged)
+ON_CBN_SELCHANGE(IDC_DATE_LANGUAGE, OnLanguageChanged)
+ON_BN_CLICKED(IDC_HYPERLINK, OnHyperlink)
 END_MESSAGE_MAP()
 
 CSheetFormatPP::CSheetFormatPP() : CHCPropertyPage(732) {}
@@ -50,8 +51,10 @@ CSheetFormatPP::CSheetFormatPP() : CHCPropertyPage(732) {}
 int CSheetFormatPP::KindOfType(VARTYPE vt)
 {
     switch (vt) {
-    case VT_I2: case VT_I4: return kInteger;
-    case VT_R4: case VT_R8: return kNumber;
+    case VT_I2:
+    case VT_I4: return kInteger;
+    case VT_R4:
+    case VT_R8: return kNumber;
     case VT_CY: return kMoney;
     case VT_DATE: return kDate;
     default: return kText;
@@ -76,7 +79,8 @@ void CSheetFormatPP::DoDataExchange(CDataExchange* pDX)
     DDX_CheckBool(pDX, IDC_HYPERLINK, m_bHyperlink);
     // The date formats depend on the language: the combo is filled, and read, by the page.
     if (pDX->m_bSaveAndValidate)
-        if (auto* formats = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_DATE_FORMAT)); formats && formats->currentIndex() >= 0)
+        if (auto* formats = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_DATE_FORMAT));
+            formats && formats->currentIndex() >= 0)
             m_nDateFormat = formats->currentIndex();
 }
 
@@ -179,8 +183,8 @@ void CSheetFormatPP::RebuildPattern()
 {
     if (m_nKind == kNumber || m_nKind == kMoney) {
         DWORD code = m_pattern.GetCode() & ~kNumberBits;
-        code |= CPattern::NumberFlag | DWORD(qBound(0, m_nPrecision, 8)) << CPattern::PrecisionShift |
-                DWORD(qBound(0, m_nSeparator, 3)) << CPattern::DelimiterShift;
+        code |= CPattern::NumberFlag | DWORD(qBound(0, m_nPrecision, 8)) << CPattern::PrecisionShift
+                | DWORD(qBound(0, m_nSeparator, 3)) << CPattern::DelimiterShift;
         if (m_bGrouping)
             code |= CPattern::Grouping;
         if (m_bParentheses)
@@ -221,7 +225,7 @@ void CSheetFormatPP::RefreshSample()
         sample = m_pattern.Format(12345.6789);
     } else if (m_nKind == kMoney) {
         CY amount;
-        amount.int64 = 123456789;   // 12345.6789 in ten-thousandths
+        amount.int64 = 123456789; // 12345.6789 in ten-thousandths
         sample = m_pattern.Format(COleCurrency(amount));
     } else if (m_nKind == kDate) {
         sample = m_pattern.Format(COleDateTime::GetCurrentTime());

@@ -29,7 +29,7 @@ constexpr GUID IID_IBook{0x367ca171, 0x33ba, 0x11d2, {0x95, 0xbc, 0x00, 0x80, 0x
 constexpr GUID IID_IBookEvents{0x367ca172, 0x33ba, 0x11d2, {0x95, 0xbc, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 constexpr GUID CLSID_ShtBook{0x367ca173, 0x33ba, 0x11d2, {0x95, 0xbc, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 
-constexpr DWORD kOptSaveOnRun = 0x100;   // the application's option: save before returning to run mode
+constexpr DWORD kOptSaveOnRun = 0x100; // the application's option: save before returning to run mode
 const QString kUntitledContext = QStringLiteral("Таблица без имени");
 
 } // namespace
@@ -207,7 +207,7 @@ WORD findOrAdd(Map& map, const Value& value)
     while (map.count(key))
         ++key;
     if (key == kNoStyle)
-        return 0;   // a full table reuses its first entry rather than writing past the keys
+        return 0; // a full table reuses its first entry rather than writing past the keys
     map.emplace(key, value);
     return key;
 }
@@ -389,23 +389,15 @@ bool CSheetDoc::RunCommand(UINT id)
             OnRunScript(true, true);
         }
         return true;
-    case ID_SHEET_RUN_HIDDEN:
-        OnRunScript(true, false);
-        return true;
+    case ID_SHEET_RUN_HIDDEN: OnRunScript(true, false); return true;
     case ID_SHEET_SHOW_EDIT:
         RefreshTabs();
         EnterEditMode();
         ShowFrame(true);
         return true;
-    case ID_SHEET_ENTER_EDIT:
-        EnterEditMode();
-        return true;
-    case ID_SHEET_LEAVE_EDIT:
-        LeaveEditMode();
-        return true;
-    case ID_SHEET_RECALC:
-        Recalculate();
-        return true;
+    case ID_SHEET_ENTER_EDIT: EnterEditMode(); return true;
+    case ID_SHEET_LEAVE_EDIT: LeaveEditMode(); return true;
+    case ID_SHEET_RECALC: Recalculate(); return true;
     case ID_SHEET_RESTART:
         TakeOverEditorText();
         if (IsModified() && (extGetAppData()->m_dwOptions & kOptSaveOnRun) && !GetPathName().isEmpty())
@@ -436,18 +428,10 @@ bool CSheetDoc::RunCommand(UINT id)
         if (CSheetPage* page = GetCurrentPage())
             page->AutoFit(QRect(0, 0, page->m_nColumns, page->m_nRows), 3);
         return true;
-    case ID_FILE_SAVE:
-        Save();
-        return true;
-    case ID_SHEET_SCRIPT:
-        OpenScriptEditor(false);
-        return true;
-    case ID_SHEET_GOTO_ERROR:
-        OpenScriptEditor(true);
-        return true;
-    case ID_SHEET_SAVE_COMPILED:
-        SaveCompiledAs();
-        return true;
+    case ID_FILE_SAVE: Save(); return true;
+    case ID_SHEET_SCRIPT: OpenScriptEditor(false); return true;
+    case ID_SHEET_GOTO_ERROR: OpenScriptEditor(true); return true;
+    case ID_SHEET_SAVE_COMPILED: SaveCompiledAs(); return true;
     case ID_FILE_CLOSE:
         // After the current command: closing asks the script and the user first.
         if (CSheetFrame* frame = GetSheetFrame(); frame && frame->m_hWnd)
@@ -460,20 +444,20 @@ bool CSheetDoc::RunCommand(UINT id)
             OnSaveDocument(path);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
 bool CSheetDoc::IsBookCommand(UINT id)
 {
     static constexpr UINT ids[] = {
-        ID_SHEET_LEAVE_EDIT, ID_SHEET_ENTER_EDIT, ID_SHEET_HEADINGS, ID_SHEET_RUN, ID_SHEET_SHOW_EDIT,
-        ID_SHEET_REQUERY, ID_SHEET_AUTOFIT, ID_SHEET_RECALC, ID_SHEET_WHATTHIS, ID_SHEET_RUN_HIDDEN,
-        ID_SHEET_RESTART, ID_SHEET_RERUN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_SHEET_SCRIPT, ID_SHEET_GOTO_ERROR,
-        ID_SHEET_SAVE_COMPILED, ID_FILE_CLOSE,
+        ID_SHEET_LEAVE_EDIT, ID_SHEET_ENTER_EDIT,    ID_SHEET_HEADINGS, ID_SHEET_RUN,      ID_SHEET_SHOW_EDIT,
+        ID_SHEET_REQUERY,    ID_SHEET_AUTOFIT,       ID_SHEET_RECALC,   ID_SHEET_WHATTHIS, ID_SHEET_RUN_HIDDEN,
+        ID_SHEET_RESTART,    ID_SHEET_RERUN,         ID_FILE_SAVE,      ID_FILE_SAVE_AS,   ID_SHEET_SCRIPT,
+        ID_SHEET_GOTO_ERROR, ID_SHEET_SAVE_COMPILED, ID_FILE_CLOSE,
     };
-    return (id >= kUserButtonFirst && id <= kUserButtonLast) || std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
+    return (id >= kUserButtonFirst && id <= kUserButtonLast)
+           || std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
 }
 
 bool CSheetDoc::UpdateCommand(UINT id, CCmdUI* cmdUI)
@@ -493,17 +477,10 @@ bool CSheetDoc::UpdateCommand(UINT id, CCmdUI* cmdUI)
         cmdUI->SetCheck(page && (page->m_nFlags & CSheetPage::kFlagHeadings) ? 1 : 0);
         return true;
     }
-    case ID_SHEET_REQUERY:
-        cmdUI->Enable((m_nButtonFlags & 1) != 0);
-        return true;
-    case ID_SHEET_WHATTHIS:
-        cmdUI->Enable((m_nButtonFlags & 2) != 0);
-        return true;
-    case ID_FILE_SAVE:
-        cmdUI->Enable(IsModified());
-        return true;
-    default:
-        return false;
+    case ID_SHEET_REQUERY: cmdUI->Enable((m_nButtonFlags & 1) != 0); return true;
+    case ID_SHEET_WHATTHIS: cmdUI->Enable((m_nButtonFlags & 2) != 0); return true;
+    case ID_FILE_SAVE: cmdUI->Enable(IsModified()); return true;
+    default: return false;
     }
 }
 

@@ -66,9 +66,22 @@ enum : UINT {
 
 // Events of the book (IBookEvents).
 enum : DISPID {
-    kEvOnLoad = 1, kEvOnBarDropDown = 2, kEvOnBarClick = 3, kEvOnPopup = 4, kEvOnUser = 5, kEvOnActivate = 6,
-    kEvBeforePrint = 7, kEvAfterPrint = 8, kEvOnPeriodClick = 9, kEvOnRequery = 10, kEvOnWhatThis = 11,
-    kEvAfterRecalc = 12, kEvBeforeRecalc = 13, kEvOnTranslate = 14, kEvCanClose = 15, kEvOnToExcel = 16,
+    kEvOnLoad = 1,
+    kEvOnBarDropDown = 2,
+    kEvOnBarClick = 3,
+    kEvOnPopup = 4,
+    kEvOnUser = 5,
+    kEvOnActivate = 6,
+    kEvBeforePrint = 7,
+    kEvAfterPrint = 8,
+    kEvOnPeriodClick = 9,
+    kEvOnRequery = 10,
+    kEvOnWhatThis = 11,
+    kEvAfterRecalc = 12,
+    kEvBeforeRecalc = 13,
+    kEvOnTranslate = 14,
+    kEvCanClose = 15,
+    kEvOnToExcel = 16,
 };
 
 // String resources of the library.
@@ -142,11 +155,23 @@ public:
     // are rectangles of cells. Only the members that say so redraw or mark the book modified.
     void SetCellText(int row, int column, const QString& text);
     void SetCellTextAndTip(int row, int column, const QString& text, const QString& tip);
-    void SetCellCurrency(int row, int column, const COleCurrency& amount) { SetCellMoney(row, column, amount, m_moneyPattern, false); }
-    void SetCellCurrencyAlt(int row, int column, const COleCurrency& amount) { SetCellMoney(row, column, amount, m_altMoneyPattern, false); }
+    void SetCellCurrency(int row, int column, const COleCurrency& amount)
+    {
+        SetCellMoney(row, column, amount, m_moneyPattern, false);
+    }
+    void SetCellCurrencyAlt(int row, int column, const COleCurrency& amount)
+    {
+        SetCellMoney(row, column, amount, m_altMoneyPattern, false);
+    }
     // A zero amount makes no cell.
-    void SetCellCurrencyQ(int row, int column, const COleCurrency& amount) { SetCellMoney(row, column, amount, m_qtyPattern, true); }
-    void SetCellCurrencyP(int row, int column, const COleCurrency& amount) { SetCellMoney(row, column, amount, m_pricePattern, true); }
+    void SetCellCurrencyQ(int row, int column, const COleCurrency& amount)
+    {
+        SetCellMoney(row, column, amount, m_qtyPattern, true);
+    }
+    void SetCellCurrencyP(int row, int column, const COleCurrency& amount)
+    {
+        SetCellMoney(row, column, amount, m_pricePattern, true);
+    }
     bool SetCellCurrencyNoZero(int row, int column, const COleCurrency& amount);
     void SetCellDate(int row, int column, const COleDateTime& date);
     void SetCellWrap(int row, int column);
@@ -175,8 +200,8 @@ public:
     // ---- style tables ----
     WORD AddFontFormat(const CCharFormat& format);
     WORD AddInterior(const CInterior& interior);
-    const CCharFormat& GetFontFormat(WORD key) const;   // the default font for none
-    const CInterior* GetInterior(WORD key) const;        // null for none
+    const CCharFormat& GetFontFormat(WORD key) const; // the default font for none
+    const CInterior* GetInterior(WORD key) const; // null for none
     const CCharFormat& GetCellFont(int column, int row) const;
 
     // ---- modes, running and events ----
@@ -375,7 +400,6 @@ const VARIANT& SheetDeref(const VARIANT& value);
 HRESULT SheetTypeLibRef(ITypeLib** pp);
 // A Boolean false that an event handler may set (a Cancel or Skip argument).
 VARIANT SheetFalse();
-
 
 // An OLE colour as a COLORREF: system colours resolved; false for one that is not valid.
 bool SheetTranslateColor(LONG oleColour, COLORREF& colour);

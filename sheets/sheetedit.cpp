@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr DWORD kOptHtmlExport = 0x8000;   // the application's option: export as HTML
+constexpr DWORD kOptHtmlExport = 0x8000; // the application's option: export as HTML
 
 } // namespace
 
@@ -71,18 +71,10 @@ bool CSheetDoc::RunEditCommand(UINT id)
         else if (page)
             SheetClipboard::Paste(*page);
         return true;
-    case ID_EDIT_FIND:
-        CSheetFind::Instance().OpenDialog(this, false);
-        return true;
-    case ID_EDIT_REPLACE:
-        CSheetFind::Instance().OpenDialog(this, true);
-        return true;
-    case ID_EDIT_REPEAT:
-        CSheetFind::Instance().Repeat(this);
-        return true;
-    case ID_SHEET_SAVE_HTML:
-        SaveAsHtml();
-        return true;
+    case ID_EDIT_FIND: CSheetFind::Instance().OpenDialog(this, false); return true;
+    case ID_EDIT_REPLACE: CSheetFind::Instance().OpenDialog(this, true); return true;
+    case ID_EDIT_REPEAT: CSheetFind::Instance().Repeat(this); return true;
+    case ID_SHEET_SAVE_HTML: SaveAsHtml(); return true;
     case ID_SHEET_TO_EXCEL: {
         VARIANT skip = SheetFalse();
         FireEvent(kEvOnToExcel, {DispRef(&skip)});
@@ -96,20 +88,25 @@ bool CSheetDoc::RunEditCommand(UINT id)
         }
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
 bool CSheetDoc::IsEditCommand(UINT id)
 {
     switch (id) {
-    case ID_EDIT_UNDO: case ID_EDIT_REDO: case ID_EDIT_CLEAR: case ID_EDIT_COPY: case ID_EDIT_CUT:
-    case ID_EDIT_PASTE: case ID_EDIT_FIND: case ID_EDIT_REPLACE: case ID_EDIT_REPEAT:
-    case ID_SHEET_SAVE_HTML: case ID_SHEET_TO_EXCEL:
-        return true;
-    default:
-        return false;
+    case ID_EDIT_UNDO:
+    case ID_EDIT_REDO:
+    case ID_EDIT_CLEAR:
+    case ID_EDIT_COPY:
+    case ID_EDIT_CUT:
+    case ID_EDIT_PASTE:
+    case ID_EDIT_FIND:
+    case ID_EDIT_REPLACE:
+    case ID_EDIT_REPEAT:
+    case ID_SHEET_SAVE_HTML:
+    case ID_SHEET_TO_EXCEL: return true;
+    default: return false;
     }
 }
 
@@ -117,24 +114,17 @@ bool CSheetDoc::UpdateEditCommand(UINT id, CCmdUI* cmdUI)
 {
     QLineEdit* editor = ActiveEditor();
     switch (id) {
-    case ID_EDIT_UNDO:
-        cmdUI->Enable(editor ? editor->isUndoAvailable() : m_undo.CanUndo());
-        return true;
-    case ID_EDIT_REDO:
-        cmdUI->Enable(!editor && m_undo.CanRedo());
-        return true;
+    case ID_EDIT_UNDO: cmdUI->Enable(editor ? editor->isUndoAvailable() : m_undo.CanUndo()); return true;
+    case ID_EDIT_REDO: cmdUI->Enable(!editor && m_undo.CanRedo()); return true;
     case ID_EDIT_CLEAR:
     case ID_EDIT_COPY:
-    case ID_EDIT_CUT:
-        cmdUI->Enable(!editor || editor->hasSelectedText());
-        return true;
+    case ID_EDIT_CUT: cmdUI->Enable(!editor || editor->hasSelectedText()); return true;
     case ID_EDIT_PASTE: {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         cmdUI->Enable(editor ? data && data->hasText() : SheetClipboard::CanPaste());
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -7,12 +7,11 @@
 
 #include <QBuffer>
 
-
 namespace {
 
 constexpr DWORD kCompiledTag1 = 0x19990326;
 constexpr DWORD kCompiledTag2 = 0x01000002;
-constexpr DWORD kTableLimit = 0x10000;   // keys are 16-bit
+constexpr DWORD kTableLimit = 0x10000; // keys are 16-bit
 
 } // namespace
 
@@ -91,7 +90,7 @@ void CSheetDoc::Serialize(CArchive& ar)
         }
         ReadBack(bytes);
         if (summary && !m_summary->WriteToStorage(m_rootStorage.get()))
-            bytes[summaryFlag] = 0;   // the flag's low byte: 1 becomes 0
+            bytes[summaryFlag] = 0; // the flag's low byte: 1 becomes 0
         ar.Write(bytes.constData(), static_cast<UINT>(bytes.size()));
         return;
     }
@@ -116,7 +115,8 @@ void CSheetDoc::ReadBack(const QByteArray& bytes)
     check->DeleteContents();
     check->ExternalRelease();
     if (!damage.isEmpty())
-        throw CArchiveException(CArchiveException::genericException, QStringLiteral("the book would not read back: ") + damage);
+        throw CArchiveException(CArchiveException::genericException,
+                                QStringLiteral("the book would not read back: ") + damage);
 }
 
 qint64 CSheetDoc::StoreContents(CArchive& ar, bool summary)

@@ -28,8 +28,7 @@ constexpr int kReplaceAllButton = 1025;
 
 CSheetFindDialog::CSheetFindDialog(bool replace)
     : CDialog(replace ? kReplaceTemplate : kFindTemplate), m_replace(replace)
-{
-}
+{}
 
 BOOL CSheetFindDialog::OnInitDialog()
 {
@@ -95,8 +94,8 @@ void CSheetFindDialog::SetChecked(int id, bool on)
 }
 
 BEGIN_MESSAGE_MAP(CSheetFindDialog, CDialog)
-    ON_BN_CLICKED(kReplaceOne, OnReplace)
-    ON_BN_CLICKED(kReplaceAllButton, OnReplaceAll)
+ON_BN_CLICKED(kReplaceOne, OnReplace)
+ON_BN_CLICKED(kReplaceAllButton, OnReplaceAll)
 END_MESSAGE_MAP()
 
 CSheetFind::CSheetFind() = default;

@@ -107,8 +107,8 @@ bool CSheetView::ApplyFormatPage(WPARAM which, CPropertyPage* sent)
     auto* border = which == kBorderPage ? dynamic_cast<CBorderPage*>(sent) : nullptr;
     auto* align = which == kAlignPage ? dynamic_cast<CAlignPage*>(sent) : nullptr;
     auto* number = which == kNumberPage ? dynamic_cast<CSheetFormatPP*>(sent) : nullptr;
-    const bool changed = (font && font->m_bChanged) || (border && border->Changed()) || (align && align->m_bChanged) ||
-                         (number && number->m_bChanged);
+    const bool changed = (font && font->m_bChanged) || (border && border->Changed()) || (align && align->m_bChanged)
+                         || (number && number->m_bChanged);
     if (!changed)
         return false;
     // Every page that one press of OK or Apply changes goes into one undo step: the press

@@ -43,9 +43,9 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr UINT IDR_SHEET_RUN = 8009;    // the run-only menu and strings of the sheet windows
-constexpr UINT IDR_SHEET_EDIT = 8001;   // the designer's menu
-constexpr UINT IDR_SHEET_TABS = 8100;   // the tab row's popup menu
+constexpr UINT IDR_SHEET_RUN = 8009; // the run-only menu and strings of the sheet windows
+constexpr UINT IDR_SHEET_EDIT = 8001; // the designer's menu
+constexpr UINT IDR_SHEET_TABS = 8100; // the tab row's popup menu
 constexpr UINT IDR_RUN_BAR = 17044;
 constexpr UINT IDR_EDIT_ZOOM_BAR = 17038;
 constexpr UINT IDR_EDIT_BAR = 17032;
@@ -55,7 +55,7 @@ constexpr UINT ID_PAGE_REMOVE = 34032;
 constexpr UINT ID_PAGE_RENAME = 34057;
 constexpr UINT ID_GO_BACK = 33290;
 constexpr UINT ID_GO_FORWARD = 33291;
-constexpr UINT IDR_SHEET_BARS = 8101;   // the bars' popup menu
+constexpr UINT IDR_SHEET_BARS = 8101; // the bars' popup menu
 constexpr UINT ID_BAR_RUN = 59416;
 constexpr UINT ID_BAR_EDIT = 59405;
 constexpr UINT ID_BAR_EDIT_ZOOM = 59417;
@@ -368,7 +368,9 @@ void CSheetFrame::OnUserButtonProperties()
     form->addRow(QStringLiteral("Метка:"), tag);
     form->addRow(dropDown);
     form->addRow(QStringLiteral("Меню:"), menu);
-    form->addRow(new QLabel(QStringLiteral("Команда %1 (OnBarClick %2)").arg(values.command).arg(values.command - kUserButtonFirst), &dialog));
+    form->addRow(
+        new QLabel(QStringLiteral("Команда %1 (OnBarClick %2)").arg(values.command).arg(values.command - kUserButtonFirst),
+                   &dialog));
     if (!RunSheetDialog(dialog, form))
         return;
     values.caption = caption->text();
@@ -389,7 +391,8 @@ void CSheetFrame::OnColourDropDown(UINT cmd)
     CColorPicker picker(40, 5, DWORD(-1));
     DWORD style = 0;
     if (cmd == ID_FILL_COLOUR)
-        picker.SetDefault(QStringLiteral("Без заливки"), QStringLiteral("Выключить заливку (сделать прозрачной)"), DWORD(-1));
+        picker.SetDefault(QStringLiteral("Без заливки"), QStringLiteral("Выключить заливку (сделать прозрачной)"),
+                          DWORD(-1));
     else
         style = CPickerCtrl::kNoDefault;
     picker.Create(&m_formatBar, style);
@@ -576,8 +579,8 @@ void CSheetFrame::RenameCurrentPage()
     if (!page)
         return;
     bool ok = false;
-    const QString caption = QInputDialog::getText(mainWindow(), AfxLoadString(ID_PAGE_RENAME).section(u'\n', 1, 1), QString(),
-                                                  QLineEdit::Normal, page->m_strCaption, &ok);
+    const QString caption = QInputDialog::getText(mainWindow(), AfxLoadString(ID_PAGE_RENAME).section(u'\n', 1, 1),
+                                                  QString(), QLineEdit::Normal, page->m_strCaption, &ok);
     if (ok && !caption.isEmpty() && caption != page->m_strCaption) {
         page->m_strCaption = caption;
         m_doc->SetModifiedFlag(TRUE);
@@ -630,33 +633,19 @@ BOOL CSheetFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra)
     if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
         auto* ui = static_cast<CCmdUI*>(pExtra);
         switch (nID) {
-        case ID_PAGES:
-            ui->Enable(m_doc != nullptr);
-            return TRUE;
+        case ID_PAGES: ui->Enable(m_doc != nullptr); return TRUE;
         case ID_FILL_COLOUR:
         case ID_TEXT_COLOUR:
-        case ID_BORDER_COLOUR:
-            ui->Enable(TRUE);
-            return TRUE;
-        case ID_BUTTON_ADD:
-            ui->Enable(designing);
-            return TRUE;
+        case ID_BORDER_COLOUR: ui->Enable(TRUE); return TRUE;
+        case ID_BUTTON_ADD: ui->Enable(designing); return TRUE;
         case ID_BUTTON_PROPERTIES:
-        case ID_BUTTON_DELETE:
-            ui->Enable(designing && m_doc->m_buttonBar.GetSelectedButton());
-            return TRUE;
+        case ID_BUTTON_DELETE: ui->Enable(designing && m_doc->m_buttonBar.GetSelectedButton()); return TRUE;
         case ID_PAGE_HIDE:
-        case ID_PAGE_REMOVE:
-            ui->Enable(VisibleTabCount() > 1);
-            return TRUE;
+        case ID_PAGE_REMOVE: ui->Enable(VisibleTabCount() > 1); return TRUE;
         case ID_PAGE_ADD:
-        case ID_PAGE_RENAME:
-            ui->Enable(m_doc != nullptr);
-            return TRUE;
+        case ID_PAGE_RENAME: ui->Enable(m_doc != nullptr); return TRUE;
         case ID_FORMULA_COMMIT:
-        case ID_FORMULA_CANCEL:
-            ui->Enable(m_formulaBar && m_formulaBar->HasFormulaFocus());
-            return TRUE;
+        case ID_FORMULA_CANCEL: ui->Enable(m_formulaBar && m_formulaBar->HasFormulaFocus()); return TRUE;
         default:
             if (nID >= ID_POPUP_FIRST && nID <= ID_POPUP_LAST) {
                 ui->Enable(!m_popupDisabled || !m_popupDisabled->count(long(nID)));
@@ -690,8 +679,7 @@ BOOL CSheetFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra)
         case ID_GO_FORWARD:
             // Navigation belongs to the main window.
             if (CWnd* main = AfxGetMainWnd())
-                main->PostMessage(WM_ZEM_HYPERLINK,
-                                  nID == ID_GO_BACK ? HYPERLINK_BACK : HYPERLINK_FORWARD, 0);
+                main->PostMessage(WM_ZEM_HYPERLINK, nID == ID_GO_BACK ? HYPERLINK_BACK : HYPERLINK_FORWARD, 0);
             return TRUE;
         default:
             // A script's popup menu: its item n tells the book.
@@ -813,7 +801,9 @@ void CSheetFrame::OnPeriodPaneClick(int buttons)
 
 QString CSheetFrame::PaneText(UINT indicator) const
 {
-    const QLabel* pane = indicator == ID_INDICATOR_SUM ? m_sumLabel : indicator == ID_INDICATOR_PERIOD ? m_periodLabel : nullptr;
+    const QLabel* pane = indicator == ID_INDICATOR_SUM      ? m_sumLabel
+                         : indicator == ID_INDICATOR_PERIOD ? m_periodLabel
+                                                            : nullptr;
     return pane ? pane->text() : QString();
 }
 
@@ -821,7 +811,8 @@ const std::vector<ACCEL>* CSheetFrame::GetDefaultAccelerator()
 {
     // Keys typed into the bars' fields (the formula, a zoom or a font) stay theirs; the cell's
     // own editor takes the designer's edit keys through the book.
-    if (QWidget* focus = QApplication::focusWidget(); focus && (qobject_cast<QLineEdit*>(focus) || qobject_cast<QComboBox*>(focus)))
+    if (QWidget* focus = QApplication::focusWidget();
+        focus && (qobject_cast<QLineEdit*>(focus) || qobject_cast<QComboBox*>(focus)))
         if (!m_view || focus != static_cast<QWidget*>(m_view->Editor()))
             return nullptr;
     return CFrameWnd::GetDefaultAccelerator();

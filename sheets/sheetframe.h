@@ -104,7 +104,7 @@ private:
     QToolBar* m_editBar = nullptr;
     CFormulaBar* m_formulaBar = nullptr;
     UINT m_menuId = 0;
-    const std::map<long, int>* m_popupDisabled = nullptr;   // while a script's popup is open
+    const std::map<long, int>* m_popupDisabled = nullptr; // while a script's popup is open
     void LoadModeMenu(UINT id);
     QComboBox* AddZoom(QToolBar* bar);
     QToolBar* BarOf(UINT id) const;
@@ -115,11 +115,11 @@ private:
     QToolBar* m_userBar = nullptr;
     std::unique_ptr<CSheetHelpBar> m_helpBar;
     bool m_bDesignLayout = false;
-    CCharFormat m_barFormat;   // the current cell's font, as the format bar asks for it
+    CCharFormat m_barFormat; // the current cell's font, as the format bar asks for it
     void CreateFormatBar();
     void CreateUserBar();
     bool RunUserBarShown() const;
     void OnUserButtonProperties();
-    std::vector<int> m_tabPages;   // page index of each tab
+    std::vector<int> m_tabPages; // page index of each tab
     bool m_refreshing = false;
 };

@@ -13,8 +13,7 @@ constexpr int kMaxLevel = 127;
 
 CHeaderNode::CHeaderNode(CHeaderMakerImpl* maker, int level, const QString& caption, CHeaderNode* parent)
     : m_maker(maker), m_level(level), m_strCaption(caption), m_parent(parent)
-{
-}
+{}
 
 CHeaderNode::~CHeaderNode()
 {
@@ -49,8 +48,7 @@ int CHeaderNode::Depth() const
 
 CHeaderMakerImpl::CHeaderMakerImpl(CHeaderMaker* maker)
     : m_maker(maker), m_root(std::make_unique<CHeaderNode>(this, 0, QStringLiteral("root"), nullptr))
-{
-}
+{}
 
 CHeaderMakerImpl::~CHeaderMakerImpl() = default;
 

@@ -72,8 +72,7 @@ class CHeaderMakerSheet : public CHeaderMaker {
 public:
     CHeaderMakerSheet(CSheetPage* page, int flags, int columnOffset, int rowOffset)
         : m_page(page), m_flags(flags), m_column(columnOffset), m_row(rowOffset)
-    {
-    }
+    {}
     void PlaceCell(int column, int row, int columns, int rows, const QString& caption) override;
     void FrameCell(int column, int row) override;
 

@@ -115,7 +115,8 @@ void CSheetView::PaintSelection(QPainter& dc)
         DrawSelectionFrame(dc, r.adjusted(-2, -2, 2, 2), sideLeft | sideTop | sideRight | sideBottom);
         return;
     }
-    const QRect sel = page->m_nSelType == CSheetPage::selAll ? QRect(0, 0, page->m_nColumns, page->m_nRows) : page->m_rcSel;
+    const QRect sel =
+        page->m_nSelType == CSheetPage::selAll ? QRect(0, 0, page->m_nColumns, page->m_nRows) : page->m_rcSel;
     int left = sel.x(), top = sel.y();
     const int right = sel.x() + sel.width(), bottom = sel.y() + sel.height();
     int sides = sideLeft | sideTop | sideRight | sideBottom;
@@ -200,16 +201,17 @@ void CSheetView::PaintHeaders(QPainter& dc, const QRect& clip)
             invert(corner);
     }
     const QRect& sel = page->m_rcSel;
-    eachShown(page->m_nFixedColumns, page->m_nLeftColumn, page->m_nColumns, corner.right() + 1, clip.right(), [&](int c, int x) {
-        const int w = page->ColWidth(c);
-        const QRect r(x, gy, w, CSheetPage::kColumnHeaderHeight);
-        if (w > 0 && r.intersects(clip)) {
-            TopHeaderCellDraw(dc, r, c);
-            if (page->m_nSelType == CSheetPage::selColumns && sel.x() <= c && c < sel.x() + sel.width())
-                invert(r);
-        }
-        return x + w;
-    });
+    eachShown(page->m_nFixedColumns, page->m_nLeftColumn, page->m_nColumns, corner.right() + 1, clip.right(),
+              [&](int c, int x) {
+                  const int w = page->ColWidth(c);
+                  const QRect r(x, gy, w, CSheetPage::kColumnHeaderHeight);
+                  if (w > 0 && r.intersects(clip)) {
+                      TopHeaderCellDraw(dc, r, c);
+                      if (page->m_nSelType == CSheetPage::selColumns && sel.x() <= c && c < sel.x() + sel.width())
+                          invert(r);
+                  }
+                  return x + w;
+              });
     eachShown(page->m_nFixedRows, page->m_nTopRow, page->m_nRows, corner.bottom() + 1, clip.bottom(), [&](int row, int y) {
         const int h = page->RowHeight(row);
         const QRect r(gx, y, CSheetPage::kRowHeaderWidth, h);
@@ -240,13 +242,14 @@ void CSheetView::PaintGroupingBands(QPainter& dc, const QRect& clip)
     dc.setFont(font);
     if (bottom > 0)
         PaintGroupLevelButtons(dc, QRect(0, 0, page->m_nLeftBandWidth, bottom));
-    eachShown(page->m_nFixedColumns, page->m_nLeftColumn, page->m_nColumns, page->LeftAreaWidth(), clip.right(), [&](int c, int x) {
-        const int w = page->ColWidth(c);
-        const QRect r(x, 0, w, bottom);
-        if (w > 0 && r.intersects(clip))
-            TopGroupingCellDraw(dc, r, c);
-        return x + w;
-    });
+    eachShown(page->m_nFixedColumns, page->m_nLeftColumn, page->m_nColumns, page->LeftAreaWidth(), clip.right(),
+              [&](int c, int x) {
+                  const int w = page->ColWidth(c);
+                  const QRect r(x, 0, w, bottom);
+                  if (w > 0 && r.intersects(clip))
+                      TopGroupingCellDraw(dc, r, c);
+                  return x + w;
+              });
     eachShown(page->m_nFixedRows, page->m_nTopRow, page->m_nRows, bottom, clip.bottom(), [&](int row, int y) {
         const int h = page->RowHeight(row);
         const QRect r(0, y, page->m_nLeftBandWidth, h);
@@ -357,8 +360,8 @@ void setGroupOpen(CSheetPage& page, int row, int level, bool open)
 
 bool isGroupHead(const CSheetPage& page, int row, int level)
 {
-    return row >= 0 && row < static_cast<int>(page.m_rows.size()) && page.m_rows[row] && level >= 0 && level < 16 &&
-           ((page.m_rows[row]->m_groups >> (4 * level)) & 0x3) == 1;
+    return row >= 0 && row < static_cast<int>(page.m_rows.size()) && page.m_rows[row] && level >= 0 && level < 16
+           && ((page.m_rows[row]->m_groups >> (4 * level)) & 0x3) == 1;
 }
 
 } // namespace

@@ -122,7 +122,8 @@ QString cellStyle(const CSheetDoc& doc, const CCell6& cell)
         if (mask & CCharFormat::CFE_ITALIC)
             s += QStringLiteral("  font-style:%1; \r\n").arg(effects & CCharFormat::CFE_ITALIC ? u"italic" : u"normal");
         if (mask & CCharFormat::CFE_UNDERLINE)
-            s += QStringLiteral("  text-decoration:%1; \r\n").arg(effects & CCharFormat::CFE_UNDERLINE ? u"underline" : u"none");
+            s += QStringLiteral("  text-decoration:%1; \r\n")
+                     .arg(effects & CCharFormat::CFE_UNDERLINE ? u"underline" : u"none");
         if (mask & CCharFormat::CFM_COLOR) {
             const COLORREF colour = isNegativeMoney(cell) ? COLORREF(0x0000FF) : font.crTextColor;
             if (colour != 0) {
@@ -145,11 +146,11 @@ QString cellStyle(const CSheetDoc& doc, const CCell6& cell)
             if (line.style <= 0)
                 continue;
             const double width = line.style == 2 ? 1.5 : (line.style == 3 || line.style == 27) ? 2 : 0.5;
-            const char16_t* css = line.style == 23 ? u"dashed"
-                                : line.style == 24 ? u"dotted"
-                                : (line.style == 25 || line.style == 26) ? u"none"
-                                : line.style == 27 ? u"double"
-                                                   : u"solid";
+            const char16_t* css = line.style == 23                         ? u"dashed"
+                                  : line.style == 24                       ? u"dotted"
+                                  : (line.style == 25 || line.style == 26) ? u"none"
+                                  : line.style == 27                       ? u"double"
+                                                                           : u"solid";
             s += QStringLiteral("  border-%1:%2pt %3 %4;\r\n")
                      .arg(QStringView(sides[i]), g(width), QStringView(css), hexColour(line.colour));
         }
@@ -161,7 +162,8 @@ QString cellStyle(const CSheetDoc& doc, const CCell6& cell)
         const QString group = (pattern & CPattern::Grouping) ? QStringLiteral(",") : QString();
         const QString decimals(cell.m_pattern.GetPrecision(), u'0');
         if (pattern & CPattern::Parentheses)
-            s += QString::fromLatin1(R"~(mso-number-format:"\#\%1\#\#0\.%2\;\[Red\]\\\(\#\%1\#\#0\.%2\\\)";)~").arg(group, decimals);
+            s += QString::fromLatin1(R"~(mso-number-format:"\#\%1\#\#0\.%2\;\[Red\]\\\(\#\%1\#\#0\.%2\\\)";)~")
+                     .arg(group, decimals);
         else
             s += QString::fromLatin1(R"(mso-number-format:"\#\%1\#\#0\.%2";)").arg(group, decimals);
     } else if (vt == VT_DATE && (pattern & CPattern::DateFlag)) {
@@ -211,21 +213,48 @@ void baseStyles(QString& out, const CCharFormat& font)
     const QString style = QStringLiteral("  font-style:%1;").arg(italic ? u"italic" : u"normal");
     const QString family = QStringLiteral("  font-family:%1;").arg(font.FaceName());
     const QStringList lines = {
-        QStringLiteral(".style0"), QStringLiteral("  {mso-number-format:General;"), QStringLiteral("  text-align:general;"),
-        QStringLiteral("  vertical-align:top;"), QStringLiteral("  white-space:nowrap;"), QStringLiteral("  mso-rotate:0;"),
-        QStringLiteral("  mso-background-source:auto;"), QStringLiteral("  mso-pattern:auto;"),
-        QStringLiteral("  color:windowtext;"), size, weight, style, QStringLiteral("  text-decoration:none;"), family,
-        QStringLiteral("  mso-generic-font-family:auto;"), QStringLiteral("  mso-font-charset:204;"),
-        QStringLiteral("  border:none;"), QStringLiteral("  mso-protection:locked visible;"),
-        QStringLiteral("  mso-style-name:Normal;"), QStringLiteral("  mso-style-id:0;}"), QStringLiteral("td"),
-        QStringLiteral("  {mso-style-parent:style0;"), QStringLiteral("  padding-top:1px;"),
-        QStringLiteral("  padding-right:1px;"), QStringLiteral("  padding-left:1px;"), QStringLiteral("  mso-ignore:padding;"),
-        QStringLiteral("  color:windowtext;"), size, weight, style, QStringLiteral("  text-decoration:none;"), family,
-        QStringLiteral("  mso-generic-font-family:auto;"), QStringLiteral("  mso-font-charset:204;"),
-        QStringLiteral("  mso-number-format:General;"), QStringLiteral("  text-align:general;"),
-        QStringLiteral("  vertical-align:top;"), QStringLiteral("  border:none;"),
-        QStringLiteral("  mso-background-source:auto;"), QStringLiteral("  mso-pattern:auto;"),
-        QStringLiteral("  mso-protection:locked visible;"), QStringLiteral("  white-space:nowrap;"),
+        QStringLiteral(".style0"),
+        QStringLiteral("  {mso-number-format:General;"),
+        QStringLiteral("  text-align:general;"),
+        QStringLiteral("  vertical-align:top;"),
+        QStringLiteral("  white-space:nowrap;"),
+        QStringLiteral("  mso-rotate:0;"),
+        QStringLiteral("  mso-background-source:auto;"),
+        QStringLiteral("  mso-pattern:auto;"),
+        QStringLiteral("  color:windowtext;"),
+        size,
+        weight,
+        style,
+        QStringLiteral("  text-decoration:none;"),
+        family,
+        QStringLiteral("  mso-generic-font-family:auto;"),
+        QStringLiteral("  mso-font-charset:204;"),
+        QStringLiteral("  border:none;"),
+        QStringLiteral("  mso-protection:locked visible;"),
+        QStringLiteral("  mso-style-name:Normal;"),
+        QStringLiteral("  mso-style-id:0;}"),
+        QStringLiteral("td"),
+        QStringLiteral("  {mso-style-parent:style0;"),
+        QStringLiteral("  padding-top:1px;"),
+        QStringLiteral("  padding-right:1px;"),
+        QStringLiteral("  padding-left:1px;"),
+        QStringLiteral("  mso-ignore:padding;"),
+        QStringLiteral("  color:windowtext;"),
+        size,
+        weight,
+        style,
+        QStringLiteral("  text-decoration:none;"),
+        family,
+        QStringLiteral("  mso-generic-font-family:auto;"),
+        QStringLiteral("  mso-font-charset:204;"),
+        QStringLiteral("  mso-number-format:General;"),
+        QStringLiteral("  text-align:general;"),
+        QStringLiteral("  vertical-align:top;"),
+        QStringLiteral("  border:none;"),
+        QStringLiteral("  mso-background-source:auto;"),
+        QStringLiteral("  mso-pattern:auto;"),
+        QStringLiteral("  mso-protection:locked visible;"),
+        QStringLiteral("  white-space:nowrap;"),
         QStringLiteral("  mso-rotate:0;}"),
     };
     for (const QString& line : lines)
@@ -298,7 +327,8 @@ QByteArray Write(const CSheetPage& page, double dpiX, double dpiY)
                .arg(totalPixels)
                .arg(g(totalPoints));
     for (int c = 0; c < columns; ++c)
-        out += QStringLiteral("<col width=%1 style='width:%2pt'>\r\n").arg(page.ColWidth(c)).arg(g(units.X(page.ColWidth(c))));
+        out +=
+            QStringLiteral("<col width=%1 style='width:%2pt'>\r\n").arg(page.ColWidth(c)).arg(g(units.X(page.ColWidth(c))));
     for (int r = 0; r < rows; ++r) {
         const int height = page.RowHeight(r);
         out += QStringLiteral("<tr height=%1 style='height:%2pt'>\r\n").arg(height).arg(g(units.Y(height)));

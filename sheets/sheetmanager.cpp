@@ -14,7 +14,7 @@
 #include <QMainWindow>
 
 struct CSheetManager::Book {
-    CSheetDoc* doc = nullptr;   // one reference held
+    CSheetDoc* doc = nullptr; // one reference held
     std::unique_ptr<CSheetFrame> frame;
 };
 
@@ -199,7 +199,7 @@ bool CSheetManager::SaveSheetToStorage(IStorage* target, const QString& name)
         return false;
     auto doc = LoadTemporary(path);
     if (!doc)
-        return true;   // the loader has said why
+        return true; // the loader has said why
     doc->m_bCompileOnSave = true;
     const bool ok = doc->SaveStorage(target, name);
     doc->m_bCompileOnSave = false;
@@ -209,8 +209,7 @@ bool CSheetManager::SaveSheetToStorage(IStorage* target, const QString& name)
 void CSheetManager::FindInFiles(const QString& name, FIND_IN_FILES& search)
 {
     QString path;
-    if (name.isEmpty() || !CRedirect().GetFullName(name, path, false)
-        || !QFileInfo::exists(path.section(u'#', 0, 0))) {
+    if (name.isEmpty() || !CRedirect().GetFullName(name, path, false) || !QFileInfo::exists(path.section(u'#', 0, 0))) {
         search.OnItemNotFound(name);
         return;
     }

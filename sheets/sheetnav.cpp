@@ -23,8 +23,10 @@ constexpr int kAway = -32767;
 // The cursors of the header borders and headers, loaded once.
 std::optional<QCursor> hitCursor(int kind)
 {
-    static const std::array<std::optional<QCursor>, 4> cursors = {
-        CResources::LoadCursor(702), CResources::LoadCursor(8302), CResources::LoadCursor(7302), CResources::LoadCursor(7304)};
+    static const std::array<std::optional<QCursor>, 4> cursors = {CResources::LoadCursor(702),
+                                                                  CResources::LoadCursor(8302),
+                                                                  CResources::LoadCursor(7302),
+                                                                  CResources::LoadCursor(7304)};
     return kind >= 0 && kind < 4 ? cursors[size_t(kind)] : std::nullopt;
 }
 
@@ -113,12 +115,14 @@ QPoint CSheetView::LogicalToDevice(QPoint logical) const
 
 QRect CSheetView::LogicalToDeviceRect(const QRect& rect) const
 {
-    return QRect(LogicalToDevice(rect.topLeft()), LogicalToDevice(rect.topLeft() + QPoint(rect.width(), rect.height())) - QPoint(1, 1));
+    return QRect(LogicalToDevice(rect.topLeft()),
+                 LogicalToDevice(rect.topLeft() + QPoint(rect.width(), rect.height())) - QPoint(1, 1));
 }
 
 QRect CSheetView::DeviceToLogicalRect(const QRect& rect) const
 {
-    return QRect(DeviceToLogical(rect.topLeft()), DeviceToLogical(rect.topLeft() + QPoint(rect.width(), rect.height())) - QPoint(1, 1));
+    return QRect(DeviceToLogical(rect.topLeft()),
+                 DeviceToLogical(rect.topLeft() + QPoint(rect.width(), rect.height())) - QPoint(1, 1));
 }
 
 QRect CSheetView::ClientRect() const
@@ -167,8 +171,8 @@ int CSheetView::HitTest(QPoint pixel)
             return m_nHitKind = hitBand;
         }
         const int row = page->RowAtY(p.y());
-        if (row >= 0 && row < static_cast<int>(page->m_rows.size()) && page->m_rows[row] && level < 16 &&
-            ((page->m_rows[row]->m_groups >> (4 * level)) & 0x3) == 1) {
+        if (row >= 0 && row < static_cast<int>(page->m_rows.size()) && page->m_rows[row] && level < 16
+            && ((page->m_rows[row]->m_groups >> (4 * level)) & 0x3) == 1) {
             m_nHitIndex = row;
             m_nHitIndex2 = level;
             return m_nHitKind = hitGroupButton;
@@ -276,14 +280,9 @@ void CSheetView::OnLButtonDown(QPoint pixel)
         page->m_nSelType = CSheetPage::selAll;
         InvalidateAll();
         break;
-    case hitGroupButton:
-        ToggleRowGroup(*page, m_nHitIndex, m_nHitIndex2);
-        break;
-    case hitLevelButton:
-        ShowRowGroupLevel(*page, m_nHitIndex2);
-        break;
-    default:
-        break;
+    case hitGroupButton: ToggleRowGroup(*page, m_nHitIndex, m_nHitIndex2); break;
+    case hitLevelButton: ShowRowGroupLevel(*page, m_nHitIndex2); break;
+    default: break;
     }
 }
 
@@ -524,7 +523,8 @@ void CSheetView::MoveCurrentCell(int column, int row, bool byMouse)
                 else if (axis.fixed() <= t && t < first)
                     first = t;
             }
-            const int originPx = across ? LogicalToDevice(QPoint(axis.origin(), 0)).x() : LogicalToDevice(QPoint(0, axis.origin())).y();
+            const int originPx =
+                across ? LogicalToDevice(QPoint(axis.origin(), 0)).x() : LogicalToDevice(QPoint(0, axis.origin())).y();
             const int clientEnd = across ? client.width() : client.height();
             auto inView = [&] {
                 const QRect logical = page->CellRect(target);
@@ -720,8 +720,7 @@ bool CSheetView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
         while (row < page->m_nRows - 1 && page->RowHeight(row) == 0)
             ++row;
         break;
-    default:
-        return false;
+    default: return false;
     }
     MoveCurrentCell(column, row, false);
     return true;
@@ -803,7 +802,9 @@ void CSheetView::UpdateScrollBars()
     for (const bool across : {true, false}) {
         const Axis axis{*page, across};
         QScrollBar* bar = across ? m_widget->horizontalScrollBar() : m_widget->verticalScrollBar();
-        const auto px = [&](int v) { return across ? LogicalToDevice(QPoint(v, 0)).x() : LogicalToDevice(QPoint(0, v)).y(); };
+        const auto px = [&](int v) {
+            return across ? LogicalToDevice(QPoint(v, 0)).x() : LogicalToDevice(QPoint(0, v)).y();
+        };
         int min, max, pageSize, position;
         if (axis.total() <= kPixelModeLimit) {
             min = px(axis.fixedEnd());
@@ -869,7 +870,8 @@ bool scrollAxis(CSheetView& view, Axis axis, int code, int position, int clientE
         return true;
     case CSheetView::SB_LINERIGHT: {
         const int last = axis.count() - 1;
-        const QPoint endPoint = view.LogicalToDevice(QPoint(axis.pos(last) + axis.size(last), axis.pos(last) + axis.size(last)));
+        const QPoint endPoint =
+            view.LogicalToDevice(QPoint(axis.pos(last) + axis.size(last), axis.pos(last) + axis.size(last)));
         const int end = axis.across ? endPoint.x() : endPoint.y();
         // The whole sheet shows already: nothing moves, not even the bar.
         if (axis.pos(last) != kAway && end < clientEnd)
@@ -881,8 +883,7 @@ bool scrollAxis(CSheetView& view, Axis axis, int code, int position, int clientE
         }
         return true;
     }
-    default:
-        break;
+    default: break;
     }
     int wanted = first;
     switch (code) {
@@ -911,8 +912,7 @@ bool scrollAxis(CSheetView& view, Axis axis, int code, int position, int clientE
             wanted = std::clamp(position, axis.fixed(), std::max(axis.fixed(), axis.count() - 1));
         }
         break;
-    default:
-        return true;
+    default: return true;
     }
     first = wanted;
     return true;
@@ -928,7 +928,8 @@ void CSheetView::OnHScroll(int code, int position)
     EndEdit();
     page->RecalcTotals();
     const int before = page->m_nLeftColumn;
-    if (!scrollAxis(*this, Axis{*page, true}, code, position, ClientRect().width(), [this](int& c) { LimitLeftColumn(c); }))
+    if (!scrollAxis(*this, Axis{*page, true}, code, position, ClientRect().width(),
+                    [this](int& c) { LimitLeftColumn(c); }))
         return;
     if (page->m_nLeftColumn != before)
         InvalidateAll();

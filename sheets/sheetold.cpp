@@ -28,7 +28,8 @@ public:
         QString unused;
         DWORD back, style;
         WORD fontFlag;
-        ar >> unused >> back >> style >> m_borders[0] >> m_borders[1] >> m_borders[2] >> m_borders[3] >> m_strTip >> fontFlag;
+        ar >> unused >> back >> style >> m_borders[0] >> m_borders[1] >> m_borders[2] >> m_borders[3] >> m_strTip
+            >> fontFlag;
         m_back = back;
         m_style = style;
         m_bHasFont = fontFlag == 1;
@@ -197,7 +198,8 @@ void ReadOlderSheet(CArchive& ar, CSheetDoc& doc)
     int usedRows = 0;
     for (int i = 0; i < usedColumns; ++i)
         if (const CColumn* column = grid.m_columns[size_t(i)].get())
-            usedRows = std::max(usedRows, int(std::min<size_t>({column->m_cells.size(), rows, size_t(CSheetPage::kMaxRows)})));
+            usedRows =
+                std::max(usedRows, int(std::min<size_t>({column->m_cells.size(), rows, size_t(CSheetPage::kMaxRows)})));
     page->m_nColumns = std::max(page->m_nColumns, usedColumns);
     page->m_nRows = std::max(page->m_nRows, usedRows);
 

@@ -22,5 +22,5 @@ void WriteSheetFont(CArchive& ar, const CCharFormat& format);
 CInterior ReadSheetInterior(CArchive& ar);
 void WriteSheetInterior(CArchive& ar, const CInterior& interior);
 // The entry count of a style table, refused when absurd or larger than the input could hold.
-constexpr qint64 kFontEntryBytes = 62, kInteriorEntryBytes = 38;   // key and record
+constexpr qint64 kFontEntryBytes = 62, kInteriorEntryBytes = 38; // key and record
 DWORD ReadSheetTableCount(CArchive& ar, qint64 minEntryBytes);

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr DWORD kPictureStreamTag = 0x0000746C;        // heads the picture's own stored form
+constexpr DWORD kPictureStreamTag = 0x0000746C; // heads the picture's own stored form
 constexpr qint64 kMostPictureBytes = 64 * 1024 * 1024; // a larger "picture" is a damaged stream
 constexpr int kScreenDpi = 96;
 
@@ -61,7 +61,8 @@ QSize CPagePicture::NaturalSize() const
     // An image that says how large it is printed keeps that size on the screen.
     const int dpmX = image.dotsPerMeterX(), dpmY = image.dotsPerMeterY();
     const double perInchX = dpmX > 0 ? dpmX * 0.0254 : kScreenDpi, perInchY = dpmY > 0 ? dpmY * 0.0254 : kScreenDpi;
-    return QSize(int(std::lround(image.width() * kScreenDpi / perInchX)), int(std::lround(image.height() * kScreenDpi / perInchY)));
+    return QSize(int(std::lround(image.width() * kScreenDpi / perInchX)),
+                 int(std::lround(image.height() * kScreenDpi / perInchY)));
 }
 
 void CPagePicture::Write(CArchive& ar) const
@@ -142,7 +143,8 @@ bool CSheetPage::InsertPicture(const QString& file, int width, int height, int f
     if (!picture.Load(file))
         return false;
     const QSize natural = picture.NaturalSize();
-    return AddPicture(picture, width == -1 ? natural.width() : width, height == -1 ? natural.height() : height, flags & 1);
+    return AddPicture(picture, width == -1 ? natural.width() : width, height == -1 ? natural.height() : height,
+                      flags & 1);
 }
 
 bool CSheetPage::EditPicture(CWnd* parent)
@@ -278,8 +280,10 @@ bool CSheetInsertPicDlg::DoModal(CWnd* parent)
         }
     });
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
-        const QString chosen = QFileDialog::getOpenFileName(
-            &dialog, QString(), extFileDialogFolder(), QStringLiteral("Файлы картинок (*.bmp *.gif *.jpg *.jpeg *.png *.ico);;Все файлы (*)"));
+        const QString chosen =
+            QFileDialog::getOpenFileName(&dialog, QString(), extFileDialogFolder(),
+                                         QStringLiteral(
+                                             "Файлы картинок (*.bmp *.gif *.jpg *.jpeg *.png *.ico);;Все файлы (*)"));
         extRememberFileDialogFolder(chosen);
         if (!chosen.isEmpty() && TakeFile(chosen)) {
             path->setText(m_strPath);

@@ -13,11 +13,11 @@ class CArchive;
 class CWnd;
 
 struct CPagePicture {
-    QByteArray data;      // the image file's bytes
+    QByteArray data; // the image file's bytes
     QImage image;
-    int width = 0;        // pixels
+    int width = 0; // pixels
     int height = 0;
-    bool behind = false;  // drawn before the cells' backgrounds
+    bool behind = false; // drawn before the cells' backgrounds
 
     bool IsNull() const { return image.isNull(); }
     // Decodes an image file's bytes; false (and a null picture) when they are not an image.
@@ -41,7 +41,7 @@ public:
     int m_nWidth = 0;
     int m_nHeight = 0;
     bool m_bBehind = false;
-    bool m_bExisting = false;   // the picture's properties: no path, no browsing
+    bool m_bExisting = false; // the picture's properties: no path, no browsing
 
     // OK: true. The browse button loads the chosen file and takes its size; a file that is not
     // a picture shows message 45806.

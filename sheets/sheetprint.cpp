@@ -22,8 +22,8 @@
 namespace {
 
 constexpr UINT IDS_PRINT_NOT_STARTED = 45840;
-constexpr DWORD kOptPrintBackgrounds = 0x4000;   // the application's option: cell fills are printed
-constexpr int kScreenDpi = 96;                   // a logical unit is a screen pixel
+constexpr DWORD kOptPrintBackgrounds = 0x4000; // the application's option: cell fills are printed
+constexpr int kScreenDpi = 96; // a logical unit is a screen pixel
 
 // One direction of the page for the break computation.
 struct Line {
@@ -36,7 +36,8 @@ struct Line {
     int titleFirst() const { return across ? page.m_rcPrintTitles.x() : page.m_rcPrintTitles.y(); }
     int titleEnd() const
     {
-        return across ? page.m_rcPrintTitles.x() + page.m_rcPrintTitles.width() : page.m_rcPrintTitles.y() + page.m_rcPrintTitles.height();
+        return across ? page.m_rcPrintTitles.x() + page.m_rcPrintTitles.width()
+                      : page.m_rcPrintTitles.y() + page.m_rcPrintTitles.height();
     }
     bool hasTitles() const { return titleFirst() < titleEnd(); }
     bool isTitle(int i) const { return hasTitles() && titleFirst() <= i && i < titleEnd(); }
@@ -113,7 +114,8 @@ void drawTriString(QPainter& dc, const QRect& rect, const QString& text, bool fo
 void printPageCells(CSheetView& view, QPainter& dc, const CSheetPage& page, const QRect& range, bool backgrounds)
 {
     const Line rows{page, false}, columns{page, true};
-    const int left = range.left(), top = range.top(), right = range.left() + range.width(), bottom = range.top() + range.height();
+    const int left = range.left(), top = range.top(), right = range.left() + range.width(),
+              bottom = range.top() + range.height();
     const auto block = [](int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r - 1, b - 1)); };
     const auto print = [&](const QRect& cells, QPoint at) {
         if (cells.width() > 0 && cells.height() > 0)
@@ -124,7 +126,8 @@ void printPageCells(CSheetView& view, QPainter& dc, const CSheetPage& page, cons
         print(range, QPoint(0, 0));
         return;
     }
-    const int tTop = rows.titleFirst(), tBottom = rows.titleEnd(), tLeft = columns.titleFirst(), tRight = columns.titleEnd();
+    const int tTop = rows.titleFirst(), tBottom = rows.titleEnd(), tLeft = columns.titleFirst(),
+              tRight = columns.titleEnd();
     const int titleHeight = rows.sum(tTop, tBottom), titleWidth = columns.sum(tLeft, tRight);
     // The body starts after the titles unless the page starts below (right of) them.
     const int bodyTop = top >= tBottom ? top : tBottom, bodyLeft = left >= tRight ? left : tRight;
@@ -173,7 +176,7 @@ void printPageCells(CSheetView& view, QPainter& dc, const CSheetPage& page, cons
 
 namespace {
 
-constexpr DWORD kSetupTag = 0x50534731;   // a stored page set-up follows
+constexpr DWORD kSetupTag = 0x50534731; // a stored page set-up follows
 constexpr WORD kSetupVersion = 1;
 
 } // namespace
@@ -185,8 +188,8 @@ void WritePageSetup(CArchive& ar, const CSheetPageSetup* setup)
         return;
     }
     ar << kSetupTag << kSetupVersion;
-    ar << LONG(setup->left) << LONG(setup->top) << LONG(setup->right) << LONG(setup->bottom) << LONG(setup->headerDistance)
-       << LONG(setup->footerDistance);
+    ar << LONG(setup->left) << LONG(setup->top) << LONG(setup->right) << LONG(setup->bottom)
+       << LONG(setup->headerDistance) << LONG(setup->footerDistance);
     ar << setup->header << setup->footer << WORD(setup->orientation) << BYTE(setup->fitToPage ? 1 : 0);
 }
 
@@ -335,7 +338,7 @@ int PrintSheet(CSheetView& view, QPrinter& printer)
         const double availableWidth = paper.width() - px(setup.left + setup.right);
         const double availableHeight = paper.height() - px(setup.top + setup.bottom);
         CSheetPrintLayout layout;
-        double scale = resolution / kScreenDpi;   // device pixels per logical unit
+        double scale = resolution / kScreenDpi; // device pixels per logical unit
         // Titles that alone fill the printable area are not repeated in this job.
         const QRect titles = page->m_rcPrintTitles;
         if (Line{*page, false}.sum(titles.y(), titles.y() + titles.height()) * scale >= availableHeight)
@@ -366,14 +369,18 @@ int PrintSheet(CSheetView& view, QPrinter& printer)
             // Header and footer in tenths of a millimetre.
             dc.save();
             dc.scale(resolution / 254.0, resolution / 254.0);
-            const int paperWidth = int(paper.width() / resolution * 254), paperHeight = int(paper.height() / resolution * 254);
+            const int paperWidth = int(paper.width() / resolution * 254),
+                      paperHeight = int(paper.height() / resolution * 254);
             QFont font = dc.font();
-            font.setPixelSize(32);   // 9 points in tenths of a millimetre
+            font.setPixelSize(32); // 9 points in tenths of a millimetre
             dc.setFont(font);
             const QString caption = page->m_strCaption, title = doc->GetTitle();
-            drawTriString(dc, QRect(QPoint(setup.left, setup.headerDistance), QPoint(paperWidth - setup.right, paperHeight)),
+            drawTriString(dc,
+                          QRect(QPoint(setup.left, setup.headerDistance), QPoint(paperWidth - setup.right, paperHeight)),
                           expand(setup.header, n, count, caption, title), false);
-            drawTriString(dc, QRect(QPoint(setup.left, 0), QPoint(paperWidth - setup.right, paperHeight - setup.footerDistance)),
+            drawTriString(dc,
+                          QRect(QPoint(setup.left, 0),
+                                QPoint(paperWidth - setup.right, paperHeight - setup.footerDistance)),
                           expand(setup.footer, n, count, caption, title), true);
             dc.restore();
         }

@@ -25,7 +25,7 @@ struct CSheetPageSetup {
     // Three parts separated by "|" (left, centre, right); "&P" the page number, "&N" the page
     // count, "&A" the sheet's caption, "&F" the book's title.
     QString header, footer;
-    int orientation = 1;   // 1 portrait, 2 landscape, other: the printer's own
+    int orientation = 1; // 1 portrait, 2 landscape, other: the printer's own
     bool fitToPage = false;
 
     // The set-up dialog; true when confirmed. `titles` shows the print titles ("1:2|A:C").

@@ -31,5 +31,5 @@ public:
 
 private:
     CSheetDoc* m_pDoc;
-    std::vector<std::pair<int, int>> m_extents;   // left and right of each page's tab
+    std::vector<std::pair<int, int>> m_extents; // left and right of each page's tab
 };

@@ -114,8 +114,7 @@ void CSheetUndo::Apply(CSheetDoc* book, CUndoItem& step)
         }
         page->RecalcTotals();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -139,8 +138,7 @@ void CSheetUndo::ApplyButton(CSheetDoc* book, CUndoItem& step)
         bar.RemoveButtonUndo(step.button->id);
         step.kind = kButtonRemoved;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

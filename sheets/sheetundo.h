@@ -1,7 +1,7 @@
 #pragma once
 // CSheetUndo: the book's undo and redo histories of the user's edits: cells, column widths and
-// row heights, pictures and the user button bar's buttons. A step keeps the state that applying it restores; applying swaps that state with
-// the page's, so the same step moves between the two histories.
+// row heights, pictures and the user button bar's buttons. A step keeps the state that applying it restores; applying
+// swaps that state with the page's, so the same step moves between the two histories.
 
 #include "platform/core/types.h"
 
@@ -17,8 +17,15 @@ class CSheetPage;
 
 class CSheetUndo {
 public:
-    enum Kind { kCells = 0, kButtonChanged = 1, kButtonRemoved = 2, kButtonInserted = 3, kWidths = 4, kHeights = 5,
-                kPicture = 6 };
+    enum Kind {
+        kCells = 0,
+        kButtonChanged = 1,
+        kButtonRemoved = 2,
+        kButtonInserted = 3,
+        kWidths = 4,
+        kHeights = 5,
+        kPicture = 6
+    };
     static constexpr size_t kMaxSteps = 10;
 
     struct CUndoItem {
@@ -82,6 +89,6 @@ private:
     static void ApplyButton(CSheetDoc* book, CUndoItem& step);
     void Move(CSheetDoc* book, History& from, History& to);
 
-    History m_undo;   // newest first
+    History m_undo; // newest first
     History m_redo;
 };

@@ -29,7 +29,8 @@ const QColor kGridColour(0xC0, 0xC0, 0xC0);
 
 bool showsNothing(const CCell6* cell)
 {
-    return !cell || (!cell->IsCovered() && !cell->IsMaster() && cell->GetText().isEmpty() && cell->m_strFormula.isEmpty());
+    return !cell
+           || (!cell->IsCovered() && !cell->IsMaster() && cell->GetText().isEmpty() && cell->m_strFormula.isEmpty());
 }
 
 } // namespace
@@ -146,11 +147,12 @@ void CSheetView::EndEdit()
     CSheetPage* page = GetPage();
     const QPoint cell = m_editCell;
     m_editCell = QPoint(-1, -1);
-    if (!m_edit->isModified() || !page || cell.x() < 0 || cell.x() >= page->m_nColumns || cell.y() < 0 ||
-        cell.y() >= page->m_nRows)
+    if (!m_edit->isModified() || !page || cell.x() < 0 || cell.x() >= page->m_nColumns || cell.y() < 0
+        || cell.y() >= page->m_nRows)
         return;
     m_edit->setModified(false);
-    GetDocument()->m_undo.RecordEditedCell(page, CSheetUndo::kCells, page->GetCell(cell.x(), cell.y()), cell.x(), cell.y());
+    GetDocument()->m_undo.RecordEditedCell(page, CSheetUndo::kCells, page->GetCell(cell.x(), cell.y()), cell.x(),
+                                           cell.y());
     page->GetCellGrow(cell)->SetEditText(m_edit->text(), page);
     page->FireEvent(4, {COleVariant(LONG(cell.y() + 1)), COleVariant(LONG(cell.x() + 1))});
     GetDocument()->SetModifiedFlag(TRUE);
@@ -252,8 +254,7 @@ bool CSheetView::OnFormulaBarNotify(FormulaBarNotify& notify)
         CommitCellText(notify.text);
         GetDocument()->SetModifiedFlag(TRUE);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -279,16 +280,10 @@ void CSheetView::OnUpdate(CView*, LPARAM hint)
 {
     CSheetPage* page = GetPage();
     switch (hint) {
-    case kHintEndEdit:
-        EndEdit();
-        break;
+    case kHintEndEdit: EndEdit(); break;
     case kHintRunMode:
-    case kHintEndBarDesign:
-        SetButtonDesign(false);
-        break;
-    case kHintBarDesign:
-        SetButtonDesign(true);
-        break;
+    case kHintEndBarDesign: SetButtonDesign(false); break;
+    case kHintBarDesign: SetButtonDesign(true); break;
     case kHintRecalc:
         if (page)
             page->RecalcTotals();
@@ -305,8 +300,7 @@ void CSheetView::OnUpdate(CView*, LPARAM hint)
             page->RecalcTotals();
         UpdateScrollBars();
         break;
-    default:
-        break;
+    default: break;
     }
     if (m_widget)
         m_widget->viewport()->update();
@@ -391,10 +385,10 @@ void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& cl
 {
     const CSheetDoc* doc = page.m_pDoc;
     const bool editMode = doc && doc->m_bEditMode;
-    const std::vector<int> rows = shown(page.m_nFixedRows, page.m_nTopRow, page.m_nRows, page.TopAreaHeight(), clip.bottom(),
-                                        [&](int r) { return page.RowHeight(r); });
-    const std::vector<int> columns = shown(page.m_nFixedColumns, page.m_nLeftColumn, page.m_nColumns, page.LeftAreaWidth(),
-                                           clip.right(), [&](int c) { return page.ColWidth(c); });
+    const std::vector<int> rows = shown(page.m_nFixedRows, page.m_nTopRow, page.m_nRows, page.TopAreaHeight(),
+                                        clip.bottom(), [&](int r) { return page.RowHeight(r); });
+    const std::vector<int> columns = shown(page.m_nFixedColumns, page.m_nLeftColumn, page.m_nColumns,
+                                           page.LeftAreaWidth(), clip.right(), [&](int c) { return page.ColWidth(c); });
     const QRect area(QPoint(page.LeftAreaWidth(), page.TopAreaHeight()), clip.bottomRight());
     dc.save();
     dc.setClipRect(area);
@@ -452,8 +446,12 @@ void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& cl
             font.setPixelSize(std::max(1, int(std::lround(font.pointSizeF() * 96.0 / 72.0))));
         dc.setFont(font);
         dc.setPen(rgb(cell->GetTextColor(doc)));
-        int flags = (cell->m_wFormat & kFmtRight) ? Qt::AlignRight : (cell->m_wFormat & kFmtCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
-        flags |= (cell->m_wFormat & kFmtBottom) ? Qt::AlignBottom : (cell->m_wFormat & kFmtVCenter) ? Qt::AlignVCenter : Qt::AlignTop;
+        int flags = (cell->m_wFormat & kFmtRight)    ? Qt::AlignRight
+                    : (cell->m_wFormat & kFmtCenter) ? Qt::AlignHCenter
+                                                     : Qt::AlignLeft;
+        flags |= (cell->m_wFormat & kFmtBottom)    ? Qt::AlignBottom
+                 : (cell->m_wFormat & kFmtVCenter) ? Qt::AlignVCenter
+                                                   : Qt::AlignTop;
         QRect textRect = r;
         if (cell->IsMultiline()) {
             flags |= Qt::TextWordWrap;
@@ -463,12 +461,13 @@ void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& cl
             if (!cell->IsMaster()) {
                 const bool right = flags & Qt::AlignRight, centre = flags & Qt::AlignHCenter;
                 if (!right)
-                    for (int c = p.x() + 1; c < page.m_nColumns && showsNothing(page.GetCell(c, p.y())) &&
-                                            textRect.right() < clip.right();
+                    for (int c = p.x() + 1;
+                         c < page.m_nColumns && showsNothing(page.GetCell(c, p.y())) && textRect.right() < clip.right();
                          ++c)
                         textRect.setRight(textRect.right() + page.ColWidth(c));
                 if (right || centre)
-                    for (int c = p.x() - 1; c >= 0 && showsNothing(page.GetCell(c, p.y())) && textRect.left() > area.left(); --c)
+                    for (int c = p.x() - 1;
+                         c >= 0 && showsNothing(page.GetCell(c, p.y())) && textRect.left() > area.left(); --c)
                         textRect.setLeft(textRect.left() - page.ColWidth(c));
                 if (centre) {
                     const int half = std::min(r.center().x() - textRect.left(), textRect.right() - r.center().x());
@@ -500,4 +499,3 @@ void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& cl
     page.PaintPictures(dc, false, pictureBlock);
     dc.restore();
 }
-

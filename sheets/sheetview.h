@@ -92,8 +92,17 @@ public:
 
     // ---- hit test, mouse and keys ----
     enum HitKind : int {
-        hitColumnBorder = 0, hitRowBorder = 1, hitColumnHeader = 2, hitRowHeader = 3, hitCells = 4, hitCorner = 5,
-        hitBand = 6, hitGroupButton = 7, hitBandCorner = 9, hitLevelButton = 10, hitNothing = 255,
+        hitColumnBorder = 0,
+        hitRowBorder = 1,
+        hitColumnHeader = 2,
+        hitRowHeader = 3,
+        hitCells = 4,
+        hitCorner = 5,
+        hitBand = 6,
+        hitGroupButton = 7,
+        hitBandCorner = 9,
+        hitLevelButton = 10,
+        hitNothing = 255,
     };
     int HitTest(QPoint pixel);
     int m_nHitKind = hitNothing;
@@ -123,8 +132,18 @@ public:
     bool m_bExtending = false;
 
     // ---- scrolling ----
-    enum ScrollCode : int { SB_LINELEFT = 0, SB_LINERIGHT = 1, SB_PAGELEFT = 2, SB_PAGERIGHT = 3, SB_THUMBPOSITION = 4,
-                            SB_THUMBTRACK = 5, SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3 };
+    enum ScrollCode : int {
+        SB_LINELEFT = 0,
+        SB_LINERIGHT = 1,
+        SB_PAGELEFT = 2,
+        SB_PAGERIGHT = 3,
+        SB_THUMBPOSITION = 4,
+        SB_THUMBTRACK = 5,
+        SB_LINEUP = 0,
+        SB_LINEDOWN = 1,
+        SB_PAGEUP = 2,
+        SB_PAGEDOWN = 3
+    };
     void OnHScroll(int code, int position = 0);
     void OnVScroll(int code, int position = 0);
     void OnMouseWheel(int delta);
@@ -193,10 +212,10 @@ private:
     bool m_editActive = false;
 
     Track m_track = TrackNone;
-    QPoint m_trackStart;      // window pixels
-    QPoint m_trackPoint;      // the split line's place, window pixels
-    int m_trackIndex = 0;     // the column or row resized, or the first one selected
-    QPoint m_trackFirst;      // the cell the drag started from
+    QPoint m_trackStart; // window pixels
+    QPoint m_trackPoint; // the split line's place, window pixels
+    int m_trackIndex = 0; // the column or row resized, or the first one selected
+    QPoint m_trackFirst; // the cell the drag started from
     QPoint m_trackLast{-1, -1};
     QTimer* m_autoScroll = nullptr;
     QPoint m_lastMouse;
@@ -205,7 +224,7 @@ private:
     bool m_bButtonDesign = false;
     // The pages applied by one press of OK or Apply share one undo step.
     bool m_bFormatStep = false;
-    QRect m_printBlock;   // the cells being printed
+    QRect m_printBlock; // the cells being printed
 };
 
 // Row groups of a page: a click on a group's mark opens or closes it; a level button shows the

@@ -15,7 +15,7 @@
 namespace {
 
 enum : UINT {
-    IDR_SHEET_MENUS = 8100,   // the tab row's menu, then the view's five context menus
+    IDR_SHEET_MENUS = 8100, // the tab row's menu, then the view's five context menus
     ID_FREEZE = 34036,
     ID_MORE_DECIMALS = 34037,
     ID_FEWER_DECIMALS = 34038,
@@ -26,8 +26,8 @@ enum : DISPID { kPageEvOnContextMenu = 3 };
 
 bool isViewCommand(UINT id)
 {
-    return id == ID_EDIT_SELECT_ALL || id == ID_EDIT_CELL || id == ID_FREEZE || id == ID_MORE_DECIMALS ||
-           id == ID_FEWER_DECIMALS;
+    return id == ID_EDIT_SELECT_ALL || id == ID_EDIT_CELL || id == ID_FREEZE || id == ID_MORE_DECIMALS
+           || id == ID_FEWER_DECIMALS;
 }
 
 } // namespace

@@ -25,8 +25,10 @@ public:
         viewport()->setMouseTracking(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) { barAction(true, action); });
-        connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) { barAction(false, action); });
+        connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this,
+                [this](int action) { barAction(true, action); });
+        connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
+                [this](int action) { barAction(false, action); });
     }
     bool m_showSplit = false;
     int m_splitOrientation = 0;
@@ -99,8 +101,8 @@ protected:
             return;
         }
         const QString text = event->text();
-        if (text.size() == 1 && text.at(0).unicode() >= 32 && text.at(0) != QChar(0x7F) &&
-            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (text.size() == 1 && text.at(0).unicode() >= 32 && text.at(0) != QChar(0x7F)
+            && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             if (m_view->IsEditingAllowed())
                 m_view->BeginEdit(text.at(0));
             return;
@@ -163,4 +165,3 @@ private:
     }
     CSheetView* m_view;
 };
-

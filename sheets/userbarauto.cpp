@@ -94,8 +94,8 @@ IDispatch* CUserBarAuto::Item(const COleVariant& indexArg)
         ThrowSheetError(IDS_SHEET_BADARG);
     }
     COleVariant number;
-    if (FAILED(VariantChangeType(&number, v, 0, VT_I4)) || number.lVal < 1 ||
-        number.lVal > static_cast<LONG>(bar.Buttons().size()))
+    if (FAILED(VariantChangeType(&number, v, 0, VT_I4)) || number.lVal < 1
+        || number.lVal > static_cast<LONG>(bar.Buttons().size()))
         ThrowSheetError(IDS_SHEET_BADARG);
     return CUserButtonAuto::Make(m_pBook, bar.Buttons()[size_t(number.lVal - 1)].id);
 }
@@ -190,14 +190,47 @@ void CUserButtonAuto::Change(F change)
     m_pBook->m_buttonBar.SetRunValues(values);
 }
 
-QString CUserButtonAuto::GetCaption() { return Shown().caption; }
-void CUserButtonAuto::SetCaption(const QString& caption) { Change([&](CUserButton& b) { b.caption = caption; }); }
-QString CUserButtonAuto::GetToolTip() { return Shown().toolTip; }
-void CUserButtonAuto::SetToolTip(const QString& tip) { Change([&](CUserButton& b) { b.toolTip = tip; }); }
-QString CUserButtonAuto::GetTag() { return Shown().tag; }
-void CUserButtonAuto::SetTag(const QString& tag) { Change([&](CUserButton& b) { b.tag = tag; }); }
-bool CUserButtonAuto::GetEnabled() { return Shown().enabled; }
-void CUserButtonAuto::SetEnabled(bool on) { Change([&](CUserButton& b) { b.enabled = on; }); }
-bool CUserButtonAuto::GetVisible() { return Shown().visible; }
-void CUserButtonAuto::SetVisible(bool on) { Change([&](CUserButton& b) { b.visible = on; }); }
-LONG CUserButtonAuto::GetCommand() { return LONG(Shown().command - kUserButtonFirst); }
+QString CUserButtonAuto::GetCaption()
+{
+    return Shown().caption;
+}
+void CUserButtonAuto::SetCaption(const QString& caption)
+{
+    Change([&](CUserButton& b) { b.caption = caption; });
+}
+QString CUserButtonAuto::GetToolTip()
+{
+    return Shown().toolTip;
+}
+void CUserButtonAuto::SetToolTip(const QString& tip)
+{
+    Change([&](CUserButton& b) { b.toolTip = tip; });
+}
+QString CUserButtonAuto::GetTag()
+{
+    return Shown().tag;
+}
+void CUserButtonAuto::SetTag(const QString& tag)
+{
+    Change([&](CUserButton& b) { b.tag = tag; });
+}
+bool CUserButtonAuto::GetEnabled()
+{
+    return Shown().enabled;
+}
+void CUserButtonAuto::SetEnabled(bool on)
+{
+    Change([&](CUserButton& b) { b.enabled = on; });
+}
+bool CUserButtonAuto::GetVisible()
+{
+    return Shown().visible;
+}
+void CUserButtonAuto::SetVisible(bool on)
+{
+    Change([&](CUserButton& b) { b.visible = on; });
+}
+LONG CUserButtonAuto::GetCommand()
+{
+    return LONG(Shown().command - kUserButtonFirst);
+}

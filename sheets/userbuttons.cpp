@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr DWORD kBarTag = 0x55425431;   // a bar with buttons follows
+constexpr DWORD kBarTag = 0x55425431; // a bar with buttons follows
 constexpr DWORD kMostButtons = kUserButtonLast - kUserButtonFirst + 1;
 
 } // namespace

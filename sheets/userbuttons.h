@@ -20,13 +20,13 @@ class CArchive;
 class CSheetDoc;
 
 struct CUserButton {
-    DWORD id = 0;             // unique in its bar; identifies the button for undo
-    UINT command = 0;         // 4000 + n
+    DWORD id = 0; // unique in its bar; identifies the button for undo
+    UINT command = 0; // 4000 + n
     QString caption;
     QString toolTip;
-    QString menu;             // the drop-down menu's text (empty: the script is asked)
+    QString menu; // the drop-down menu's text (empty: the script is asked)
     QString tag;
-    bool dropDown = false;    // has a drop-down part
+    bool dropDown = false; // has a drop-down part
     // Run values only (a designed button is always enabled and seen; neither is stored).
     bool enabled = true;
     bool visible = true;
@@ -90,7 +90,7 @@ private:
 
     CSheetDoc* m_pBook;
     std::vector<CUserButton> m_buttons;
-    std::vector<CUserButton> m_run;   // run values of the buttons a script changed
+    std::vector<CUserButton> m_run; // run values of the buttons a script changed
     bool m_bRunHidden = false;
     DWORD m_nNextId = 1;
     DWORD m_nSelected = 0;

@@ -38,7 +38,7 @@ protected:
             m_book->m_buttonBar.ChangeButton(b);
         }
         m_book->RunCommand(ID_SHEET_LEAVE_EDIT);
-        QApplication::processEvents();   // the script's restart
+        QApplication::processEvents(); // the script's restart
         m_book->SetModifiedFlag(FALSE);
     }
     QString Value(const QString& expression)
@@ -60,7 +60,7 @@ protected:
         QStringList out;
         for (QAction* a : m_frame->UserBar()->actions())
             out << QStringLiteral("%1%2%3").arg(a->text(), a->isEnabled() ? QString() : QStringLiteral("/off"),
-                                                 a->isVisible() ? QString() : QStringLiteral("/hidden"));
+                                                a->isVisible() ? QString() : QStringLiteral("/hidden"));
         return out;
     }
     static bool Offered(CWebPage* page, bool& trusted)
@@ -98,7 +98,7 @@ TEST_F(BookBarsTest, ToolbarChangesButtonsOnTheBarWithoutStoringThem)
     ASSERT_TRUE(Do(QStringLiteral("tb.Visible = False")));
     EXPECT_TRUE(m_frame->UserBar()->isHidden());
     EXPECT_EQ(Value(QStringLiteral("tb.Visible")), QStringLiteral("False"));
-    m_book->EnableButtons(0);   // a new layout keeps the script's wish
+    m_book->EnableButtons(0); // a new layout keeps the script's wish
     EXPECT_TRUE(m_frame->UserBar()->isHidden());
     ASSERT_TRUE(Do(QStringLiteral("tb.Visible = True")));
     EXPECT_FALSE(m_frame->UserBar()->isHidden());
@@ -146,7 +146,8 @@ TEST_F(SheetTest, BookWithoutWindowHasNoAssistantButItsToolbar)
 
 TEST_F(BookBarsTest, AssistantShowsPagesThatReachTheBook)
 {
-    Open(QStringLiteral("Dim a, Heard\r\nSub ShtBook_OnUser(Kind, Param)\r\n  Heard = Kind & \"=\" & Param\r\nEnd Sub\r\n"));
+    Open(QStringLiteral(
+        "Dim a, Heard\r\nSub ShtBook_OnUser(Kind, Param)\r\n  Heard = Kind & \"=\" & Param\r\nEnd Sub\r\n"));
     ASSERT_TRUE(Do(QStringLiteral("Set a = ShtBook.Assistant")));
     EXPECT_EQ(Value(QStringLiteral("a Is ShtBook.Assistant")), QStringLiteral("True"));
     EXPECT_EQ(Value(QStringLiteral("a.Visible")), QStringLiteral("False"));
@@ -180,7 +181,8 @@ TEST_F(BookBarsTest, AssistantShowsPagesThatReachTheBook)
     QTest::qWait(200);
     Picture(QStringLiteral("assistant"));
     if (qEnvironmentVariableIsSet("ZEMVIK_SHEET_PICTURE"))
-        m_frame->HelpBar()->Browser()->grab().save(qEnvironmentVariable("ZEMVIK_SHEET_PICTURE") + QStringLiteral(".assistant-page.png"));
+        m_frame->HelpBar()->Browser()->grab().save(qEnvironmentVariable("ZEMVIK_SHEET_PICTURE")
+                                                   + QStringLiteral(".assistant-page.png"));
 
     // A page from elsewhere (here a file outside the program's web folder) gets no channel.
     const QString outside = Path(QStringLiteral("outside.htm"));

@@ -65,7 +65,8 @@ TEST_F(SheetTest, AScriptBuildsABookWhoseFormulasRecalculate)
     EXPECT_EQ(Text(QStringLiteral("Sheet1.Cell(3, 1).Value")), QStringLiteral("20"));
 
     // A cancelled recalculation leaves the values and skips AfterRecalc; a locked one fires nothing.
-    ASSERT_TRUE(Run(QStringLiteral("Log = \"\"\nShtBook.PeriodText = \"stop\"\nSheet1.Cell(1, 1).Value = 1\nShtBook.Recalc")));
+    ASSERT_TRUE(
+        Run(QStringLiteral("Log = \"\"\nShtBook.PeriodText = \"stop\"\nSheet1.Cell(1, 1).Value = 1\nShtBook.Recalc")));
     EXPECT_EQ(Text(QStringLiteral("Log & Sheet1.Cell(3, 1).Value")), QStringLiteral("before;20"));
     ASSERT_TRUE(Run(QStringLiteral("Log = \"\"\nShtBook.LockRecalc = True\nShtBook.Recalc")));
     EXPECT_EQ(Text(QStringLiteral("Log")), QString());
@@ -81,7 +82,7 @@ TEST_F(SheetTest, FormulasOfferedToTheScriptFirst)
     EXPECT_EQ(Text(QStringLiteral("Sheet1.Cell(1, 1).Value & Sheet1.Cell(1, 2).Value")), QStringLiteral("mine6"));
     EXPECT_EQ(Text(QStringLiteral("ShtBook.CalcFormula(\"=1+2\")")), QStringLiteral("3"));
     EXPECT_EQ(Text(QStringLiteral("ShtBook.CalcFormula(\"=1+\")")), QStringLiteral("#ERR!"));
-    EXPECT_EQ(Text(QStringLiteral("ShtBook.CalcFormula(\"=A0\")")), QStringLiteral("#ERR!"));   // row -1 is refused
+    EXPECT_EQ(Text(QStringLiteral("ShtBook.CalcFormula(\"=A0\")")), QStringLiteral("#ERR!")); // row -1 is refused
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
 }
 
@@ -107,7 +108,7 @@ TEST_F(SheetTest, BookMembersCheckTheirArguments)
         {"Sheet1.Rows = 0", 10000},
         {"Sheet1.Columns = 16385", 10000},
         {"Sheet1.DeleteRow 0", 10000},
-        {"Sheet1.Name = \"Other\"", 10201},   // only in edit mode
+        {"Sheet1.Name = \"Other\"", 10201}, // only in edit mode
         {"Sheet1.Cell(1, 1).Alignment = 3", 10000},
         {"Sheet1.Cell(1, 1).DataType = 2", 10000},
         {"Sheet1.Cell(1, 1).SetPrecision 9", 10000},
@@ -159,7 +160,7 @@ TEST_F(SheetTest, SheetMembers)
     EXPECT_EQ(Text(QStringLiteral("Sheet1.InsertRow2()")), QStringLiteral("102"));
     EXPECT_EQ(Text(QStringLiteral("Sheet1.Rows")), QStringLiteral("102"));
     ASSERT_TRUE(Run(QStringLiteral("Sheet1.Range(1, 1, 2, 2).MergeCells = True\nSheet1.InsertRow 1")));
-    EXPECT_EQ(m_doc->GetCurrentPage()->GetCell(0, 1)->m_wMerge, 0);   // unmerged before the insert
+    EXPECT_EQ(m_doc->GetCurrentPage()->GetCell(0, 1)->m_wMerge, 0); // unmerged before the insert
     ASSERT_TRUE(Run(QStringLiteral("Sheet1.SetPrintTitleRows 0, 2\nSheet1.FixRows = 2\nSheet1.VScroll = 1")));
     const CSheetPage* page = m_doc->GetCurrentPage();
     EXPECT_EQ(page->m_rcPrintTitles.top(), 0);
@@ -198,8 +199,8 @@ TEST_F(SheetTest, RangeMembers)
     } reads[] = {
         {"Sheet1.Range(1, 1, 3, 3).Width & Sheet1.Range(1, 1, 3, 3).Height", "33"},
         {"Sheet1.Range(3, 3, 1, 1).Left & Sheet1.Range(3, 3, 1, 1).Top & Sheet1.Range(3, 3, 1, 1).Width", "221"},
-        {"Sheet1.Cell(50, 50).BackColor", "16777215"},   // no cell: the window colour
-        {"Sheet1.Cell(1, 1).BackColor", "-1"},            // a cell without fill
+        {"Sheet1.Cell(50, 50).BackColor", "16777215"}, // no cell: the window colour
+        {"Sheet1.Cell(1, 1).BackColor", "-1"}, // a cell without fill
         {"Sheet1.Cell(50, 50).DataType", "8"},
         {"Sheet1.Cell(1, 1).DataType", "2"},
         {"Sheet1.Cell(50, 50).Alignment", "0"},
@@ -208,33 +209,33 @@ TEST_F(SheetTest, RangeMembers)
     for (const auto& r : reads)
         EXPECT_EQ(Text(QString::fromLatin1(r.expression)), QString::fromLatin1(r.value)) << r.expression;
 
-    ASSERT_TRUE(Run(QStringLiteral(
-        "With Sheet1.Range(1, 5, 2, 6)\n"
-        "  .VAlignment = 1: .Alignment = 2: .BackColor = &HFF: .ToolTip = \"tip\": .CellParam = 7\n"
-        "  .ColumnWidth = 100: .RowHeight = -5: .HLink = True: .Value = 1.23456\n"
-        "  .SetNumFormat 3, False, \",\"\n"
-        "End With\n"
-        "Sheet1.Cell(7, 1).Value = \"text\"\n"
-        "Sheet1.Range(1, 7, 1, 8).SetNumFormat 5\n"
-        "Sheet1.Range(1, 9, 2, 10).MergeCells = True\n"
-        "Sheet1.Range(1, 11, 127, 11).MergeCells = True\n"
-        "Sheet1.Cell(12, 1).Value = \"2026-12-25\"\n"
-        "Sheet1.Cell(12, 1).DataType = 7\n"
-        "Sheet1.Range(1, 13, 2, 13).SetBorder 15, 3, &HFF0000")));
+    ASSERT_TRUE(Run(QStringLiteral("With Sheet1.Range(1, 5, 2, 6)\n"
+                                   "  .VAlignment = 1: .Alignment = 2: .BackColor = &HFF: .ToolTip = \"tip\": .CellParam = 7\n"
+                                   "  .ColumnWidth = 100: .RowHeight = -5: .HLink = True: .Value = 1.23456\n"
+                                   "  .SetNumFormat 3, False, \",\"\n"
+                                   "End With\n"
+                                   "Sheet1.Cell(7, 1).Value = \"text\"\n"
+                                   "Sheet1.Range(1, 7, 1, 8).SetNumFormat 5\n"
+                                   "Sheet1.Range(1, 9, 2, 10).MergeCells = True\n"
+                                   "Sheet1.Range(1, 11, 127, 11).MergeCells = True\n"
+                                   "Sheet1.Cell(12, 1).Value = \"2026-12-25\"\n"
+                                   "Sheet1.Cell(12, 1).DataType = 7\n"
+                                   "Sheet1.Range(1, 13, 2, 13).SetBorder 15, 3, &HFF0000")));
     EXPECT_EQ(Text(QStringLiteral("Sheet1.Cell(5, 1).VAlignment & Sheet1.Cell(6, 2).Alignment")), QStringLiteral("12"));
     EXPECT_EQ(Text(QStringLiteral("Sheet1.Cell(6, 2).BackColor & Sheet1.Cell(6, 2).ToolTip & Sheet1.Cell(6, 2).CellParam")),
               QStringLiteral("255tip7"));
     EXPECT_EQ(Text(QStringLiteral("Sheet1.Cell(1, 2).ColumnWidth & \" \" & Sheet1.Cell(5, 1).RowHeight")),
               QStringLiteral("100 0"));
     EXPECT_EQ(page->GetCell(0, 4)->GetText(), QStringLiteral("1,235"));
-    EXPECT_EQ(page->GetCell(0, 6)->m_pattern.GetCode(), CPattern::NewNumberPattern);   // text keeps its pattern
-    EXPECT_EQ(Text(QStringLiteral("Sheet1.Cell(10, 2).MergeCells & Sheet1.Cell(11, 1).MergeCells")), QStringLiteral("TrueTrue"));
+    EXPECT_EQ(page->GetCell(0, 6)->m_pattern.GetCode(), CPattern::NewNumberPattern); // text keeps its pattern
+    EXPECT_EQ(Text(QStringLiteral("Sheet1.Cell(10, 2).MergeCells & Sheet1.Cell(11, 1).MergeCells")),
+              QStringLiteral("TrueTrue"));
     EXPECT_EQ(page->GetCell(0, 11)->m_value.vt, VT_DATE);
     EXPECT_EQ(page->GetCell(0, 11)->m_pattern.GetCode(), 130u);
     EXPECT_EQ(Text(QStringLiteral("Sheet1.Cell(5, 1).HLink")), QStringLiteral("True"));
     ASSERT_NE(m_doc->GetInterior(page->GetCell(1, 12)->m_wInterior), nullptr);
     EXPECT_EQ(m_doc->GetInterior(page->GetCell(1, 12)->m_wInterior)->sides[2].style, 3);
-    EXPECT_EQ(m_doc->GetInterior(page->GetCell(0, 12)->m_wInterior)->sides[2].style, 0);   // inside: no line
+    EXPECT_EQ(m_doc->GetInterior(page->GetCell(0, 12)->m_wInterior)->sides[2].style, 0); // inside: no line
 
     // The font handed out restyles the range when it changes, without being assigned again.
     ASSERT_TRUE(Run(QStringLiteral("Dim f\nSet f = Sheet1.Range(1, 14, 2, 14).Font\nf.Bold = True\nf.Size = 14")));
@@ -273,11 +274,12 @@ TEST_F(SheetTest, MapAndPageSetupObjects)
     const struct {
         const char* property;
         const char* value;
-    } cases[] = {{"LeftMargin", "250"}, {"TopMargin", "120"}, {"RightMargin", "90"}, {"BottomMargin", "110"},
+    } cases[] = {{"LeftMargin", "250"},  {"TopMargin", "120"},   {"RightMargin", "90"},  {"BottomMargin", "110"},
                  {"HeaderMargin", "60"}, {"FooterMargin", "70"}, {"Header", "\"|&A|\""}, {"Footer", "\"&P из &N\""},
-                 {"Orientation", "2"}, {"FitToPage", "True"}};
+                 {"Orientation", "2"},   {"FitToPage", "True"}};
     for (const auto& c : cases)
-        ASSERT_TRUE(Run(QStringLiteral("Sheet1.PageSetup.%1 = %2").arg(QLatin1String(c.property), QString::fromUtf8(c.value))))
+        ASSERT_TRUE(
+            Run(QStringLiteral("Sheet1.PageSetup.%1 = %2").arg(QLatin1String(c.property), QString::fromUtf8(c.value))))
             << c.property;
     const CSheetPageSetup& setup = SheetPageSetup(*m_doc->GetCurrentPage());
     EXPECT_EQ(setup.left, 250);

@@ -19,8 +19,8 @@ TEST_F(SheetTest, TypedTextBecomesTheValueItReads)
         {u"123456789", VT_I4, u"123456789"},
         {u"1234567890", VT_CY, u"1 234 567 890.00"},
         {u"1,5", VT_CY, u"1.50"},
-        {u"-", VT_I4, u""},               // 0, shown empty while zeros are shown empty
-        {u"'007", VT_BSTR, u"'007"},     // the apostrophe stays in the value; painting drops it
+        {u"-", VT_I4, u""}, // 0, shown empty while zeros are shown empty
+        {u"'007", VT_BSTR, u"'007"}, // the apostrophe stays in the value; painting drops it
         {u"", VT_EMPTY, u""},
         {u"abc", VT_BSTR, u"abc"},
         {u"25.12.2026", VT_DATE, u"25/12/2026"},
@@ -77,9 +77,9 @@ TEST_F(SheetTest, MergingWritesMasterAndCoveredWords)
     EXPECT_EQ(page->GetMasterCell(p), page->GetCell(2, 5));
     EXPECT_EQ(p, QPoint(2, 5));
     EXPECT_EQ(page->CellWidth(QPoint(2, 5)), 3 * 72);
-    page->InsertRow(5);   // rows move with their merge words
+    page->InsertRow(5); // rows move with their merge words
     EXPECT_EQ(page->GetCell(2, 6)->m_wMerge, 0x8203);
-    page->DeleteRow(6);   // a merge touching the row is dissolved first
+    page->DeleteRow(6); // a merge touching the row is dissolved first
     EXPECT_EQ(page->GetCell(2, 6)->m_wMerge, 0);
 }
 
@@ -88,7 +88,7 @@ TEST_F(SheetTest, BordersFollowTheEdgesOfTheBlock)
     NewBook();
     CSheetPage* page = m_doc->GetCurrentPage();
     CELL_SET_BORDER request;
-    request.flags = 1 | 16;   // left, inside horizontal
+    request.flags = 1 | 16; // left, inside horizontal
     request.colours.fill(0x0000FF);
     request.styles.fill(3);
     page->SetBorder(QRect(1, 1, 2, 2), request);
@@ -96,11 +96,11 @@ TEST_F(SheetTest, BordersFollowTheEdgesOfTheBlock)
     const CInterior* topRight = m_doc->GetInterior(page->GetCell(2, 1)->m_wInterior);
     const CInterior* bottomRight = m_doc->GetInterior(page->GetCell(2, 2)->m_wInterior);
     ASSERT_TRUE(topLeft && topRight && bottomRight);
-    EXPECT_EQ(topLeft->sides[0].style, 3);       // on the left edge
-    EXPECT_EQ(topRight->sides[0].style, 0);      // the left line applies to the edge only
-    EXPECT_EQ(topRight->sides[3].style, 3);      // inside horizontal: below the top row
+    EXPECT_EQ(topLeft->sides[0].style, 3); // on the left edge
+    EXPECT_EQ(topRight->sides[0].style, 0); // the left line applies to the edge only
+    EXPECT_EQ(topRight->sides[3].style, 3); // inside horizontal: below the top row
     EXPECT_EQ(topRight->sides[1].style, 0);
-    EXPECT_EQ(bottomRight->sides[1].style, 3);   // and above the bottom row
+    EXPECT_EQ(bottomRight->sides[1].style, 3); // and above the bottom row
     EXPECT_EQ(topRight->sides[3].colour, 0x0000FFu);
     // Equal interiors share one entry of the table.
     page->SetBkColor(QRect(5, 5, 1, 2), 0xFFFFE0);
@@ -134,6 +134,6 @@ TEST_F(SheetTest, SizesAndGrid)
     EXPECT_EQ(page->m_rows[5]->m_groups & 0xF, 0x7u);
     EXPECT_EQ(page->m_rows[3]->m_groupRest[0], 3);
     EXPECT_EQ(page->m_nLeftBandWidth, 32);
-    page->GroupRows(0, 1, 16);   // outside the sixteen levels: nothing
+    page->GroupRows(0, 1, 16); // outside the sixteen levels: nothing
     EXPECT_EQ(page->m_nGroupLevels, 1);
 }

@@ -55,17 +55,18 @@ TEST_F(SheetTest, CopiedBlocksPasteWholeIntoAnotherBookAndAsTextElsewhere)
     ASSERT_TRUE(data && data->hasFormat(SheetClipboard::kFormat));
     EXPECT_EQ(data->text(), QStringLiteral("1 234.50\t2 469.00\t\r\nтекст\tmerged\t\r\n"));
     from->HideColumn(2);
-    EXPECT_EQ(SheetClipboard::WriteRangeText(*from, QRect(0, 0, 3, 2)), QStringLiteral("1 234.50\t2 469.00\t\r\nтекст\tmerged\t"));
+    EXPECT_EQ(SheetClipboard::WriteRangeText(*from, QRect(0, 0, 3, 2)),
+              QStringLiteral("1 234.50\t2 469.00\t\r\nтекст\tmerged\t"));
     EXPECT_EQ(SheetClipboard::WriteRangeText(*from, QRect(1, 0, 1, 2)), QStringLiteral("2 469.00\r\nmerged"));
 
     auto* target = new CSheetDoc;
     ASSERT_TRUE(target->OnNewDocument());
     CSheetPage* to = target->GetCurrentPage();
-    to->GetCellGrow(QPoint(6, 4))->SetText(QStringLiteral("goes"));   // under a blank source cell
+    to->GetCellGrow(QPoint(6, 4))->SetText(QStringLiteral("goes")); // under a blank source cell
     // The target's own styles take the keys the source's styles have there.
     to->GetCellGrow(QPoint(9, 9))->SetTextColor(0x00FF00, target);
     to->GetCellGrow(QPoint(9, 9))->SetBkColor(0x00FF00, target);
-    select(to, 4, 4, 1, 1);   // the selection's size does not matter
+    select(to, 4, 4, 1, 1); // the selection's size does not matter
     SheetClipboard::Paste(*to);
     // Cells arrive whole, their fonts and interiors by value under the target's own keys.
     const auto withoutStyles = [](const CCell6* cell) {
@@ -82,7 +83,8 @@ TEST_F(SheetTest, CopiedBlocksPasteWholeIntoAnotherBookAndAsTextElsewhere)
             EXPECT_EQ(withoutStyles(pasted), withoutStyles(copied)) << c << "," << r;
             if (!pasted || !copied)
                 continue;
-            EXPECT_TRUE(target->GetFontFormat(pasted->m_wFont) == source->GetFontFormat(copied->m_wFont)) << c << "," << r;
+            EXPECT_TRUE(target->GetFontFormat(pasted->m_wFont) == source->GetFontFormat(copied->m_wFont))
+                << c << "," << r;
             const CInterior* a = target->GetInterior(pasted->m_wInterior);
             const CInterior* b = source->GetInterior(copied->m_wInterior);
             ASSERT_EQ(!a, !b) << c << "," << r;
@@ -90,14 +92,14 @@ TEST_F(SheetTest, CopiedBlocksPasteWholeIntoAnotherBookAndAsTextElsewhere)
                 EXPECT_TRUE(*a == *b) << c << "," << r;
             }
         }
-    EXPECT_EQ(target->GetFontFormat(to->GetCell(4, 5)->m_wFont).crTextColor, COLORREF(0xFF));   // red stays red
+    EXPECT_EQ(target->GetFontFormat(to->GetCell(4, 5)->m_wFont).crTextColor, COLORREF(0xFF)); // red stays red
     EXPECT_EQ(target->GetInterior(to->GetCell(4, 4)->m_wInterior)->back, COLORREF(0xE0FFFF));
     // Pasted in its own book a block keeps its keys.
     select(from, 0, 5);
     SheetClipboard::Paste(*from);
     EXPECT_EQ(from->GetCell(0, 6)->m_wFont, from->GetCell(0, 1)->m_wFont);
     EXPECT_EQ(from->GetCell(0, 5)->m_wInterior, from->GetCell(0, 0)->m_wInterior);
-    EXPECT_EQ(to->GetCell(5, 4)->m_strFormula, QStringLiteral("=A1*2"));   // references unchanged
+    EXPECT_EQ(to->GetCell(5, 4)->m_strFormula, QStringLiteral("=A1*2")); // references unchanged
     EXPECT_EQ(to->GetCell(6, 4), nullptr);
     EXPECT_TRUE(to->GetCell(5, 5)->IsMaster());
 
@@ -113,7 +115,8 @@ TEST_F(SheetTest, CopiedBlocksPasteWholeIntoAnotherBookAndAsTextElsewhere)
 
 TEST_F(SheetTest, CutThenPasteMovesCellsAndPasteAlwaysRecalculates)
 {
-    NewBook(QStringLiteral("Dim Recalcs\nRecalcs = 0\nSub ShtBook_BeforeRecalc(Cancel)\n  Recalcs = Recalcs + 1\nEnd Sub\n"));
+    NewBook(QStringLiteral(
+        "Dim Recalcs\nRecalcs = 0\nSub ShtBook_BeforeRecalc(Cancel)\n  Recalcs = Recalcs + 1\nEnd Sub\n"));
     CSheetPage* page = m_doc->GetCurrentPage();
     page->GetCellGrow(QPoint(0, 0))->SetText(QStringLiteral("3"));
     page->GetCellGrow(QPoint(0, 1))->SetEditText(QStringLiteral("=A1+1"), page);
@@ -145,13 +148,13 @@ TEST_F(SheetTest, PastedTextIsTypedInputFromTheSelectionsCorner)
     select(page, 1, 1, 5, 5);
     SheetClipboard::PasteText(*page, QStringLiteral("12\t\t=A1\r\n3,5\n'007\r\rlast"));
     EXPECT_EQ(page->GetCell(1, 1)->m_value.vt, VT_I4);
-    EXPECT_EQ(page->GetCell(2, 1)->GetText(), QStringLiteral("kept"));   // an empty field
-    EXPECT_EQ(page->GetCell(3, 1)->m_value.vt, VT_BSTR);                 // "=" starts no formula
+    EXPECT_EQ(page->GetCell(2, 1)->GetText(), QStringLiteral("kept")); // an empty field
+    EXPECT_EQ(page->GetCell(3, 1)->m_value.vt, VT_BSTR); // "=" starts no formula
     EXPECT_EQ(page->GetCell(3, 1)->m_strFormula, QString());
     EXPECT_EQ(page->GetCell(1, 2)->m_value.vt, VT_CY);
-    EXPECT_EQ(page->GetCell(1, 2)->m_strFormula, QString());             // typed over a formula
+    EXPECT_EQ(page->GetCell(1, 2)->m_strFormula, QString()); // typed over a formula
     EXPECT_EQ(page->GetCell(1, 3)->GetText(), QStringLiteral("'007"));
-    EXPECT_EQ(page->GetCell(1, 4), nullptr);                             // a lone CR is a line end
+    EXPECT_EQ(page->GetCell(1, 4), nullptr); // a lone CR is a line end
     EXPECT_EQ(page->GetCell(1, 5)->GetText(), QStringLiteral("last"));
 }
 
@@ -171,7 +174,7 @@ TEST_F(SheetTest, DamagedBlocksPasteNothing)
         ar.Write(rest.constData(), UINT(rest.size()));
         return bytes;
     };
-    const QByteArray cells = good.mid(20);   // the count and the two cells
+    const QByteArray cells = good.mid(20); // the count and the two cells
     const std::pair<const char*, QByteArray> cases[] = {
         {"empty", QByteArray()},
         {"short rectangle", good.left(14)},

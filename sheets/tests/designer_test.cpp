@@ -122,7 +122,7 @@ TEST_F(SheetDesignerTest, EditCommandsRunFromTheMenuAndTheKeys)
     // A field of a bar keeps its own keys: Ctrl+A there selects its text, not the cells.
     Select(0, 0);
     QLineEdit* formula = m_frame->FormulaBar()->FormulaEdit();
-    m_frame->m_hWnd->activateWindow();   // the find dialog had the focus
+    m_frame->m_hWnd->activateWindow(); // the find dialog had the focus
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame->m_hWnd));
     formula->setFocus();
     QApplication::processEvents();
@@ -180,8 +180,8 @@ TEST_F(SheetDesignerTest, SelectionSumAndPeriodPanes)
         cell->SetCurrency(COleCurrency::FromInt64(count));
         cell->SetPrecision(precision);
     };
-    money(0, 0, 12345000, 3);   // 1234.5
-    money(0, 1, 100000, 2);     // 10
+    money(0, 0, 12345000, 3); // 1234.5
+    money(0, 1, 100000, 2); // 10
     Page()->GetCellGrow(QPoint(0, 2))->SetValue(COleVariant(LONG(7)));
     Page()->SelectBlock(QRect(0, 0, 1, 3));
     m_view->OnUpdate(nullptr, kHintRedraw);
@@ -220,9 +220,10 @@ TEST_F(SheetDesignerTest, PeriodClickAndDoubleClickFireTheBooksEvents)
     QTest::mouseClick(period, Qt::RightButton);
 
     const QPoint cell = m_view->LogicalToDevice(Page()->CellRect(QPoint(1, 1)).center());
-    QTest::mouseDClick(m_view->Widget()->findChild<QWidget*>(QStringLiteral("qt_scrollarea_viewport")), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(m_view->Widget()->findChild<QWidget*>(QStringLiteral("qt_scrollarea_viewport")), Qt::LeftButton,
+                       {}, cell);
     QApplication::processEvents();
-    EXPECT_EQ(vbs::toStr(Value(QStringLiteral("Heard"))), QStringLiteral("p1;p2;"));   // not enabled yet
+    EXPECT_EQ(vbs::toStr(Value(QStringLiteral("Heard"))), QStringLiteral("p1;p2;")); // not enabled yet
 
     ASSERT_EQ(m_book->CalcExpression(QStringLiteral("ShtBook.EnableButtons 2")), S_OK);
     m_view->OnLButtonDown(cell);
@@ -248,7 +249,10 @@ TEST_F(SheetDesignerTest, ContextMenusFollowTheModeAndTheSelection)
     const struct {
         int kind;
         UINT offered;
-    } menus[] = {{CSheetPage::selCell, 34035}, {CSheetPage::selRows, 34007}, {CSheetPage::selColumns, 34008}, {CSheetPage::selAll, 34039}};
+    } menus[] = {{CSheetPage::selCell, 34035},
+                 {CSheetPage::selRows, 34007},
+                 {CSheetPage::selColumns, 34008},
+                 {CSheetPage::selAll, 34039}};
     for (const auto& m : menus) {
         Page()->m_nSelType = m.kind;
         Page()->m_rcSel = QRect(0, 0, 1, 1);
@@ -281,7 +285,7 @@ TEST_F(SheetDesignerTest, TheScriptEditorsTextIsTakenOver)
     QApplication::processEvents();
     EXPECT_TRUE(m_book->m_strScript.contains(QStringLiteral("Seen = 1")));
     EXPECT_EQ(vbs::toStr(Value(QStringLiteral("Seen"))), QStringLiteral("1"));
-    EXPECT_FALSE(m_book->TakeOverEditorText());   // nothing left to take
+    EXPECT_FALSE(m_book->TakeOverEditorText()); // nothing left to take
 
     editor->EditView()->insertPlainText(QStringLiteral("Seen = 2\r\n"));
     m_messages.clear();
@@ -346,7 +350,7 @@ TEST_F(SheetDesignerTest, HideAndShowRowsAndColumnsFromTheMenu)
 {
     OpenDesigner();
     constexpr UINT kHideColumns = 34040, kHideRows = 34041, kShowColumns = 34042, kShowRows = 34043;
-    Page()->Select(QRect(0, 2, Page()->m_nColumns, 2));   // rows 2 and 3
+    Page()->Select(QRect(0, 2, Page()->m_nColumns, 2)); // rows 2 and 3
     ASSERT_TRUE(Press(true, kHideColumns, {}));
     EXPECT_EQ(Page()->ColWidth(0), CSheetPage::kDefColumnWidth);
     ASSERT_TRUE(Press(true, kHideRows, {}));
@@ -355,7 +359,7 @@ TEST_F(SheetDesignerTest, HideAndShowRowsAndColumnsFromTheMenu)
     ASSERT_TRUE(Press(true, kShowRows, {}));
     EXPECT_EQ(Page()->RowHeight(3), CSheetPage::kDefRowHeight);
 
-    Page()->Select(QRect(1, 0, 1, Page()->m_nRows));   // column 1
+    Page()->Select(QRect(1, 0, 1, Page()->m_nRows)); // column 1
     ASSERT_TRUE(Press(true, kHideColumns, {}));
     EXPECT_EQ(Page()->ColWidth(1), 0);
     ASSERT_TRUE(Press(true, kShowColumns, {}));
@@ -366,7 +370,7 @@ TEST_F(SheetDesignerTest, HideAndShowRowsAndColumnsFromTheMenu)
         auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->intMinimum(), 0);
-        dialog->setIntValue(-5);   // clamped to the minimum
+        dialog->setIntValue(-5); // clamped to the minimum
         dialog->accept();
     });
     ASSERT_TRUE(Press(true, 34017, {}));

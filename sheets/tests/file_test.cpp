@@ -25,8 +25,8 @@ QByteArray contentsOf(const QString& path)
 {
     ComPtr<IStorage> root;
     ComPtr<IStream> stream;
-    if (FAILED(StgOpenStorage(path, STGM_READ | STGM_SHARE_DENY_NONE, &root)) ||
-        FAILED(root->OpenStream(QStringLiteral("Contents"), STGM_READ | STGM_SHARE_EXCLUSIVE, &stream)))
+    if (FAILED(StgOpenStorage(path, STGM_READ | STGM_SHARE_DENY_NONE, &root))
+        || FAILED(root->OpenStream(QStringLiteral("Contents"), STGM_READ | STGM_SHARE_EXCLUSIVE, &stream)))
         return {};
     STATSTG stat{};
     stream->Stat(&stat, STATFLAG_NONAME);
@@ -137,8 +137,10 @@ void expectSame(const CSheetDoc* a, const CSheetDoc* b)
         ASSERT_EQ(!q->m_pPageSetup, !p->m_pPageSetup);
         if (p->m_pPageSetup) {
             const CSheetPageSetup &x = *p->m_pPageSetup, &y = *q->m_pPageSetup;
-            EXPECT_EQ(std::tie(y.left, y.top, y.right, y.bottom, y.headerDistance, y.footerDistance, y.header, y.footer, y.orientation, y.fitToPage),
-                      std::tie(x.left, x.top, x.right, x.bottom, x.headerDistance, x.footerDistance, x.header, x.footer, x.orientation, x.fitToPage));
+            EXPECT_EQ(std::tie(y.left, y.top, y.right, y.bottom, y.headerDistance, y.footerDistance, y.header, y.footer,
+                               y.orientation, y.fitToPage),
+                      std::tie(x.left, x.top, x.right, x.bottom, x.headerDistance, x.footerDistance, x.header, x.footer,
+                               x.orientation, x.fitToPage));
         }
         ASSERT_EQ(q->m_pictures.size(), p->m_pictures.size());
         for (const auto& [key, x] : p->m_pictures) {
@@ -193,7 +195,7 @@ TEST_F(SheetTest, ABookReadsBackWhatItWroteInSourceAndCompiledForm)
     ASSERT_TRUE(m_doc->OnSaveDocument(source));
     const QByteArray bytes = contentsOf(source);
     ASSERT_GT(bytes.size(), 8);
-    EXPECT_EQ(bytes.left(3), QByteArray("\xFF\xFE\xFF", 3));   // the source form begins with the script
+    EXPECT_EQ(bytes.left(3), QByteArray("\xFF\xFE\xFF", 3)); // the source form begins with the script
 
     auto* read = new CSheetDoc;
     ASSERT_TRUE(read->OnOpenDocument(source));
@@ -211,7 +213,7 @@ TEST_F(SheetTest, ABookReadsBackWhatItWroteInSourceAndCompiledForm)
     ASSERT_TRUE(read->OnOpenDocument(compiled));
     expectSame(m_doc, read);
     EXPECT_TRUE(read->IsCompiled());
-    EXPECT_EQ(read->GetScript(), QString());   // a compiled book does not give its program away
+    EXPECT_EQ(read->GetScript(), QString()); // a compiled book does not give its program away
     read->ExternalRelease();
     EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join(u'\n').toStdString();
 }
@@ -233,7 +235,7 @@ TEST_F(SheetTest, AnEmptyProgramCompilesAndALookAlikeHeaderIsReadAsSource)
     m_doc->m_bCompileOnSave = false;
     const QString plain = Path(QStringLiteral("plain.zsh"));
     ASSERT_TRUE(m_doc->OnSaveDocument(plain));
-    const QByteArray rest = contentsOf(plain).mid(4);   // after the empty script FF FE FF 00
+    const QByteArray rest = contentsOf(plain).mid(4); // after the empty script FF FE FF 00
     const QByteArray text = QByteArray("\x03\x99\x19", 3) + QByteArray(35, 'a');
     const QString lookAlike = Path(QStringLiteral("lookalike.zsh"));
     writeContents(lookAlike, QByteArray(1, '\x26') + text + rest);
@@ -263,10 +265,10 @@ TEST_F(SheetTest, DamagedAndHostileStreamsAreRefusedWithAMessage)
     QByteArray otherSchema = good;
     const qsizetype at = otherSchema.indexOf("CCell6");
     ASSERT_GT(at, 4);
-    otherSchema[at - 4] = 7;   // the schema word before the name's length
+    otherSchema[at - 4] = 7; // the schema word before the name's length
     bad.emplace_back("other schema", otherSchema);
     QByteArray hugeCount = good;
-    const qsizetype pages = hugeCount.indexOf(QByteArray("\xFF\xFF\x06\x00", 4)) - 2;   // the pages' count
+    const qsizetype pages = hugeCount.indexOf(QByteArray("\xFF\xFF\x06\x00", 4)) - 2; // the pages' count
     ASSERT_GT(pages, 0);
     hugeCount[pages] = '\xFF';
     hugeCount[pages + 1] = '\xFF';
@@ -279,7 +281,7 @@ TEST_F(SheetTest, DamagedAndHostileStreamsAreRefusedWithAMessage)
         writeContents(file, bytes);
         auto* read = new CSheetDoc;
         EXPECT_FALSE(read->OnOpenDocument(file)) << what << " " << bytes.size();
-        EXPECT_EQ(m_messages.size(), 1) << what;   // the user learns it once
+        EXPECT_EQ(m_messages.size(), 1) << what; // the user learns it once
         EXPECT_TRUE(read->m_pages.empty()) << what;
         read->ExternalRelease();
     }
@@ -325,10 +327,10 @@ TEST_F(SheetTest, AStreamThatRefersBackToAnObjectReadIsDamage)
     cases.emplace_back("a row twice", contentsWith(m_doc, onePage));
     page->m_rows.pop_back();
     cases.emplace_back("a page twice", contentsWith(m_doc, [&](CArchive& ar) {
-        ar.WriteCount(2);
-        ar.WriteObject(page);
-        ar.WriteObject(page);
-    }));
+                           ar.WriteCount(2);
+                           ar.WriteObject(page);
+                           ar.WriteObject(page);
+                       }));
     cases.emplace_back("no reference", contentsWith(m_doc, onePage));
 
     for (const auto& [what, bytes] : cases) {
@@ -354,11 +356,12 @@ TEST_F(SheetTest, NoCellPastTheLastRowAndTheLastRowSurvivesASave)
     // it are refused before anything changes.
     EXPECT_EQ(ErrorOf(QStringLiteral("x = IsEmpty(Sheet1.Cell(70000, 1).Value)")), 0);
     EXPECT_EQ(Text(QStringLiteral("x")), QStringLiteral("True"));
-    for (const char* statement : {"Sheet1.Cell(70000, 1).Value = 1", "Sheet1.Cell(65536, 1).BackColor = 255",
-                                  "Sheet1.Cell(70000, 1).RowHeight = 30", "Sheet1.Range(1, 70000, 1, 70001).MergeCells = True",
-                                  "Sheet1.Range(1, 65530, 2, 65536).Value = 1", "Sheet1.Cell(1, 16385).Value = 1",
-                                  "Sheet1.Cell(65535, 16384).Value = Array(1, 2)", "Sheet1.GroupRows 65530, 10, 0",
-                                  "Sheet1.InsertRow 1", "Sheet1.InsertRow"})
+    for (const char* statement :
+         {"Sheet1.Cell(70000, 1).Value = 1", "Sheet1.Cell(65536, 1).BackColor = 255",
+          "Sheet1.Cell(70000, 1).RowHeight = 30", "Sheet1.Range(1, 70000, 1, 70001).MergeCells = True",
+          "Sheet1.Range(1, 65530, 2, 65536).Value = 1", "Sheet1.Cell(1, 16385).Value = 1",
+          "Sheet1.Cell(65535, 16384).Value = Array(1, 2)", "Sheet1.GroupRows 65530, 10, 0", "Sheet1.InsertRow 1",
+          "Sheet1.InsertRow"})
         EXPECT_EQ(ErrorOf(QString::fromLatin1(statement)), 10000) << statement;
     EXPECT_EQ(page->m_rows.size(), size_t(CSheetPage::kMaxRows));
     EXPECT_EQ(page->m_nRows, 100);
@@ -491,7 +494,7 @@ TEST_F(SheetTest, ABookAnotherWindowHoldsOpensReadOnly)
 {
     NewBook();
     const QString path = Path(QStringLiteral("held.zsh"));
-    ASSERT_TRUE(m_doc->OnSaveDocument(path));   // this book keeps the file open for writing
+    ASSERT_TRUE(m_doc->OnSaveDocument(path)); // this book keeps the file open for writing
     auto* second = new CSheetDoc;
     ASSERT_TRUE(second->OnOpenDocument(path));
     second->SetPathName(path, FALSE);

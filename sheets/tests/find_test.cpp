@@ -35,25 +35,29 @@ TEST_F(SheetTest, SearchesStepThroughTheDataAndWrapAround)
 {
     NewBook();
     CSheetPage* page = m_doc->GetCurrentPage();
-    EXPECT_FALSE([&] { QPoint p(0, 0); return CSheetFind::Search(*page, p, QStringLiteral("a"), false, true); }());
+    EXPECT_FALSE([&] {
+        QPoint p(0, 0);
+        return CSheetFind::Search(*page, p, QStringLiteral("a"), false, true);
+    }());
     page->GetCellGrow(QPoint(0, 0))->SetText(QStringLiteral("abc"));
     page->GetCellGrow(QPoint(1, 0))->SetText(QStringLiteral("xABCx"));
     page->GetCellGrow(QPoint(2, 1))->SetText(QStringLiteral("zzz"));
-    page->GetCellGrow(QPoint(1, 2))->SetText(QStringLiteral("1234,5"));   // shows 1 234.50
+    page->GetCellGrow(QPoint(1, 2))->SetText(QStringLiteral("1234,5")); // shows 1 234.50
     const Search cases[] = {
         {{0, 0}, u"abc", false, true, true, {1, 0}},
-        {{0, 0}, u"abc", true, true, false, {}},      // only the start matches: never a hit
-        {{2, 2}, u"abc", true, true, true, {0, 0}},   // forward from the last cell wraps
+        {{0, 0}, u"abc", true, true, false, {}}, // only the start matches: never a hit
+        {{2, 2}, u"abc", true, true, true, {0, 0}}, // forward from the last cell wraps
         {{0, 0}, u"zzz", false, false, true, {2, 1}}, // backward from the first cell wraps
         {{2, 1}, u"zzz", false, true, false, {}},
-        {{1, 0}, u"234.5", false, true, true, {1, 2}},  // the display text is searched
-        {{10, 10}, u"zzz", false, true, true, {2, 1}},  // a start beyond the data
+        {{1, 0}, u"234.5", false, true, true, {1, 2}}, // the display text is searched
+        {{10, 10}, u"zzz", false, true, true, {2, 1}}, // a start beyond the data
         {{10, 10}, u"nowhere", false, false, false, {}},
     };
     for (const Search& c : cases) {
         QPoint p = c.start;
         const bool found = CSheetFind::Search(*page, p, QString::fromUtf16(c.text), c.matchCase, c.down);
-        EXPECT_EQ(found, c.found) << QString::fromUtf16(c.text).toStdString() << " from " << c.start.x() << "," << c.start.y();
+        EXPECT_EQ(found, c.found) << QString::fromUtf16(c.text).toStdString() << " from " << c.start.x() << ","
+                                  << c.start.y();
         if (c.found) {
             EXPECT_EQ(p, c.at) << QString::fromUtf16(c.text).toStdString();
         }
@@ -74,20 +78,20 @@ TEST_F(SheetTest, ReplacingChangesTheFirstOccurrenceOfTextCellsOnlyInEditMode)
     find.m_strFind = QStringLiteral("a");
     find.m_strReplace = QStringLiteral("b");
     find.m_bMatchCase = true;
-    find.ReplaceAll(m_doc);   // a running book is not changed
+    find.ReplaceAll(m_doc); // a running book is not changed
     EXPECT_EQ(page->GetCell(0, 0)->GetText(), QStringLiteral("aa"));
 
     m_doc->RunCommand(ID_SHEET_ENTER_EDIT);
     find.ReplaceAll(m_doc);
     EXPECT_EQ(page->GetCell(0, 0)->GetText(), QStringLiteral("ba"));
-    EXPECT_EQ(page->GetCell(2, 0)->GetText(), QStringLiteral("a"));     // formulas are found, never replaced
-    EXPECT_EQ(page->GetCell(0, 1)->GetText(), QStringLiteral("xAx"));   // case mattered
+    EXPECT_EQ(page->GetCell(2, 0)->GetText(), QStringLiteral("a")); // formulas are found, never replaced
+    EXPECT_EQ(page->GetCell(0, 1)->GetText(), QStringLiteral("xAx")); // case mattered
     find.m_bMatchCase = false;
     find.m_strFind = QStringLiteral("1");
     find.m_strReplace = QStringLiteral("5");
     find.m_current = QPoint(1, 0);
     find.Replace(m_doc);
-    EXPECT_EQ(page->GetCell(1, 0)->m_value.vt, VT_I4);   // parsed again as typed input
+    EXPECT_EQ(page->GetCell(1, 0)->m_value.vt, VT_I4); // parsed again as typed input
     EXPECT_EQ(page->GetCell(1, 0)->m_value.lVal, 52);
     find.m_bMatchCase = false;
 }
@@ -107,10 +111,10 @@ TEST_F(SheetTest, TheFindCommandsShareOneDialogAndMoveTheCurrentCell)
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(find.IsDialogOpen());
     CSheetFindDialog* base = dialog;
-    ASSERT_NE(base->GetDlgItemWidget(1056), nullptr);   // the find dialog has a direction
-    EXPECT_FALSE(base->GetDlgItemWidget(1040)->isVisibleTo(base->m_hWnd));   // no whole words
+    ASSERT_NE(base->GetDlgItemWidget(1056), nullptr); // the find dialog has a direction
+    EXPECT_FALSE(base->GetDlgItemWidget(1040)->isVisibleTo(base->m_hWnd)); // no whole words
     m_doc->OnCmdMsg(ID_EDIT_FIND, CN_COMMAND, nullptr);
-    EXPECT_EQ(find.Dialog(), dialog);   // the same kind is only brought forward
+    EXPECT_EQ(find.Dialog(), dialog); // the same kind is only brought forward
 
     qobject_cast<QLineEdit*>(base->GetDlgItemWidget(1152))->setText(QStringLiteral("итог"));
     QTest::mouseClick(qobject_cast<QAbstractButton*>(base->GetDlgItemWidget(IDOK)), Qt::LeftButton);
@@ -127,8 +131,7 @@ TEST_F(SheetTest, TheFindCommandsShareOneDialogAndMoveTheCurrentCell)
     EXPECT_NE(find.Dialog(), nullptr);
     EXPECT_TRUE(find.IsDialogOpen());
     EXPECT_NE(find.Dialog()->GetDlgItemWidget(1153), nullptr);
-    EXPECT_EQ(qobject_cast<QLineEdit*>(find.Dialog()->GetDlgItemWidget(1152))->text(),
-              QStringLiteral("итог"));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(find.Dialog()->GetDlgItemWidget(1152))->text(), QStringLiteral("итог"));
     m_doc->CanCloseFrame();
     EXPECT_FALSE(find.IsDialogOpen());
 }

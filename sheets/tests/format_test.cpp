@@ -53,7 +53,7 @@ bool Shown(CWnd& page, int id)
 TEST_F(SheetFrameTest, FormatSheetLoadsTheTopLeftCellAndAppliesToTheSelectionAsOneStep)
 {
     Open();
-    m_book->RunCommand(ID_SHEET_ENTER_EDIT);   // a running book is not marked modified
+    m_book->RunCommand(ID_SHEET_ENTER_EDIT); // a running book is not marked modified
     CSheetPage* page = m_book->GetCurrentPage();
     // B2 holds money with three decimals, centred and wrapped; C3 does not exist.
     CCell6* b2 = page->GetCellGrow(QPoint(1, 1));
@@ -86,14 +86,14 @@ TEST_F(SheetFrameTest, FormatSheetLoadsTheTopLeftCellAndAppliesToTheSelectionAsO
         if (qEnvironmentVariableIsSet("ZEMVIK_SHEET_PICTURE"))
             sheet->m_hWnd->grab().save(qEnvironmentVariable("ZEMVIK_SHEET_PICTURE") + QStringLiteral(".numberpage.png"));
 
-        Button(*number, 11010)->click();   // number
+        Button(*number, 11010)->click(); // number
         Choose(Combo(*number, 8304), 1);
-        Button(*number, 11042)->click();   // hyperlink
+        Button(*number, 11042)->click(); // hyperlink
         sheet->SetActivePage(1);
         auto* align = static_cast<CAlignPage*>(sheet->GetPage(1));
         EXPECT_TRUE(Button(*align, 11009)->isChecked()) << "centred";
         EXPECT_TRUE(Button(*align, 11040)->isChecked()) << "wrapped";
-        Button(*align, 11010)->click();    // right
+        Button(*align, 11010)->click(); // right
         sheet->PressButton(IDOK);
     });
     m_frame->SendMessage(WM_COMMAND, ID_FORMAT_CELLS, 0);
@@ -140,11 +140,11 @@ TEST_F(SheetFrameTest, NumberPageShowsDatesAndResetsThePatternWithTheKind)
         EXPECT_EQ(Combo(*number, 8309)->currentIndex(), 2);
         EXPECT_EQ(Combo(*number, 8308)->count(), CPattern::DateFormatCount);
 
-        Button(*number, 11011)->click();   // money: a date pattern gives way to the new number pattern
+        Button(*number, 11011)->click(); // money: a date pattern gives way to the new number pattern
         EXPECT_EQ(number->m_pattern.GetCode(), DWORD(CPattern::NewNumberPattern));
         EXPECT_TRUE(Shown(*number, 8304));
         EXPECT_FALSE(Shown(*number, 8308));
-        Button(*number, 11012)->click();   // and back: the new date pattern
+        Button(*number, 11012)->click(); // and back: the new date pattern
         EXPECT_EQ(number->m_pattern.GetCode(), DWORD(CPattern::NewDatePattern));
         EXPECT_TRUE(number->m_bChanged);
         sheet->PressButton(IDCANCEL);

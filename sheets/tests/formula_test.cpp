@@ -30,10 +30,10 @@ TEST(Formula, Translations)
         {u"=Sheet1!A1:B2", u"C_V_S_(\"Sheet1\",0,0):C_V_(1,1)"},
         {u"=1,5+2.25", u"1,5+2.25"},
         {u"=A1 Mod 2", u"C_V_(0,0)Mod2"},
-        {u"=AB12345678901234567", u"AB12345678901234567"},   // past 18 characters: a word
+        {u"=AB12345678901234567", u"AB12345678901234567"}, // past 18 characters: a word
         {u"=A65536", u"C_V_(65535,0)"},
         {u"=A65537", u"A65537"},
-        {u"=Ж1+A1", u"Ж1+C_V_(0,0)"},                        // only ASCII letters start a reference
+        {u"=Ж1+A1", u"Ж1+C_V_(0,0)"}, // only ASCII letters start a reference
     };
     for (const auto& c : cases)
         EXPECT_EQ(TranslateFormula(QString::fromUtf16(c.text)), QString::fromUtf16(c.translated))

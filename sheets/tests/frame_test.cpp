@@ -25,7 +25,6 @@
 
 #include <vector>
 
-
 TEST_F(SheetFrameTest, ModesSwitchBarsAndMenus)
 {
     Open();
@@ -110,7 +109,7 @@ TEST_F(SheetFrameTest, BookCommandsAreOfferedAndSaveWritesTheFile)
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         dialog->selectFile(copy);
-        static_cast<QDialog*>(dialog)->accept();   // the file dialog's own accept takes the name
+        static_cast<QDialog*>(dialog)->accept(); // the file dialog's own accept takes the name
     });
     m_frame->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS, 0);
     EXPECT_EQ(firstCell(copy), QStringLiteral("копия"));
@@ -236,10 +235,13 @@ TEST(SheetCellNames, ParseLettersAndDigits)
         bool valid;
         QPoint cell;
     } cases[] = {
-        {"a1", true, {0, 0}},     {"A1", true, {0, 0}},   {"A1x", true, {0, 0}}, {"b3", true, {1, 2}},
-        {"A0", true, {0, -1}},    {"AA1", true, {26, 0}}, {"CV100", true, {99, 99}},
-        {"A", false, {}},         {"1A", false, {}},      {"ABC1", false, {}},   {"CW1", false, {}},
-        {"A101", false, {}},      {"", false, {}},        {"A000000000000000001", false, {}},
+        {"a1", true, {0, 0}},      {"A1", true, {0, 0}},
+        {"A1x", true, {0, 0}},     {"b3", true, {1, 2}},
+        {"A0", true, {0, -1}},     {"AA1", true, {26, 0}},
+        {"CV100", true, {99, 99}}, {"A", false, {}},
+        {"1A", false, {}},         {"ABC1", false, {}},
+        {"CW1", false, {}},        {"A101", false, {}},
+        {"", false, {}},           {"A000000000000000001", false, {}},
     };
     for (const Case& c : cases) {
         QPoint cell(-7, -7);
@@ -252,7 +254,8 @@ TEST(SheetCellNames, ParseLettersAndDigits)
 
 TEST_F(SheetFrameTest, ScriptPopupMenusTellTheChoice)
 {
-    Open(QStringLiteral("Dim Chosen\r\nSub ShtBook_OnPopup(Command)\r\n  Chosen = Chosen & Command & \";\"\r\nEnd Sub\r\n"));
+    Open(QStringLiteral(
+        "Dim Chosen\r\nSub ShtBook_OnPopup(Command)\r\n  Chosen = Chosen & Command & \";\"\r\nEnd Sub\r\n"));
     // The popup is modal: a timer picks its second item (and closes any popup left open).
     QTimer::singleShot(50, [] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
@@ -273,7 +276,9 @@ TEST_F(SheetFrameTest, ScriptPopupMenusTellTheChoice)
     EXPECT_EQ(BstrToQString(chosen.bstrVal), QStringLiteral("2;"));
 
     // An empty menu is an error of the sheet objects.
-    ASSERT_EQ(m_book->CalcExpression(QStringLiteral("On Error Resume Next\r\nShtBook.ShowPopup \"\"\r\nChosen = Err.Number")), S_OK);
+    ASSERT_EQ(m_book->CalcExpression(
+                  QStringLiteral("On Error Resume Next\r\nShtBook.ShowPopup \"\"\r\nChosen = Err.Number")),
+              S_OK);
     ASSERT_EQ(m_book->CalcFormula(QStringLiteral("Chosen"), chosen), S_OK);
     COleVariant number = chosen;
     ASSERT_EQ(VariantChangeType(&number, &number, 0, VT_I4), S_OK);
@@ -287,7 +292,8 @@ TEST_F(SheetFrameTest, BookMembersRunTheFrameCommandsAndButtonTags)
                         "Sub ShtBook_AfterPrint()\r\n  Log = Log & \"after;\"\r\nEnd Sub\r\n"));
     const auto log = [&] {
         COleVariant value;
-        return SUCCEEDED(m_book->CalcFormula(QStringLiteral("Log"), value)) ? vbs::toStr(value) : QStringLiteral("<failed>");
+        return SUCCEEDED(m_book->CalcFormula(QStringLiteral("Log"), value)) ? vbs::toStr(value)
+                                                                            : QStringLiteral("<failed>");
     };
     CSheetPage* page = m_book->GetCurrentPage();
     page->GetCellGrow(QPoint(0, 0))->SetText(QStringLiteral("один"));
@@ -335,7 +341,7 @@ TEST_F(SheetFrameTest, BookMembersRunTheFrameCommandsAndButtonTags)
             << p.statement;
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << p.statement;
         QString shown;
-        bool enabled = false;   // the user can answer it: the modal bracket leaves it enabled
+        bool enabled = false; // the user can answer it: the modal bracket leaves it enabled
         QTimer::singleShot(0, [&shown, &enabled] {
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 shown = QString::fromUtf8(dialog->metaObject()->className());
@@ -360,15 +366,15 @@ TEST_F(SheetFrameTest, BookMembersRunTheFrameCommandsAndButtonTags)
         m_book->m_buttonBar.ChangeButton(b);
     }
     m_book->RunCommand(ID_SHEET_LEAVE_EDIT);
-    QApplication::processEvents();   // the script's restart
+    QApplication::processEvents(); // the script's restart
     const struct {
         const char* statement;
         const char* log;
         const char* errorSource;
     } tags[] = {
         {"ShtBook.ExecBarTag 4000", "tagged", ""},
-        {"Log = Empty\nShtBook.ExecBarTag 4001", "", ""},   // an empty tag
-        {"ShtBook.ExecBarTag 0", "", ""},                   // no button has that id
+        {"Log = Empty\nShtBook.ExecBarTag 4001", "", ""}, // an empty tag
+        {"ShtBook.ExecBarTag 0", "", ""}, // no button has that id
         {"ShtBook.ExecBarTag 4002", "", "ExecBarTag: command=4002 source=\"Err.Raise 5\""},
     };
     for (const auto& t : tags) {

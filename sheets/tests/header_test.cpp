@@ -33,7 +33,10 @@ TEST_F(SheetTest, IndentedTextsBecomeHeadersOfSeveralLevels)
     const Case cases[] = {
         {"two levels", 1, 1, u"1:A\n2:B\n2:C\n1:D", {"A@0,0 2x1", "D@2,0 1x2", "B@0,1 1x1", "C@1,1 1x1"}},
         {"blanks and line ends", 3, 2, u" 1 : A \r\n 2:B\r\n", {"A@1,2 1x1", "B@1,3 1x1"}},
-        {"three levels", 0, 0, u"1:T\n2:L\n3:x\n3:y\n2:R\n1:S",
+        {"three levels",
+         0,
+         0,
+         u"1:T\n2:L\n3:x\n3:y\n2:R\n1:S",
          {"T@0,0 3x1", "S@3,0 1x3", "L@0,1 2x1", "R@2,1 1x2", "x@0,2 1x1", "y@1,2 1x1"}},
         {"an empty caption ends it", 1, 1, u"1:A\n1:\n1:B", {"A@0,0 1x1"}},
         {"a missing colon ends it", 1, 1, u"1:A\nB\n1:C", {"A@0,0 1x1"}},

@@ -65,10 +65,11 @@ TEST_F(SheetTest, APageIsWrittenAsHtmlThatReadsBackItsCells)
                                                "xmlns:x=\"urn:schemas-microsoft-com:office:excel\" \r\n"
                                                "xmlns=\"http://www.w3.org/TR/REC-html40\"> \r\n<head> \r\n")));
     EXPECT_TRUE(html.contains(QStringLiteral("<title>Отчёт</title>\r\n")));
-    EXPECT_TRUE(html.contains(QStringLiteral("<table x:str border=0 cellpadding=0 cellspacing=0 width=0 "
-                                             "style='border-collapse:collapse;table-layout:fixed; width:0pt'>\r\n</table>\r\n")));
+    EXPECT_TRUE(html.contains(
+        QStringLiteral("<table x:str border=0 cellpadding=0 cellspacing=0 width=0 "
+                       "style='border-collapse:collapse;table-layout:fixed; width:0pt'>\r\n</table>\r\n")));
     EXPECT_TRUE(html.endsWith(QStringLiteral("</table>\r\n</div> \r\n</body> \r\n</html> \r\n")));
-    EXPECT_EQ(html.count(QStringLiteral(" \r\n")), 43 + 11);   // the base styles and the fixed lines
+    EXPECT_EQ(html.count(QStringLiteral(" \r\n")), 43 + 11); // the base styles and the fixed lines
 
     page->GetCellGrow(QPoint(0, 0))->SetText(QStringLiteral("a<b"));
     page->GetCellGrow(QPoint(1, 0))->SetText(QStringLiteral("'007"));
@@ -93,12 +94,13 @@ TEST_F(SheetTest, APageIsWrittenAsHtmlThatReadsBackItsCells)
     EXPECT_FALSE(rows[0][0].attributes.contains(QStringLiteral("class")));
     EXPECT_EQ(rows[0][1].attributes.value(QStringLiteral("x:str")), QStringLiteral("'007"));
     EXPECT_EQ(rows[0][1].content, QStringLiteral("007"));
-    EXPECT_EQ(rows[0][3].attributes.value(QStringLiteral("width")), QStringLiteral("72"));   // no cell there
+    EXPECT_EQ(rows[0][3].attributes.value(QStringLiteral("width")), QStringLiteral("72")); // no cell there
 
     // A negative amount is red; its value is the amount as typed in an editor.
     const Td& money = rows[0][2];
     EXPECT_EQ(money.attributes.value(QStringLiteral("x:num")), QStringLiteral("-5.00"));
-    EXPECT_TRUE(styleOf(html, money.attributes.value(QStringLiteral("class"))).contains(QStringLiteral("  color:red; \r\n")));
+    EXPECT_TRUE(
+        styleOf(html, money.attributes.value(QStringLiteral("class"))).contains(QStringLiteral("  color:red; \r\n")));
 
     // Two cells formatted alike share a class.
     const QString bold = rows[1][0].attributes.value(QStringLiteral("class"));
@@ -112,7 +114,7 @@ TEST_F(SheetTest, APageIsWrittenAsHtmlThatReadsBackItsCells)
     EXPECT_TRUE(date.contains(QStringLiteral(R"(mso-number-format:"dd\\\/mm\\\/yyyy";)"))) << date.toStdString();
 
     // A merged block is one cell spanning the sizes of its columns and rows.
-    ASSERT_EQ(rows[3].size(), 2);   // the anchor, then the fourth column
+    ASSERT_EQ(rows[3].size(), 2); // the anchor, then the fourth column
     const Td& anchor = rows[3][0];
     EXPECT_EQ(anchor.attributes.value(QStringLiteral("rowspan")), QStringLiteral("2"));
     EXPECT_EQ(anchor.attributes.value(QStringLiteral("colspan")), QStringLiteral("3"));
@@ -150,7 +152,8 @@ TEST_F(SheetTest, ScriptsSaveAPageAsHtmlAndLearnOfFailure)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(AnsiToQString(file.readAll()).contains(QStringLiteral("Итог</td>")));
 
-    ASSERT_TRUE(Run(QStringLiteral("LastError = Sheet1.SaveAsHTML(\"%1\")").arg(Path(QStringLiteral("no/such/folder.htm")))));
+    ASSERT_TRUE(
+        Run(QStringLiteral("LastError = Sheet1.SaveAsHTML(\"%1\")").arg(Path(QStringLiteral("no/such/folder.htm")))));
     EXPECT_EQ(Eval(QStringLiteral("LastError")).boolVal, VARIANT_FALSE);
     EXPECT_EQ(m_messages.size(), 1);
 }

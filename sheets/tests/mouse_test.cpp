@@ -49,13 +49,11 @@ TEST_F(SheetMouseTest, HitTestFindsBordersHeadersAndCells)
         QPoint at;
         int kind, index;
     } cases[] = {
-        {{119, 10}, CSheetView::hitColumnBorder, 0},   // 3 right of A's border: still A's border
-        {{114, 10}, CSheetView::hitColumnHeader, 0},   // 2 left of it: inside A
-        {{120, 10}, CSheetView::hitColumnHeader, 1},   // 4 away: inside B
-        {{113, 10}, CSheetView::hitColumnHeader, 0},
-        {{10, 45}, CSheetView::hitRowBorder, 0},
-        {{10, 30}, CSheetView::hitRowHeader, 0},
-        {{10, 10}, CSheetView::hitCorner, -1},
+        {{119, 10}, CSheetView::hitColumnBorder, 0}, // 3 right of A's border: still A's border
+        {{114, 10}, CSheetView::hitColumnHeader, 0}, // 2 left of it: inside A
+        {{120, 10}, CSheetView::hitColumnHeader, 1}, // 4 away: inside B
+        {{113, 10}, CSheetView::hitColumnHeader, 0}, {{10, 45}, CSheetView::hitRowBorder, 0},
+        {{10, 30}, CSheetView::hitRowHeader, 0},     {{10, 10}, CSheetView::hitCorner, -1},
         {{200, 200}, CSheetView::hitCells, -1},
     };
     for (const Case& c : cases) {
@@ -179,7 +177,7 @@ TEST_F(SheetMouseTest, KeysMoveAndExtend)
     m_view->OnKeyDown(Qt::Key_Left);
     EXPECT_EQ(m_page->m_nSelType, CSheetPage::selBlock);
     EXPECT_EQ(m_page->m_rcSel, QRect(1, 3, 2, 1));
-    m_view->OnKeyDown(Qt::Key_Up);   // a key without Shift ends it
+    m_view->OnKeyDown(Qt::Key_Up); // a key without Shift ends it
     m_view->OnKeyDown(Qt::Key_Up);
     EXPECT_EQ(m_page->m_nSelType, CSheetPage::selCell);
 
@@ -201,7 +199,7 @@ TEST_F(SheetMouseTest, KeysMoveAndExtend)
     EXPECT_EQ(m_page->m_nCurColumn, 11);
     m_view->OnKeyDown(Qt::Key_End);
     EXPECT_EQ(m_page->m_nCurColumn, m_page->m_nColumns - 1);
-    EXPECT_GT(m_page->m_nLeftColumn, 0);   // brought into view
+    EXPECT_GT(m_page->m_nLeftColumn, 0); // brought into view
     m_view->OnKeyDown(Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(QPoint(m_page->m_nCurColumn, m_page->m_nCurRow), QPoint(0, 0));
     EXPECT_EQ(m_page->m_nLeftColumn, 0);
@@ -232,7 +230,7 @@ TEST_F(SheetMouseTest, ScrollBarsCountPixelsOrColumnsAndScrollByOne)
     EXPECT_EQ(bar->minimum(), 44);
     m_page->SetColWidth(443, 61, true);
     m_view->UpdateScrollBars();
-    EXPECT_EQ(bar->minimum(), 0);   // one more: the bar counts columns
+    EXPECT_EQ(bar->minimum(), 0); // one more: the bar counts columns
     EXPECT_EQ(bar->pageStep(), m_view->VisibleColumnCount());
 
     // Line right scrolls one column; the thumb picks the first column at or past its place.
@@ -255,21 +253,22 @@ TEST_F(SheetMouseTest, ScrollBarsCountPixelsOrColumnsAndScrollByOne)
     EXPECT_EQ(m_page->m_nLeftColumn, 0);
 
     // The wheel scrolls one row per message, whatever its amount.
-    QWheelEvent wheel(QPointF(100, 100), m_viewport->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -360), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(100, 100), m_viewport->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -360),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(m_viewport, &wheel);
     EXPECT_EQ(m_page->m_nTopRow, 1);
-    QWheelEvent up(QPointF(100, 100), m_viewport->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent up(QPointF(100, 100), m_viewport->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, 120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(m_viewport, &up);
     EXPECT_EQ(m_page->m_nTopRow, 0);
 }
 
 TEST_F(SheetMouseTest, RunModeClicksTellTheScript)
 {
-    Open(QStringLiteral("Dim Log\r\n"
-                        "Sub Sheet1_OnClick()\r\n  Log = Log & \"click;\"\r\nEnd Sub\r\n"
-                        "Sub Sheet1_OnCellNavigate(Row, Column)\r\n  Log = Log & Row & \",\" & Column & \";\"\r\nEnd Sub\r\n"));
+    Open(QStringLiteral(
+        "Dim Log\r\n"
+        "Sub Sheet1_OnClick()\r\n  Log = Log & \"click;\"\r\nEnd Sub\r\n"
+        "Sub Sheet1_OnCellNavigate(Row, Column)\r\n  Log = Log & Row & \",\" & Column & \";\"\r\nEnd Sub\r\n"));
     m_page->GetCellGrow(QPoint(1, 2))->SetEditText(QStringLiteral("ссылка"), m_page);
     m_page->GetCell(1, 2)->SetHyperlink(true);
     Drag(CellCentre(0, 0), CellCentre(0, 0));

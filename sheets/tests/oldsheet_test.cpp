@@ -87,7 +87,7 @@ public:
             ar.Write(name.constData(), UINT(name.size()));
             m_classes[name] = m_next++;
         }
-        ++m_next;   // the object itself
+        ++m_next; // the object itself
     }
 
     void WriteCell(CArchive& ar, const OldCell& cell)
@@ -98,7 +98,7 @@ public:
         ar << cell.tip << WORD(cell.font ? 1 : 0);
         if (cell.font)
             ar.Write(&*cell.font, sizeof(_charformat));
-        ar << WORD(0);   // no attached object
+        ar << WORD(0); // no attached object
         ar << cell.text << QString() << static_cast<const VARIANT&>(COleVariant()) << DWORD(0);
     }
 
@@ -155,7 +155,7 @@ TEST_F(SheetTest, AnOlderBookOpensAsOnePageOfTheCurrentKind)
     ASSERT_TRUE(m_doc->OnOpenDocument(path)) << m_messages.join(u'\n').toStdString();
     m_doc->SetPathName(path);
     EXPECT_EQ(m_doc->GetTitle(), QStringLiteral("old.MSS"));
-    EXPECT_TRUE(m_doc->GetPathName().isEmpty());   // saving asks for a new name
+    EXPECT_TRUE(m_doc->GetPathName().isEmpty()); // saving asks for a new name
     EXPECT_FALSE(m_doc->IsModified());
     ASSERT_EQ(m_doc->m_pages.size(), 1u);
     const CSheetPage* page = m_doc->GetCurrentPage();
@@ -179,15 +179,15 @@ TEST_F(SheetTest, AnOlderBookOpensAsOnePageOfTheCurrentKind)
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->m_value.vt, VT_BSTR);
     EXPECT_EQ(plain->GetText(), QStringLiteral("Приход"));
-    EXPECT_EQ(plain->m_wInterior, kNoStyle);   // no fill, no lines: no interior at all
+    EXPECT_EQ(plain->m_wInterior, kNoStyle); // no fill, no lines: no interior at all
     EXPECT_EQ(plain->m_wFont, kNoStyle);
 
     const CCell6* styled = page->GetCell(1, 0);
     ASSERT_NE(styled, nullptr);
-    EXPECT_EQ(styled->m_value.vt, VT_BSTR);   // a text, not a parsed amount
+    EXPECT_EQ(styled->m_value.vt, VT_BSTR); // a text, not a parsed amount
     EXPECT_EQ(styled->GetText(), QStringLiteral("12,50"));
     EXPECT_EQ(styled->m_strTip, QStringLiteral("подсказка"));
-    EXPECT_EQ(styled->GetAlign(), 2);           // centred and right: right
+    EXPECT_EQ(styled->GetAlign(), 2); // centred and right: right
     const CInterior* interior = m_doc->GetInterior(styled->m_wInterior);
     ASSERT_NE(interior, nullptr);
     EXPECT_EQ(interior->back, 0x00FFFFu);

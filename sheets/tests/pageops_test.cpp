@@ -15,7 +15,7 @@ protected:
     {
         SheetTest::SetUp();
         NewBook();
-        m_doc->m_nButtonFlags = 4;   // the running book may take changes
+        m_doc->m_nButtonFlags = 4; // the running book may take changes
         page = m_doc->GetCurrentPage();
     }
     CSheetPage* page = nullptr;
@@ -70,7 +70,7 @@ TEST_F(SheetPageOpsTest, AutoFitUsesEachCellsFontAndMergedCells)
     const QString text = QStringLiteral("Сравнительно длинный текст ячейки");
     page->GetCellGrow(QPoint(0, 0))->SetString(text);
     page->GetCellGrow(QPoint(1, 0))->SetString(text);
-    m_doc->SetCellTextEffects(0, 1, 24, 1);   // column 1: 24 points, bold
+    m_doc->SetCellTextEffects(0, 1, 24, 1); // column 1: 24 points, bold
     page->AutoFit(QRect(0, 0, 2, 1), 3);
     EXPECT_GT(page->ColWidth(1), page->ColWidth(0));
     const QFontMetrics big(SheetCellFont(m_doc->GetCellFont(1, 0)));
@@ -82,7 +82,7 @@ TEST_F(SheetPageOpsTest, AutoFitUsesEachCellsFontAndMergedCells)
     page->AutoFit(QRect(3, 2, 2, 1), 2);
     const QFontMetrics plain(SheetCellFont(m_doc->GetCellFont(3, 2)));
     EXPECT_GE(page->CellWidth(QPoint(3, 2)), plain.horizontalAdvance(text + text) + 10);
-    EXPECT_EQ(page->ColWidth(3), page->ColWidth(4));   // both columns grew alike
+    EXPECT_EQ(page->ColWidth(3), page->ColWidth(4)); // both columns grew alike
 }
 
 TEST_F(SheetPageOpsTest, HideAndShowRowsAndColumns)
@@ -95,9 +95,9 @@ TEST_F(SheetPageOpsTest, HideAndShowRowsAndColumns)
     page->ShowRow(4, 40);
     EXPECT_EQ(page->RowHeight(4), 40);
     page->SetRowHeight(5, 30, false);
-    page->ShowRow(5, 40);   // a visible row keeps its height
+    page->ShowRow(5, 40); // a visible row keeps its height
     EXPECT_EQ(page->RowHeight(5), 30);
-    page->HideRow(page->m_nRows);   // outside the page: nothing
+    page->HideRow(page->m_nRows); // outside the page: nothing
     EXPECT_EQ(page->RowHeight(page->m_nRows - 1), CSheetPage::kDefRowHeight);
 }
 
@@ -108,7 +108,7 @@ TEST_F(SheetPageOpsTest, UserDataOutlineBitsTypesAndMerging)
     page->m_nCurColumn = 3;
     page->m_nCurRow = 2;
     EXPECT_EQ(page->GetCurrentCellUserData(), nullptr);
-    page->m_nFlags |= CSheetPage::kFlagUserDataRow;   // taken from the row's first cell
+    page->m_nFlags |= CSheetPage::kFlagUserDataRow; // taken from the row's first cell
     EXPECT_EQ(page->GetCurrentCellUserData(), data);
 
     page->LeftGroup(2, 3, 2);
@@ -117,7 +117,7 @@ TEST_F(SheetPageOpsTest, UserDataOutlineBitsTypesAndMerging)
     EXPECT_EQ(page->m_leftGroups[3], 2u << 2);
     EXPECT_EQ(page->m_leftGroups[4], 3u << 2);
     EXPECT_EQ(page->m_nGroupLevels, 2);
-    page->LeftGroup(9, 1, 1);   // a group of one row is none
+    page->LeftGroup(9, 1, 1); // a group of one row is none
     EXPECT_EQ(page->m_leftGroups.size(), 5u);
 
     page->SetDataType(QRect(0, 6, 2, 1), VT_CY, 0x88300);

@@ -101,7 +101,7 @@ TEST_F(SheetTest, ScriptsInsertPicturesAtTheSelection)
         {"\"%1\", 50, 60, 1", true, QSize(50, 60), true},
         {"\"%1\", 40", true, QSize(40, 20), false},
         {"\"%1\", -1, 7, 2", true, QSize(30, 7), false},
-        {"\"%1.missing\", 5, 5, 1", false, QSize(30, 7), false},   // nothing changes
+        {"\"%1.missing\", 5, 5, 1", false, QSize(30, 7), false}, // nothing changes
     };
     for (const auto& c : cases) {
         m_doc->SetModifiedFlag(FALSE);
@@ -111,7 +111,8 @@ TEST_F(SheetTest, ScriptsInsertPicturesAtTheSelection)
         const CPagePicture* placed = page->PictureAt(1, 2);
         ASSERT_NE(placed, nullptr) << c.arguments;
         EXPECT_EQ(std::tie(placed->width, placed->height, placed->behind),
-                  std::make_tuple(c.size.width(), c.size.height(), c.behind)) << c.arguments;
+                  std::make_tuple(c.size.width(), c.size.height(), c.behind))
+            << c.arguments;
     }
 }
 
@@ -152,7 +153,9 @@ TEST_F(SheetFrameTest, PictureCommandsUseThePictureDialog)
 
     // A file that is no picture: the message, nothing added.
     m_view->MoveCurrentCell(3, 3);
-    answerDialog([&](QDialog& d) { d.findChild<QLineEdit*>(QStringLiteral("path"))->setText(Path(QStringLiteral("none.png"))); });
+    answerDialog([&](QDialog& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("path"))->setText(Path(QStringLiteral("none.png")));
+    });
     m_frame->SendMessage(WM_COMMAND, 34062, 0);
     EXPECT_EQ(page->PictureAt(3, 3), nullptr);
     ASSERT_EQ(m_messages.size(), 1);
@@ -187,7 +190,7 @@ TEST_F(SheetFrameTest, PicturesAreDrawnBehindOrOverTheCellsAndPrintedWithTheirCe
         m_view->PaintPage(dc, screen.rect());
     }
     EXPECT_EQ(screen.pixelColor(b2), QColor(Qt::red));
-    EXPECT_EQ(screen.pixelColor(d2), QColor(Qt::green));   // the fill covers the picture behind
+    EXPECT_EQ(screen.pixelColor(d2), QColor(Qt::green)); // the fill covers the picture behind
 
     // Printed: a block with B2 prints its picture; one that starts right of it does not.
     const auto print = [&](QRect block) {
@@ -213,10 +216,10 @@ TEST_F(SheetTest, TheExportWritesThePagesValues)
     page->GetCellGrow(QPoint(2, 0))->m_value = COleVariant(COleCurrency(12, 3400));
     page->GetCellGrow(QPoint(3, 0))->m_value = COleVariant(COleDateTime(2026, 12, 15, 10, 30, 0));
     page->GetCellGrow(QPoint(1, 2))->m_value = COleVariant(LONG(-7));
-    page->GetCellGrow(QPoint(2, 2))->SetBkColor(0xFF, m_doc);   // a cell without a value
+    page->GetCellGrow(QPoint(2, 2))->SetBkColor(0xFF, m_doc); // a cell without a value
 
     QXmlStreamReader xml(SheetExport::Write(*page));
-    QStringList table;   // type:value|shown per cell, rows joined by "/"
+    QStringList table; // type:value|shown per cell, rows joined by "/"
     QString row, name;
     while (!xml.atEnd()) {
         xml.readNext();
@@ -224,8 +227,10 @@ TEST_F(SheetTest, TheExportWritesThePagesValues)
             name = xml.attributes().value(QStringLiteral("table:name")).toString();
         if (xml.isStartElement() && xml.name() == QStringLiteral("table-cell")) {
             const auto a = xml.attributes();
-            QString value = a.value(QStringLiteral("office:value")).toString() + a.value(QStringLiteral("office:date-value")).toString();
-            row += a.value(QStringLiteral("office:value-type")).toString() + u':' + value + u'|' + xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed() + u';';
+            QString value = a.value(QStringLiteral("office:value")).toString()
+                            + a.value(QStringLiteral("office:date-value")).toString();
+            row += a.value(QStringLiteral("office:value-type")).toString() + u':' + value + u'|'
+                   + xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed() + u';';
         }
         if (xml.isEndElement() && xml.name() == QStringLiteral("table-row")) {
             table << row;
@@ -235,7 +240,9 @@ TEST_F(SheetTest, TheExportWritesThePagesValues)
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(name, QStringLiteral("Итоги"));
     ASSERT_EQ(table.size(), 3);
-    EXPECT_EQ(table[0], QStringLiteral("string:|текст <&>;float:2.5|2.5;currency:12.34|12.34;date:2026-12-15T10:30:00|15.12.2026 10:30:00;"));
+    EXPECT_EQ(table[0],
+              QStringLiteral(
+                  "string:|текст <&>;float:2.5|2.5;currency:12.34|12.34;date:2026-12-15T10:30:00|15.12.2026 10:30:00;"));
     // Missing cells inside the used area are empty texts; an empty value is an empty cell.
     EXPECT_EQ(table[1], QStringLiteral("string:|;string:|;string:|;string:|;"));
     EXPECT_EQ(table[2], QStringLiteral("string:|;float:-7|-7;:|;string:|;"));

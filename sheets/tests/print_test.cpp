@@ -85,8 +85,9 @@ TEST_F(SheetTest, ABookPrintsToPdfWithItsEvents)
     {
         auto* book = new CSheetDoc;
         ASSERT_TRUE(book->OnNewDocument());
-        book->m_strScript = QStringLiteral("Dim Log\r\nSub ShtBook_BeforePrint()\r\n  Log = Log & \"before;\"\r\nEnd Sub\r\n"
-                                           "Sub ShtBook_AfterPrint()\r\n  Log = Log & \"after;\"\r\nEnd Sub\r\n");
+        book->m_strScript =
+            QStringLiteral("Dim Log\r\nSub ShtBook_BeforePrint()\r\n  Log = Log & \"before;\"\r\nEnd Sub\r\n"
+                           "Sub ShtBook_AfterPrint()\r\n  Log = Log & \"after;\"\r\nEnd Sub\r\n");
         ASSERT_TRUE(book->OnSaveDocument(path));
         book->ExternalRelease();
     }
@@ -115,7 +116,8 @@ TEST_F(SheetTest, ABookPrintsToPdfWithItsEvents)
     const QByteArray bytes = pdf.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     if (qEnvironmentVariableIsSet("ZEMVIK_SHEET_PICTURE"))
-        QFile::copy(Path(QStringLiteral("sheet.pdf")), qEnvironmentVariable("ZEMVIK_SHEET_PICTURE") + QStringLiteral(".pdf"));
+        QFile::copy(Path(QStringLiteral("sheet.pdf")),
+                    qEnvironmentVariable("ZEMVIK_SHEET_PICTURE") + QStringLiteral(".pdf"));
     EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r"), pages);
     COleVariant log;
     ASSERT_EQ(book->CalcFormula(QStringLiteral("Log"), log), S_OK);

@@ -66,7 +66,7 @@ TEST_F(SheetSettersTest, MoneySettersStoreTheAmountWithTheirPattern)
     EXPECT_EQ(Cell(0, 20), nullptr);
     EXPECT_TRUE(m_doc->SetCellCurrencyNoZero(20, 0, money(5)));
     EXPECT_EQ(Cell(0, 20)->m_value.cyVal.int64, 5);
-    EXPECT_FALSE(m_doc->IsModified());   // filling cells does not mark the book
+    EXPECT_FALSE(m_doc->IsModified()); // filling cells does not mark the book
 }
 
 // The application's sum, quantity and price formats become number patterns: precision from
@@ -85,7 +85,7 @@ TEST_F(SheetSettersTest, TextDateAndWrapSetters)
 {
     m_doc->SetCellText(0, 0, QStringLiteral("123"));
     ASSERT_NE(Cell(0, 0), nullptr);
-    EXPECT_EQ(Cell(0, 0)->m_value.vt, VT_BSTR);   // a string, not a parsed number
+    EXPECT_EQ(Cell(0, 0)->m_value.vt, VT_BSTR); // a string, not a parsed number
     m_doc->SetCellTextAndTip(1, 2, QStringLiteral("текст"), QStringLiteral("подсказка"));
     EXPECT_EQ(Cell(2, 1)->GetText(), QStringLiteral("текст"));
     EXPECT_EQ(Cell(2, 1)->m_strTip, QStringLiteral("подсказка"));
@@ -208,7 +208,8 @@ TEST_F(SheetSettersTest, HeaderTextsAndTheEventMap)
 TEST_F(SheetSettersTest, PeriodClickHookFiresTheEvent)
 {
     m_doc->ReleaseEngine();
-    m_doc->m_strScript = QStringLiteral("Dim Heard\r\nSub ShtBook_OnPeriodClick(Buttons)\r\n  Heard = Heard & Buttons\r\nEnd Sub\r\n");
+    m_doc->m_strScript =
+        QStringLiteral("Dim Heard\r\nSub ShtBook_OnPeriodClick(Buttons)\r\n  Heard = Heard & Buttons\r\nEnd Sub\r\n");
     m_doc->OnRunScript(false, false);
     EXPECT_FALSE(m_doc->OnPeriodClickPrevious(1, QPoint()));
     m_doc->OnPeriodClick(2);

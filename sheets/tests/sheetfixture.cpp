@@ -75,7 +75,8 @@ bool SheetTest::Run(const QString& statement)
 
 long SheetTest::ErrorOf(const QString& statement)
 {
-    const QString probe = QStringLiteral("On Error Resume Next\n") + statement + QStringLiteral("\nLastError = Err.Number\n");
+    const QString probe =
+        QStringLiteral("On Error Resume Next\n") + statement + QStringLiteral("\nLastError = Err.Number\n");
     if (!Run(probe))
         return -1;
     COleVariant v = Eval(QStringLiteral("LastError"));
@@ -128,5 +129,6 @@ void SheetFrameTest::Picture(const QString& name) const
 {
     QApplication::processEvents();
     if (qEnvironmentVariableIsSet("ZEMVIK_SHEET_PICTURE"))
-        m_frame->m_hWnd->grab().toImage().save(qEnvironmentVariable("ZEMVIK_SHEET_PICTURE") + u'.' + name + QStringLiteral(".png"));
+        m_frame->m_hWnd->grab().toImage().save(qEnvironmentVariable("ZEMVIK_SHEET_PICTURE") + u'.' + name
+                                               + QStringLiteral(".png"));
 }

@@ -34,9 +34,9 @@ protected:
     QString Path(const QString& name) const { return m_dir.filePath(name); }
 
     CSheetDoc* m_doc = nullptr;
-    QStringList m_errors;     // script errors reported
-    QStringList m_errorSources;   // the context names of their texts
-    QStringList m_messages;   // message boxes shown
+    QStringList m_errors; // script errors reported
+    QStringList m_errorSources; // the context names of their texts
+    QStringList m_messages; // message boxes shown
     QTemporaryDir m_dir;
     ScopedContext m_context;
 };

@@ -58,14 +58,22 @@ TEST_F(SheetTest, EveryKindOfEditIsUndoneAndRedoneExactly)
              request.styles.fill(2);
              p->SetBorder(block, request, true);
          }},
-        {"clear", [&](CSheetPage* p) { p->SelectBlock(block); SheetClipboard::ClearCells(*p); }},
+        {"clear",
+         [&](CSheetPage* p) {
+             p->SelectBlock(block);
+             SheetClipboard::ClearCells(*p);
+         }},
         {"paste cells",
          [&](CSheetPage* p) {
              const QByteArray copied = SheetClipboard::WriteBlock(*p, QRect(0, 0, 3, 2));
              p->SelectBlock(QRect(2, 2, 1, 1));
              SheetClipboard::PasteCells(*p, copied);
          }},
-        {"paste text", [&](CSheetPage* p) { p->SelectBlock(QRect(1, 3, 1, 1)); SheetClipboard::PasteText(*p, QStringLiteral("5\t\tx\r\n7")); }},
+        {"paste text",
+         [&](CSheetPage* p) {
+             p->SelectBlock(QRect(1, 3, 1, 1));
+             SheetClipboard::PasteText(*p, QStringLiteral("5\t\tx\r\n7"));
+         }},
         {"typed cell",
          [&](CSheetPage* p) {
              p->m_pDoc->m_undo.RecordEditedCell(p, CSheetUndo::kCells, p->GetCell(1, 1), 1, 1);
@@ -126,7 +134,7 @@ TEST_F(SheetTest, TheHistoriesKeepTenStepsAndANewEditEndsRedo)
     EXPECT_FALSE(undo.CanUndo());
     // The oldest step went: the cell shows the colour of the first change, not none.
     EXPECT_EQ(page->GetCell(0, 0)->GetBkColor(doc), COLORREF(1));
-    undo.Undo(doc);   // nothing left: nothing happens
+    undo.Undo(doc); // nothing left: nothing happens
     EXPECT_EQ(page->GetCell(0, 0)->GetBkColor(doc), COLORREF(1));
 
     undo.Redo(doc);

@@ -37,8 +37,9 @@ QStringList tabCaptions(const CSheetDoc* doc)
 
 TEST_F(SheetFrameTest, UserButtonsAreDesignedUndoneAndPressed)
 {
-    Open(QStringLiteral("Dim Heard\r\nSub ShtBook_OnBarClick(Command)\r\n  Heard = Heard & \"c\" & Command & \";\"\r\nEnd Sub\r\n"
-                        "Sub ShtBook_OnBarDropDown(Command)\r\n  Heard = Heard & \"d\" & Command & \";\"\r\nEnd Sub\r\n"));
+    Open(QStringLiteral(
+        "Dim Heard\r\nSub ShtBook_OnBarClick(Command)\r\n  Heard = Heard & \"c\" & Command & \";\"\r\nEnd Sub\r\n"
+        "Sub ShtBook_OnBarDropDown(Command)\r\n  Heard = Heard & \"d\" & Command & \";\"\r\nEnd Sub\r\n"));
     CUserButtonBar& bar = m_book->m_buttonBar;
     // A bar without buttons stays hidden in run mode.
     EXPECT_TRUE(m_frame->UserBar()->isHidden());
@@ -167,7 +168,8 @@ TEST_F(SheetFrameTest, ThePagesDialogAddsRenamesReordersHidesAndDeletes)
         dialog.EndDialog(IDOK);
     });
     dialog.DoModal();
-    EXPECT_EQ(tabCaptions(m_book), (QStringList{m_book->PageCaption(1), QStringLiteral("Лист 2"), QStringLiteral("Лист 3")}));
+    EXPECT_EQ(tabCaptions(m_book),
+              (QStringList{m_book->PageCaption(1), QStringLiteral("Лист 2"), QStringLiteral("Лист 3")}));
     EXPECT_EQ(m_book->m_pages[2]->m_strName, QStringLiteral("Sheet3"));
 
     EXPECT_TRUE(pages.RenameTab(1, QStringLiteral("Итоги")));
@@ -176,7 +178,7 @@ TEST_F(SheetFrameTest, ThePagesDialogAddsRenamesReordersHidesAndDeletes)
     EXPECT_EQ(m_book->m_nCurrentPage, 0);
     EXPECT_TRUE(pages.ShowTab(2, false));
     EXPECT_FALSE(m_book->m_pages[2]->m_nFlags & CSheetPage::kFlagVisible);
-    pages.InsertTab(0, QStringLiteral("нет"), true);   // pages are only appended
+    pages.InsertTab(0, QStringLiteral("нет"), true); // pages are only appended
     EXPECT_EQ(m_book->m_pages.size(), 3u);
 
     // Deleting asks first and takes the undo history with it.
@@ -192,6 +194,6 @@ TEST_F(SheetFrameTest, ThePagesDialogAddsRenamesReordersHidesAndDeletes)
     EXPECT_TRUE(m_book->IsModified());
 
     m_frame->RefreshTabs();
-    EXPECT_EQ(m_frame->Tabs()->count(), 2);   // the designer shows hidden pages too
+    EXPECT_EQ(m_frame->Tabs()->count(), 2); // the designer shows hidden pages too
     EXPECT_THROW(pages.GetTabText(5), std::out_of_range);
 }

@@ -103,9 +103,9 @@ TEST_F(SheetTest, OpenedBooksRunShowAndPaint)
     ASSERT_NE(page->GetCell(0, 5), nullptr);
     EXPECT_EQ(page->GetCell(0, 5)->m_strFormula, QStringLiteral("=B2*2"));
     EXPECT_EQ(page->GetCell(0, 5)->GetText(), QStringLiteral("2 469.00"));
-    view2->BeginEdit(QChar());   // opened on a formula cell it shows the formula
+    view2->BeginEdit(QChar()); // opened on a formula cell it shows the formula
     EXPECT_EQ(view2->Editor()->text(), QStringLiteral("=B2*2"));
-    view2->EndEdit();             // nothing typed: nothing changes
+    view2->EndEdit(); // nothing typed: nothing changes
     ASSERT_EQ(shown->CalcFormula(QStringLiteral("Changed"), value), S_OK);
     EXPECT_EQ(BstrToQString(value.bstrVal), QStringLiteral("6,1;"));
 
