@@ -93,6 +93,21 @@ bool WebViewNeedsSoftwareRendering(const QString& deviceFolder)
     return QDir(deviceFolder).entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files).isEmpty();
 }
 
+void UseSoftwareWebDrawing()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--disable-gpu"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --disable-gpu").trimmed());
+    // The browser engine makes a shared OpenGL context as the application object starts, used
+    // or not. Drawn in software, nothing uses it, and on a software rasteriser making it (the
+    // rasteriser's compiler loaded and started) took a third of the program's start before its
+    // window showed. The X11 windows then go without OpenGL: the context is not made.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
 void AfxInitWebEngine()
 {
     static bool done = false;
@@ -103,13 +118,8 @@ void AfxInitWebEngine()
     // that offers no OpenGL) the program could not draw the start page and its windows went
     // black or it stopped; there both the page's compositor and the view take their software
     // path. What the user set in the environment stands.
-    if (WebViewNeedsSoftwareRendering(QStringLiteral("/dev/dri"))) {
-        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-            qputenv("QT_QUICK_BACKEND", "software");
-        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        if (!flags.contains("--disable-gpu"))
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --disable-gpu").trimmed());
-    }
+    if (WebViewNeedsSoftwareRendering(QStringLiteral("/dev/dri")))
+        UseSoftwareWebDrawing();
     QWebEngineUrlScheme scheme(kScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme);

@@ -20,6 +20,9 @@ struct IDispatch;
 void AfxInitWebEngine();
 // True when `deviceFolder` (/dev/dri) holds no render node: no graphics device to draw with.
 bool WebViewNeedsSoftwareRendering(const QString& deviceFolder);
+// Sets the environment for drawing without a graphics device (what the user set stands); the
+// parts that act as the application starts need it before the application object.
+void UseSoftwareWebDrawing();
 
 // True for a page that may receive the program's objects.
 bool IsTrustedPageUrl(const QUrl& url);

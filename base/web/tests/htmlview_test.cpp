@@ -24,6 +24,9 @@
 #include <QWebEngineView>
 #include <QWidget>
 
+#include <optional>
+#include <vector>
+
 namespace {
 
 // A small automation object: "Name" reads a text, "Twice" doubles a number.
@@ -393,4 +396,44 @@ TEST(WebViewDrawing, SoftwareWithoutARenderNode)
     ASSERT_TRUE(node.open(QIODevice::WriteOnly));
     node.close();
     EXPECT_FALSE(WebViewNeedsSoftwareRendering(devices.path()));
+}
+
+// Drawn in software, the page's compositor, the view and the windows go without OpenGL, so that
+// the start does not make an OpenGL context that nothing uses; what the user set stands.
+TEST(WebViewDrawing, SoftwareDrawingEnvironmentKeepsTheUsersChoice)
+{
+    const char* const names[] = {"QT_QUICK_BACKEND", "QTWEBENGINE_CHROMIUM_FLAGS", "QT_XCB_GL_INTEGRATION"};
+    std::vector<std::optional<QByteArray>> saved;
+    for (const char* name : names)
+        saved.push_back(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+    struct Case {
+        const char* quick;
+        const char* flags;
+        const char* gl;
+        QByteArray wantQuick, wantFlags, wantGl;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, "software", "--disable-gpu", "none"},
+        {"rhi", "--lang=ru", "xcb_glx", "rhi", "--lang=ru --disable-gpu", "xcb_glx"},
+        {nullptr, "--disable-gpu --lang=ru", nullptr, "software", "--disable-gpu --lang=ru", "none"},
+    };
+    for (const Case& c : cases) {
+        const char* values[] = {c.quick, c.flags, c.gl};
+        for (int k = 0; k < 3; ++k) {
+            if (values[k])
+                qputenv(names[k], values[k]);
+            else
+                qunsetenv(names[k]);
+        }
+        UseSoftwareWebDrawing();
+        EXPECT_EQ(qgetenv("QT_QUICK_BACKEND"), c.wantQuick);
+        EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), c.wantFlags);
+        EXPECT_EQ(qgetenv("QT_XCB_GL_INTEGRATION"), c.wantGl);
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (saved[k])
+            qputenv(names[k], *saved[k]);
+        else
+            qunsetenv(names[k]);
+    }
 }
