@@ -578,7 +578,7 @@ TEST_F(Journal, ClerksPasteRestoreAndEmptyTrashAskTheRightsFirst)
     ASSERT_GE(rowOf(book.inBank), 0);
     m_journal->SelectRow(rowOf(book.inBank));
     EXPECT_FALSE(m_journal->IsCommandEnabled(ID_JRN_RESTORE));
-    ASSERT_TRUE(m_journal->OnJournalCommand(ID_JRN_EDIT_CUT));
+    ASSERT_TRUE(m_journal->OnJournalCommand(ID_EDIT_CUT));
     m_journal->Fill(0, 30815, 3);
     ASSERT_TRUE(m_journal->OnJournalCommand(ID_JRN_EDIT_PASTE));
     EXPECT_EQ(rowOf(book.inBank), -1);

@@ -225,7 +225,7 @@ TEST_F(TaxReports, TheDialogAddsChangesAndDeletesDefinitions)
         dlg.OnDelete();
         EXPECT_EQ(dlg.list()->topLevelItemCount(), 0);
         EXPECT_EQ(selectedRow(), -1);
-        EXPECT_FALSE(dlg.GetDlgItem(ID_TAXREP_EDIT)->IsWindowEnabled());
+        EXPECT_FALSE(dlg.GetDlgItem(ID_LIST_CHANGE)->IsWindowEnabled());
         dlg.EndDialog(IDCANCEL);
     });
     dlg.DoModal();
