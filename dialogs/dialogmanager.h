@@ -7,6 +7,7 @@
 // dialog inside a compound file). In project mode, and for compiled files and dialogs inside
 // compound files, opening a dialog runs it instead.
 
+#include "base/ui/libraryexit.h"
 #include "base/ui/librarytemplate.h"
 #include "dialogs/formparams.h"
 #include "platform/core/unknown.h"
@@ -75,6 +76,7 @@ private:
     bool runInstead(const QString& path);
 
     CLibraryTemplate m_designs;
+    CLibraryExit m_exit{[this] { Cleanup(); }};
 
     // The resolved path of a name, or empty after the resolver reported the failure.
     static QString resolve(const QString& name, bool report = true);

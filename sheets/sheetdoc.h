@@ -5,6 +5,7 @@
 // ShtBook its script sees, and the document of a sheet frame. Run and edit modes, the book's
 // commands and its stored form live here too.
 
+#include "base/foundation/commandids.h"
 #include "base/script/scriptdocument.h"
 #include "base/storage/summinfo.h"
 #include "sheets/cell.h"
@@ -45,10 +46,6 @@ enum : UINT {
     ID_SHEET_SAVE_COMPILED = 34059,
     ID_FILE_CLOSE = 57602,
     // The class library's standard edit commands.
-    ID_EDIT_CLEAR = 57632,
-    ID_EDIT_COPY = 57634,
-    ID_EDIT_CUT = 57635,
-    ID_EDIT_FIND = 57636,
     ID_EDIT_PASTE = 57637,
     ID_EDIT_REPEAT = 57640,
     ID_EDIT_REPLACE = 57641,

@@ -2,6 +2,7 @@
 // CSheetManager: the one object through which the program opens, runs, edits, stores and compiles
 // sheet books and closes them at exit. It keeps the open books with their windows.
 
+#include "base/ui/libraryexit.h"
 #include "platform/core/olevariant.h"
 #include "platform/storage/storage.h"
 
@@ -66,6 +67,7 @@ private:
 
     std::vector<std::unique_ptr<Book>> m_books;
     bool m_initialized = false;
+    CLibraryExit m_exit{[this] { Cleanup(); }};
 };
 
 CSheetManager* extGetSheetManager();

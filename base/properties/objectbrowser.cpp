@@ -1,5 +1,6 @@
 #include "base/properties/objectbrowser.h"
 
+#include "base/foundation/commandids.h"
 #include "base/ui/appdata.h"
 #include "platform/core/oleexception.h"
 #include "platform/ui/docview.h"
@@ -389,8 +390,6 @@ namespace {
 constexpr UINT ID_BROWSER_PIN = 33120;
 constexpr UINT ID_BROWSER_LIBRARIES = 33119;
 constexpr UINT ID_BROWSER_HELP = 33264;
-constexpr UINT ID_EDIT_COPY = 57634;
-
 QTreeWidget* makeList(const QString& caption, QWidget* parent)
 {
     auto* list = new QTreeWidget(parent);

@@ -1,5 +1,7 @@
 #include "base/script/typelibcache.h"
 
+#include "platform/core/context.h"
+
 #include <QMutex>
 #include <cstring>
 #include <map>
@@ -24,10 +26,10 @@ struct Cache {
     std::map<CacheKey, ComPtr<ITypeLib>> libs;
 };
 
+// The context's: the libraries loaded in a test's context go with it.
 Cache& cache()
 {
-    static Cache c;
-    return c;
+    return zemState<Cache>();
 }
 
 } // namespace

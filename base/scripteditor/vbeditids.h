@@ -1,6 +1,7 @@
 #pragma once
 // Command ids, messages and resources of the script editor.
 
+#include "base/foundation/commandids.h"
 #include "base/foundation/messages.h"
 #include "platform/ui/wintypes.h"
 
@@ -38,9 +39,6 @@ enum : UINT {
     ID_FILE_PRINT = 57607,
     ID_FILE_PRINT_DIRECT = 57608,
     ID_FILE_PRINT_PREVIEW = 57609,
-    ID_EDIT_COPY = 57634,
-    ID_EDIT_CUT = 57635,
-    ID_EDIT_FIND = 57636,
     ID_EDIT_PASTE = 57637,
     ID_EDIT_REPLACE = 57641,
     ID_EDIT_UNDO = 57643,

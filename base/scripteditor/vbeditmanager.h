@@ -3,6 +3,7 @@
 // closes editor windows through this manager. An editor shows a module file, an owner's module
 // file, an owner's script text, or a keyed script (the script of an operation template).
 
+#include "base/ui/libraryexit.h"
 #include "base/ui/librarytemplate.h"
 
 #include <QRect>
@@ -66,6 +67,7 @@ private:
     static void Activate(CVBEditDoc* doc);
 
     CLibraryTemplate m_editors;
+    CLibraryExit m_exit{[this] { Cleanup(); }};
 };
 
 CVBEditManager* extGetScriptEditManager();

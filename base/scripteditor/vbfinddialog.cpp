@@ -1,6 +1,7 @@
 #include "base/scripteditor/vbfinddialog.h"
 
 #include "base/scripteditor/vbeditview.h"
+#include "platform/core/context.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,16 +26,20 @@ struct FindState {
     bool down = true;
 };
 
+// What the user searched for last and the open dialog, kept in the context for the session.
+struct FindSession {
+    FindState state;
+    QPointer<CVBFindDialog> dialog;
+};
+
 FindState& state()
 {
-    static FindState s;
-    return s;
+    return zemState<FindSession>().state;
 }
 
 QPointer<CVBFindDialog>& current()
 {
-    static QPointer<CVBFindDialog> dialog;
-    return dialog;
+    return zemState<FindSession>().dialog;
 }
 
 } // namespace

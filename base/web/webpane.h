@@ -7,6 +7,7 @@
 // one (compared without regard to case) is given.
 
 #include "base/controls/sizingbar.h"
+#include "base/foundation/commandids.h"
 #include "platform/core/unknown.h"
 #include "platform/ui/wnd.h"
 
@@ -23,7 +24,6 @@ enum : UINT {
     IDW_BROWSER = 59648, // child id of the browser in panes and help bars
     ID_PANE_BACK = 33290,
     ID_PANE_FORWARD = 33291,
-    ID_PANE_REFRESH = 33117,
     IDR_HELPBAR = 7010,
     ID_HELPBAR_BACK = 33054,
     ID_HELPBAR_FORWARD = 33055,

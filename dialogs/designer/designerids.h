@@ -3,6 +3,7 @@
 // palette's), the messages it exchanges with the main window and the property pane, and the
 // resources of its frame.
 
+#include "base/foundation/commandids.h"
 #include "base/foundation/messages.h"
 #include "platform/core/types.h"
 
@@ -43,9 +44,6 @@ enum : UINT {
     // The class library's commands the designer handles.
     ID_FILE_SAVE_ = 57603,
     ID_FILE_SAVE_AS_ = 57604,
-    ID_EDIT_CLEAR_ = 57632,
-    ID_EDIT_COPY_ = 57634,
-    ID_EDIT_CUT_ = 57635,
     ID_EDIT_PASTE_ = 57637,
     ID_EDIT_SELECT_ALL_ = 57642,
     ID_EDIT_UNDO_ = 57643,

@@ -91,7 +91,7 @@ TEST_F(DesignerTest, EveryCommandUndoesAndRedoes)
         {"paste",
          [&] {
              view->SelectItem(label, false);
-             command(ID_EDIT_COPY_);
+             command(ID_EDIT_COPY);
              doc->m_undo.ClearUndo();
              command(ID_EDIT_PASTE_);
          }},
@@ -100,7 +100,7 @@ TEST_F(DesignerTest, EveryCommandUndoesAndRedoes)
          [&] {
              view->SelectItem(label, false);
              view->SelectItem(edit, true);
-             command(ID_EDIT_CLEAR_);
+             command(ID_EDIT_CLEAR);
          }},
     };
     for (const Case& c : cases) {
@@ -147,7 +147,7 @@ TEST_F(DesignerTest, DeletedItemsComeBackSelectedAtTheEndInReverseOrder)
     view->SelectItem(a, false);
     view->SelectItem(b, true);
     view->SelectItem(c, true);
-    command(ID_EDIT_CLEAR_);
+    command(ID_EDIT_CLEAR);
     EXPECT_EQ(names(doc->m_items), QStringList({QStringLiteral("cmdOk"), QStringLiteral("cmdCancel")}));
     command(ID_EDIT_UNDO_);
     EXPECT_EQ(names(doc->m_items), QStringList({"cmdOk", "cmdCancel", "C", "B", "A"}));
@@ -160,7 +160,7 @@ TEST_F(DesignerTest, AMoveStepFindsTheItemAgainAfterDeleteAndUndo)
     view->SelectItem(ok, false);
     const DlgRect start = ok->m_rect;
     view->OnKeyDown(Qt::Key_Left, {});
-    command(ID_EDIT_CLEAR_);
+    command(ID_EDIT_CLEAR);
     command(ID_EDIT_UNDO_);
     CDialogItem* again = doc->FindItemByName(QStringLiteral("cmdOk"));
     ASSERT_TRUE(again);
@@ -337,11 +337,11 @@ TEST_F(DesignerTest, CopyAndPasteKeepSelectionOrderAndFreeNamesAndPlaces)
     CDialogItem* b = add(kindEdit, {5, 62, 40, 74}, QStringLiteral("B"));
     CDialogItem* c = add(kindCheck, {5, 76, 40, 86}, QStringLiteral("C"));
     view->SelectItem(nullptr, false);
-    EXPECT_FALSE(enabled(ID_EDIT_COPY_)); // nothing selected
+    EXPECT_FALSE(enabled(ID_EDIT_COPY)); // nothing selected
     view->SelectItem(b, false);
     view->SelectItem(a, true);
     view->SelectItem(c, true);
-    command(ID_EDIT_COPY_);
+    command(ID_EDIT_COPY);
     ASSERT_TRUE(enabled(ID_EDIT_PASTE_));
     command(ID_EDIT_PASTE_);
     ASSERT_EQ(doc->m_items.size(), 8u);
@@ -367,7 +367,7 @@ TEST_F(DesignerTest, CopyAndPasteKeepSelectionOrderAndFreeNamesAndPlaces)
 TEST_F(DesignerTest, CutThenPasteIsTwoStepsOfUndo)
 {
     view->SelectItem(ok, false);
-    command(ID_EDIT_CUT_);
+    command(ID_EDIT_CUT);
     EXPECT_EQ(doc->FindItemByName(QStringLiteral("cmdOk")), nullptr);
     command(ID_EDIT_PASTE_);
     CDialogItem* back = doc->FindItemByName(QStringLiteral("cmdOk"));
@@ -465,7 +465,7 @@ TEST_F(DesignerTest, ADoubleClickEditsTheCaptionInPlace)
     EXPECT_FALSE(editor->IsMultiLine());
     EXPECT_EQ(editor->Text(), QStringLiteral("OK"));
     // Delete and the commands act on the text, not on the items.
-    command(ID_EDIT_CLEAR_);
+    command(ID_EDIT_CLEAR);
     QTest::keyClick(editor->widget(), Qt::Key_Delete);
     EXPECT_EQ(doc->m_items.size(), 2u);
     EXPECT_TRUE(editor->Text().isEmpty());
@@ -542,7 +542,7 @@ TEST_F(DesignerTest, ADesignedDialogIsSavedReopenedAndRun)
     label->m_strName = QStringLiteral("lblName");
     label->m_strCaption = QStringLiteral("Иван");
     view->SelectItem(ok, false);
-    command(ID_EDIT_COPY_);
+    command(ID_EDIT_COPY);
     command(ID_EDIT_PASTE_);
     const QString file = dir.filePath(QStringLiteral("design.zdg"));
     doc->SetPathName(file, FALSE);

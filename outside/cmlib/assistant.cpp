@@ -5,6 +5,7 @@
 
 #include "base/web/webpane.h"
 #include "platform/com/automationobject.h"
+#include "platform/core/context.h"
 
 #include <QDockWidget>
 #include <QPointer>
@@ -19,10 +20,12 @@ constexpr GUID IID_IMcmAssistant{0x5b1e7c43, 0x6a0d, 0x4f0b, {0x9c, 0x7e, 0x2d, 
 
 class CAssistant;
 // The object of each bar that a script holds; no reference (the script's keep it).
+struct HeldAssistants {
+    std::map<const CDynamicHelpBar*, CAssistant*> held;
+};
 std::map<const CDynamicHelpBar*, CAssistant*>& assistants()
 {
-    static std::map<const CDynamicHelpBar*, CAssistant*> held;
-    return held;
+    return zemState<HeldAssistants>().held;
 }
 
 class CAssistant : public CAutomationObject {

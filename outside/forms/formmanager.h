@@ -8,6 +8,7 @@
 // compiled form, a form inside a compound file, and any form while the designer is disabled
 // (outside the design mode of the book).
 
+#include "base/ui/libraryexit.h"
 #include "base/ui/librarytemplate.h"
 #include "dialogs/formparams.h"
 #include "platform/core/unknown.h"
@@ -90,6 +91,7 @@ private:
 
     CLibraryTemplate m_designs;
     bool m_initialized = false;
+    CLibraryExit m_exit{[this] { Cleanup(); }};
     static inline bool s_designer = false;
 };
 

@@ -3,6 +3,7 @@
 // It makes the standard reports as automation objects, opens them in report windows (from a
 // request or from a saved report file) and writes the intranet's report pages.
 
+#include "base/ui/libraryexit.h"
 #include "outside/cmlib/period.h"
 #include "platform/core/unknown.h"
 
@@ -101,6 +102,7 @@ public:
 private:
     bool m_initialized = false;
     std::vector<QPointer<QWidget>> m_windows;
+    CLibraryExit m_exit{[this] { Cleanup(); }};
 };
 
 CReportManager* extGetReportManager();

@@ -1,5 +1,6 @@
 #include "program/accounts/autonumdialogs.h"
 
+#include "base/foundation/commandids.h"
 #include "data/operations/autonum.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -17,9 +18,6 @@ namespace {
 enum : UINT {
     IDS_AUTONUM_COLUMNS = 23106,
     IDS_DELETE_AUTONUM = 28040,
-    ID_NEW = 30110,
-    ID_EDIT = 30111,
-    ID_DELETE = 30112,
 };
 
 constexpr int kRuleImage = 23;
@@ -71,9 +69,9 @@ void CAutonumItemDlg::UpdatePreview()
 // ---- the list -----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CAutonumDlg, CRefListDialog)
-ON_BN_CLICKED(ID_NEW, OnNew)
-ON_BN_CLICKED(ID_EDIT, OnEdit)
-ON_BN_CLICKED(ID_DELETE, OnDelete)
+ON_BN_CLICKED(ID_LIST_ADD, OnNew)
+ON_BN_CLICKED(ID_LIST_CHANGE, OnEdit)
+ON_BN_CLICKED(ID_LIST_DELETE, OnDelete)
 END_MESSAGE_MAP()
 
 CAutonumDlg::CAutonumDlg() : CRefListDialog(IDD_AUTONUMS) {}
@@ -89,7 +87,8 @@ BOOL CAutonumDlg::OnInitDialog()
     l->setColumnWidth(1, 70);
     l->setColumnWidth(2, 60);
     l->setColumnWidth(3, 70);
-    reflist::PostKeyCommands(l, this, {{Qt::Key_Insert, ID_NEW}, {Qt::Key_F2, ID_EDIT}, {Qt::Key_Delete, ID_DELETE}});
+    reflist::PostKeyCommands(
+        l, this, {{Qt::Key_Insert, ID_LIST_ADD}, {Qt::Key_F2, ID_LIST_CHANGE}, {Qt::Key_Delete, ID_LIST_DELETE}});
     struct Rows : DBC_AUTONUM_QUERY {
         CAutonumDlg* dlg = nullptr;
         void OnRow(const FORM_AUTONUM_INFO& row) override
@@ -119,7 +118,7 @@ void CAutonumDlg::setRowTexts(QTreeWidgetItem* item, const FORM_AUTONUM_INFO& re
 void CAutonumDlg::UpdateControls()
 {
     const bool selected = reflist::SelectedRow(list()) >= 0;
-    EnableControls({ID_EDIT, ID_DELETE}, selected);
+    EnableControls({ID_LIST_CHANGE, ID_LIST_DELETE}, selected);
     EnableControls({IDOK}, selected && m_bSelect);
 }
 

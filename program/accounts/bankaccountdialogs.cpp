@@ -1,6 +1,7 @@
 #include "program/accounts/bankaccountdialogs.h"
 
 #include "base/controls/editdots.h"
+#include "base/foundation/commandids.h"
 #include "base/ui/appdata.h"
 #include "data/reference/banks.h"
 #include "platform/ui/modal.h"
@@ -26,9 +27,6 @@ enum : UINT {
     IDS_BANK_NOT_FOUND = 28519,
     IDS_ACCOUNT_NOT_FOUND = 28508,
     IDS_DELETE_BANK_ACCOUNT = 28222,
-    ID_NEW = 30110,
-    ID_EDIT = 30111,
-    ID_DELETE = 30112,
     ID_UP = 33236,
     ID_DOWN = 33237,
 };
@@ -208,9 +206,9 @@ void CExtraAccountDlg::OnOK()
 // ---- the agent's accounts -------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CSelectBankAccDialog, CRefListDialog)
-ON_BN_CLICKED(ID_NEW, OnNew)
-ON_BN_CLICKED(ID_EDIT, OnEdit)
-ON_BN_CLICKED(ID_DELETE, OnDelete)
+ON_BN_CLICKED(ID_LIST_ADD, OnNew)
+ON_BN_CLICKED(ID_LIST_CHANGE, OnEdit)
+ON_BN_CLICKED(ID_LIST_DELETE, OnDelete)
 ON_BN_CLICKED(ID_UP, OnUp)
 ON_BN_CLICKED(ID_DOWN, OnDown)
 END_MESSAGE_MAP()
@@ -331,7 +329,7 @@ void CSelectBankAccDialog::UpdateControls()
 {
     const int row = reflist::SelectedRow(list());
     const int count = list()->topLevelItemCount();
-    EnableControls({IDOK, ID_EDIT, ID_DELETE}, row >= 0);
+    EnableControls({IDOK, ID_LIST_CHANGE, ID_LIST_DELETE}, row >= 0);
     EnableControls({ID_UP}, row > 0);
     EnableControls({ID_DOWN}, row >= 0 && row + 1 < count);
 }

@@ -1,5 +1,6 @@
 #include "program/accounts/bankdialogs.h"
 
+#include "base/foundation/commandids.h"
 #include "base/ui/appdata.h"
 #include "data/reference/banks.h"
 #include "platform/ui/modal.h"
@@ -23,10 +24,6 @@ enum : UINT {
     IDS_BANK_CODE_EMPTY = 29108,
     IDS_BANK_NAME_EMPTY = 29109,
     IDS_DELETE_BANK = 28039,
-    ID_NEW = 30110,
-    ID_EDIT = 30111,
-    ID_DELETE = 30112,
-    ID_FIND = 57636,
 };
 constexpr long kBankKind = 24; // the element kind of a bank in the script events
 constexpr int kBankImage = 10;
@@ -77,9 +74,9 @@ public:
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
-        case Qt::Key_Insert: m_dlg->PostMessage(WM_COMMAND, ID_NEW); return true;
-        case Qt::Key_F2: m_dlg->PostMessage(WM_COMMAND, ID_EDIT); return true;
-        case Qt::Key_Delete: m_dlg->PostMessage(WM_COMMAND, ID_DELETE); return true;
+        case Qt::Key_Insert: m_dlg->PostMessage(WM_COMMAND, ID_LIST_ADD); return true;
+        case Qt::Key_F2: m_dlg->PostMessage(WM_COMMAND, ID_LIST_CHANGE); return true;
+        case Qt::Key_Delete: m_dlg->PostMessage(WM_COMMAND, ID_LIST_DELETE); return true;
         default: break;
         }
         const bool keypadPoint = key->key() == Qt::Key_Period && (key->modifiers() & Qt::KeypadModifier);
@@ -198,9 +195,9 @@ void CBankItemDialog::OnOK()
 // ---- the list --------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CBankDialog, CRefListDialog)
-ON_BN_CLICKED(ID_NEW, OnNew)
-ON_BN_CLICKED(ID_EDIT, OnEdit)
-ON_BN_CLICKED(ID_DELETE, OnDelete)
+ON_BN_CLICKED(ID_LIST_ADD, OnNew)
+ON_BN_CLICKED(ID_LIST_CHANGE, OnEdit)
+ON_BN_CLICKED(ID_LIST_DELETE, OnDelete)
 END_MESSAGE_MAP()
 
 CBankDialog::CBankDialog() : CRefListDialog(IDD_BANKS)
@@ -213,7 +210,7 @@ void CBankDialog::OnAddSnapControls()
     AddSnap(11000, 15);
     AddSnap(IDCANCEL, 12);
     AddSnap(IDOK, 12);
-    for (UINT id : {ID_NEW, ID_EDIT, ID_DELETE})
+    for (UINT id : {ID_LIST_ADD, ID_LIST_CHANGE, ID_LIST_DELETE})
         AddSnap(id, 3);
 }
 
@@ -328,7 +325,7 @@ void CBankDialog::OnFindKey(int key)
 void CBankDialog::UpdateControls()
 {
     const bool selected = reflist::SelectedRow(list()) >= 0;
-    EnableControls({ID_EDIT, ID_DELETE}, selected);
+    EnableControls({ID_LIST_CHANGE, ID_LIST_DELETE}, selected);
     if (m_bSelect)
         EnableControls({IDOK}, selected);
 }

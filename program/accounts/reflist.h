@@ -4,6 +4,7 @@
 // and the base of a dialog built around such a list, whose buttons follow the selection and whose
 // double click does what the dialog's mode says.
 
+#include "base/foundation/commandids.h"
 #include "base/ui/hcdialog.h"
 
 #include <QStringList>
@@ -59,7 +60,7 @@ protected:
     DECLARE_MESSAGE_MAP()
     void OnSelection() { UpdateControls(); }
     // The command a double click on a row sends in management mode.
-    virtual UINT EditCommand() const { return 30111; }
+    virtual UINT EditCommand() const { return ID_LIST_CHANGE; }
     // A double click chooses the row in selection mode and edits it otherwise.
     virtual void OnListDoubleClick() { PostMessage(WM_COMMAND, m_bSelect ? UINT(IDOK) : EditCommand()); }
     void EnableControls(std::initializer_list<int> ids, bool on);

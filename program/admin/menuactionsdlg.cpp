@@ -62,9 +62,9 @@ void CMenuActionItemDialog::OnBrowse()
 // --- the list -------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CMenuActionsDlg, CHCDialog)
-ON_BN_CLICKED(ID_ACTION_NEW, OnNew)
-ON_BN_CLICKED(ID_ACTION_EDIT, OnEdit)
-ON_BN_CLICKED(ID_ACTION_DELETE, OnDelete)
+ON_BN_CLICKED(ID_LIST_ADD, OnNew)
+ON_BN_CLICKED(ID_LIST_CHANGE, OnEdit)
+ON_BN_CLICKED(ID_LIST_DELETE, OnDelete)
 ON_COMMAND_RANGE(ID_ACTION_UP, ID_ACTION_DOWN, OnMove)
 ON_COMMAND_RANGE(ID_ACTION_LEFT, ID_ACTION_RIGHT, OnLevel)
 ON_BN_CLICKED(ID_ACTION_CHECK_MENU, OnCheckMenu)
@@ -124,8 +124,8 @@ void CMenuActionsDlg::UpdateButtons()
     const int count = list()->topLevelItemCount();
     const auto id = [this](int r) { return r < 0 ? 0 : list()->topLevelItem(r)->data(ColName, kIdRole).toInt(); };
     const long level = row < 0 ? 0 : list()->topLevelItem(row)->data(ColName, kLevelRole).toInt();
-    const std::pair<UINT, bool> states[] = {{ID_ACTION_EDIT, id(row) != 0},
-                                            {ID_ACTION_DELETE, row >= 0},
+    const std::pair<UINT, bool> states[] = {{ID_LIST_CHANGE, id(row) != 0},
+                                            {ID_LIST_DELETE, row >= 0},
                                             {ID_ACTION_UP, row > 0},
                                             {ID_ACTION_DOWN, row >= 0 && row < count - 1},
                                             {ID_ACTION_LEFT, row >= 0 && level > 0},

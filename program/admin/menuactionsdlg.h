@@ -2,6 +2,7 @@
 // The user menu actions of the book (the main tool bar's "Actions" menu): a list of named entries
 // nested by level, each with a command text, edited one at a time; and the own-company chooser.
 
+#include "base/foundation/commandids.h"
 #include "base/ui/hcdialog.h"
 
 class QTreeWidget;
@@ -10,9 +11,6 @@ enum : UINT {
     IDD_MENU_ACTIONS = 463,
     IDD_MENU_ACTION_ITEM = 464,
     IDD_MY_COMPANY = 494,
-    ID_ACTION_NEW = 30110,
-    ID_ACTION_EDIT = 30111,
-    ID_ACTION_DELETE = 30112,
     ID_ACTION_UP = 33236,
     ID_ACTION_DOWN = 33237,
     ID_ACTION_LEFT = 31064,

@@ -1,5 +1,6 @@
 #include "program/documents/binderwindow.h"
 
+#include "base/foundation/commandids.h"
 #include "base/foundation/elementtype.h"
 #include "base/foundation/messages.h"
 #include "base/ui/appdata.h"
@@ -95,7 +96,7 @@ void CBinderListCtrl::contextMenuEvent(QContextMenuEvent* event)
     const size_t selected = SelectedIds().size();
     const int sub = Model()->RowCount() == 0 ? 0 : selected == 1 ? 1 : 2;
     const UINT chosen = extTrackPopupMenuUpdated(813, sub, this, event->globalPos(), 0, [](QMenu*) {});
-    if (chosen == 57632 || chosen == ID_BINDER_WINDOW_REMOVE) {
+    if (chosen == ID_EDIT_CLEAR || chosen == ID_BINDER_WINDOW_REMOVE) {
         if (g_window)
             g_window->OnRemove();
     } else if (chosen) {
@@ -132,7 +133,7 @@ CBinderWindow::CBinderWindow(QWidget* parent) : QWidget(parent, Qt::Tool)
     m_pin = bar->addAction(CResources::LoadString(ID_BINDER_WINDOW_PIN).section(QLatin1Char('\n'), -1));
     m_pin->setCheckable(true);
     QObject::connect(m_pin, &QAction::triggered, this, [this] { OnPin(); });
-    QAction* remove = bar->addAction(CResources::CommandImage(57632),
+    QAction* remove = bar->addAction(CResources::CommandImage(ID_EDIT_CLEAR),
                                      CResources::LoadString(ID_BINDER_WINDOW_REMOVE).section(QLatin1Char('\n'), -1));
     QObject::connect(remove, &QAction::triggered, this, [this] { OnRemove(); });
     m_list = new CBinderListCtrl(this);

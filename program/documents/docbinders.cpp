@@ -29,8 +29,8 @@ bool binderGrants(long binder, DWORD right)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CDocBindersDlg, CHCDialog)
-ON_BN_CLICKED(ID_BINDER_ADD, OnAdd)
-ON_BN_CLICKED(ID_BINDER_REMOVE, OnRemove)
+ON_BN_CLICKED(ID_LIST_ADD, OnAdd)
+ON_BN_CLICKED(ID_LIST_DELETE, OnRemove)
 END_MESSAGE_MAP()
 
 QTreeWidget* CDocBindersDlg::list() const

@@ -3,14 +3,13 @@
 // Operation.ShowBinders): the list of them, filing the document in another binder (the binder's
 // add right checked) and taking it out of one (its remove right checked).
 
+#include "base/foundation/commandids.h"
 #include "base/ui/hcdialog.h"
 
 class QTreeWidget;
 
 enum : UINT {
     IDD_DOC_BINDERS = 454,
-    ID_BINDER_ADD = 30110,
-    ID_BINDER_REMOVE = 30112,
     IDS_BINDER_COLUMNS = 22227, // "Name|Tag"
     IDS_ALREADY_IN_BINDER = 28263,
     IDS_CONFIRM_FROM_BINDER = 28527,

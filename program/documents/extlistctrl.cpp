@@ -1,5 +1,6 @@
 #include "program/documents/extlistctrl.h"
 
+#include "base/foundation/commandids.h"
 #include "base/foundation/datetext.h"
 #include "base/foundation/elementtype.h"
 #include "base/storage/redirect.h"
@@ -114,16 +115,16 @@ ON_COMMAND(30971, OnAdd)
 ON_COMMAND(30972, OnOpen)
 ON_COMMAND(30980, OnOpen)
 ON_COMMAND(31024, OnDelete)
-ON_COMMAND(57632, OnDelete)
+ON_COMMAND(ID_EDIT_CLEAR, OnDelete)
 ON_COMMAND(31063, OnShare)
-ON_COMMAND(33117, OnReload)
-ON_COMMAND(33014, OnProperties)
-ON_UPDATE_COMMAND_UI(33014, OnUpdateOne)
+ON_COMMAND(ID_REFRESH, OnReload)
+ON_COMMAND(ID_PROPERTIES, OnProperties)
+ON_UPDATE_COMMAND_UI(ID_PROPERTIES, OnUpdateOne)
 ON_UPDATE_COMMAND_UI(30971, OnUpdateAdd)
 ON_UPDATE_COMMAND_UI(30972, OnUpdateOne)
 ON_UPDATE_COMMAND_UI(30980, OnUpdateOne)
 ON_UPDATE_COMMAND_UI(31024, OnUpdateSome)
-ON_UPDATE_COMMAND_UI(57632, OnUpdateSome)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR, OnUpdateSome)
 ON_UPDATE_COMMAND_UI(31063, OnUpdateShare)
 END_MESSAGE_MAP()
 

@@ -1,5 +1,6 @@
 #include "program/documents/formitemprops.h"
 
+#include "base/foundation/commandids.h"
 #include "base/foundation/elementtype.h"
 #include "base/foundation/messages.h"
 #include "base/ui/appdata.h"
@@ -158,9 +159,9 @@ void CFormItemPP1::OnBrowse()
 // ---- the links page ----------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CFormLinksPP2, CHCPropertyPage)
-ON_BN_CLICKED(30110, OnAddIncoming)
+ON_BN_CLICKED(ID_LIST_ADD, OnAddIncoming)
 ON_BN_CLICKED(30113, OnAddOutgoing)
-ON_BN_CLICKED(30112, OnRemoveIncoming)
+ON_BN_CLICKED(ID_LIST_DELETE, OnRemoveIncoming)
 ON_BN_CLICKED(30114, OnRemoveOutgoing)
 END_MESSAGE_MAP()
 

@@ -1,5 +1,6 @@
 #include "program/documents/replistctrl.h"
 
+#include "base/foundation/commandids.h"
 #include "base/foundation/elementtype.h"
 #include "base/ui/appdata.h"
 #include "base/ui/inputdialog.h"
@@ -194,10 +195,10 @@ ON_COMMAND(ID_REP_NEW_JOURNAL, OnNewJournal)
 ON_COMMAND(ID_REP_ADD_FILES, OnAddFiles)
 ON_COMMAND(ID_REP_EDIT, OnEdit)
 ON_COMMAND(ID_REP_FOR_ALL, OnForAll)
-ON_COMMAND(57632, OnDelete)
+ON_COMMAND(ID_EDIT_CLEAR, OnDelete)
 ON_COMMAND(ID_REP_DELETE, OnDelete)
-ON_COMMAND(33117, OnReload)
-ON_COMMAND(33014, OnProperties)
+ON_COMMAND(ID_REFRESH, OnReload)
+ON_COMMAND(ID_PROPERTIES, OnProperties)
 ON_UPDATE_COMMAND_UI(ID_REP_OPEN, OnUpdateOne)
 ON_UPDATE_COMMAND_UI(ID_REP_NEW, OnUpdateNewReport)
 ON_UPDATE_COMMAND_UI(ID_REP_NEW_DEFINED, OnUpdateNewDefined)
@@ -207,10 +208,10 @@ ON_UPDATE_COMMAND_UI(ID_REP_NEW_JOURNAL, OnUpdateNewDefined)
 ON_UPDATE_COMMAND_UI(ID_REP_ADD_FILES, OnUpdateAddFiles)
 ON_UPDATE_COMMAND_UI(ID_REP_EDIT, OnUpdateEdit)
 ON_UPDATE_COMMAND_UI(ID_REP_FOR_ALL, OnUpdateForAll)
-ON_UPDATE_COMMAND_UI(57632, OnUpdateReports)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR, OnUpdateReports)
 ON_UPDATE_COMMAND_UI(ID_REP_DELETE, OnUpdateReports)
-ON_UPDATE_COMMAND_UI(33014, OnUpdateReports)
-ON_UPDATE_COMMAND_UI(33117, OnUpdateAlways)
+ON_UPDATE_COMMAND_UI(ID_PROPERTIES, OnUpdateReports)
+ON_UPDATE_COMMAND_UI(ID_REFRESH, OnUpdateAlways)
 END_MESSAGE_MAP()
 
 CRepListCtrl::CRepListCtrl(QWidget* parent) : CComListCtrl(parent)

@@ -1,6 +1,7 @@
 #include "program/items/agentsheet.h"
 
 #include "base/controls/datecombo.h"
+#include "base/foundation/commandids.h"
 #include "base/ui/uiutilities.h"
 #include "data/reference/agents.h"
 #include "platform/ui/modal.h"
@@ -21,9 +22,6 @@ namespace {
 
 enum AgentType : short { Group = 0, Company = 1, Department = 2, Worker = 3, Person = 4, MyCompany = 5 };
 enum : UINT {
-    ID_NEW = 30110,
-    ID_EDIT = 30111,
-    ID_DELETE = 30112,
     ID_UP = 33236,
     ID_DOWN = 33237,
     IDC_SEND_MAIL = 11075,
@@ -188,7 +186,7 @@ void CAgentInfoPP::OnOpenSite()
 // ---- bank accounts ------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CAgentBankPP, CElementPage)
-ON_COMMAND_RANGE(ID_NEW, ID_DELETE, OnCommandOf)
+ON_COMMAND_RANGE(ID_LIST_ADD, ID_LIST_DELETE, OnCommandOf)
 ON_COMMAND_RANGE(ID_UP, ID_DOWN, OnCommandOf)
 END_MESSAGE_MAP()
 
@@ -217,8 +215,8 @@ BOOL CAgentBankPP::OnInitDialog()
     reflist::Select(List(), 0);
     QObject::connect(List(), &QTreeWidget::itemSelectionChanged, List(), [this] { updateButtons(); });
     // Insert, F2 and Delete act as the buttons.
-    for (auto [key, command] :
-         {std::pair{Qt::Key_Insert, ID_NEW}, std::pair{Qt::Key_F2, ID_EDIT}, std::pair{Qt::Key_Delete, ID_DELETE}}) {
+    for (auto [key, command] : {std::pair{Qt::Key_Insert, ID_LIST_ADD}, std::pair{Qt::Key_F2, ID_LIST_CHANGE},
+                                std::pair{Qt::Key_Delete, ID_LIST_DELETE}}) {
         auto* action = new QAction(List());
         action->setShortcut(QKeySequence(key));
         action->setShortcutContext(Qt::WidgetShortcut);
@@ -234,9 +232,9 @@ void CAgentBankPP::updateButtons()
     const bool writable = !IsReadOnly();
     const int row = reflist::SelectedRow(List());
     const int count = List()->topLevelItemCount();
-    const std::pair<UINT, bool> states[] = {{ID_NEW, writable},
-                                            {ID_EDIT, writable && row >= 0},
-                                            {ID_DELETE, writable && row >= 0},
+    const std::pair<UINT, bool> states[] = {{ID_LIST_ADD, writable},
+                                            {ID_LIST_CHANGE, writable && row >= 0},
+                                            {ID_LIST_DELETE, writable && row >= 0},
                                             {ID_UP, writable && row > 0},
                                             {ID_DOWN, writable && row >= 0 && row + 1 < count}};
     for (auto [id, on] : states)
@@ -250,9 +248,9 @@ void CAgentBankPP::OnCommandOf(UINT id)
         return;
     bool changed = false;
     switch (id) {
-    case ID_NEW: changed = m_rows->New(); break;
-    case ID_EDIT: changed = m_rows->Edit(); break;
-    case ID_DELETE: changed = m_rows->Delete(); break;
+    case ID_LIST_ADD: changed = m_rows->New(); break;
+    case ID_LIST_CHANGE: changed = m_rows->Edit(); break;
+    case ID_LIST_DELETE: changed = m_rows->Delete(); break;
     case ID_UP: changed = m_rows->Move(true); break;
     case ID_DOWN: changed = m_rows->Move(false); break;
     default: break;

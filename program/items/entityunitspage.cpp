@@ -1,6 +1,7 @@
 #include "program/items/entityunitspage.h"
 
 #include "base/controls/editdots.h"
+#include "base/foundation/commandids.h"
 #include "base/foundation/patterns.h"
 #include "base/ui/appdata.h"
 #include "platform/ui/modal.h"
@@ -24,9 +25,6 @@ enum : UINT {
     IDS_DELETE_ENTRY_UNIT = 28053,
     IDS_CHOOSE_UNIT = 28081,
     IDS_ENTUNIT_COLUMNS = 23105,
-    ID_NEW = 30110,
-    ID_EDIT = 30111,
-    ID_DELETE = 30112,
     ID_UP = 33236,
     ID_DOWN = 33237,
 };
@@ -122,9 +120,9 @@ void CEntUnitItemDlg::OnOK()
 // ---- the units page -----------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CEntityPPUnits, CEntityOwnRefPage)
-ON_BN_CLICKED(ID_NEW, OnNew)
-ON_BN_CLICKED(ID_EDIT, OnEdit)
-ON_BN_CLICKED(ID_DELETE, OnDelete)
+ON_BN_CLICKED(ID_LIST_ADD, OnNew)
+ON_BN_CLICKED(ID_LIST_CHANGE, OnEdit)
+ON_BN_CLICKED(ID_LIST_DELETE, OnDelete)
 ON_COMMAND_RANGE(ID_UP, ID_DOWN, OnMove)
 END_MESSAGE_MAP()
 
@@ -217,9 +215,12 @@ void CEntityPPUnits::UpdateButtons()
     QTreeWidget* l = list();
     const bool on = listed() && !IsReadOnly();
     const int row = reflist::SelectedRow(l);
-    for (auto [id, enabled] :
-         {std::pair{ID_NEW, on}, std::pair{ID_EDIT, on && row >= 0}, std::pair{ID_DELETE, on && row >= 0},
-          std::pair{ID_UP, on && row > 0}, std::pair{ID_DOWN, on && row >= 0 && row + 1 < l->topLevelItemCount()}})
+    const std::pair<UINT, bool> states[] = {{ID_LIST_ADD, on},
+                                            {ID_LIST_CHANGE, on && row >= 0},
+                                            {ID_LIST_DELETE, on && row >= 0},
+                                            {ID_UP, on && row > 0},
+                                            {ID_DOWN, on && row >= 0 && row + 1 < l->topLevelItemCount()}};
+    for (auto [id, enabled] : states)
         if (CWnd* w = GetDlgItem(int(id)))
             w->EnableWindow(enabled);
 }

@@ -1,5 +1,6 @@
 #include "program/items/enumsdialog.h"
 
+#include "base/foundation/commandids.h"
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
 #include "data/access/acl.h"
@@ -22,10 +23,6 @@ enum : UINT {
     IDS_NAME_EMPTY = 28096,
     IDS_DELETE_VALUE = 28088,
     IDS_DELETE_ENUM = 28089,
-    ID_NEW = 30110,
-    ID_RENAME = 30111,
-    ID_DELETE = 30112,
-    ID_PROPERTIES = 33014,
     IDR_LIST_MENU = 806,
 };
 // The enumerations' pop-up among the program's list menus.
@@ -71,9 +68,9 @@ void CEnumItemDialog::OnOK()
 // ---- the tree -----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CEnumsDialog, CHCDialog)
-ON_BN_CLICKED(ID_NEW, OnNew)
-ON_BN_CLICKED(ID_RENAME, OnRename)
-ON_BN_CLICKED(ID_DELETE, OnDelete)
+ON_BN_CLICKED(ID_LIST_ADD, OnNew)
+ON_BN_CLICKED(ID_LIST_CHANGE, OnRename)
+ON_BN_CLICKED(ID_LIST_DELETE, OnDelete)
 ON_BN_CLICKED(ID_PROPERTIES, OnProperties)
 END_MESSAGE_MAP()
 
@@ -142,9 +139,9 @@ BOOL CEnumsDialog::OnInitDialog()
                          onEditEnded(hint == QAbstractItemDelegate::RevertModelCache);
                      });
     reflist::PostKeyCommands(t, this,
-                             {{Qt::Key_Insert, ID_NEW},
-                              {Qt::Key_F2, ID_RENAME},
-                              {Qt::Key_Delete, ID_DELETE},
+                             {{Qt::Key_Insert, ID_LIST_ADD},
+                              {Qt::Key_F2, ID_LIST_CHANGE},
+                              {Qt::Key_Delete, ID_LIST_DELETE},
                               {int(Qt::Key_Return) | int(Qt::AltModifier), ID_PROPERTIES},
                               {int(Qt::Key_Enter) | int(Qt::AltModifier), ID_PROPERTIES}});
     UpdateControls();
@@ -155,14 +152,14 @@ bool CEnumsDialog::commandEnabled(UINT id) const
 {
     const QTreeWidgetItem* item = tree()->currentItem();
     const bool element = item && item != m_root;
-    if (id == ID_NEW)
+    if (id == ID_LIST_ADD)
         return item && (item == m_root || (element && flagOf(item) == kEnum));
     return element;
 }
 
 void CEnumsDialog::UpdateControls()
 {
-    for (UINT id : {ID_NEW, ID_RENAME, ID_DELETE, ID_PROPERTIES})
+    for (UINT id : {ID_LIST_ADD, ID_LIST_CHANGE, ID_LIST_DELETE, ID_PROPERTIES})
         if (CWnd* w = GetDlgItem(int(id)))
             w->EnableWindow(commandEnabled(id));
 }

@@ -204,9 +204,9 @@ void CFactValueDialog::OnOK()
 // ---- the history ---------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CFactHistoryDialog, CHCDialog)
-ON_COMMAND(ID_FACT_NEW, OnNew)
-ON_COMMAND(ID_FACT_EDIT, OnChange)
-ON_COMMAND(ID_FACT_DELETE, OnDelete)
+ON_COMMAND(ID_LIST_ADD, OnNew)
+ON_COMMAND(ID_LIST_CHANGE, OnChange)
+ON_COMMAND(ID_LIST_DELETE, OnDelete)
 END_MESSAGE_MAP()
 
 CFactHistoryDialog::CFactHistoryDialog(const FullElementType& key, const FactShape& shape, bool readOnly,
@@ -243,7 +243,7 @@ BOOL CFactHistoryDialog::OnInitDialog()
         QObject::connect(l, &QTreeWidget::itemSelectionChanged, l, [this] { updateButtons(); });
         QObject::connect(l, &QTreeWidget::itemDoubleClicked, l, [this] {
             if (!m_bReadOnly)
-                PostMessage(WM_COMMAND, ID_FACT_EDIT, 0);
+                PostMessage(WM_COMMAND, ID_LIST_CHANGE, 0);
         });
     }
     Fill();
@@ -290,8 +290,8 @@ int CFactHistoryDialog::selectedIndex() const
 void CFactHistoryDialog::updateButtons()
 {
     const bool row = selectedIndex() >= 0;
-    for (auto [id, on] : {std::pair{ID_FACT_NEW, !m_bReadOnly}, std::pair{ID_FACT_EDIT, !m_bReadOnly && row},
-                          std::pair{ID_FACT_DELETE, !m_bReadOnly && row}})
+    for (auto [id, on] : {std::pair{ID_LIST_ADD, !m_bReadOnly}, std::pair{ID_LIST_CHANGE, !m_bReadOnly && row},
+                          std::pair{ID_LIST_DELETE, !m_bReadOnly && row}})
         if (CWnd* b = GetDlgItem(int(id)))
             b->EnableWindow(on);
 }

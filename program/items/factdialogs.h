@@ -2,6 +2,7 @@
 // The dialogs of facts: the history of one fact (every dated value, with new, change and delete),
 // the dialog of one dated value, and the definition of a new fact.
 
+#include "base/foundation/commandids.h"
 #include "base/ui/hcdialog.h"
 #include "data/values/facts.h"
 #include "program/items/paramdialogs.h"
@@ -16,9 +17,6 @@ class CValueListCtrl;
 class QTreeWidget;
 
 enum : UINT {
-    ID_FACT_NEW = 30110,
-    ID_FACT_EDIT = 30111,
-    ID_FACT_DELETE = 30112,
     ID_FACT_RENAME = 33013,
     IDS_HISTORY_COLUMNS = 22244,
     IDS_FACT_REF_CAPTION = 22242,

@@ -83,12 +83,12 @@ void CFactListCtrl::InitList(int id, CWnd* dialog)
 {
     // Delete alone does nothing here: a fact goes only with Ctrl+Delete.
     Attach(id, dialog, factSort(),
-           {{Qt::Key_Insert, Qt::NoModifier, ID_FACT_NEW},
+           {{Qt::Key_Insert, Qt::NoModifier, ID_LIST_ADD},
             {Qt::Key_F2, Qt::ControlModifier, ID_FACT_RENAME},
-            {Qt::Key_F2, Qt::NoModifier, ID_FACT_EDIT},
-            {Qt::Key_Delete, Qt::ControlModifier, ID_FACT_DELETE},
+            {Qt::Key_F2, Qt::NoModifier, ID_LIST_CHANGE},
+            {Qt::Key_Delete, Qt::ControlModifier, ID_LIST_DELETE},
             {Qt::Key_Delete, Qt::NoModifier, kNoCommand}},
-           ID_FACT_EDIT);
+           ID_LIST_CHANGE);
     Fill();
 }
 
@@ -158,9 +158,9 @@ bool CFactListCtrl::IsEnabled(UINT command) const
 {
     const bool row = Selected() != nullptr;
     switch (command) {
-    case ID_FACT_NEW: return !m_bReadOnly && DesignAllowed(true);
-    case ID_FACT_EDIT: return row;
-    case ID_FACT_DELETE: return !m_bReadOnly && row && DesignAllowed(true);
+    case ID_LIST_ADD: return !m_bReadOnly && DesignAllowed(true);
+    case ID_LIST_CHANGE: return row;
+    case ID_LIST_DELETE: return !m_bReadOnly && row && DesignAllowed(true);
     case ID_FACT_RENAME: return !m_bReadOnly && row && DesignAllowed(false);
     default: return false;
     }
@@ -236,9 +236,9 @@ bool CFactListCtrl::EditFact()
 bool RunFactCommand(CFactListCtrl& list, UINT id)
 {
     switch (id) {
-    case ID_FACT_NEW: return list.NewFact();
-    case ID_FACT_EDIT: return list.EditFact();
-    case ID_FACT_DELETE: return list.DeleteFact();
+    case ID_LIST_ADD: return list.NewFact();
+    case ID_LIST_CHANGE: return list.EditFact();
+    case ID_LIST_DELETE: return list.DeleteFact();
     case ID_FACT_RENAME: return list.RenameFact();
     default: return false;
     }
@@ -246,7 +246,7 @@ bool RunFactCommand(CFactListCtrl& list, UINT id)
 
 void UpdateFactButtons(CWnd* page, const CFactListCtrl& list)
 {
-    for (UINT id : {ID_FACT_NEW, ID_FACT_EDIT, ID_FACT_DELETE, ID_FACT_RENAME})
+    for (UINT id : std::initializer_list<UINT>{ID_LIST_ADD, ID_LIST_CHANGE, ID_LIST_DELETE, ID_FACT_RENAME})
         if (CWnd* button = page->GetDlgItem(int(id)))
             button->EnableWindow(list.IsEnabled(id));
 }
@@ -266,7 +266,7 @@ bool TakeFactDate(CDateCombo& combo, CFactListCtrl& list)
 }
 
 BEGIN_MESSAGE_MAP(CFactsPP, CHCPropertyPage)
-ON_COMMAND_RANGE(ID_FACT_NEW, ID_FACT_DELETE, OnCommandOf)
+ON_COMMAND_RANGE(ID_LIST_ADD, ID_LIST_DELETE, OnCommandOf)
 ON_COMMAND_RANGE(ID_FACT_RENAME, ID_FACT_RENAME, OnCommandOf)
 ON_CBN_SELCHANGE(1031, OnDateChosen)
 END_MESSAGE_MAP()

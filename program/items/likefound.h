@@ -4,6 +4,7 @@
 // column and direction last chosen for a kind are kept for the next list, the column widths in
 // the user's profile.
 
+#include "base/foundation/commandids.h"
 #include "program/accounts/reflist.h"
 
 #include <memory>
@@ -13,7 +14,6 @@ class CButtonsCtrl;
 
 enum : UINT {
     IDD_LIKE_FOUND = 519,
-    ID_LIKE_PROPERTIES = 33014,
     ID_LIKE_LIST_VIEW = 31019,
     ID_LIKE_TABLE_VIEW = 31020,
     IDR_LIKE_FOUND_BAR = 17114,

@@ -1,6 +1,7 @@
 #include "program/items/pricegrid.h"
 
 #include "base/controls/datecombo.h"
+#include "base/foundation/commandids.h"
 #include "base/foundation/datetext.h"
 #include "base/foundation/messages.h"
 #include "base/foundation/patterns.h"
@@ -45,9 +46,6 @@ enum : UINT {
     IDS_DATE_LISTED = 28078,
     IDS_TOOLBAR_DATE = 31006,
     IDS_TOOLBAR_LIST = 31007,
-    ID_NEW = 30110,
-    ID_EDIT = 30111,
-    ID_DELETE = 30112,
 };
 constexpr long kPriceListsChanged = 29; // the kind the windows' change message names
 constexpr int kHistoryImage = 12;
@@ -70,11 +68,11 @@ COleDateTime dayOf(const COleDateTime& date)
 
 BEGIN_MESSAGE_MAP(CPriceGridCtrl, CGridControl)
 ON_MESSAGE(WM_ZEM_ELEMCHANGED, OnElementChanged)
-ON_COMMAND(ID_RELOAD_PRICES, OnReload)
+ON_COMMAND(ID_REFRESH, OnReload)
 ON_COMMAND(ID_FIT_PRICE_COLUMNS, OnFit)
-ON_COMMAND(ID_PRICE_FIND, OnFind)
+ON_COMMAND(ID_EDIT_FIND, OnFind)
 ON_COMMAND(ID_PRICE_LIST_REPORT, OnPriceListReport)
-ON_UPDATE_COMMAND_UI(ID_PRICE_FIND, OnUpdateFind)
+ON_UPDATE_COMMAND_UI(ID_EDIT_FIND, OnUpdateFind)
 ON_UPDATE_COMMAND_UI(ID_PRICE_LIST_REPORT, OnUpdateReport)
 END_MESSAGE_MAP()
 
@@ -315,7 +313,7 @@ void CPriceGridCtrl::SetCellText(QPoint pt, const QString& text)
     }
     // A zero price ends the entry: what holds now comes from the book.
     m_prices.remove(k);
-    PostMessage(WM_COMMAND, ID_RELOAD_PRICES);
+    PostMessage(WM_COMMAND, ID_REFRESH);
 }
 
 GridCellType CPriceGridCtrl::GetCellType(QPoint pt) const
@@ -465,7 +463,7 @@ CPricePane::CPricePane(QWidget* parent) : QWidget(parent)
     m_lists->setProperty("zemCtrlId", 31007);
     bar->addWidget(m_lists);
     bar->addSeparator();
-    QAction* reload = bar->addAction(AfxLoadString(ID_RELOAD_PRICES).section(QLatin1Char('\n'), -1));
+    QAction* reload = bar->addAction(AfxLoadString(ID_REFRESH).section(QLatin1Char('\n'), -1));
     layout->addWidget(bar);
     auto* place = new QWidget(this);
     auto* placeLayout = new QVBoxLayout(place);
@@ -584,9 +582,9 @@ void CPriceHistoryItemDlg::OnOK()
 // ---- the history --------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CPriceHistoryDlg, CRefListDialog)
-ON_BN_CLICKED(ID_NEW, OnNew)
-ON_BN_CLICKED(ID_EDIT, OnEdit)
-ON_BN_CLICKED(ID_DELETE, OnDelete)
+ON_BN_CLICKED(ID_LIST_ADD, OnNew)
+ON_BN_CLICKED(ID_LIST_CHANGE, OnEdit)
+ON_BN_CLICKED(ID_LIST_DELETE, OnDelete)
 END_MESSAGE_MAP()
 
 BOOL CPriceHistoryDlg::OnInitDialog()
@@ -619,7 +617,7 @@ BOOL CPriceHistoryDlg::OnInitDialog()
 void CPriceHistoryDlg::UpdateControls()
 {
     const bool selected = reflist::SelectedRow(list()) >= 0;
-    EnableControls({ID_EDIT, ID_DELETE}, selected);
+    EnableControls({ID_LIST_CHANGE, ID_LIST_DELETE}, selected);
 }
 
 void CPriceHistoryDlg::changed()

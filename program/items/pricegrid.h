@@ -3,6 +3,7 @@
 // group chosen in the items tree, one column per price kind of the chosen price list, the prices
 // in effect on the chosen date), and the history of one price with its dated entries.
 
+#include "base/foundation/commandids.h"
 #include "base/grids/gridcontrol.h"
 #include "data/session/conventions.h"
 #include "platform/core/currency.h"
@@ -26,11 +27,9 @@ enum : UINT {
     IDD_PRICE_ITEM = 466,
     IDD_PRICE_HISTORY = 595,
     IDC_PRICE_GRID = 53453,
-    ID_RELOAD_PRICES = 33117,
     ID_FIT_PRICE_COLUMNS = 30979,
     ID_BUILD_PRICE = 31088,
     ID_PRICE_LIST_REPORT = 31071,
-    ID_PRICE_FIND = 57636,
     IDS_PRICE_LIST_REPORT_TITLE = 23195,
 };
 

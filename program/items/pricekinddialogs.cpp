@@ -1,6 +1,7 @@
 #include "program/items/pricekinddialogs.h"
 
 #include "base/controls/editdots.h"
+#include "base/foundation/commandids.h"
 #include "base/ui/appdata.h"
 #include "data/values/prices.h"
 #include "platform/ui/cmdtarget.h"
@@ -30,9 +31,6 @@ enum : UINT {
     IDS_PRICE_KIND_COLUMNS = 23112,
     IDS_KIND_IN_LIST = 28048,
     IDS_DELETE_PRICE_KIND = 28050,
-    ID_NEW = 30110,
-    ID_EDIT = 30111,
-    ID_DELETE = 30112,
 };
 constexpr long kPriceListsChanged = 29; // the kind the windows' change message names
 constexpr int kBaseKindImage = 24;
@@ -208,9 +206,9 @@ void CPriceKindSingleDlg::OnOK()
 // ---- the kinds ----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CPriceKindDialog, CRefListDialog)
-ON_BN_CLICKED(ID_NEW, OnNew)
-ON_BN_CLICKED(ID_EDIT, OnEdit)
-ON_BN_CLICKED(ID_DELETE, OnDelete)
+ON_BN_CLICKED(ID_LIST_ADD, OnNew)
+ON_BN_CLICKED(ID_LIST_CHANGE, OnEdit)
+ON_BN_CLICKED(ID_LIST_DELETE, OnDelete)
 END_MESSAGE_MAP()
 
 QStringList CPriceKindDialog::rowTexts(long id) const
@@ -246,7 +244,7 @@ BOOL CPriceKindDialog::OnInitDialog()
 void CPriceKindDialog::UpdateControls()
 {
     const bool selected = reflist::SelectedRow(list()) >= 0;
-    EnableControls({ID_EDIT, ID_DELETE}, selected);
+    EnableControls({ID_LIST_CHANGE, ID_LIST_DELETE}, selected);
     if (m_bSelect)
         EnableControls({IDOK}, selected);
 }

@@ -1,5 +1,6 @@
 #include "program/items/pricelistdialogs.h"
 
+#include "base/foundation/commandids.h"
 #include "base/ui/appdata.h"
 #include "data/values/prices.h"
 #include "platform/ui/cmdtarget.h"
@@ -28,9 +29,6 @@ enum : UINT {
     IDS_LIST_KIND_COLUMNS = 23110,
     IDS_DELETE_PRICE_LIST = 28047,
     IDS_REMOVE_KIND = 28049,
-    ID_NEW = 30110,
-    ID_PROPERTIES = 30111,
-    ID_DELETE = 30112,
     ID_ADD_KIND = 30113,
     ID_REMOVE_KIND = 30114,
     ID_UP = 33236,
@@ -110,9 +108,9 @@ BOOL CPriceSinglePP::OnApply()
 // ---- the lists ----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CPriceListDlg, CRefListDialog)
-ON_BN_CLICKED(ID_NEW, OnNew)
-ON_BN_CLICKED(ID_PROPERTIES, OnProperties)
-ON_BN_CLICKED(ID_DELETE, OnDelete)
+ON_BN_CLICKED(ID_LIST_ADD, OnNew)
+ON_BN_CLICKED(ID_LIST_CHANGE, OnProperties)
+ON_BN_CLICKED(ID_LIST_DELETE, OnDelete)
 ON_BN_CLICKED(ID_ADD_KIND, OnAddKind)
 ON_BN_CLICKED(ID_REMOVE_KIND, OnRemoveKind)
 ON_COMMAND_RANGE(ID_UP, ID_DOWN, OnMove)
@@ -171,9 +169,9 @@ void CPriceListDlg::UpdateControls()
     const long listId = reflist::SelectedId(list());
     const int kind = reflist::SelectedRow(kinds());
     const bool edit = listAllows(listId, kPriceListEdit);
-    EnableControls({ID_NEW}, !extIsReadOnly());
-    EnableControls({ID_PROPERTIES, ID_ADD_KIND}, edit);
-    EnableControls({ID_DELETE}, listAllows(listId, acl0008));
+    EnableControls({ID_LIST_ADD}, !extIsReadOnly());
+    EnableControls({ID_LIST_CHANGE, ID_ADD_KIND}, edit);
+    EnableControls({ID_LIST_DELETE}, listAllows(listId, acl0008));
     EnableControls({ID_REMOVE_KIND}, edit && kind >= 0);
     EnableControls({ID_UP}, edit && kind > 0);
     EnableControls({ID_DOWN}, edit && kind >= 0 && kind + 1 < kinds()->topLevelItemCount());

@@ -2,6 +2,7 @@
 // The price lists in dialogs: the list of price lists with the ordered price kinds of each (the
 // frame's command), the page of one list, and the choice of a list for parameters and scripts.
 
+#include "base/foundation/commandids.h"
 #include "base/ui/hcsheet.h"
 #include "program/accounts/reflist.h"
 
@@ -51,7 +52,7 @@ public:
 
 protected:
     DECLARE_MESSAGE_MAP()
-    UINT EditCommand() const override { return 30111; }
+    UINT EditCommand() const override { return ID_LIST_CHANGE; }
 
 private:
     void fillKinds();

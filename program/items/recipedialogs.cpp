@@ -2,6 +2,7 @@
 
 #include "base/controls/datecombo.h"
 #include "base/controls/editdots.h"
+#include "base/foundation/commandids.h"
 #include "base/foundation/patterns.h"
 #include "base/ui/appdata.h"
 #include "data/reference/recipes.h"
@@ -33,9 +34,6 @@ enum : UINT {
     IDS_NO_RECIPES_RIGHT = 28057,
     IDS_DELETE_RECIPE = 28101,
     IDS_DELETE_ENTRY = 28251,
-    ID_NEW_RECIPE = 30110,
-    ID_EDIT_RECIPE = 30111,
-    ID_DELETE_RECIPE = 30112,
     ID_NEW_ENTRY = 30113,
     ID_DELETE_ENTRY = 30114,
     ID_EDIT_ENTRY = 31070,
@@ -246,9 +244,9 @@ BOOL CRecipeEntryDialog::OnKillActive()
 // ---- the window ---------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CRecipesDialog, CHCDialog)
-ON_BN_CLICKED(ID_NEW_RECIPE, OnNewRecipe)
-ON_BN_CLICKED(ID_EDIT_RECIPE, OnEditRecipe)
-ON_BN_CLICKED(ID_DELETE_RECIPE, OnDeleteRecipe)
+ON_BN_CLICKED(ID_LIST_ADD, OnNewRecipe)
+ON_BN_CLICKED(ID_LIST_CHANGE, OnEditRecipe)
+ON_BN_CLICKED(ID_LIST_DELETE, OnDeleteRecipe)
 ON_BN_CLICKED(ID_NEW_ENTRY, OnNewEntry)
 ON_BN_CLICKED(ID_EDIT_ENTRY, OnEditEntry)
 ON_BN_CLICKED(ID_DELETE_ENTRY, OnDeleteEntry)
@@ -384,9 +382,13 @@ void CRecipesDialog::UpdateControls()
     }();
     const bool recipe = reflist::SelectedId(recipes()) != 0;
     const bool entry = reflist::SelectedId(entries()) != 0;
-    for (auto [id, on] : {std::pair{ID_NEW_RECIPE, right}, std::pair{ID_EDIT_RECIPE, right && recipe},
-                          std::pair{ID_DELETE_RECIPE, right && recipe}, std::pair{ID_NEW_ENTRY, right && recipe},
-                          std::pair{ID_EDIT_ENTRY, right && entry}, std::pair{ID_DELETE_ENTRY, right && entry}})
+    const std::pair<UINT, bool> states[] = {{ID_LIST_ADD, right},
+                                            {ID_LIST_CHANGE, right && recipe},
+                                            {ID_LIST_DELETE, right && recipe},
+                                            {ID_NEW_ENTRY, right && recipe},
+                                            {ID_EDIT_ENTRY, right && entry},
+                                            {ID_DELETE_ENTRY, right && entry}};
+    for (auto [id, on] : states)
         if (CWnd* w = GetDlgItem(int(id)))
             w->EnableWindow(on);
 }

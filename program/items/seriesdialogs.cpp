@@ -2,6 +2,7 @@
 
 #include "base/controls/datecombo.h"
 #include "base/controls/editdots.h"
+#include "base/foundation/commandids.h"
 #include "base/foundation/datetext.h"
 #include "base/foundation/patterns.h"
 #include "base/ui/appdata.h"
@@ -30,9 +31,6 @@ enum : UINT {
     IDS_NEW_ELEMENT = 22236,
     IDS_SERIES_COLUMNS = 23114,
     IDS_DELETE_SERIES = 28082,
-    ID_NEW = 30110,
-    ID_EDIT = 30111,
-    ID_DELETE = 30112,
 };
 constexpr int kSeriesImage = 37;
 
@@ -317,9 +315,9 @@ bool CSeriesList::DeleteSeries()
 }
 
 BEGIN_MESSAGE_MAP(CSeriesSelectDialog, CRefListDialog)
-ON_BN_CLICKED(ID_NEW, OnNew)
-ON_BN_CLICKED(ID_EDIT, OnEdit)
-ON_BN_CLICKED(ID_DELETE, OnDelete)
+ON_BN_CLICKED(ID_LIST_ADD, OnNew)
+ON_BN_CLICKED(ID_LIST_CHANGE, OnEdit)
+ON_BN_CLICKED(ID_LIST_DELETE, OnDelete)
 END_MESSAGE_MAP()
 
 BOOL CSeriesSelectDialog::OnInitDialog()
@@ -340,7 +338,7 @@ BOOL CSeriesSelectDialog::OnInitDialog()
 
 void CSeriesSelectDialog::UpdateControls()
 {
-    EnableControls({ID_EDIT, ID_DELETE}, reflist::SelectedRow(list()) >= 0);
+    EnableControls({ID_LIST_CHANGE, ID_LIST_DELETE}, reflist::SelectedRow(list()) >= 0);
 }
 
 void CSeriesSelectDialog::OnOK()
@@ -369,9 +367,9 @@ void CSeriesSelectDialog::OnDelete()
 // ---- the item's series page -----------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CEntPPSeries, CElementPage)
-ON_BN_CLICKED(ID_NEW, OnNew)
-ON_BN_CLICKED(ID_EDIT, OnEdit)
-ON_BN_CLICKED(ID_DELETE, OnDelete)
+ON_BN_CLICKED(ID_LIST_ADD, OnNew)
+ON_BN_CLICKED(ID_LIST_CHANGE, OnEdit)
+ON_BN_CLICKED(ID_LIST_DELETE, OnDelete)
 END_MESSAGE_MAP()
 
 BOOL CEntPPSeries::OnInitDialog()
@@ -392,8 +390,8 @@ void CEntPPSeries::UpdateButtons()
 {
     const bool on = !IsReadOnly();
     const bool selected = reflist::SelectedRow(m_series.m_list) >= 0;
-    for (auto [id, enabled] :
-         {std::pair{ID_NEW, on}, std::pair{ID_EDIT, on && selected}, std::pair{ID_DELETE, on && selected}})
+    for (auto [id, enabled] : {std::pair{ID_LIST_ADD, on}, std::pair{ID_LIST_CHANGE, on && selected},
+                               std::pair{ID_LIST_DELETE, on && selected}})
         if (CWnd* w = GetDlgItem(int(id)))
             w->EnableWindow(enabled);
 }

@@ -4,6 +4,7 @@
 // quantity, price and sum, and the currency parts of one transaction. They keep no cells: each
 // answers the grid's questions from the operation and writes edits back through its setters.
 
+#include "base/foundation/commandids.h"
 #include "base/grids/gridcontrol.h"
 #include "platform/core/currency.h"
 
@@ -147,5 +148,4 @@ enum : UINT {
     IDS_COL_SUM = 23156,
     IDS_SUM_NOT_FOUND = 28086,
     IDS_TEXT_NOT_FOUND = 28087,
-    ID_JRN_FIND = 57636,
 };

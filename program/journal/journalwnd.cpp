@@ -720,20 +720,20 @@ bool CJournalWnd::IsCommandEnabled(UINT id) const
     case ID_JRN_EDIT: return !ro && !m_editing && any;
     case ID_JRN_COPY_OPERATION: return !m_editing && any;
     case ID_JRN_DELETE:
-    case ID_JRN_DELETE2: return !ro && !m_editing && current;
+    case ID_EDIT_CLEAR: return !ro && !m_editing && current;
     case ID_JRN_RESTORE: return any && !m_editing && m_viewCommand == ID_VIEW_TRASH;
     case ID_JRN_EMPTY_TRASH: return !ro;
     case ID_JRN_OPEN: return !m_editing && current && GetCurrentOperationID() != 0;
     case ID_JRN_LINKS:
     case ID_JRN_BINDERS: return current && GetCurrentOperationID() != 0;
-    case ID_JRN_PROPERTIES: return any && !m_editing;
-    case ID_JRN_REFRESH: return true;
-    case ID_JRN_EDIT_COPY:
+    case ID_PROPERTIES: return any && !m_editing;
+    case ID_REFRESH: return true;
+    case ID_EDIT_COPY:
         if (m_editing)
             return m_editor && m_editor->hasSelectedText();
         return !ro && copyRight && current && m_viewCommand != ID_VIEW_TRASH && m_viewCommand != ID_VIEW_INCOMPLETE
                && m_viewCommand != ID_VIEW_ALL_DOCUMENTS;
-    case ID_JRN_EDIT_CUT:
+    case ID_EDIT_CUT:
         if (m_editing)
             return m_editor && m_editor->hasSelectedText();
         return copyRight && m_viewCommand == ID_VIEW_FOLDERS && current;
@@ -756,7 +756,7 @@ bool CJournalWnd::IsCommandEnabled(UINT id) const
 
 bool CJournalWnd::OnJournalCommand(UINT id)
 {
-    if (!IsCommandEnabled(id) && id != ID_JRN_REFRESH)
+    if (!IsCommandEnabled(id) && id != ID_REFRESH)
         return false;
     switch (id) {
     case ID_JRN_NEW:
@@ -770,7 +770,7 @@ bool CJournalWnd::OnJournalCommand(UINT id)
     case ID_JRN_EDIT: return BeginEdit();
     case ID_JRN_COPY_OPERATION: copyOperation(GetCurrentOperationID()); return true;
     case ID_JRN_DELETE:
-    case ID_JRN_DELETE2: deleteCurrent(); return true;
+    case ID_EDIT_CLEAR: deleteCurrent(); return true;
     case ID_JRN_RESTORE: restoreCurrent(); return true;
     case ID_JRN_EMPTY_TRASH: emptyTrash(); return true;
     case ID_JRN_OPEN: openCurrent(); return true;
@@ -789,15 +789,15 @@ bool CJournalWnd::OnJournalCommand(UINT id)
             update();
         }
         return true;
-    case ID_JRN_PROPERTIES: showProperties(); return true;
-    case ID_JRN_REFRESH: Refresh(); return true;
-    case ID_JRN_EDIT_COPY:
+    case ID_PROPERTIES: showProperties(); return true;
+    case ID_REFRESH: Refresh(); return true;
+    case ID_EDIT_COPY:
         if (m_editing)
             m_editor->copy();
         else
             m_copied = GetCurrentOperationID(), m_cut = false;
         return true;
-    case ID_JRN_EDIT_CUT:
+    case ID_EDIT_CUT:
         if (m_editing) {
             m_editor->cut();
         } else {

@@ -8,6 +8,7 @@
 // (journalediting.cpp): the row then becomes a small form whose cells an editor moves through,
 // working on a copy of the operation that is saved and copied back into the cache.
 
+#include "base/foundation/commandids.h"
 #include "platform/ui/wnd.h"
 #include "program/journal/journalcells.h"
 #include "program/workview/tabview.h"
@@ -30,16 +31,11 @@ enum : UINT {
     ID_JRN_EDIT = 31026,
     ID_JRN_COPY_OPERATION = 31027,
     ID_JRN_DELETE = 30977,
-    ID_JRN_DELETE2 = 57632,
     ID_JRN_RESTORE = 31046,
     ID_JRN_EMPTY_TRASH = 31044,
     ID_JRN_OPEN = 30942,
     ID_JRN_LINKS = 30997,
     ID_JRN_BINDERS = 31058,
-    ID_JRN_PROPERTIES = 33014,
-    ID_JRN_REFRESH = 33117,
-    ID_JRN_EDIT_COPY = 57634,
-    ID_JRN_EDIT_CUT = 57635,
     ID_JRN_EDIT_PASTE = 57637,
     ID_JRN_STATUS = 52206,
     // The edit mode.

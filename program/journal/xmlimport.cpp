@@ -1,5 +1,6 @@
 #include "program/journal/xmlimport.h"
 
+#include "base/foundation/commandids.h"
 #include "base/foundation/datetext.h"
 #include "base/foundation/patterns.h"
 #include "base/ui/appdata.h"
@@ -27,7 +28,6 @@ enum : UINT {
     IDS_XML_READING = 27968,
     IDS_XML_IMPORTING = 27959,
     IDS_CANCEL = 61442,
-    ID_REFRESH = 33117,
 };
 
 constexpr size_t kStepsPerProgress = 2048;

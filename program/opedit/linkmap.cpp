@@ -32,7 +32,7 @@ ON_COMMAND(ID_LINK_OPEN, OnOpen)
 ON_COMMAND(ID_LINK_GO, OnGo)
 ON_COMMAND(ID_LINK_ADD, OnLink)
 ON_COMMAND(ID_LINK_REMOVE, OnUnlink)
-ON_COMMAND(ID_LINK_REBUILD, OnRebuild)
+ON_COMMAND(ID_REFRESH, OnRebuild)
 ON_UPDATE_COMMAND_UI(ID_LINK_OPEN, OnUpdateOpen)
 ON_UPDATE_COMMAND_UI(ID_LINK_GO, OnUpdateGo)
 ON_UPDATE_COMMAND_UI(ID_LINK_ADD, OnUpdateLink)
@@ -242,7 +242,7 @@ void CLinkMapDialog::contextMenu(const QPoint& at)
                                            {ID_LINK_GO, CanGo()},
                                            {ID_LINK_ADD, CanLink()},
                                            {ID_LINK_REMOVE, CanUnlink()},
-                                           {ID_LINK_REBUILD, true}};
+                                           {ID_REFRESH, true}};
     for (auto [id, enabled] : items) {
         QAction* action = menu.addAction(CResources::LoadString(id).section(QLatin1Char('\n'), 0, 0));
         action->setEnabled(enabled);

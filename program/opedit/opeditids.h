@@ -1,6 +1,7 @@
 #pragma once
 // Resource ids of the operation editor and its dialogs (templates, strings, commands, bars).
 
+#include "base/foundation/commandids.h"
 #include "platform/ui/wintypes.h"
 
 enum : UINT {
@@ -39,5 +40,4 @@ enum : UINT {
     ID_LINK_GO = 1011,
     ID_LINK_ADD = 31080,
     ID_LINK_REMOVE = 31081,
-    ID_LINK_REBUILD = 33117,
 };

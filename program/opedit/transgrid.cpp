@@ -1,9 +1,10 @@
 #include "program/opedit/transgrid.h"
 
-#include "base/foundation/elementtype.h"
 #include "base/foundation/datetext.h"
+#include "base/foundation/elementtype.h"
 #include "base/ui/appdata.h"
 #include "platform/com/errorinfo.h"
+#include "platform/core/context.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/fontscale.h"
 #include "platform/ui/modal.h"
@@ -78,9 +79,18 @@ bool lookUp(F&& find)
 
 } // namespace
 
+namespace {
+
+// The widths the grids of the session share, read from the profile at the first use.
+struct TransGridWidths {
+    std::vector<int> widths;
+};
+
+} // namespace
+
 std::vector<int>& CTransactionGrid::ColumnWidths()
 {
-    static std::vector<int> widths;
+    std::vector<int>& widths = zemState<TransGridWidths>().widths;
     if (widths.empty()) {
         // The defaults follow the font; what the user saved is kept as saved.
         const QFont font = extGetAppData()->GetUIFont();

@@ -1,6 +1,7 @@
 #pragma once
 // The main program's command ids, window messages, timers and string ids.
 
+#include "base/foundation/commandids.h"
 #include "base/foundation/messages.h"
 #include "platform/ui/wintypes.h"
 
@@ -82,7 +83,6 @@ enum : UINT {
     ID_MENU_ACTION_LAST = 5999,
     ID_ADDIN_ACTION_FIRST = 6000,
     ID_ADDIN_ACTION_LAST = 6999,
-    ID_TREE_REFRESH = 33117,
     ID_NEWS_HELP = 33121,
     ID_OBJECT_BROWSER = 33258,
     ID_EDITOR_RUN_IN_DOCUMENT = 33255,

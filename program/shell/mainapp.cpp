@@ -11,6 +11,7 @@
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
 #include "base/ui/hcdialog.h"
+#include "base/ui/libraryexit.h"
 #include "base/ui/lookfeel.h"
 #include "base/ui/uiutilities.h"
 #include "base/web/helppages.h"
@@ -331,11 +332,8 @@ int CMainApp::ExitInstance()
     extCleanupScriptDebugger();
     if (m_pTemplate)
         state->RemoveTemplate(m_pTemplate);
-    extGetFormManager()->Cleanup();
-    extGetSheetManager()->Cleanup();
-    extGetDialogManager()->Cleanup();
-    extGetScriptEditManager()->Cleanup();
-    extGetReportManager()->Cleanup();
+    // The libraries' managers that were made close their windows, the latest made first.
+    CloseLibraryWindows();
     CAddInsManager::OnTerminate();
     CAddInsManager::GetManager().Clear();
     state->ReleaseGlobal();

@@ -824,7 +824,7 @@ LRESULT CMainFrame::OnGetPeriod(WPARAM wParam, LPARAM lParam)
 LRESULT CMainFrame::OnSettingChange(WPARAM wParam, LPARAM lParam)
 {
     if (wParam == SETTING_VIEW && UINT(lParam) == m_currentView)
-        PostMessage(WM_COMMAND, ID_TREE_REFRESH);
+        PostMessage(WM_COMMAND, ID_REFRESH);
     if (wParam == SETTING_UI_FONT)
         for (const auto& changed : extShellObjectFactories().uiFontChanged)
             changed();

@@ -1,6 +1,7 @@
 // The work area's automation members (IWorkarea): what scripts and automation clients reach the
 // open database through. Members that change data check the same rights as the program's own
 // commands; members whose objects this version does not make raise one clear error.
+#include "base/foundation/commandids.h"
 #include "program/shell/workarea.h"
 
 #include "base/foundation/messages.h"
@@ -57,7 +58,6 @@
 namespace {
 
 constexpr DWORD kOptNoClosePrompt = 0x10; // options word bit 4: no question on close
-constexpr UINT ID_MY_COMPANY_CHANGED = 33117;
 constexpr short kOwnCompanyType = 5;
 constexpr UINT IDS_OWN_COMPANY_KEPT = 28128; // the own company cannot be deleted
 
@@ -917,7 +917,7 @@ void CWorkArea::SetMyCompany(LONG id)
         return;
     extGetAppData()->SetMyCompanyID(id);
     if (CMainFrame* frame = extGetMainFrame()) {
-        frame->PostMessage(WM_COMMAND, ID_MY_COMPANY_CHANGED);
+        frame->PostMessage(WM_COMMAND, ID_REFRESH);
         frame->UpdateCompanyLink();
         if (frame->widget())
             frame->widget()->update();

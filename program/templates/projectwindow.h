@@ -7,6 +7,7 @@
 
 #include "base/controls/flatbars.h"
 #include "base/controls/sizingbar.h"
+#include "base/foundation/commandids.h"
 #include "base/ui/menumanager.h"
 #include "base/ui/singleframe.h"
 #include "program/templates/findinfilesproject.h"
@@ -24,11 +25,9 @@ enum : UINT {
     ID_PROJECT_ADD_FILES = 30982,
     ID_PROJECT_DELETE = 30983,
     ID_PROJECT_RENAME = 33013,
-    ID_PROJECT_PROPERTIES = 33014,
     ID_PROJECT_WORKAREA_MODULE = 30998,
     ID_PROJECT_OPEN_ITEM = 30955,
     ID_PROJECT_WRITE_FILE = 31072,
-    ID_PROJECT_REFRESH = 33117,
     ID_PROJECT_FIND = 31009,
     ID_PROJECT_GOTO = 31074,
     ID_PROJECT_CLEAR_RESULTS = 31075,

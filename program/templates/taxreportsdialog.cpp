@@ -100,9 +100,9 @@ void CTaxRepItemDialog::OnBrowse()
 // ---- the list -------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CTaxReportsDialog, CHCDialog)
-ON_BN_CLICKED(ID_TAXREP_NEW, OnNew)
-ON_BN_CLICKED(ID_TAXREP_EDIT, OnEdit)
-ON_BN_CLICKED(ID_TAXREP_DELETE, OnDelete)
+ON_BN_CLICKED(ID_LIST_ADD, OnNew)
+ON_BN_CLICKED(ID_LIST_CHANGE, OnEdit)
+ON_BN_CLICKED(ID_LIST_DELETE, OnDelete)
 ON_NOTIFY(LVN_ITEMCHANGED, 11000, OnSelection)
 END_MESSAGE_MAP()
 
@@ -123,7 +123,7 @@ BOOL CTaxReportsDialog::OnInitDialog()
     l->setFont(extGetAppData()->GetUIFont());
     l->header()->setSectionResizeMode(QHeaderView::Stretch); // each column half of the width
     // A double click changes the row, as the Edit button does.
-    QObject::connect(l, &QTreeWidget::itemDoubleClicked, l, [this] { PostMessage(WM_COMMAND, ID_TAXREP_EDIT); });
+    QObject::connect(l, &QTreeWidget::itemDoubleClicked, l, [this] { PostMessage(WM_COMMAND, ID_LIST_CHANGE); });
     struct Rows final : DBC_TAX_REP_QUERY {
         CTaxReportsDialog* dlg = nullptr;
         void OnRow(const TAX_REP_INFO& row) override { dlg->appendRow(row); }
@@ -170,7 +170,7 @@ long CTaxReportsDialog::selectedId() const
 void CTaxReportsDialog::UpdateButtons()
 {
     const bool on = selected() >= 0;
-    for (UINT id : {UINT(ID_TAXREP_EDIT), UINT(ID_TAXREP_DELETE)})
+    for (UINT id : {UINT(ID_LIST_CHANGE), UINT(ID_LIST_DELETE)})
         if (CWnd* b = GetDlgItem(int(id)))
             b->EnableWindow(on);
 }

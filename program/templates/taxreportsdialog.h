@@ -2,6 +2,7 @@
 // The tax reports dialog: the book's tax report definitions listed by name with their memo, and
 // the commands that add, change and delete one; and the dialog of one definition.
 
+#include "base/foundation/commandids.h"
 #include "base/ui/hcdialog.h"
 
 #include <functional>
@@ -13,9 +14,6 @@ enum : UINT {
     IDD_TAX_REPORTS = 489,
     IDD_TAX_REPORT = 490,
     ID_TAX_REPORTS = 30810,
-    ID_TAXREP_NEW = 30110,
-    ID_TAXREP_EDIT = 30111,
-    ID_TAXREP_DELETE = 30112,
     IDS_TAXREP_COLUMNS = 23115,
     IDS_TAXREP_IN_USE = 28121,
     IDS_TAXREP_ASK_DELETE = 28534,

@@ -3,6 +3,7 @@
 // it links to, each list with its buttons to add and remove a link. Links are stored at once.
 
 #include "base/controls/flatbars.h"
+#include "base/foundation/commandids.h"
 #include "base/ui/controls.h"
 #include "base/ui/hcdialog.h"
 #include "data/access/acl.h"
@@ -15,8 +16,6 @@ enum : UINT {
     IDC_TMLLINK_BAR_TO = 3147,
     IDR_TMLLINK_FROM = 17094,
     IDR_TMLLINK_TO = 17088,
-    ID_TMLLINK_ADD_FROM = 30110,
-    ID_TMLLINK_REMOVE_FROM = 30112,
     ID_TMLLINK_ADD_TO = 30113,
     ID_TMLLINK_REMOVE_TO = 30114,
 };

@@ -2,8 +2,7 @@
 
 #include "program/areas.h"
 
-void ProgramTest::SetUp()
+void WholeProgramTest::RegisterAreas()
 {
-    ShellTest::SetUp();
     RegisterProgramAreas();
 }

@@ -1,10 +1,10 @@
 #pragma once
-// The application on the demo book (ShellTest) with every program area registered in the test's
-// context, as the program registers them at start-up.
+// The application on the demo book (ProgramTest) with every program area registered in the
+// test's context, as the program registers them at start-up.
 
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 
-class ProgramTest : public ShellTest {
+class WholeProgramTest : public ProgramTest {
 protected:
-    void SetUp() override;
+    void RegisterAreas() override;
 };

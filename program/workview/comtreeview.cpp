@@ -1347,10 +1347,10 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
                 [this, command] { RunAreaCommand(command); });
     add(&menu, ID_RENAME, element && writable, [this] { Rename(); });
     add(
-        &menu, ID_DELETE, CanDelete(), [this] { Delete(); }, 22269);
+        &menu, ID_EDIT_CLEAR, CanDelete(), [this] { Delete(); }, 22269);
     menu.addSeparator();
-    add(&menu, ID_CUT, element && writable && m_type != etAccount && !IsInsideShortcut(item), [this] { Cut(); });
-    add(&menu, ID_COPY, element && writable, [this] { Copy(); });
+    add(&menu, ID_EDIT_CUT, element && writable && m_type != etAccount && !IsInsideShortcut(item), [this] { Cut(); });
+    add(&menu, ID_EDIT_COPY, element && writable, [this] { Copy(); });
     add(&menu, ID_PASTE, CanPaste() && writable, [this] { Paste(); });
     add(&menu, ID_PASTE_COPY, m_copy && writable, [this] { PasteAs(ID_PASTE_COPY); });
     add(&menu, ID_PASTE_SHORTCUT, m_copy && writable, [this] { PasteAs(ID_PASTE_SHORTCUT); });

@@ -5,6 +5,7 @@
 // selection settles, and is where elements are created, renamed, deleted, cut, copied, pasted,
 // moved, copied and linked by shortcuts under the access lists and tree rules of the book.
 
+#include "base/foundation/commandids.h"
 #include "program/workview/updatehint.h"
 
 #include <QTimer>
@@ -32,11 +33,6 @@ public:
         ID_PASTE_COPY = 31004,
         ID_PASTE_SHORTCUT = 31005,
         ID_RENAME = 33013,
-        ID_PROPERTIES = 33014,
-        ID_REFRESH = 33117,
-        ID_DELETE = 57632,
-        ID_COPY = 57634,
-        ID_CUT = 57635,
         ID_PASTE = 57637,
     };
     static constexpr int kSelectionDelay = 500; // ms

@@ -1,15 +1,16 @@
 #include "program/workview/tabview.h"
 
+#include "base/foundation/commandids.h"
 #include "base/foundation/elementtype.h"
 #include "base/ui/appdata.h"
 #include "platform/core/context.h"
+#include "platform/ui/cmdtarget.h"
 #include "platform/ui/resources.h"
 #include "program/shell/columns.h"
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/workview/complistctrl.h"
 #include "program/workview/webpages.h"
-#include "platform/ui/cmdtarget.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -41,7 +42,7 @@ struct BarRow {
 };
 
 const BarRow kBars[] = {
-    {17010, {{30974, 22267}, {33117, 22270}}},
+    {17010, {{30974, 22267}, {ID_REFRESH, 22270}}},
     {17008, {{30939, 22267}}},
     {17074, {{30976, 22267}, {31033, 22269}}},
     {17072, {{30971, 22268}, {31024, 22269}}},
@@ -50,9 +51,6 @@ const BarRow kBars[] = {
     {17080, {{30939, 22272}}},
     {17116, {{30939, 22272}}},
 };
-
-constexpr UINT ID_EDIT_FIND = 57636;
-
 int slot(int id)
 {
     return id - CTabView74::TabDocuments;

@@ -1,4 +1,5 @@
-// Pictures of the controls in each interface language, written to pictures/ for a look.
+// Pictures of the controls in each interface language, checked by what they show (and written to
+// pictures/ for a look).
 #include "base/controls/datecombo.h"
 #include "base/controls/editdots.h"
 #include "base/controls/flatbars.h"
@@ -15,7 +16,9 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
+#include <QSet>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -50,6 +53,23 @@ protected:
         return QStringLiteral("%1_%2").arg(QLatin1String(what), QLatin1String(GetParam().lib));
     }
 };
+
+// How many colours the area of the picture shows (a blank area shows one).
+int Colours(const QImage& image, const QRect& area)
+{
+    QSet<QRgb> seen;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            seen.insert(image.pixel(x, y));
+    return int(seen.size());
+}
+
+// The area of a child widget in the picture of its window.
+QRect AreaOf(QWidget* child, QWidget* window)
+{
+    return QRect(child->mapTo(window, QPoint(0, 0)), child->size());
+}
 
 } // namespace
 
@@ -91,9 +111,20 @@ TEST_P(Pictures, FrameWithBarsAndResults)
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     EXPECT_TRUE(SavePicture(&frame, Name("frame")));
+    // The tool bar shows its buttons' images, the results bar its two lines, the edit its text.
+    const QImage shot = frame.grab().toImage();
+    ASSERT_FALSE(bar.bar()->actions().isEmpty());
+    EXPECT_GT(Colours(shot, AreaOf(bar.bar(), &frame)), 2);
+    ASSERT_EQ(results.list()->count(), 2);
+    EXPECT_EQ(results.list()->item(1)->text(), QStringLiteral("Module2 (40): Function Total"));
+    EXPECT_GT(Colours(shot, AreaOf(results.list()->viewport(), &frame)), 1);
+    EXPECT_GT(Colours(shot, AreaOf(dots.edit(), &frame)), 1);
+    EXPECT_EQ(date.GetDate(), COleDateTime(2024, 3, 14, 0, 0, 0));
 
     date.DropDown();
     EXPECT_TRUE(SavePicture(date.Calendar().widget(), Name("calendar")));
+    const QImage calendar = date.Calendar().widget()->grab().toImage();
+    EXPECT_GT(Colours(calendar, calendar.rect()), 2);
     date.CloseUp();
 }
 
@@ -106,19 +137,30 @@ TEST_P(Pictures, FormatPages)
     sheet.AddPage(&border);
     sheet.AddPage(&align);
     sheet.AddPage(&font);
+    QImage before, pages[3];
     QTimer::singleShot(0, [&] {
+        before = sheet.widget()->grab().toImage();
         border.m_styles.Select(2);
         border.m_preview.Preset(kBorderButtonOuter);
         border.m_styles.Select(5);
         border.m_preview.Preset(kBorderButtonInner);
         SavePicture(sheet.widget(), Name("borderpage"));
+        pages[0] = sheet.widget()->grab().toImage();
         sheet.SetActivePage(1);
         SavePicture(sheet.widget(), Name("alignpage"));
+        pages[1] = sheet.widget()->grab().toImage();
         sheet.SetActivePage(2);
         SavePicture(sheet.widget(), Name("fontpage"));
+        pages[2] = sheet.widget()->grab().toImage();
         sheet.PressButton(IDCANCEL);
     });
     sheet.DoModal();
+    // The preview drew the borders chosen, and each page shows its own controls.
+    ASSERT_FALSE(pages[0].isNull());
+    EXPECT_NE(pages[0], before);
+    EXPECT_NE(pages[0], pages[1]);
+    EXPECT_NE(pages[1], pages[2]);
+    EXPECT_NE(pages[0], pages[2]);
 }
 
 TEST_P(Pictures, ButtonsStripAndColourPicker)
@@ -132,16 +174,29 @@ TEST_P(Pictures, ButtonsStripAndColourPicker)
     buttons.SubclassDlgItem(11001, &dlg);
     dlg.dialogWidget()->show();
     EXPECT_TRUE(SavePicture(dlg.dialogWidget(), Name("buttons")));
+    // The strip shows its buttons' images where the static was.
+    const QImage strip = dlg.dialogWidget()->grab().toImage();
+    EXPECT_GT(Colours(strip, AreaOf(buttons.widget(), dlg.dialogWidget())), 2);
     dlg.DestroyWindow();
 
     CColorPicker picker(40, 5, DWORD(-1));
     picker.Create(nullptr, CPickerCtrl::kNoDefault);
     picker.m_dwValue = 0x00FFFF;
+    QImage colours;
     QTimer::singleShot(0, [&] {
         SavePicture(picker.widget(), Name("colours"));
+        colours = picker.widget()->grab().toImage();
         QTest::keyClick(picker.widget(), Qt::Key_Escape);
     });
     picker.Pick(nullptr, CPickerCtrl::kBelow, QSize());
+    // The palette is drawn, the picked colour (yellow) among its cells.
+    ASSERT_FALSE(colours.isNull());
+    EXPECT_GT(Colours(colours, colours.rect()), 10);
+    bool yellow = false;
+    for (int y = 0; y < colours.height() && !yellow; ++y)
+        for (int x = 0; x < colours.width() && !yellow; ++x)
+            yellow = colours.pixelColor(x, y) == QColor(255, 255, 0);
+    EXPECT_TRUE(yellow);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Pictures, ::testing::ValuesIn(kLanguages),

@@ -1,10 +1,12 @@
-// Pictures of the grids with Russian, Ukrainian and English texts (pictures/<name>.png in the
-// test's build folder, for a look), and the windowless picture of a grid's shape checked by its
-// pixels.
+// Pictures of the grids with Russian, Ukrainian and English texts (also written to
+// pictures/<name>.png in the test's build folder, for a look), and the windowless picture of a
+// grid's shape, each checked by what it shows.
 #include "base/grids/tests/gridfixture.h"
 
+#include "base/grids/griddraw.h"
 #include "base/ui/appdata.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -84,6 +86,18 @@ TEST_F(GridPictureTest, GridsInThreeLanguages)
         Click(grid, Centre(grid, {1, 2}));
         QApplication::processEvents();
         EXPECT_TRUE(SavePicture(m_window.get(), QStringLiteral("grid_%1").arg(QLatin1String(t.lang))));
+        // Each column is as wide as its caption at least, the click made its cell the current
+        // one, and the coloured cell shows its colour beside its right-aligned amount.
+        const QFontMetrics metrics(grid.Viewport()->font());
+        for (int c = 0; c < 6; ++c)
+            EXPECT_GE(grid.GetColumnWidth(c), metrics.horizontalAdvance(t.captions[c])) << t.lang << " " << c;
+        EXPECT_EQ(grid.m_ptEdit, QPoint(1, 2));
+        const QImage shot = grid.Viewport()->grab().toImage();
+        const QRect yellow = grid.GetCellRect({2, 4});
+        EXPECT_EQ(shot.pixelColor(yellow.left() + 3, yellow.center().y()), QColor(255, 255, 200)) << t.lang;
+        EXPECT_EQ(shot.pixelColor(grid.GetCellRect({2, 5}).left() + 3, grid.GetCellRect({2, 5}).center().y()),
+                  GridColor(grid.m_clrBack))
+            << t.lang;
 
         // A two-row record grid with a selection, and an empty grid.
         grid.m_nRowsPerRecord = 2;
@@ -91,9 +105,14 @@ TEST_F(GridPictureTest, GridsInThreeLanguages)
         grid.SetRowSelection(1);
         QApplication::processEvents();
         EXPECT_TRUE(SavePicture(m_window.get(), QStringLiteral("grid_records_%1").arg(QLatin1String(t.lang))));
+        const QImage records = grid.Viewport()->grab().toImage();
+        EXPECT_NE(records, shot) << t.lang;
         grid.SetNewSize({6, 0});
         QApplication::processEvents();
         EXPECT_TRUE(SavePicture(m_window.get(), QStringLiteral("grid_empty_%1").arg(QLatin1String(t.lang))));
+        // No rows: nothing of a cell is drawn where the rows were.
+        const QImage empty = grid.Viewport()->grab().toImage();
+        EXPECT_NE(empty.pixelColor(yellow.left() + 3, yellow.center().y()), QColor(255, 255, 200)) << t.lang;
         grid.DestroyWindow();
     }
     ASSERT_TRUE(LoadUiLibraries("rus"));

@@ -2,6 +2,7 @@
 // window.
 #include "base/ui/appdata.h"
 #include "base/ui/charformat.h"
+#include "base/ui/libraryexit.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/docview.h"
 #include "uitest.h"
@@ -273,4 +274,16 @@ TEST_F(AppDataTest, DefaultSheetFormatKeepsItsBytesInTheProfile)
     GetUserProfile().WriteProfileBinary(QStringLiteral("DefaultSheetFont"), QStringLiteral("Font"), QByteArray(91, 1));
     CAppData wrongSize;
     EXPECT_EQ(wrongSize.GetDefaultSheetCharFormat().FaceName(), QStringLiteral("Arial"));
+}
+
+TEST_F(AppDataTest, LibraryWindowsCloseLatestMadeFirstWhileTheirManagerLives)
+{
+    std::vector<int> closed;
+    CLibraryExit first([&] { closed.push_back(1); });
+    {
+        CLibraryExit ended([&] { closed.push_back(0); });
+    }
+    CLibraryExit second([&] { closed.push_back(2); });
+    CloseLibraryWindows();
+    EXPECT_EQ(closed, (std::vector<int>{2, 1}));
 }

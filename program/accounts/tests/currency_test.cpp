@@ -1,7 +1,7 @@
 // Currencies, rate kinds and banks as scripts reach them through the work area of the demo book,
 // the texts the frame answers for currencies, the caches emptied when the book closes, and the
 // rate lists' choice kept in the profile across runs.
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 #include "program/shell/tests/scriptprobe.h"
 
 #include "data/reference/banks.h"
@@ -17,37 +17,15 @@
 
 namespace {
 
-class Currency : public ShellTest {
+class Currency : public ProgramTest {
 protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        RegisterAccountObjects();
-        ASSERT_TRUE(Start({DemoUdl()}));
-        openProbe();
-    }
-    void TearDown() override
-    {
-        m_probe.reset();
-        ShellTest::TearDown();
-    }
-    // A script engine holding the open work area: it goes before the work area does.
-    void openProbe()
-    {
-        m_probe = std::make_unique<ScriptProbe>();
-        m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
-    }
+    void RegisterAreas() override { RegisterAccountObjects(); }
     void restart(const QStringList& args)
     {
-        m_probe.reset();
+        m_probe.reset(); // the script's objects go before the work area does
         Stop();
         ASSERT_TRUE(Start(args));
-        openProbe();
     }
-    std::string eval(const QString& expression) { return m_probe->Eval(expression); }
-    std::string run(const QString& statements) { return m_probe->Run(statements); }
-
-    std::unique_ptr<ScriptProbe> m_probe;
 };
 
 TEST_F(Currency, CollectionHandsOutCopiesAndSavesThroughThem)

@@ -422,7 +422,7 @@ TEST_F(DbProperties, FactsByDateAndTheirHistory)
             h.m_hWnd->grab().save(QStringLiteral("pictures/fact_history.png"));
             h.EndDialog(IDCANCEL);
         });
-        page->SendMessage(WM_COMMAND, ID_FACT_EDIT, 0);
+        page->SendMessage(WM_COMMAND, ID_LIST_CHANGE, 0);
         Pump();
         EXPECT_TRUE(dlg.Stored());
         EXPECT_EQ(page->m_list.Selected()->text(2), AfxLoadString(IDS_NO_VALUE)); // nothing before 2022 now

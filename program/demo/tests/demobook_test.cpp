@@ -1,7 +1,7 @@
 // The demo book a new user starts from: it opens in the program with its folders, templates,
 // the cash receipt's dialog and two months of documents; each template makes from a first row
 // exactly what the book's documents of that template hold; the dialog enters a document.
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 #include "program/shell/tests/scriptprobe.h"
 
 #include "base/foundation/spellnumber.h"
@@ -38,7 +38,7 @@
 
 namespace {
 
-class DemoBook : public ShellTest {
+class DemoBook : public ProgramTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -47,22 +47,12 @@ protected:
         ASSERT_TRUE(CreateDemoBook(TestFolder() + QStringLiteral("/full/demo.zdb"), s_udl, &error, DemoContent::WithDocuments))
             << qPrintable(error);
     }
-    void SetUp() override
+    void RegisterAreas() override
     {
-        ShellTest::SetUp();
         RegisterOperationObjects();
         RegisterElementCollections();
-        ASSERT_TRUE(Start({s_udl})) << qPrintable(m_messages.join(u'\n'));
-        m_probe = std::make_unique<ScriptProbe>();
-        m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
     }
-    void TearDown() override
-    {
-        m_probe.reset();
-        ShellTest::TearDown();
-    }
-    std::string run(const QString& s) { return m_probe->Run(s); }
-    std::string eval(const QString& s) { return m_probe->Eval(s); }
+    QString BookUdl() override { return s_udl; }
 
     // The book's documents of the two months, by template (0: none).
     static std::map<long, std::vector<long>> documentsByTemplate()
@@ -84,7 +74,6 @@ protected:
     }
 
     static inline QString s_udl;
-    std::unique_ptr<ScriptProbe> m_probe;
 };
 
 // The book's templates by name: those at the top and those in its groups, with their cards.
@@ -281,7 +270,7 @@ TEST_F(DemoBook, TheReceiptDialogEntersADocument)
     IDispatch* dialog = extGetDialogManager()->CreateDialogWithParams(forms.file, params);
     ASSERT_NE(dialog, nullptr);
     dialog->AddRef();
-    m_probe->Add(QStringLiteral("Dlg"), dialog);
+    probe().Add(QStringLiteral("Dlg"), dialog);
     bool played = false;
     QTimer poll;
     poll.setInterval(20);

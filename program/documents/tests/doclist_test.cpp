@@ -2,7 +2,7 @@
 // a view of the tree and the work period, its reaction to document broadcasts, the trash, filing
 // in binders (by the binders dialog and by a drop on the binder window) with the binder's rights,
 // the new-document wizard with the folder's create right, and Site.Selected from a script.
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 #include "base/foundation/messages.h"
 #include "program/shell/tests/scriptprobe.h"
 #include "program/documents/tests/formprobe.h"
@@ -92,30 +92,28 @@ void picture(QWidget* w, const QString& name)
     w->grab().save(QStringLiteral("pictures/%1.png").arg(name));
 }
 
-class DocList : public ShellTest {
+class DocList : public ProgramTest {
 protected:
-    void SetUp() override
+    void RegisterAreas() override
     {
-        ShellTest::SetUp();
         RegisterElementCollections();
         RegisterOperationObjects();
         RegisterDocumentObjects();
         InstallWorkViews();
-        ASSERT_TRUE(Start({DemoUdl()}));
+    }
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
         extGetMainFrame()->widget()->resize(1000, 700);
         extGetMainFrame()->widget()->show();
         Pump();
-        m_probe = std::make_unique<ScriptProbe>();
-        m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
     }
     void TearDown() override
     {
         m_probe.reset();
-        ShellTest::TearDown();
+        ProgramTest::TearDown();
         CDefaultView::s_workPageFactory = nullptr;
     }
-    std::string eval(const QString& expression) { return m_probe->Eval(expression); }
-    std::string run(const QString& statements) { return m_probe->Run(statements); }
 
     CWorkViewPage* page() const
     {
@@ -224,8 +222,6 @@ protected:
         EXPECT_TRUE(binder.DB_CreateNew(0, GUID_NULL));
         return binder.ID;
     }
-
-    std::unique_ptr<ScriptProbe> m_probe;
 };
 
 // Rows of the all-documents view for the work period: operations only with the switch on, texts

@@ -1,7 +1,7 @@
 // Documents and search as scripts and users reach them: the document finder's criteria, search and
 // results on the demo book; the element selector opened by Workarea.Browse and closed by the test;
 // and opening a document that lies in the trash or whose form is a user dialog.
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 #include "program/shell/tests/scriptprobe.h"
 
 #include "data/operations/store.h"
@@ -42,25 +42,14 @@ void picture(QWidget* w, const QString& name)
     w->grab().save(QStringLiteral("pictures/%1.png").arg(name));
 }
 
-class Documents : public ShellTest {
+class Documents : public ProgramTest {
 protected:
-    void SetUp() override
+    void RegisterAreas() override
     {
-        ShellTest::SetUp();
         RegisterElementCollections();
         RegisterOperationObjects();
         RegisterDocumentObjects();
-        ASSERT_TRUE(Start({DemoUdl()}));
-        m_probe = std::make_unique<ScriptProbe>();
-        m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
     }
-    void TearDown() override
-    {
-        m_probe.reset();
-        ShellTest::TearDown();
-    }
-    std::string eval(const QString& expression) { return m_probe->Eval(expression); }
-    std::string run(const QString& statements) { return m_probe->Run(statements); }
     // A saved operation with one row between accounts 62 and 90.
     long saveNew(const QString& name, const QString& docNo, int sum)
     {
@@ -98,7 +87,6 @@ protected:
                 b->click();
     }
 
-    std::unique_ptr<ScriptProbe> m_probe;
     std::vector<std::shared_ptr<void>> m_keep; // what a test's timers call, for the test's life
 };
 
@@ -230,7 +218,7 @@ TEST_F(Documents, BindingsAskForVoidValueInTheSelector)
     const long flour = SHORT_ENTITY_INFO::DB_CreateNew(0, 1001, QStringLiteral("Мука из выбора"), GUID_NULL);
     const long sugar = SHORT_ENTITY_INFO::DB_CreateNew(0, 1001, QStringLiteral("Сахар из выбора"), GUID_NULL);
     ASSERT_TRUE(group && agent && flour && sugar);
-    m_probe->Add(QStringLiteral("G"), CGlobal::Instance().GetIDispatch(true));
+    probe().Add(QStringLiteral("G"), CGlobal::Instance().GetIDispatch(true));
     ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : Set t = op.Trans(1) : t.EntID = %1").arg(flour)),
               "");
 

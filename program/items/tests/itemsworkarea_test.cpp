@@ -1,7 +1,7 @@
 // The items as the program offers them: the work area's members, the entity's units, series and
 // recipes, the frame's element texts of units, series and an entity's unit, and the caches
 // emptied when the book closes.
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 #include "program/shell/tests/scriptprobe.h"
 
 #include "base/foundation/elementtype.h"
@@ -20,15 +20,12 @@
 
 namespace {
 
-class ItemsWorkArea : public ShellTest {
+class ItemsWorkArea : public ProgramTest {
 protected:
+    void RegisterAreas() override { RegisterItemObjects(); }
     void SetUp() override
     {
-        ShellTest::SetUp();
-        RegisterItemObjects();
-        ASSERT_TRUE(Start({DemoUdl()}));
-        m_probe = std::make_unique<ScriptProbe>();
-        m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
 
         // A group counted in kilograms, and an item that takes its group's unit.
         kgGuid = GUID{0x5a1e0001, 0x1111, 0x4222, {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, ++m_round}};
@@ -47,12 +44,6 @@ protected:
         item = SHORT_ENTITY_INFO::DB_CreateNew(group, 1001, QStringLiteral("Сахар"), GUID_NULL);
         ASSERT_NE(item, 0);
     }
-    void TearDown() override
-    {
-        m_probe.reset();
-        ShellTest::TearDown();
-    }
-    std::string eval(const QString& expression) { return m_probe->Eval(expression); }
     long send(long kind, ELEMENT_TEXT_REQUEST& request)
     {
         return long(extGetMainFrame()->SendMessage(WM_ZEM_ELEMTEXT, WPARAM(kind), reinterpret_cast<LPARAM>(&request)));
@@ -61,7 +52,6 @@ protected:
     static inline unsigned char m_round = 0;
     GUID kgGuid{};
     long unit = 0, group = 0, item = 0;
-    std::unique_ptr<ScriptProbe> m_probe;
 };
 
 TEST_F(ItemsWorkArea, ScriptsReachUnitsEnumerationsNormsAndAnEntitysItems)
@@ -79,9 +69,9 @@ TEST_F(ItemsWorkArea, ScriptsReachUnitsEnumerationsNormsAndAnEntitysItems)
     // The entity's unit comes from its group, and so do its further units.
     EXPECT_EQ(eval(QStringLiteral("Workarea.Entity(%1).UnitID & \" \" & Workarea.Entity(%1).EntUnits.Count").arg(item)),
               std::to_string(unit) + " 0");
-    m_probe->Run(QStringLiteral("Set s = Workarea.Entity(%1).SeriesColl.Create(\"П-1\")\n"
-                                "Set r = Workarea.Entity(%1).Recipes.Create(\"Сироп\", 3)")
-                     .arg(item));
+    probe().Run(QStringLiteral("Set s = Workarea.Entity(%1).SeriesColl.Create(\"П-1\")\n"
+                               "Set r = Workarea.Entity(%1).Recipes.Create(\"Сироп\", 3)")
+                    .arg(item));
     // The entity keeps its collections: the second request sees the first one's creation.
     EXPECT_EQ(eval(QStringLiteral(
                        "Workarea.Entity(%1).SeriesColl.Count & \" \" & Workarea.Entity(%1).SeriesColl(1).Name & \" \" & "

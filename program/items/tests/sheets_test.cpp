@@ -537,7 +537,7 @@ TEST_P(ElementSheets, TheLikeFoundListChoosesAndKeepsItsOrder)
         EXPECT_TRUE(dlg->list()->isHeaderHidden());
         EXPECT_TRUE(dlg->list()->isColumnHidden(1));
         EXPECT_TRUE(dlg->Bar().ToolBar().FindButton(ID_LIKE_LIST_VIEW)->isChecked());
-        EXPECT_TRUE(dlg->Bar().ToolBar().FindButton(ID_LIKE_PROPERTIES)->isEnabled());
+        EXPECT_TRUE(dlg->Bar().ToolBar().FindButton(ID_PROPERTIES)->isEnabled());
         picture(dlg->GetSafeHwnd(), QStringLiteral("like_found_list"));
         dlg->SendMessage(WM_COMMAND, ID_LIKE_TABLE_VIEW);
         EXPECT_FALSE(dlg->list()->isHeaderHidden());

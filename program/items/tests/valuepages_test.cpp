@@ -388,15 +388,15 @@ TEST_F(ValuePages, AReadOnlyPageStillShowsTheHistory)
     page.m_list.SetKey(kAgent);
     page.m_list.m_bReadOnly = true;
     runSheet(page, [&](CHCPropertySheet&) {
-        for (UINT id : {ID_FACT_NEW, ID_FACT_DELETE, ID_FACT_RENAME})
+        for (UINT id : std::initializer_list<UINT>{ID_LIST_ADD, ID_LIST_DELETE, ID_FACT_RENAME})
             EXPECT_FALSE(page.GetDlgItem(int(id))->IsWindowEnabled()) << id;
         ASSERT_TRUE(selectRow(page.m_list, QStringLiteral("Лимит")));
-        EXPECT_TRUE(page.GetDlgItem(ID_FACT_EDIT)->IsWindowEnabled());
+        EXPECT_TRUE(page.GetDlgItem(ID_LIST_CHANGE)->IsWindowEnabled());
         onDialog<CFactHistoryDialog>([](CFactHistoryDialog& h) {
             ASSERT_EQ(h.list()->topLevelItemCount(), 1);
             EXPECT_EQ(h.list()->topLevelItem(0)->text(1), QStringLiteral("1.5"));
             EXPECT_EQ(h.list()->palette().color(QPalette::Base), QColor(240, 240, 240));
-            for (UINT id : {ID_FACT_NEW, ID_FACT_EDIT, ID_FACT_DELETE})
+            for (UINT id : {ID_LIST_ADD, ID_LIST_CHANGE, ID_LIST_DELETE})
                 EXPECT_FALSE(h.GetDlgItem(int(id))->IsWindowEnabled()) << id;
             EXPECT_FALSE(h.NewValue());
             h.EndDialog(IDCANCEL);

@@ -1,7 +1,7 @@
 // The work area hands scripts the price lists and kinds, the default list and the database's
 // parameters and facts; closing the book empties the caches behind them.
 #include "program/items/tests/valuesfixture.h"
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 
 #include "program/items/pricecache.h"
 #include "program/items/register.h"
@@ -11,21 +11,11 @@
 
 namespace {
 
-class WorkareaValues : public ShellTest {
+class WorkareaValues : public ProgramTest {
 protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        RegisterItemObjects();
-        ASSERT_TRUE(Start({DemoUdl()}));
-        m_probe = std::make_unique<ScriptProbe>();
-        m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
-    }
-    std::string eval(const char* expression) { return m_probe->Eval(QString::fromUtf8(expression)); }
-    std::string run(const char* statements) { return m_probe->Run(QString::fromUtf8(statements)); }
-
-    // The probe holds the work area: it goes before the book closes and the work area with it.
-    std::unique_ptr<ScriptProbe> m_probe;
+    void RegisterAreas() override { RegisterItemObjects(); }
+    std::string eval(const char* expression) { return probe().Eval(QString::fromUtf8(expression)); }
+    std::string run(const char* statements) { return probe().Run(QString::fromUtf8(statements)); }
 };
 
 TEST_F(WorkareaValues, MembersServeScriptsUntilTheBookCloses)

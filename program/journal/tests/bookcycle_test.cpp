@@ -46,14 +46,8 @@ Counts counts()
             factories.exitInstance.size(), size_t(QApplication::topLevelWidgets().size())};
 }
 
-class BookCycle : public ProgramTest {
+class BookCycle : public WholeProgramTest {
 protected:
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        ASSERT_TRUE(Start({DemoUdl()}));
-    }
-
     // Reads what the areas cache of an open book: elements, currencies, operations, and what
     // scripts reach through the work area.
     void useTheBook()

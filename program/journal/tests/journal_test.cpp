@@ -1,6 +1,6 @@
 // The journal on the demo book: what a fill lists, what painting reads, the texts of cells, editing
 // a row in place through its working copy, the refusals, the broadcasts, and the journal tab.
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 #include "base/foundation/messages.h"
 #include "program/shell/tests/scriptprobe.h"
 #include "program/documents/tests/formprobe.h"
@@ -68,18 +68,18 @@ void picture(QWidget* w, const QString& name)
     w->grab().save(QStringLiteral("pictures/%1.png").arg(name));
 }
 
-class Journal : public ShellTest {
+class Journal : public ProgramTest {
 protected:
-    void SetUp() override
+    void RegisterAreas() override
     {
-        ShellTest::SetUp();
         RegisterElementCollections();
         RegisterOperationObjects();
         RegisterDocumentObjects();
         RegisterJournal();
-        ASSERT_TRUE(Start({DemoUdl()}));
-        m_probe = std::make_unique<ScriptProbe>();
-        m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
+    }
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
         // Each test works in a month of its own, so that the shared book's other documents and
         // the other tests' stay out of its journal.
         static int month = 0;
@@ -98,9 +98,8 @@ protected:
         extGetAppData()->m_dwMode &= ~1UL;
         if (CDBSysParams* params = extGetSysParams())
             params->StartDate = COleDateTime(0.0), params->EndDate = COleDateTime(0.0);
-        ShellTest::TearDown();
+        ProgramTest::TearDown();
     }
-    std::string run(const QString& statements) { return m_probe->Run(statements); }
     long accountId(const char* code) { return AccountIdByCode(QString::fromLatin1(code), 0); }
     // A saved operation on a day of the test's month: one transaction per entry of `rows`
     // (debit code, credit code, sum), all in its first transaction list when `oneList`.
@@ -127,8 +126,8 @@ protected:
         }
         text += QStringLiteral(" o.Sum = %1\n ok = o.Save").arg(total);
         EXPECT_EQ(run(text), "");
-        EXPECT_EQ(m_probe->Eval(QStringLiteral("ok")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
-        return std::stol(m_probe->Eval(QStringLiteral("o.ID")));
+        EXPECT_EQ(probe().Eval(QStringLiteral("ok")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
+        return std::stol(probe().Eval(QStringLiteral("o.ID")));
     }
     std::vector<long> ids() const
     {
@@ -146,7 +145,6 @@ protected:
         m_journal->OnEditKey(CJournalEdit::kStoreKey, {});
     }
 
-    std::unique_ptr<ScriptProbe> m_probe;
     std::unique_ptr<CJournalWnd> m_journal;
     int m_year = 0, m_month = 0;
 };
@@ -578,7 +576,7 @@ TEST_F(Journal, ClerksPasteRestoreAndEmptyTrashAskTheRightsFirst)
     ASSERT_GE(rowOf(book.inBank), 0);
     m_journal->SelectRow(rowOf(book.inBank));
     EXPECT_FALSE(m_journal->IsCommandEnabled(ID_JRN_RESTORE));
-    ASSERT_TRUE(m_journal->OnJournalCommand(ID_JRN_EDIT_CUT));
+    ASSERT_TRUE(m_journal->OnJournalCommand(ID_EDIT_CUT));
     m_journal->Fill(0, 30815, 3);
     ASSERT_TRUE(m_journal->OnJournalCommand(ID_JRN_EDIT_PASTE));
     EXPECT_EQ(rowOf(book.inBank), -1);
@@ -610,10 +608,9 @@ TEST_F(Journal, ClerksPasteRestoreAndEmptyTrashAskTheRightsFirst)
     std::string expected;
     for (long id : listed)
         expected += std::to_string(id) + ' ';
-    m_probe = std::make_unique<ScriptProbe>();
-    m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
+    m_probe.reset(); // a fresh probe at its next use
     run(QStringLiteral("Function IdsOf(col)\n For Each x In col : IdsOf = IdsOf & x.ID & \" \" : Next\nEnd Function"));
-    EXPECT_EQ(m_probe->Eval(QStringLiteral("IdsOf(Workarea.Operations(2, %1))").arg(book.account)), expected);
+    EXPECT_EQ(probe().Eval(QStringLiteral("IdsOf(Workarea.Operations(2, %1))").arg(book.account)), expected);
     EXPECT_EQ(m_messages, QStringList{}) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
@@ -1032,8 +1029,7 @@ TEST_F(Journal, JournalTabOnTheDemoBook)
     auto* journal = dynamic_cast<CJournalWnd*>(page->Tabs()->Pane(CTabView74::TabJournal));
     ASSERT_NE(journal, nullptr);
     // The demo book has no documents of its own: a month of a few.
-    m_probe = std::make_unique<ScriptProbe>();
-    m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
+    m_probe.reset(); // a fresh probe at its next use
     m_year = 2039;
     m_month = 3;
     extGetWorkArea()->m_period.SetMonth(m_year, m_month);

@@ -1,7 +1,7 @@
 // The transaction's property sheet on the demo book: what a script's ShowExtra opens, the
 // analytics, tax address and parent document written through it and read back from the book,
 // and the read-only sheet that refuses them.
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 #include "program/shell/tests/scriptprobe.h"
 
 #include "base/ui/appdata.h"
@@ -77,27 +77,21 @@ Page* page(CPropertySheet& sheet)
     return nullptr;
 }
 
-class TransSheet : public ShellTest {
+class TransSheet : public ProgramTest {
 protected:
-    void SetUp() override
+    void RegisterAreas() override
     {
-        ShellTest::SetUp();
         RegisterElementCollections();
         RegisterOperationObjects();
         RegisterDocumentObjects();
         RegisterJournal();
-        ASSERT_TRUE(Start({DemoUdl()}));
-        m_probe = std::make_unique<ScriptProbe>();
-        m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
     }
     void TearDown() override
     {
         CLinkMapDialog::s_selectDocument = nullptr;
         m_probe.reset();
-        ShellTest::TearDown();
+        ProgramTest::TearDown();
     }
-    std::string run(const QString& statements) { return m_probe->Run(statements); }
-    std::string eval(const QString& expression) { return m_probe->Eval(expression); }
     // A saved operation of one row 62 / 90, kept in the script as `name`, dated before the months
     // the journal tests take for themselves (2039 and 2040 on), so that it never shows in their lists.
     long saveNew(const QString& var, const QString& name)
@@ -149,7 +143,6 @@ protected:
                 return int(r);
         return -1;
     }
-    std::unique_ptr<ScriptProbe> m_probe;
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // The operation editor on the demo book: editing a saved operation and saving it, cancelling,
 // refusals and a failed save; the script members that open the editor and the link map; the
 // transaction cells; and the arithmetic of the price-quantity-sum dialog.
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 #include "program/shell/tests/scriptprobe.h"
 
 #include "base/ui/appdata.h"
@@ -86,25 +86,14 @@ COleCurrency money(const char* text)
     return COleCurrency::FromDouble(QString::fromLatin1(text).toDouble());
 }
 
-class OpEdit : public ShellTest {
+class OpEdit : public ProgramTest {
 protected:
-    void SetUp() override
+    void RegisterAreas() override
     {
-        ShellTest::SetUp();
         RegisterElementCollections();
         RegisterOperationObjects();
         RegisterOperationEditor();
-        ASSERT_TRUE(Start({DemoUdl()}));
-        m_probe = std::make_unique<ScriptProbe>();
-        m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
     }
-    void TearDown() override
-    {
-        m_probe.reset();
-        ShellTest::TearDown();
-    }
-    std::string eval(const QString& expression) { return m_probe->Eval(expression); }
-    std::string run(const QString& statements) { return m_probe->Run(statements); }
     long account(const char* code)
     {
         return AccountIdByCode(QString::fromLatin1(code), extGetIDataSource()->SysParams.DefaultPlan);
@@ -143,7 +132,6 @@ protected:
         op->ExternalRelease();
         return s;
     }
-    std::unique_ptr<ScriptProbe> m_probe;
 };
 
 } // namespace

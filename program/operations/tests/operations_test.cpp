@@ -2,7 +2,7 @@
 // through the work area's Operation and Operations members, its transactions edited and stored
 // anew, document states through StateSet and SaveState, the collection's search and order, and
 // the caches emptied when the book closes.
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 #include "program/shell/tests/scriptprobe.h"
 
 #include "base/ui/appdata.h"
@@ -58,28 +58,18 @@ struct Stored : DBC_OPERATION_QUERY {
     }
 };
 
-class Operations : public ShellTest {
+class Operations : public ProgramTest {
 protected:
+    void RegisterAreas() override { RegisterOperationObjects(); }
     void SetUp() override
     {
-        ShellTest::SetUp();
-        RegisterOperationObjects();
-        ASSERT_TRUE(Start({DemoUdl()}));
-        m_probe = std::make_unique<ScriptProbe>();
-        m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
-        m_probe->Run(QStringLiteral("Function E2(code)\n On Error Resume Next\n Execute code\n"
-                                    " E2 = Err.Number & \" \" & Err.Description\nEnd Function\n"));
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
+        probe().Run(QStringLiteral("Function E2(code)\n On Error Resume Next\n Execute code\n"
+                                   " E2 = Err.Number & \" \" & Err.Description\nEnd Function\n"));
         for (const char* code : {"01", "02", "10", "60", "62", "90"})
-            m_acc[code] = std::stol(m_probe->Eval(QStringLiteral("Workarea.GetAccID(\"%1\")").arg(QLatin1String(code))));
+            m_acc[code] = std::stol(probe().Eval(QStringLiteral("Workarea.GetAccID(\"%1\")").arg(QLatin1String(code))));
     }
     // The script lets its objects go before the book and the work area close.
-    void TearDown() override
-    {
-        m_probe.reset();
-        ShellTest::TearDown();
-    }
-    std::string eval(const QString& expression) { return m_probe->Eval(expression); }
-    std::string run(const QString& statements) { return m_probe->Run(statements); }
     // A new operation in the script's variable `name`: one transaction of `rows` rows with the
     // accounts and sums given, dated in the work period.
     long saveNew(const QString& name, const QString& docName, long debit, long credit, int sum)
@@ -97,7 +87,6 @@ protected:
         return std::stol(eval(name + QStringLiteral(".ID")));
     }
 
-    std::unique_ptr<ScriptProbe> m_probe;
     std::map<std::string, long> m_acc;
 };
 
@@ -361,7 +350,7 @@ TEST_F(Operations, CollectionOfAnElementsDocumentsFindsAndSorts)
     CSiteInfo site;
     site.kind = etAccount;
     site.id = a90;
-    m_probe->Add(QStringLiteral("Site"), CreateSite(site));
+    probe().Add(QStringLiteral("Site"), CreateSite(site));
     EXPECT_EQ(eval(QStringLiteral("Names(Site.Operations) & \" \" & Site.Selected.Count")), "Abcd,xabc,Beta, 0");
     // SaveAll writes the changed ones; the HTML rows escape what users typed.
     ASSERT_EQ(run(QStringLiteral("Set x2 = Workarea.Operation(o2.ID) : x2.Name = \"<b>x</b>\" : c.SaveAll")), "");
@@ -382,7 +371,7 @@ TEST_F(Operations, HtmlValuesAgainstTheZeroAccount)
     const long main = saveNew(QStringLiteral("m"), QStringLiteral("Итоги месяца"), 0, 0, 0);
     const long other = saveNew(QStringLiteral("t"), QStringLiteral("С меткой"), m_acc["01"], m_acc["02"], 3);
     ASSERT_EQ(run(QStringLiteral("t.Tag = \"x\" : t.Save")), "");
-    m_probe->Add(QStringLiteral("H"), extShellObjectFactories().operationList({main, other}));
+    probe().Add(QStringLiteral("H"), extShellObjectFactories().operationList({main, other}));
     ASSERT_EQ(run(QStringLiteral("H.SetHTMLValue \"value_db\", \"10\", 500 : H.SetHTMLValue \"VALUE_CR\", \"60\", 200")),
               "");
     run(QStringLiteral("Function Pair(v)\n Pair = v(0) & \"/\" & v(1)\nEnd Function"));
@@ -438,8 +427,8 @@ TEST_F(Operations, ASortedListIsSavedInOrderAndAnIncompleteDocumentStaysSo)
     zdbtest::TestDatabase db(zdb::Engine::PostgreSQL);
     const QString udl = db.folder() + QStringLiteral("/book.udl");
     ASSERT_TRUE(oledb::WriteUdlFile(udl, db.initString(false)));
-    m_probe->Run(QStringLiteral("Function Logon()\n Logon = \"uid=%1;pwd=%2\"\nEnd Function")
-                     .arg(db.settings().user, db.settings().password));
+    probe().Run(QStringLiteral("Function Logon()\n Logon = \"uid=%1;pwd=%2\"\nEnd Function")
+                    .arg(db.settings().user, db.settings().password));
     ASSERT_EQ(eval(QStringLiteral("Workarea.OpenDatabase2(\"%1\", Logon())").arg(udl)), "True")
         << qPrintable(m_messages.join(QLatin1Char('\n')));
     extGetAppData()->SetMyCompanyID(1); // a new book has no own company yet

@@ -1,4 +1,4 @@
-// Start-up: its order, the command line and its switches, the automation start, the restart.
+// Start-up: what it makes and shows, the command line and its switches, automation, the restart.
 #include "program/shell/tests/shellfixture.h"
 
 #include "base/script/scriptdebugger.h"
@@ -24,19 +24,11 @@ namespace {
 
 using Shell = ShellTest;
 
-TEST_F(Shell, StartsInItsFixedOrderAndExitsInOrder)
+TEST_F(Shell, StartsWithItsLibrariesAndWindowAndExitsFromThem)
 {
     ASSERT_TRUE(Start({}));
-    const QStringList expected = {QStringLiteral("locale"),       QStringLiteral("profile"),
-                                  QStringLiteral("options"),      QStringLiteral("resources"),
-                                  QStringLiteral("objects"),      QStringLiteral("addins-host"),
-                                  QStringLiteral("global"),       QStringLiteral("addins"),
-                                  QStringLiteral("folder"),       QStringLiteral("recent"),
-                                  QStringLiteral("colours"),      QStringLiteral("forms"),
-                                  QStringLiteral("reports"),      QStringLiteral("template"),
-                                  QStringLiteral("command-line"), QStringLiteral("frame"),
-                                  QStringLiteral("shown"),        QStringLiteral("posted")};
-    EXPECT_EQ(m_app->m_steps, expected);
+    EXPECT_FALSE(CResources::NeutralPath().isEmpty());
+    EXPECT_FALSE(extGetAppData()->m_templates.empty()); // the main document template
     EXPECT_TRUE(extGetFormManager()->IsInitialized());
     EXPECT_TRUE(extGetReportManager()->IsInitialized());
     ASSERT_NE(extGetMainFrame(), nullptr);
@@ -46,7 +38,6 @@ TEST_F(Shell, StartsInItsFixedOrderAndExitsInOrder)
     ASSERT_NE(extGetWorkArea(), nullptr);
     EXPECT_FALSE(extGetWorkArea()->m_bOpen);
     m_app->ExitInstance();
-    EXPECT_EQ(m_app->m_steps.last(), QStringLiteral("exit-done"));
     EXPECT_FALSE(extGetFormManager()->IsInitialized());
     EXPECT_FALSE(extGetReportManager()->IsInitialized());
 }

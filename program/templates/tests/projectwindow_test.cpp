@@ -255,7 +255,7 @@ TEST_F(ProjectWindowTest, DeletingAnItemAsksAndTheWorkAreaModuleAsksTwice)
     EXPECT_TRUE(QFile::exists(QDir(m_folder).absoluteFilePath(QStringLiteral("Удаляемый.zvb")))) << "the file stays";
 
     // The work-area module: the second question refused keeps it.
-    window->SendMessage(WM_COMMAND, ID_PROJECT_REFRESH, 0);
+    window->SendMessage(WM_COMMAND, ID_REFRESH, 0);
     tree.tree()->setCurrentItem(tree.FindItem(bound));
     m_messages.clear();
     m_answers = {IDOK, IDCANCEL};

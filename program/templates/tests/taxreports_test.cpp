@@ -1,6 +1,6 @@
 // Tax reports as scripts see them through the work area: the collection, its search by file and
 // its creation, one report's properties and their save, and what the cache gives after a change.
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 #include "program/shell/tests/scriptprobe.h"
 
 #include "data/journal/taxes.h"
@@ -22,16 +22,13 @@
 
 namespace {
 
-class TaxReports : public ShellTest {
+class TaxReports : public ProgramTest {
 protected:
+    void RegisterAreas() override { RegisterElementCollections(); }
     void SetUp() override
     {
-        ShellTest::SetUp();
-        RegisterElementCollections();
-        ASSERT_TRUE(Start({DemoUdl()}));
-        m_probe = std::make_unique<ScriptProbe>();
-        m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
-        m_probe->Run(QStringLiteral(
+        ProgramTest::SetUp();
+        probe().Run(QStringLiteral(
             "Function Names(col)\n For Each x In col : Names = Names & x.Name & \",\" : Next\nEnd Function"));
     }
     void TearDown() override
@@ -42,12 +39,10 @@ protected:
         GetAllTaxReportIDs(ids);
         for (LONG id : ids)
             TAX_REP_INFO::DB_Delete(id);
-        ShellTest::TearDown();
+        ProgramTest::TearDown();
     }
-    std::string eval(const char* expression) { return m_probe->Eval(QString::fromUtf8(expression)); }
-    std::string run(const char* statements) { return m_probe->Run(QString::fromUtf8(statements)); }
-
-    std::unique_ptr<ScriptProbe> m_probe;
+    std::string eval(const char* expression) { return probe().Eval(QString::fromUtf8(expression)); }
+    std::string run(const char* statements) { return probe().Run(QString::fromUtf8(statements)); }
 };
 
 TEST_F(TaxReports, TheCollectionListsCreatesAndRefusesIndexesOutOfRange)
@@ -125,7 +120,7 @@ TEST_F(TaxReports, FindFileComparesWholeTextsOrFileNames)
     };
     for (const Case& c : cases) {
         const std::string expression = std::string("Found(") + c.call + ")";
-        m_probe->Run(
+        probe().Run(
             QStringLiteral("Function Found(x)\n If x Is Nothing Then Found = \"\" Else Found = x.Name\nEnd Function"));
         EXPECT_EQ(eval(expression.c_str()), c.found) << c.call;
     }
@@ -160,8 +155,8 @@ TEST_F(TaxReports, ScriptsReadThemFromAPostgreSqlBook)
     zdbtest::TestDatabase db(zdb::Engine::PostgreSQL);
     const QString udl = db.folder() + QStringLiteral("/book.udl");
     ASSERT_TRUE(oledb::WriteUdlFile(udl, db.initString(false)));
-    m_probe->Run(QStringLiteral("Function Logon()\n Logon = \"uid=%1;pwd=%2\"\nEnd Function")
-                     .arg(db.settings().user, db.settings().password));
+    probe().Run(QStringLiteral("Function Logon()\n Logon = \"uid=%1;pwd=%2\"\nEnd Function")
+                    .arg(db.settings().user, db.settings().password));
     ASSERT_EQ(eval((QStringLiteral("Workarea.OpenDatabase2(\"%1\", Logon())").arg(udl)).toUtf8().constData()), "True")
         << qPrintable(m_messages.join(QLatin1Char('\n')));
     ASSERT_EQ(run("Set vat = Workarea.TaxReports.Create(\"НДС\")\n"
@@ -225,7 +220,7 @@ TEST_F(TaxReports, TheDialogAddsChangesAndDeletesDefinitions)
         dlg.OnDelete();
         EXPECT_EQ(dlg.list()->topLevelItemCount(), 0);
         EXPECT_EQ(selectedRow(), -1);
-        EXPECT_FALSE(dlg.GetDlgItem(ID_TAXREP_EDIT)->IsWindowEnabled());
+        EXPECT_FALSE(dlg.GetDlgItem(ID_LIST_CHANGE)->IsWindowEnabled());
         dlg.EndDialog(IDCANCEL);
     });
     dlg.DoModal();

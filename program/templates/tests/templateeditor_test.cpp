@@ -1,7 +1,7 @@
 // The template editor on templates of the demo book: a row and a formula changed in the sheet
 // and stored into the script around the user's code; the script's formulas computed in its
 // handlers; and a changed template run again over its operations, with the refused saves told.
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 #include "program/shell/tests/scriptprobe.h"
 
 #include "base/controls/datecombo.h"
@@ -25,24 +25,20 @@
 
 namespace {
 
-class TemplateEditing : public ShellTest {
+class TemplateEditing : public ProgramTest {
 protected:
-    void SetUp() override
+    void RegisterAreas() override
     {
-        ShellTest::SetUp();
         RegisterOperationObjects();
         RegisterElementCollections();
-        ASSERT_TRUE(Start({udl()}));
-        m_probe = std::make_unique<ScriptProbe>();
-        m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
-        m_probe->Run(QStringLiteral("a01 = Workarea.GetAccID(\"01\") : a02 = Workarea.GetAccID(\"02\")"));
+    }
+    QString BookUdl() override { return udl(); }
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
+        probe().Run(QStringLiteral("a01 = Workarea.GetAccID(\"01\") : a02 = Workarea.GetAccID(\"02\")"));
         m_a01 = std::stol(eval(QStringLiteral("a01")));
         m_a02 = std::stol(eval(QStringLiteral("a02")));
-    }
-    void TearDown() override
-    {
-        m_probe.reset();
-        ShellTest::TearDown();
     }
     virtual QString udl() const { return DemoUdl(); }
     long makeTemplate(const QString& name, const QString& script)
@@ -103,10 +99,7 @@ protected:
         }
         return found;
     }
-    std::string run(const QString& s) { return m_probe->Run(s); }
-    std::string eval(const QString& s) { return m_probe->Eval(s); }
 
-    std::unique_ptr<ScriptProbe> m_probe;
     long m_a01 = 0, m_a02 = 0;
 };
 

@@ -1,7 +1,7 @@
 // Template scripts run on operations through the operation's template invokers: the events in
 // their order, the operation's own saves reaching the same script, errors with their source and
 // line, and included files.
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 #include "program/shell/tests/scriptprobe.h"
 
 #include "base/script/scripterror.h"
@@ -35,24 +35,24 @@ public:
     QStringList shown;
 };
 
-class TemplateRuns : public ShellTest {
+class TemplateRuns : public ProgramTest {
 protected:
-    void SetUp() override
+    void RegisterAreas() override
     {
-        ShellTest::SetUp();
         RegisterOperationObjects();
         RegisterElementCollections();
-        ASSERT_TRUE(Start({DemoUdl()}));
+    }
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
         m_saved = SetScriptErrorReporter(&m_reporter);
-        m_probe = std::make_unique<ScriptProbe>();
-        m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
-        m_probe->Run(QStringLiteral("a01 = Workarea.GetAccID(\"01\") : a02 = Workarea.GetAccID(\"02\")"));
+        probe().Run(QStringLiteral("a01 = Workarea.GetAccID(\"01\") : a02 = Workarea.GetAccID(\"02\")"));
     }
     void TearDown() override
     {
         m_probe.reset();
         SetScriptErrorReporter(m_saved);
-        ShellTest::TearDown();
+        ProgramTest::TearDown();
     }
     // A template made in the book with the script; its id.
     long makeTemplate(const QString& name, const QString& script)
@@ -70,11 +70,8 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text.toUtf8());
     }
-    std::string run(const QString& s) { return m_probe->Run(s); }
-    std::string eval(const QString& s) { return m_probe->Eval(s); }
     QStringList takeMessages() { return std::exchange(m_messages, {}); }
 
-    std::unique_ptr<ScriptProbe> m_probe;
     RecordingReporter m_reporter;
     CScriptErrorReporter* m_saved = nullptr;
 };
@@ -145,7 +142,7 @@ TEST_F(TemplateRuns, DialogsCurrentOperationIsANewAppliedOneOrTheDocuments)
     params.TemplateID = tid;
     IDispatch* fresh = current(params);
     ASSERT_NE(fresh, nullptr);
-    m_probe->Add(QStringLiteral("fresh"), fresh);
+    probe().Add(QStringLiteral("fresh"), fresh);
     EXPECT_EQ(takeMessages(), QStringList({"apply True True"})); // OnApply alone
     EXPECT_EQ(eval(QStringLiteral("fresh.IsNew & \"|\" & fresh.Name & \"|\" & fresh.Sum & \"|\" & fresh.TemplateID")),
               QStringLiteral("True|Аренда склада|300|%1").arg(tid).toStdString());
@@ -157,7 +154,7 @@ TEST_F(TemplateRuns, DialogsCurrentOperationIsANewAppliedOneOrTheDocuments)
     stored.DocumentID = id;
     IDispatch* again = current(stored);
     ASSERT_NE(again, nullptr);
-    m_probe->Add(QStringLiteral("again"), again);
+    probe().Add(QStringLiteral("again"), again);
     EXPECT_EQ(eval(QStringLiteral("again.ID & \"|\" & again.Name & \"|\" & again.TransCount & \"|\" & (again Is fresh)")),
               QStringLiteral("%1|Аренда склада|2|False").arg(id).toStdString());
     stored.DocumentID = 999999;

@@ -1,7 +1,7 @@
 // The template element's script members, its property sheets with the links page, the row
 // analytics and tax sheet, and the selection dialogs, on templates made in the demo book.
 #include "program/shell/tests/scriptprobe.h"
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 
 #include "base/scripteditor/vbeditids.h"
 #include "base/ui/appdata.h"
@@ -49,23 +49,19 @@ T* modal()
     return dynamic_cast<T*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
 }
 
-class TemplateWindows : public ShellTest {
+class TemplateWindows : public ProgramTest {
 protected:
-    void SetUp() override
+    void RegisterAreas() override
     {
-        ShellTest::SetUp();
         RegisterOperationObjects();
         RegisterElementCollections();
-        ASSERT_TRUE(Start({DemoUdl()}));
-        m_probe = std::make_unique<ScriptProbe>();
-        m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
     }
     void TearDown() override
     {
         m_probe.reset();
         extShellObjectFactories().selectElement = m_savedSelect;
         extOperationWindows().showTrans = nullptr;
-        ShellTest::TearDown();
+        ProgramTest::TearDown();
     }
     static long makeTemplate(long parent, short type, const QString& name, const QString& script = {})
     {
@@ -106,10 +102,7 @@ protected:
             return true;
         };
     }
-    std::string run(const QString& s) { return m_probe->Run(s); }
-    std::string eval(const QString& s) { return m_probe->Eval(s); }
 
-    std::unique_ptr<ScriptProbe> m_probe;
     std::function<bool(SELECTOR_PARAMS&, long)> m_savedSelect;
     std::vector<std::array<long, 3>> m_asked;
 };
