@@ -1,6 +1,5 @@
 #include "database/schema.h"
 
-#include "database/access/holders.h"
 #include "database/schema_steps.h"
 
 #include "database/bookfile.h"
@@ -132,7 +131,6 @@ UpgradeReport upgradeSchema(Connection& conn)
         runStep(conn, step);
         reached = step.revision;
     }
-    grantTablesToHolders(conn);
     guard.commit();
     report.to = reached;
     return report;

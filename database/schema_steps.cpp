@@ -559,6 +559,17 @@ const Ddl kRevision15[] = {
     {Only::Both, "ALTER TABLE report_defs ADD COLUMN rep_version INTEGER NOT NULL DEFAULT 0"},
 };
 
+// Revision 16: a PostgreSQL book keeps its users and groups in its own tables, as a single-file
+// book does, and none of them holds a login of the server: the book server logs them on.
+const Ddl kRevision16[] = {
+    {Only::PostgreSQL, "CREATE TABLE users (id {ID}, name TEXT NOT NULL UNIQUE, salt {BLOB}, "
+                       "hash {BLOB}, is_admin INTEGER NOT NULL DEFAULT 0)"},
+    {Only::PostgreSQL, "CREATE TABLE user_groups (id {ID}, name TEXT NOT NULL UNIQUE)"},
+    {Only::PostgreSQL, "CREATE TABLE group_members (group_id INTEGER NOT NULL REFERENCES user_groups(id) "
+                       "ON DELETE CASCADE, user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, "
+                       "PRIMARY KEY (group_id, user_id))"},
+};
+
 void buildRevision5(Connection& conn)
 {
     if (conn.dialect().engine() == Engine::PostgreSQL)
@@ -569,6 +580,7 @@ const Step kSteps[] = {
     {1, kRevision1},   {2, kRevision2},   {3, kRevision3},   {4, kRevision4},   {5, kRevision5, buildRevision5},
     {6, kRevision6},   {7, kRevision7},   {8, kRevision8},   {9, kRevision9},   {10, kRevision10},
     {11, kRevision11}, {12, kRevision12}, {13, kRevision13}, {14, kRevision14}, {15, kRevision15},
+    {16, kRevision16},
 };
 
 } // namespace
