@@ -54,6 +54,20 @@ bool foldsCyrillic(Connection& conn)
     return q.next() && q.value(0).toInt() == 1;
 }
 
+// The users of an older PostgreSQL book that are server logins, which the upgrade moves into the
+// book's own tables.
+QStringList serverLoginUsers(Connection& conn)
+{
+    QStringList out;
+    if (conn.dialect().engine() != Engine::PostgreSQL || !hasTable(conn, QStringLiteral("app_roles")))
+        return out;
+    Statement q = conn.statement("SELECT name FROM app_roles WHERE is_group = 0 ORDER BY name");
+    q.run({});
+    while (q.next())
+        out << q.text(0);
+    return out;
+}
+
 } // namespace
 
 bool hasTable(Connection& conn, const QString& name)
@@ -121,6 +135,13 @@ UpgradeReport upgradeSchema(Connection& conn)
         return report;
     if (conn.dialect().engine() == Engine::SQLite)
         report.backup = makeSafetyCopy(conn, report.from);
+    if (const QStringList logins = serverLoginUsers(conn); !logins.isEmpty())
+        report.notes << QStringLiteral("The users %1 no longer log on to the PostgreSQL server: they become users "
+                                       "of the book, lose their rights on its tables and may no longer connect "
+                                       "to its database. Each reaches the book through the book server once an "
+                                       "administrator has set a password for it (the users window, or the "
+                                       "procedure sp_password).")
+                            .arg(logins.join(QStringLiteral(", ")));
     // All the missing steps in one transaction: an upgrade that fails half-way leaves the
     // database at the revision it had.
     WriteGuard guard(conn);

@@ -560,7 +560,10 @@ const Ddl kRevision15[] = {
 };
 
 // Revision 16: a PostgreSQL book keeps its users and groups in its own tables, as a single-file
-// book does, and none of them holds a login of the server: the book server logs them on.
+// book does, and none of them holds a login of the server: the book server logs them on. The
+// users and groups that were server roles move into the tables (a user without a password until an
+// administrator sets one), lose their rights on the book's tables and their right to connect to
+// the book, and the role helper goes.
 const Ddl kRevision16[] = {
     {Only::PostgreSQL, "CREATE TABLE users (id {ID}, name TEXT NOT NULL UNIQUE, salt {BLOB}, "
                        "hash {BLOB}, is_admin INTEGER NOT NULL DEFAULT 0)"},
@@ -568,6 +571,24 @@ const Ddl kRevision16[] = {
     {Only::PostgreSQL, "CREATE TABLE group_members (group_id INTEGER NOT NULL REFERENCES user_groups(id) "
                        "ON DELETE CASCADE, user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, "
                        "PRIMARY KEY (group_id, user_id))"},
+    {Only::PostgreSQL, "INSERT INTO users (name, is_admin) SELECT a.name, CASE WHEN EXISTS (SELECT 1 FROM pg_roles r "
+                       "JOIN pg_roles g ON g.rolname = 'zemvik_admin' WHERE r.rolname = a.name "
+                       "AND pg_has_role(r.oid, g.oid, 'MEMBER')) THEN 1 ELSE 0 END "
+                       "FROM app_roles a WHERE a.is_group = 0 ORDER BY a.name"},
+    {Only::PostgreSQL, "INSERT INTO user_groups (name) SELECT name FROM app_roles WHERE is_group <> 0 ORDER BY name"},
+    {Only::PostgreSQL, "INSERT INTO group_members (group_id, user_id) SELECT g.id, u.id FROM user_groups g "
+                       "JOIN pg_roles gr ON gr.rolname = g.name JOIN pg_auth_members m ON m.roleid = gr.oid "
+                       "JOIN pg_roles ur ON ur.oid = m.member JOIN users u ON u.name = ur.rolname"},
+    {Only::PostgreSQL, "DO $$ DECLARE r TEXT; BEGIN "
+                       "FOR r IN SELECT a.name FROM app_roles a JOIN pg_roles p ON p.rolname = a.name LOOP "
+                       "EXECUTE format('REVOKE ALL ON ALL TABLES IN SCHEMA %I FROM %I', current_schema(), r); "
+                       "EXECUTE format('REVOKE ALL ON ALL SEQUENCES IN SCHEMA %I FROM %I', current_schema(), r); "
+                       "EXECUTE format('REVOKE ALL ON DATABASE %I FROM %I', current_database(), r); "
+                       "END LOOP; "
+                       "EXECUTE format('REVOKE CONNECT, TEMPORARY ON DATABASE %I FROM PUBLIC', current_database()); "
+                       "END $$"},
+    {Only::PostgreSQL, "DROP TABLE app_roles"},
+    {Only::PostgreSQL, "DROP FUNCTION zem_role_ddl(TEXT, TEXT, TEXT)"},
 };
 
 void buildRevision5(Connection& conn)

@@ -1,7 +1,9 @@
-// The book's own users on both engines: their logon and the rights they act with.
+// The book's own users on both engines: their logon and the rights they act with, and the upgrade
+// that turns the server logins of an older PostgreSQL book into users of the book.
 
 #include "database/error.h"
 #include "database/password.h"
+#include "database/schema.h"
 #include "database/tests/engine_param.h"
 
 #include <QRandomGenerator>
@@ -14,6 +16,13 @@ namespace {
 QString uniqueName(const char* prefix)
 {
     return QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(QRandomGenerator::global()->generate() % 1000000);
+}
+
+qint64 scalar(Connection& conn, const char* sql, const QVariantList& values = {})
+{
+    Statement q = conn.scriptStatement(QString::fromUtf8(sql));
+    q.run(values);
+    return q.next() ? q.integer(0) : -1;
 }
 
 } // namespace
@@ -87,4 +96,54 @@ TEST_P(BookUsersTest, ProceduresCheckTheBookUserTheConnectionActsFor)
                   callProcedure(*admin, "bp_user_grant", {QStringLiteral("postgres"), "x"});
               }),
               Error::Kind::Refused);
+}
+
+// An older PostgreSQL book whose users and groups were server roles, as releases before the
+// book's own users made them.
+TEST(BookUsersUpgrade, ServerLoginsBecomeBookUsersAndLoseTheirAccess)
+{
+    if (!zdbtest::postgresAvailable())
+        GTEST_SKIP() << "ZEMVIK_TEST_PG is not set";
+    const QString user = uniqueName("zold"), boss = uniqueName("zboss"), group = uniqueName("zoldg");
+    {
+        zdbtest::TestDatabase db(Engine::PostgreSQL, false);
+        auto owner = db.connect();
+        createSchemaAtRevision(*owner, 15);
+        for (const auto& [name, op, arg] : {std::tuple{user, "create_login", QStringLiteral("old-7315")},
+                                            std::tuple{boss, "create_login", QStringLiteral("old-7315")},
+                                            std::tuple{group, "create_group", QString()}}) {
+            owner->statement("SELECT zem_role_ddl(?, ?, ?)").run({QString::fromLatin1(op), name, arg});
+            owner->statement("SELECT zem_role_ddl('tables', ?, NULL)").run({name});
+            owner->statement("INSERT INTO app_roles (name, is_group) VALUES (?, ?)").run({name, arg.isNull() ? 1 : 0});
+        }
+        owner->statement("SELECT zem_role_ddl('grant', ?, ?)").run({user, group});
+        owner->execDirect("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zemvik_admin') THEN "
+                          "CREATE ROLE zemvik_admin NOLOGIN; END IF; END $$");
+        owner->statement("SELECT zem_role_ddl('grant', ?, 'zemvik_admin')").run({boss});
+        ConnectionSettings direct = db.settings();
+        direct.user = user;
+        direct.password = "old-7315";
+        ASSERT_NO_THROW(Connection::open(direct)) << "the old book's users log on to the server";
+
+        const UpgradeReport report = upgradeSchema(*owner);
+        EXPECT_EQ(report.to, latestRevision());
+        ASSERT_EQ(report.notes.size(), 1);
+        EXPECT_TRUE(report.notes[0].contains(user) && report.notes[0].contains(boss)) << report.notes[0].toStdString();
+        EXPECT_FALSE(report.notes[0].contains(group));
+
+        EXPECT_THROW(Connection::open(direct), Error);
+        EXPECT_EQ(scalar(*owner, "SELECT count(*) FROM information_schema.role_table_grants WHERE grantee IN (?, ?, ?)",
+                         {user, boss, group}),
+                  0);
+        EXPECT_EQ(scalar(*owner, "SELECT is_admin FROM users WHERE name = ?", {boss}), 1);
+        EXPECT_EQ(scalar(*owner, "SELECT is_admin FROM users WHERE name = ?", {user}), 0);
+        EXPECT_EQ(owner->dialect().groupsOf(*owner, user), QStringList{group});
+        EXPECT_FALSE(hasTable(*owner, QStringLiteral("app_roles")));
+        // No password until an administrator sets one.
+        EXPECT_THROW(owner->authenticateBookUser(user, "old-7315"), Error);
+        callProcedure(*owner, "sp_password", {QVariant(), "new-7315", user});
+        EXPECT_NO_THROW(owner->authenticateBookUser(user, "new-7315"));
+        EXPECT_TRUE(checkSchema(*owner).isEmpty()) << checkSchema(*owner).join('\n').toStdString();
+    }
+    zdbtest::dropServerRoles({user, boss, group});
 }
