@@ -54,6 +54,23 @@ bool foldsCyrillic(Connection& conn)
     return q.next() && q.value(0).toInt() == 1;
 }
 
+// What a script's own SQL may read of a PostgreSQL book (the role "zemvik_script" of revision 16):
+// every table but the users and their password hashes, the groups, the access lists and rights,
+// and the change log. Granted again after every upgrade, so that the tables a later revision adds
+// are readable too.
+void grantScriptReading(Connection& conn)
+{
+    if (conn.dialect().engine() != Engine::PostgreSQL || currentRevision(conn) < 16)
+        return;
+    conn.execDirect(QStringLiteral(
+        "DO $$ DECLARE t TEXT; BEGIN "
+        "FOR t IN SELECT tablename FROM pg_tables WHERE schemaname = current_schema() LOOP "
+        "IF t IN ('users', 'user_groups', 'group_members', 'acl_entries', 'holder_rights', 'state_flags', "
+        "'state_next', 'change_log') THEN EXECUTE format('REVOKE ALL ON %I FROM zemvik_script', t); "
+        "ELSE EXECUTE format('GRANT SELECT ON %I TO zemvik_script', t); END IF; "
+        "END LOOP; END $$"));
+}
+
 // The users of an older PostgreSQL book that are server logins, which the upgrade moves into the
 // book's own tables.
 QStringList serverLoginUsers(Connection& conn)
@@ -105,6 +122,7 @@ void createSchemaAtRevision(Connection& conn, int revision)
         if (step.revision <= revision)
             runStep(conn, step);
     WriteGuard guard(conn);
+    grantScriptReading(conn);
     conn.statement("INSERT INTO sys_params (name, text_value, num_value) VALUES "
                    "('VERSION', ?, ?), ('VERSION_P', ?, ?)")
         .run({QString::fromLatin1(kSchemaLabel), kSchemaVersion, QString::fromLatin1(kSchemaLabel), kPayrollVersion});
@@ -152,6 +170,7 @@ UpgradeReport upgradeSchema(Connection& conn)
         runStep(conn, step);
         reached = step.revision;
     }
+    grantScriptReading(conn);
     guard.commit();
     report.to = reached;
     return report;

@@ -563,7 +563,9 @@ const Ddl kRevision15[] = {
 // book does, and none of them holds a login of the server: the book server logs them on. The
 // users and groups that were server roles move into the tables (a user without a password until an
 // administrator sets one), lose their rights on the book's tables and their right to connect to
-// the book, and the role helper goes.
+// the book, and the role helper goes. A script's own SQL reads the book as the role
+// "zemvik_script", which cannot log on (schema.cpp grants it what it may read). The setting
+// SCRIPT_SQL_ADMIN (1) lets an administrator's script SQL write as the book's owner.
 const Ddl kRevision16[] = {
     {Only::PostgreSQL, "CREATE TABLE users (id {ID}, name TEXT NOT NULL UNIQUE, salt {BLOB}, "
                        "hash {BLOB}, is_admin INTEGER NOT NULL DEFAULT 0)"},
@@ -589,6 +591,14 @@ const Ddl kRevision16[] = {
                        "END $$"},
     {Only::PostgreSQL, "DROP TABLE app_roles"},
     {Only::PostgreSQL, "DROP FUNCTION zem_role_ddl(TEXT, TEXT, TEXT)"},
+    {Only::PostgreSQL, "DO $$ BEGIN "
+                       "IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zemvik_script') THEN "
+                       "BEGIN CREATE ROLE zemvik_script NOLOGIN; "
+                       "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END; END IF; "
+                       "IF NOT pg_has_role(current_user, 'zemvik_script', 'MEMBER') THEN "
+                       "EXECUTE format('GRANT zemvik_script TO %I', current_user); END IF; "
+                       "END $$"},
+    {Only::Both, "INSERT INTO sys_params (name, num_value) VALUES ('SCRIPT_SQL_ADMIN', 0)"},
 };
 
 void buildRevision5(Connection& conn)

@@ -1,9 +1,10 @@
-// The book's own users on both engines: their logon and the rights they act with, and the upgrade
-// that turns the server logins of an older PostgreSQL book into users of the book.
+// The book's own users on both engines: their logon, what a script's own SQL may do for them, and
+// the upgrade that turns the server logins of an older PostgreSQL book into users of the book.
 
 #include "database/error.h"
 #include "database/password.h"
 #include "database/schema.h"
+#include "database/scriptsql.h"
 #include "database/tests/engine_param.h"
 
 #include <QRandomGenerator>
@@ -96,6 +97,61 @@ TEST_P(BookUsersTest, ProceduresCheckTheBookUserTheConnectionActsFor)
                   callProcedure(*admin, "bp_user_grant", {QStringLiteral("postgres"), "x"});
               }),
               Error::Kind::Refused);
+}
+
+TEST_P(BookUsersTest, AScriptsOwnSqlReadsTheBookButNoSecretsAndWritesNothing)
+{
+    auto clerk = db_->connectAs(clerk_, "7315");
+    const ScriptRows rows = runScriptSqlReadOnly(*clerk, "SELECT ? + 1 AS answer, count(*) FROM sys_params", {41});
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.names.value(0), QStringLiteral("answer"));
+    EXPECT_EQ(rows.rows[0][0].toInt(), 42);
+    EXPECT_GT(rows.rows[0][1].toInt(), 0);
+    for (const char* write : {"DELETE FROM sys_params", "UPDATE users SET is_admin = 1",
+                              "WITH d AS (DELETE FROM sys_params RETURNING 1) SELECT count(*) FROM d"})
+        EXPECT_THROW(runScriptSqlReadOnly(*clerk, write, {}), Error) << write;
+    EXPECT_EQ(scalar(*conn_, "SELECT count(*) FROM users WHERE is_admin <> 0"), 1);
+    // The connection itself is left as it was: the procedures write on it.
+    callProcedure(*clerk, "sp_password", {"7315", "8426", clerk_});
+    EXPECT_NO_THROW(conn_->authenticateBookUser(clerk_, "8426"));
+    if (GetParam() == Engine::SQLite)
+        return; // the single-file book's tables are all its owner's: the file is
+    for (const char* secret :
+         {"SELECT hash FROM users", "SELECT count(*) FROM change_log", "SELECT * FROM acl_entries",
+          "SELECT * FROM group_members", "RESET ROLE", "SET ROLE NONE",
+          "SELECT set_config('role', 'none', true), (SELECT count(*) FROM users)",
+          "SELECT query_to_xml(concat('SELECT set_', 'config(''role'', ''none'', true)'), true, true, '')"})
+        EXPECT_THROW(runScriptSqlReadOnly(*clerk, secret, {}), Error) << secret;
+}
+
+// Inside the client's own transaction the script's SQL reads what the transaction wrote, and
+// neither its failure nor its role outlives it.
+TEST_P(BookUsersTest, AScriptsOwnSqlInsideTheClientsTransactionLeavesItAsItWas)
+{
+    auto admin = db_->connectAs(admin_, "7315");
+    ASSERT_TRUE(admin->begin());
+    callProcedure(*admin, "sp_addrole", {QStringLiteral("zgroup")});
+    EXPECT_THROW(runScriptSqlReadOnly(*admin, "DELETE FROM sys_params", {}), Error);
+    const ScriptRows seen = runScriptSqlReadOnly(*admin, "SELECT count(*) FROM menu_actions", {});
+    EXPECT_EQ(seen.rows.size(), 1u);
+    callProcedure(*admin, "sp_addrole", {QStringLiteral("zgroup2")});
+    ASSERT_TRUE(admin->commit());
+    EXPECT_EQ(scalar(*conn_, "SELECT count(*) FROM user_groups"), 2);
+}
+
+// The setting lets an administrator's script SQL write; nobody else's.
+TEST_P(BookUsersTest, TheSettingLetsAnAdministratorsSqlWrite)
+{
+    if (GetParam() == Engine::SQLite)
+        GTEST_SKIP() << "a single-file book's script SQL only reads through this path";
+    conn_->execDirect("UPDATE sys_params SET num_value = 1 WHERE name = 'SCRIPT_SQL_ADMIN'");
+    auto admin = db_->connectAs(admin_, "7315");
+    const ScriptRows done =
+        runScriptSqlReadOnly(*admin, "UPDATE sys_params SET text_value = 'ON' WHERE name = 'LOG'", {});
+    EXPECT_EQ(done.affected, 1);
+    auto clerk = db_->connectAs(clerk_, "7315");
+    EXPECT_THROW(runScriptSqlReadOnly(*clerk, "UPDATE sys_params SET text_value = 'OFF' WHERE name = 'LOG'", {}), Error);
+    EXPECT_THROW(runScriptSqlReadOnly(*clerk, "SELECT hash FROM users", {}), Error);
 }
 
 // An older PostgreSQL book whose users and groups were server roles, as releases before the
