@@ -14,12 +14,12 @@ using zdbtest::callProcedure;
 
 namespace {
 
-QString uniqueName(const char* prefix)
+QString someName(const char* prefix)
 {
     return QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(QRandomGenerator::global()->generate() % 1000000);
 }
 
-qint64 scalar(Connection& conn, const char* sql, const QVariantList& values = {})
+qint64 numberOf(Connection& conn, const char* sql, const QVariantList& values = {})
 {
     Statement q = conn.scriptStatement(QString::fromUtf8(sql));
     q.run(values);
@@ -35,8 +35,8 @@ protected:
         EngineTest::SetUp();
         if (IsSkipped())
             return;
-        admin_ = uniqueName("zadm");
-        clerk_ = uniqueName("zclk");
+        admin_ = someName("zadm");
+        clerk_ = someName("zclk");
         // The first user of a single-file book administers it; on PostgreSQL the owner says so.
         callProcedure(*conn_, "bp_user_create", {admin_, "7315"});
         if (GetParam() == Engine::PostgreSQL)
@@ -110,7 +110,7 @@ TEST_P(BookUsersTest, AScriptsOwnSqlReadsTheBookButNoSecretsAndWritesNothing)
     for (const char* write : {"DELETE FROM sys_params", "UPDATE users SET is_admin = 1",
                               "WITH d AS (DELETE FROM sys_params RETURNING 1) SELECT count(*) FROM d"})
         EXPECT_THROW(runScriptSqlReadOnly(*clerk, write, {}), Error) << write;
-    EXPECT_EQ(scalar(*conn_, "SELECT count(*) FROM users WHERE is_admin <> 0"), 1);
+    EXPECT_EQ(numberOf(*conn_, "SELECT count(*) FROM users WHERE is_admin <> 0"), 1);
     // The connection itself is left as it was: the procedures write on it.
     callProcedure(*clerk, "sp_password", {"7315", "8426", clerk_});
     EXPECT_NO_THROW(conn_->authenticateBookUser(clerk_, "8426"));
@@ -136,7 +136,7 @@ TEST_P(BookUsersTest, AScriptsOwnSqlInsideTheClientsTransactionLeavesItAsItWas)
     EXPECT_EQ(seen.rows.size(), 1u);
     callProcedure(*admin, "sp_addrole", {QStringLiteral("zgroup2")});
     ASSERT_TRUE(admin->commit());
-    EXPECT_EQ(scalar(*conn_, "SELECT count(*) FROM user_groups"), 2);
+    EXPECT_EQ(numberOf(*conn_, "SELECT count(*) FROM user_groups"), 2);
 }
 
 // The setting lets an administrator's script SQL write; nobody else's.
@@ -160,7 +160,7 @@ TEST(BookUsersUpgrade, ServerLoginsBecomeBookUsersAndLoseTheirAccess)
 {
     if (!zdbtest::postgresAvailable())
         GTEST_SKIP() << "ZEMVIK_TEST_PG is not set";
-    const QString user = uniqueName("zold"), boss = uniqueName("zboss"), group = uniqueName("zoldg");
+    const QString user = someName("zold"), boss = someName("zboss"), group = someName("zoldg");
     {
         zdbtest::TestDatabase db(Engine::PostgreSQL, false);
         auto owner = db.connect();
@@ -188,11 +188,11 @@ TEST(BookUsersUpgrade, ServerLoginsBecomeBookUsersAndLoseTheirAccess)
         EXPECT_FALSE(report.notes[0].contains(group));
 
         EXPECT_THROW(Connection::open(direct), Error);
-        EXPECT_EQ(scalar(*owner, "SELECT count(*) FROM information_schema.role_table_grants WHERE grantee IN (?, ?, ?)",
-                         {user, boss, group}),
+        EXPECT_EQ(numberOf(*owner, "SELECT count(*) FROM information_schema.role_table_grants WHERE grantee IN (?, ?, ?)",
+                           {user, boss, group}),
                   0);
-        EXPECT_EQ(scalar(*owner, "SELECT is_admin FROM users WHERE name = ?", {boss}), 1);
-        EXPECT_EQ(scalar(*owner, "SELECT is_admin FROM users WHERE name = ?", {user}), 0);
+        EXPECT_EQ(numberOf(*owner, "SELECT is_admin FROM users WHERE name = ?", {boss}), 1);
+        EXPECT_EQ(numberOf(*owner, "SELECT is_admin FROM users WHERE name = ?", {user}), 0);
         EXPECT_EQ(owner->dialect().groupsOf(*owner, user), QStringList{group});
         EXPECT_FALSE(hasTable(*owner, QStringLiteral("app_roles")));
         // No password until an administrator sets one.
