@@ -150,37 +150,53 @@ void Connection::checkLogon()
         throw Error(Error::Kind::Refused,
                     QStringLiteral("The file '%1' is not a database: %2").arg(settings_.file, e.text()));
     }
-    Statement count = statement("SELECT count(*) FROM users");
-    count.run({});
-    if (!count.next() || count.integer(0) == 0)
-        return;
+    {
+        Statement count = statement("SELECT count(*) FROM users");
+        count.run({});
+        if (!count.next() || count.integer(0) == 0)
+            return;
+    } // the read ends before a rehash writes
+    authenticateBookUser(settings_.user, settings_.password);
+}
+
+void Connection::authenticateBookUser(const QString& user, const QString& password)
+{
     QByteArray salt, stored;
+    bool known = false;
     {
         // Scoped so that the read is over before the rehash below writes.
         Statement q = statement("SELECT salt, hash FROM users WHERE name = ?");
-        q.run({settings_.user});
-        if (!q.next()) {
-            // As much work as a wrong password takes, so that the time tells nobody which user
-            // names exist.
-            (void)hashPassword(settings_.password);
-            throw Error(Error::Kind::AuthFailed, QStringLiteral("Login failed for user '%1'.").arg(settings_.user));
+        q.run({user});
+        if (q.next()) {
+            known = true;
+            salt = q.value(0).toByteArray();
+            stored = q.value(1).toByteArray();
         }
-        salt = q.value(0).toByteArray();
-        stored = q.value(1).toByteArray();
     }
-    if (!verifyPassword(settings_.password, salt, stored))
-        throw Error(Error::Kind::AuthFailed, QStringLiteral("Login failed for user '%1'.").arg(settings_.user));
+    // An unknown name, a user without a password yet (moved from a server login) and a wrong
+    // password all take one derivation of the full count, so that the time tells nobody which
+    // user names exist.
+    const bool ok =
+        known && !stored.isEmpty() ? verifyPassword(password, salt, stored) : (void(hashPassword(password)), false);
+    if (!ok)
+        throw Error(Error::Kind::AuthFailed, QStringLiteral("Login failed for user '%1'.").arg(user));
     passwordChecked_ = true;
     if (passwordNeedsRehash(stored)) {
         // Only now is the password at hand to hash anew. A book that cannot be written (read-only,
         // busy) keeps the old hash until a later logon; the logon itself stands.
-        const PasswordHash h = hashPassword(settings_.password);
+        const PasswordHash h = hashPassword(password);
         try {
-            statement("UPDATE users SET salt = ?, hash = ? WHERE name = ? AND hash = ?")
-                .run({h.salt, h.hash, settings_.user, stored});
+            statement("UPDATE users SET salt = ?, hash = ? WHERE name = ? AND hash = ?").run({h.salt, h.hash, user, stored});
         } catch (const Error&) {
         }
     }
+}
+
+void Connection::setBookUser(const QString& user)
+{
+    user_ = user;
+    bookUser_ = true;
+    memos_.clear(); // what was kept about the previous user (the gate's answers) is not this one's
 }
 
 Connection::~Connection()
@@ -248,13 +264,6 @@ void* Connection::nativeHandle()
 {
     leaveSnapshot();
     return link_->handle();
-}
-
-QString Connection::passwordVerifier(const QString& role, const QString& password)
-{
-    if (settings_.engine != Engine::PostgreSQL)
-        throw Error(Error::Kind::BadInput, QStringLiteral("Only a server's roles have passwords of the server."));
-    return postgresPasswordVerifier(*link_, role, password);
 }
 
 void Connection::execDirect(const QString& sql)

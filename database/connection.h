@@ -114,11 +114,20 @@ public:
 
     const Dialect& dialect() const { return dialect_; }
     const ConnectionSettings& settings() const { return settings_; }
-    // The name the user logged on with (the engine's user on PostgreSQL).
+    // The user the procedures act for: the name logged on with (the engine's login on PostgreSQL),
+    // or the book user named by setBookUser.
     const QString& user() const { return user_; }
     // True when the logon checked a user name and password: always on PostgreSQL; on SQLite once
     // the book has users of its own (before that it is open to whoever holds the file).
     bool passwordChecked() const { return passwordChecked_; }
+
+    // Checks name and password against the book's own users (PBKDF2); throws Error AuthFailed.
+    void authenticateBookUser(const QString& user, const QString& password);
+    // From now on procedures check rights for this book user (user() answers it), not for the
+    // database login the connection was opened with.
+    void setBookUser(const QString& user);
+    // True once setBookUser named the book user the procedures act for.
+    bool actsForBookUser() const { return bookUser_; }
     // Unique for this connection in this process; owner of SQLite application locks.
     const QString& ownerToken() const { return owner_; }
 
@@ -131,9 +140,6 @@ public:
     Statement scriptStatement(const QString& sql);
     // The engine's own handle (sqlite3* or PGconn*), for the dialect's set-up.
     void* nativeHandle();
-    // PostgreSQL: what a role's password is stored as (a SCRAM verifier made on this side), so
-    // that the clear password never travels to the server, its log or its error reports.
-    QString passwordVerifier(const QString& role, const QString& password);
 
     bool inTransaction() const { return inTransaction_; }
 
@@ -250,6 +256,7 @@ private:
     QString owner_;
     QString user_;
     bool passwordChecked_ = false;
+    bool bookUser_ = false;
     std::unique_ptr<EngineLink> link_;
     bool inTransaction_ = false;
     quint64 transactionSerial_ = 0; // counts the transactions begun, for the memos

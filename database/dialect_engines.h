@@ -5,6 +5,12 @@
 
 namespace zdb {
 
+// The book's own users and groups, the same tables on both engines. A book user administers
+// the book when marked so; a book without users belongs to whoever opens it when
+// `emptyBookIsOwners` (a single-file book, whose file is its owner's).
+bool bookUserIsAdmin(Connection& conn, bool emptyBookIsOwners);
+QStringList bookGroupsOf(Connection& conn, const QString& user);
+
 class SqliteDialect final : public Dialect {
 public:
     Engine engine() const override { return Engine::SQLite; }

@@ -49,9 +49,13 @@ void PostgresDialect::releaseAllLocks(Connection& conn) const
 
 bool PostgresDialect::isAdmin(Connection& conn) const
 {
-    // Administrators: superusers, the database's owner and members of its role "zemvik_admin".
+    // A book user administers the book when the book says so. The login of a direct connection
+    // does when it is a superuser, the database's owner (or one of its members), or, on a book
+    // not yet upgraded to its own users, a member of the role "zemvik_admin".
+    if (conn.actsForBookUser())
+        return bookUserIsAdmin(conn, false);
     Statement q = conn.statement(
-        "SELECT CASE WHEN r.rolsuper OR d.datdba = r.oid "
+        "SELECT CASE WHEN r.rolsuper OR pg_has_role(r.oid, d.datdba, 'MEMBER') "
         "OR EXISTS (SELECT 1 FROM pg_roles a WHERE a.rolname = 'zemvik_admin' "
         "AND pg_has_role(r.oid, a.oid, 'MEMBER')) THEN 1 ELSE 0 END "
         "FROM pg_roles r, pg_database d WHERE r.rolname = current_user AND d.datname = current_database()");
@@ -61,13 +65,7 @@ bool PostgresDialect::isAdmin(Connection& conn) const
 
 QStringList PostgresDialect::groupsOf(Connection& conn, const QString& user) const
 {
-    Statement q = conn.statement("SELECT b.rolname FROM pg_auth_members m JOIN pg_roles b ON m.roleid = b.oid "
-                                 "JOIN pg_roles u ON m.member = u.oid WHERE u.rolname = ? ORDER BY b.rolname");
-    q.run({user});
-    QStringList out;
-    while (q.next())
-        out << q.value(0).toString();
-    return out;
+    return bookGroupsOf(conn, user);
 }
 
 qint64 PostgresDialect::databaseSize(Connection& conn) const

@@ -168,23 +168,12 @@ void SqliteDialect::releaseAllLocks(Connection& conn) const
 
 bool SqliteDialect::isAdmin(Connection& conn) const
 {
-    Statement q = conn.statement("SELECT (SELECT count(*) FROM users), (SELECT is_admin FROM users WHERE name = ?)");
-    q.run({conn.user()});
-    if (!q.next())
-        return false;
-    // A book without users of its own belongs to whoever opens it.
-    return q.value(0).toInt() == 0 || q.value(1).toInt() != 0;
+    return bookUserIsAdmin(conn, !conn.actsForBookUser());
 }
 
 QStringList SqliteDialect::groupsOf(Connection& conn, const QString& user) const
 {
-    Statement q = conn.statement("SELECT g.name FROM user_groups g JOIN group_members m ON m.group_id = g.id "
-                                 "JOIN users u ON u.id = m.user_id WHERE u.name = ? ORDER BY g.name");
-    q.run({user});
-    QStringList out;
-    while (q.next())
-        out << q.value(0).toString();
-    return out;
+    return bookGroupsOf(conn, user);
 }
 
 qint64 SqliteDialect::databaseSize(Connection& conn) const

@@ -84,7 +84,5 @@ public:
 // Throw Error (NotFound, AuthFailed, Refused) when the engine refuses.
 std::unique_ptr<EngineLink> openSqliteLink(const ConnectionSettings& settings, bool create);
 std::unique_ptr<EngineLink> openPostgresLink(const ConnectionSettings& settings);
-// The SCRAM-SHA-256 verifier of a role's password, computed here so the server never sees it.
-QString postgresPasswordVerifier(EngineLink& link, const QString& role, const QString& password);
 
 } // namespace zdb

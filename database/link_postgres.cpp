@@ -522,18 +522,6 @@ private:
 
 } // namespace
 
-QString postgresPasswordVerifier(EngineLink& link, const QString& role, const QString& password)
-{
-    auto* conn = static_cast<PGconn*>(link.handle());
-    char* verifier =
-        PQencryptPasswordConn(conn, password.toUtf8().constData(), role.toUtf8().constData(), "scram-sha-256");
-    if (!verifier)
-        throw Error(Error::Kind::Engine, QString::fromUtf8(PQerrorMessage(conn)).trimmed());
-    const QString out = QString::fromLatin1(verifier);
-    PQfreemem(verifier);
-    return out;
-}
-
 std::unique_ptr<EngineLink> openPostgresLink(const ConnectionSettings& s)
 {
     const QByteArray host = s.host.toUtf8(), port = QByteArray::number(s.port), db = s.database.toUtf8(),

@@ -16,10 +16,12 @@ constexpr int kLegacyIterations = 20000;
 constexpr char kAlgorithm[] = "pbkdf2-sha256";
 
 std::atomic<int> g_iterations{kPasswordIterations};
+std::atomic<qint64> g_iterationsRun{0};
 
 QByteArray pbkdf2(const QString& password, const QByteArray& salt, int iterations)
 {
     const QByteArray utf8 = password.toUtf8();
+    g_iterationsRun += iterations;
     QByteArray key(kLength, '\0');
     if (PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
                           int(salt.size()), iterations, EVP_sha256(), kLength,
@@ -85,6 +87,11 @@ bool passwordNeedsRehash(const QByteArray& hash)
 {
     const Stored stored = parse(hash);
     return stored.legacy || stored.iterations < g_iterations.load();
+}
+
+qint64 passwordIterationsRun()
+{
+    return g_iterationsRun.load();
 }
 
 void setPasswordIterationsForTesting(int iterations)

@@ -25,6 +25,10 @@ bool verifyPassword(const QString& password, const QByteArray& salt, const QByte
 // Whether a hash that verified should be replaced by a new one: an older form, or fewer iterations.
 bool passwordNeedsRehash(const QByteArray& hash);
 
+// Tests only: the iterations of PBKDF2 run in this process so far, so that a test can tell that two
+// logons did the same work without timing them.
+qint64 passwordIterationsRun();
+
 // Tests only: new hashes get `iterations` so that the tests stay fast; 0 restores the default.
 void setPasswordIterationsForTesting(int iterations);
 

@@ -1,6 +1,5 @@
 #include "database/schema.h"
 
-#include "database/access/holders.h"
 #include "database/schema_steps.h"
 
 #include "database/bookfile.h"
@@ -55,6 +54,37 @@ bool foldsCyrillic(Connection& conn)
     return q.next() && q.value(0).toInt() == 1;
 }
 
+// What a script's own SQL may read of a PostgreSQL book (the role "zemvik_script" of revision 16):
+// every table but the users and their password hashes, the groups, the access lists and rights,
+// and the change log. Granted again after every upgrade, so that the tables a later revision adds
+// are readable too.
+void grantScriptReading(Connection& conn)
+{
+    if (conn.dialect().engine() != Engine::PostgreSQL || currentRevision(conn) < 16)
+        return;
+    conn.execDirect(QStringLiteral(
+        "DO $$ DECLARE t TEXT; BEGIN "
+        "FOR t IN SELECT tablename FROM pg_tables WHERE schemaname = current_schema() LOOP "
+        "IF t IN ('users', 'user_groups', 'group_members', 'acl_entries', 'holder_rights', 'state_flags', "
+        "'state_next', 'change_log') THEN EXECUTE format('REVOKE ALL ON %I FROM zemvik_script', t); "
+        "ELSE EXECUTE format('GRANT SELECT ON %I TO zemvik_script', t); END IF; "
+        "END LOOP; END $$"));
+}
+
+// The users of an older PostgreSQL book that are server logins, which the upgrade moves into the
+// book's own tables.
+QStringList serverLoginUsers(Connection& conn)
+{
+    QStringList out;
+    if (conn.dialect().engine() != Engine::PostgreSQL || !hasTable(conn, QStringLiteral("app_roles")))
+        return out;
+    Statement q = conn.statement("SELECT name FROM app_roles WHERE is_group = 0 ORDER BY name");
+    q.run({});
+    while (q.next())
+        out << q.text(0);
+    return out;
+}
+
 } // namespace
 
 bool hasTable(Connection& conn, const QString& name)
@@ -92,6 +122,7 @@ void createSchemaAtRevision(Connection& conn, int revision)
         if (step.revision <= revision)
             runStep(conn, step);
     WriteGuard guard(conn);
+    grantScriptReading(conn);
     conn.statement("INSERT INTO sys_params (name, text_value, num_value) VALUES "
                    "('VERSION', ?, ?), ('VERSION_P', ?, ?)")
         .run({QString::fromLatin1(kSchemaLabel), kSchemaVersion, QString::fromLatin1(kSchemaLabel), kPayrollVersion});
@@ -122,6 +153,13 @@ UpgradeReport upgradeSchema(Connection& conn)
         return report;
     if (conn.dialect().engine() == Engine::SQLite)
         report.backup = makeSafetyCopy(conn, report.from);
+    if (const QStringList logins = serverLoginUsers(conn); !logins.isEmpty())
+        report.notes << QStringLiteral("The users %1 no longer log on to the PostgreSQL server: they become users "
+                                       "of the book, lose their rights on its tables and may no longer connect "
+                                       "to its database. Each reaches the book through the book server once an "
+                                       "administrator has set a password for it (the users window, or the "
+                                       "procedure sp_password).")
+                            .arg(logins.join(QStringLiteral(", ")));
     // All the missing steps in one transaction: an upgrade that fails half-way leaves the
     // database at the revision it had.
     WriteGuard guard(conn);
@@ -132,7 +170,7 @@ UpgradeReport upgradeSchema(Connection& conn)
         runStep(conn, step);
         reached = step.revision;
     }
-    grantTablesToHolders(conn);
+    grantScriptReading(conn);
     guard.commit();
     report.to = reached;
     return report;

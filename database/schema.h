@@ -32,6 +32,7 @@ struct UpgradeReport {
     int to = 0;
     QString backup; // the copy made first (single-file databases), empty when nothing was done
     QStringList leftovers; // what unfinished earlier runs had left beside the file (removeLeftovers)
+    QStringList notes; // what the upgrade changes for the book's users, for its administrator
 };
 
 // Runs the missing steps; refuses (Error::Kind::Version) a database that is not ours or is newer.

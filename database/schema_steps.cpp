@@ -559,6 +559,48 @@ const Ddl kRevision15[] = {
     {Only::Both, "ALTER TABLE report_defs ADD COLUMN rep_version INTEGER NOT NULL DEFAULT 0"},
 };
 
+// Revision 16: a PostgreSQL book keeps its users and groups in its own tables, as a single-file
+// book does, and none of them holds a login of the server: the book server logs them on. The
+// users and groups that were server roles move into the tables (a user without a password until an
+// administrator sets one), lose their rights on the book's tables and their right to connect to
+// the book, and the role helper goes. A script's own SQL reads the book as the role
+// "zemvik_script", which cannot log on (schema.cpp grants it what it may read). The setting
+// SCRIPT_SQL_ADMIN (1) lets an administrator's script SQL write as the book's owner.
+const Ddl kRevision16[] = {
+    {Only::PostgreSQL, "CREATE TABLE users (id {ID}, name TEXT NOT NULL UNIQUE, salt {BLOB}, "
+                       "hash {BLOB}, is_admin INTEGER NOT NULL DEFAULT 0)"},
+    {Only::PostgreSQL, "CREATE TABLE user_groups (id {ID}, name TEXT NOT NULL UNIQUE)"},
+    {Only::PostgreSQL, "CREATE TABLE group_members (group_id INTEGER NOT NULL REFERENCES user_groups(id) "
+                       "ON DELETE CASCADE, user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, "
+                       "PRIMARY KEY (group_id, user_id))"},
+    {Only::PostgreSQL, "INSERT INTO users (name, is_admin) SELECT a.name, CASE WHEN EXISTS (SELECT 1 FROM pg_roles r "
+                       "JOIN pg_roles g ON g.rolname = 'zemvik_admin' WHERE r.rolname = a.name "
+                       "AND pg_has_role(r.oid, g.oid, 'MEMBER')) THEN 1 ELSE 0 END "
+                       "FROM app_roles a WHERE a.is_group = 0 ORDER BY a.name"},
+    {Only::PostgreSQL, "INSERT INTO user_groups (name) SELECT name FROM app_roles WHERE is_group <> 0 ORDER BY name"},
+    {Only::PostgreSQL, "INSERT INTO group_members (group_id, user_id) SELECT g.id, u.id FROM user_groups g "
+                       "JOIN pg_roles gr ON gr.rolname = g.name JOIN pg_auth_members m ON m.roleid = gr.oid "
+                       "JOIN pg_roles ur ON ur.oid = m.member JOIN users u ON u.name = ur.rolname"},
+    {Only::PostgreSQL, "DO $$ DECLARE r TEXT; BEGIN "
+                       "FOR r IN SELECT a.name FROM app_roles a JOIN pg_roles p ON p.rolname = a.name LOOP "
+                       "EXECUTE format('REVOKE ALL ON ALL TABLES IN SCHEMA %I FROM %I', current_schema(), r); "
+                       "EXECUTE format('REVOKE ALL ON ALL SEQUENCES IN SCHEMA %I FROM %I', current_schema(), r); "
+                       "EXECUTE format('REVOKE ALL ON DATABASE %I FROM %I', current_database(), r); "
+                       "END LOOP; "
+                       "EXECUTE format('REVOKE CONNECT, TEMPORARY ON DATABASE %I FROM PUBLIC', current_database()); "
+                       "END $$"},
+    {Only::PostgreSQL, "DROP TABLE app_roles"},
+    {Only::PostgreSQL, "DROP FUNCTION zem_role_ddl(TEXT, TEXT, TEXT)"},
+    {Only::PostgreSQL, "DO $$ BEGIN "
+                       "IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zemvik_script') THEN "
+                       "BEGIN CREATE ROLE zemvik_script NOLOGIN; "
+                       "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END; END IF; "
+                       "IF NOT pg_has_role(current_user, 'zemvik_script', 'MEMBER') THEN "
+                       "EXECUTE format('GRANT zemvik_script TO %I', current_user); END IF; "
+                       "END $$"},
+    {Only::Both, "INSERT INTO sys_params (name, num_value) VALUES ('SCRIPT_SQL_ADMIN', 0)"},
+};
+
 void buildRevision5(Connection& conn)
 {
     if (conn.dialect().engine() == Engine::PostgreSQL)
@@ -569,6 +611,7 @@ const Step kSteps[] = {
     {1, kRevision1},   {2, kRevision2},   {3, kRevision3},   {4, kRevision4},   {5, kRevision5, buildRevision5},
     {6, kRevision6},   {7, kRevision7},   {8, kRevision8},   {9, kRevision9},   {10, kRevision10},
     {11, kRevision11}, {12, kRevision12}, {13, kRevision13}, {14, kRevision14}, {15, kRevision15},
+    {16, kRevision16},
 };
 
 } // namespace

@@ -37,6 +37,17 @@ ConnectionSettings parseLibpqSettings(const QString& text)
     return s;
 }
 
+bool ownsDatabase(Connection& conn)
+{
+    if (conn.dialect().engine() != Engine::PostgreSQL)
+        return true;
+    Statement q = conn.statement("SELECT r.rolsuper OR pg_has_role(r.oid, d.datdba, 'MEMBER') "
+                                 "FROM pg_roles r, pg_database d "
+                                 "WHERE r.rolname = current_user AND d.datname = current_database()");
+    q.run({});
+    return q.next() && q.value(0).toBool();
+}
+
 namespace {
 
 void checkName(const QString& name)

@@ -13,6 +13,10 @@ bool isValidDatabaseName(const QString& name);
 // Settings from a libpq-style text: "host=127.0.0.1 port=5432 user=postgres password=x dbname=y".
 ConnectionSettings parseLibpqSettings(const QString& text);
 
+// Whether the connection's login owns its database: a superuser or the owner (or a member of the
+// owner's role) on PostgreSQL; whoever opened the file on SQLite.
+bool ownsDatabase(Connection& conn);
+
 void createServerDatabase(const ConnectionSettings& server, const QString& name);
 void dropServerDatabase(const ConnectionSettings& server, const QString& name);
 // A new database as a copy of another of the same server (nobody may be connected to that one).

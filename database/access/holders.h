@@ -1,6 +1,6 @@
 #pragma once
-// Who is asking: the holders (user and groups) of the logged-on user, the administrator gate of
-// the procedures that change access, and the server role statements of PostgreSQL.
+// Who is asking: the holders (user and groups) of the logged-on user and the administrator gate of
+// the procedures that change access. Users and groups are the book's own on both engines.
 
 #include "database/connection.h"
 
@@ -20,7 +20,7 @@ QStringList currentHolders(Connection& conn);
 // rights, users and states are changed by administrators only, on both engines.
 void requireAdmin(Connection& conn);
 
-// The name is a group (a role that cannot log on, or a group of the single-file database).
+// The name is a group of the book.
 bool isGroupName(Connection& conn, const QString& name);
 
 // Holder names as the client speaks them. The program puts a "_" before the name of a user or
@@ -34,19 +34,7 @@ QString storedHolderName(Connection& conn, const QString& name);
 // The name a holder is listed under for the client: with a leading "_" (kept when it has one).
 QString clientHolderName(const QString& name);
 
-// PostgreSQL: a role statement run by the server function that quotes the role name as an
-// identifier and the password as a literal. op: create_login, create_group, password, drop,
-// grant, revoke, tables, untables.
-void roleStatement(Connection& conn, const char* op, const QString& role, const QVariant& arg = {});
-bool roleExists(Connection& conn, const QString& role);
-// PostgreSQL: grants every table of the database to every user and group it lists again, so that
-// the tables an upgrade adds are theirs too (a grant covers only the tables that exist when it is
-// made). Nothing on a single-file database, whose users are not server roles.
-void grantTablesToHolders(Connection& conn);
-
-// The role whose members administer a PostgreSQL database, and the names under which the
-// procedures list the two built-in groups.
-inline constexpr const char* kAdminRole = "zemvik_admin";
+// The names under which the procedures list the two built-in groups.
 inline constexpr const char* kUsersGroupName = "bp_public";
 inline constexpr const char* kAdminsGroupName = "db_accessadmin";
 

@@ -1,6 +1,6 @@
-// Users and groups. PostgreSQL: real roles of the server (logins whose passwords the server
-// checks, groups that cannot log on), listed per database in app_roles. Single-file database: our
-// own tables with salted password hashes. Every change is an administrator's.
+// Users and groups: the book's own tables with salted password hashes, on both engines. A book
+// user holds no login of the database server: on PostgreSQL the book server logs users on and
+// acts for them. Every change is an administrator's.
 
 #include "database/access/holders.h"
 #include "database/access/procedures.h"
@@ -10,11 +10,6 @@
 namespace zdb {
 
 namespace {
-
-bool sqlite(Call& c)
-{
-    return c.conn().dialect().engine() == Engine::SQLite;
-}
 
 QString nameArg(Call& c, int i)
 {
@@ -33,108 +28,54 @@ QString holderArg(Call& c, int i)
     return name;
 }
 
-void insertUser(Call& c, const QString& name, const QString& password)
-{
-    // The first user of a book without users administers it: setting up users must never lock
-    // the book away from the one who set them up.
-    const PasswordHash h = hashPassword(password);
-    c.conn()
-        .statement("INSERT INTO users (name, salt, hash, is_admin) "
-                   "SELECT ?, ?, ?, CASE WHEN count(*) = 0 THEN 1 ELSE 0 END FROM users")
-        .run({name, h.salt, h.hash});
-}
-
-// Members of a server role that this database lists as users.
-constexpr Sql kPgMembersOf{"SELECT a.name FROM app_roles a JOIN pg_roles u ON u.rolname = a.name "
-                           "JOIN pg_auth_members m ON m.member = u.oid JOIN pg_roles g ON g.oid = m.roleid "
-                           "WHERE a.is_group = 0 AND g.rolname = ? ORDER BY a.name"};
-
-// create: make the role (refused when the server has it already); otherwise it must exist.
-void addServerRole(Call& c, const QString& name, bool group, bool create, const QVariant& password)
-{
-    if (create) {
-        if (roleExists(c.conn(), name))
-            throw Error(Error::Kind::Refused, QStringLiteral("The server has a user or group '%1' already.").arg(name));
-        roleStatement(c.conn(), group ? "create_group" : "create_login", name, password);
-    }
-    roleStatement(c.conn(), "tables", name);
-    c.conn().statement("INSERT INTO app_roles (name, is_group) VALUES (?, ?)").run({name, group ? 1 : 0});
-}
-
 // (name, initial password): a new user with the password it must change.
 void bp_user_create(Call& c)
 {
     const QString name = nameArg(c, 0);
-    if (sqlite(c))
-        insertUser(c, name, c.argText(1));
-    else
-        addServerRole(c, name, false, true, c.arg(1).toString());
+    // The first user of a single-file book without users administers it: setting up users must
+    // never lock the book away from the one who set them up. A PostgreSQL book has its owner.
+    const PasswordHash h = hashPassword(c.argText(1));
+    const bool sqlite = c.conn().dialect().engine() == Engine::SQLite;
+    c.conn()
+        .statement("INSERT INTO users (name, salt, hash, is_admin) "
+                   "SELECT ?, ?, ?, CASE WHEN count(*) = 0 AND ? <> 0 THEN 1 ELSE 0 END FROM users")
+        .run({name, h.salt, h.hash, sqlite ? 1 : 0});
 }
 
-// (login, user name): an existing login of the server becomes a user of this database.
-void bp_user_grant(Call& c)
+// (login, user name): once an existing login of the database server became a user; a book keeps
+// its own users now.
+void bp_user_grant(Call&)
 {
-    const QString login = nameArg(c, 0);
-    if (sqlite(c))
-        throw Error(Error::Kind::Refused,
-                    QStringLiteral("A single-file database has no server logins; create the user instead."));
-    if (!roleExists(c.conn(), login))
-        throw Error(Error::Kind::NotFound, QStringLiteral("The server has no login '%1'.").arg(login));
-    addServerRole(c, login, false, false, {});
+    throw Error(Error::Kind::Refused,
+                QStringLiteral("The book keeps its own users, not the server's logins; create the user instead."));
 }
 
 // (group name).
 void sp_addrole(Call& c)
 {
-    const QString name = nameArg(c, 0);
-    if (sqlite(c))
-        c.conn().statement("INSERT INTO user_groups (name) VALUES (?)").run({name});
-    else
-        addServerRole(c, name, true, true, {});
+    c.conn().statement("INSERT INTO user_groups (name) VALUES (?)").run({nameArg(c, 0)});
 }
 
-void checkOldPassword(Call& c, const QString& login, const QString& old)
+// (old password, new password, login). Users change their own password with the old one;
+// administrators set anyone's (the only way for a user without a password yet).
+void sp_password(Call& c)
 {
-    if (sqlite(c)) {
+    const QString login = holderArg(c, 2);
+    if (login == c.conn().user()) {
         Statement q = c.conn().statement("SELECT salt, hash FROM users WHERE name = ?");
         q.run({login});
         if (!q.next())
             throw Error(Error::Kind::NotFound, QStringLiteral("There is no user '%1'.").arg(login));
-        if (!verifyPassword(old, q.value(0).toByteArray(), q.value(1).toByteArray()))
+        if (!verifyPassword(c.argText(0), q.value(0).toByteArray(), q.value(1).toByteArray()))
             throw Error(Error::Kind::AuthFailed, QStringLiteral("The old password is wrong."));
-        return;
-    }
-    // The server alone knows the password: a logon with the old one proves it.
-    ConnectionSettings s = c.conn().settings();
-    s.user = login;
-    s.password = old;
-    try {
-        Connection::open(s);
-    } catch (const Error& e) {
-        if (e.kind() == Error::Kind::AuthFailed)
-            throw Error(Error::Kind::AuthFailed, QStringLiteral("The old password is wrong."));
-        throw;
-    }
-}
-
-// (old password, new password, login). Users change their own password with the old one;
-// administrators set anyone's.
-void sp_password(Call& c)
-{
-    const QString login = holderArg(c, 2);
-    if (login == c.conn().user())
-        checkOldPassword(c, login, c.argText(0));
-    else
-        requireAdmin(c.conn());
-    if (sqlite(c)) {
-        const PasswordHash h = hashPassword(c.argText(1));
-        Statement q = c.conn().statement("UPDATE users SET salt = ?, hash = ? WHERE name = ?");
-        q.run({h.salt, h.hash, login});
-        if (q.rowsAffected() != 1)
-            throw Error(Error::Kind::NotFound, QStringLiteral("There is no user '%1'.").arg(login));
     } else {
-        roleStatement(c.conn(), "password", login, c.arg(1));
+        requireAdmin(c.conn());
     }
+    const PasswordHash h = hashPassword(c.argText(1));
+    Statement q = c.conn().statement("UPDATE users SET salt = ?, hash = ? WHERE name = ?");
+    q.run({h.salt, h.hash, login});
+    if (q.rowsAffected() != 1)
+        throw Error(Error::Kind::NotFound, QStringLiteral("There is no user '%1'.").arg(login));
 }
 
 void forgetHolder(Call& c, const QString& name)
@@ -150,20 +91,11 @@ void dropHolder(Call& c, bool group)
     const QString name = holderArg(c, 0);
     if (!group && name == c.conn().user())
         throw Error(Error::Kind::Refused, QStringLiteral("You cannot delete the user you are logged on as."));
-    if (sqlite(c)) {
-        Statement q = group ? c.conn().statement("DELETE FROM user_groups WHERE name = ?")
-                            : c.conn().statement("DELETE FROM users WHERE name = ?");
-        q.run({name});
-        if (q.rowsAffected() != 1)
-            throw Error(Error::Kind::NotFound, QStringLiteral("There is no user or group '%1'.").arg(name));
-    } else {
-        Statement q = c.conn().statement("DELETE FROM app_roles WHERE name = ? AND is_group = ?");
-        q.run({name, group ? 1 : 0});
-        if (q.rowsAffected() != 1)
-            throw Error(Error::Kind::NotFound, QStringLiteral("There is no user or group '%1'.").arg(name));
-        roleStatement(c.conn(), "untables", name);
-        roleStatement(c.conn(), "drop", name);
-    }
+    Statement q = group ? c.conn().statement("DELETE FROM user_groups WHERE name = ?")
+                        : c.conn().statement("DELETE FROM users WHERE name = ?");
+    q.run({name});
+    if (q.rowsAffected() != 1)
+        throw Error(Error::Kind::NotFound, QStringLiteral("There is no user or group '%1'.").arg(name));
     forgetHolder(c, name);
 }
 
@@ -179,26 +111,18 @@ void bp_group_drop(Call& c)
 void setMembership(Call& c, bool include)
 {
     const QString user = holderArg(c, 0), group = holderArg(c, 1);
-    const bool admins = group == QLatin1String(kAdminsGroupName);
-    if (sqlite(c)) {
-        if (admins) {
-            c.conn().statement("UPDATE users SET is_admin = ? WHERE name = ?").run({include ? 1 : 0, user});
-        } else if (include) {
-            Statement q = c.conn().statement(
-                "INSERT INTO group_members (group_id, user_id) SELECT g.id, u.id FROM user_groups g, users u "
-                "WHERE g.name = ? AND u.name = ? ON CONFLICT DO NOTHING");
-            q.run({group, user});
-        } else {
-            c.conn()
-                .statement("DELETE FROM group_members WHERE group_id = (SELECT id FROM user_groups WHERE name = ?) "
-                           "AND user_id = (SELECT id FROM users WHERE name = ?)")
-                .run({group, user});
-        }
+    if (group == QLatin1String(kAdminsGroupName)) {
+        c.conn().statement("UPDATE users SET is_admin = ? WHERE name = ?").run({include ? 1 : 0, user});
+    } else if (include) {
+        Statement q = c.conn().statement(
+            "INSERT INTO group_members (group_id, user_id) SELECT g.id, u.id FROM user_groups g, users u "
+            "WHERE g.name = ? AND u.name = ? ON CONFLICT DO NOTHING");
+        q.run({group, user});
     } else {
-        const QString role = admins ? QString::fromLatin1(kAdminRole) : group;
-        if (admins && !roleExists(c.conn(), role))
-            roleStatement(c.conn(), "create_group", role);
-        roleStatement(c.conn(), include ? "grant" : "revoke", user, role);
+        c.conn()
+            .statement("DELETE FROM group_members WHERE group_id = (SELECT id FROM user_groups WHERE name = ?) "
+                       "AND user_id = (SELECT id FROM users WHERE name = ?)")
+            .run({group, user});
     }
 }
 
@@ -232,29 +156,16 @@ void bp_users_load(Call& c)
         return out;
     };
     Connection& conn = c.conn();
-    if (sqlite(c)) {
-        addRole(QString::fromLatin1(kUsersGroupName), 0,
-                names(conn.statement("SELECT name FROM users ORDER BY name"), {}));
-        addRole(QString::fromLatin1(kAdminsGroupName), 1,
-                names(conn.statement("SELECT name FROM users WHERE is_admin <> 0 ORDER BY name"), {}));
-        const QStringList groups = names(conn.statement("SELECT name FROM user_groups ORDER BY name"), {});
-        int id = 2;
-        for (const QString& g : groups)
-            addRole(g, id++,
-                    names(conn.statement("SELECT u.name FROM users u JOIN group_members m ON m.user_id = u.id "
-                                         "JOIN user_groups g ON g.id = m.group_id WHERE g.name = ? ORDER BY u.name"),
-                          {g}));
-    } else {
-        addRole(QString::fromLatin1(kUsersGroupName), 0,
-                names(conn.statement("SELECT name FROM app_roles WHERE is_group = 0 ORDER BY name"), {}));
-        addRole(QString::fromLatin1(kAdminsGroupName), 1,
-                names(conn.statement(kPgMembersOf), {QString::fromLatin1(kAdminRole)}));
-        const QStringList groups =
-            names(conn.statement("SELECT name FROM app_roles WHERE is_group <> 0 ORDER BY name"), {});
-        int id = 2;
-        for (const QString& g : groups)
-            addRole(g, id++, names(conn.statement(kPgMembersOf), {g}));
-    }
+    addRole(QString::fromLatin1(kUsersGroupName), 0, names(conn.statement("SELECT name FROM users ORDER BY name"), {}));
+    addRole(QString::fromLatin1(kAdminsGroupName), 1,
+            names(conn.statement("SELECT name FROM users WHERE is_admin <> 0 ORDER BY name"), {}));
+    const QStringList groups = names(conn.statement("SELECT name FROM user_groups ORDER BY name"), {});
+    int id = 2;
+    for (const QString& g : groups)
+        addRole(g, id++,
+                names(conn.statement("SELECT u.name FROM users u JOIN group_members m ON m.user_id = u.id "
+                                     "JOIN user_groups g ON g.id = m.group_id WHERE g.name = ? ORDER BY u.name"),
+                      {g}));
     c.addResult(ResultSet(std::move(rows)));
 }
 

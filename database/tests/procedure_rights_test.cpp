@@ -116,19 +116,10 @@ protected:
         user_.reset();
         admin_.reset();
         conn_.reset();
-        db_.reset();
-        if (GetParam() == Engine::PostgreSQL)
-            zdbtest::dropServerRoles({adminName_, userName_});
         EngineTest::TearDown();
     }
 
-    std::unique_ptr<Connection> logon(const QString& name)
-    {
-        ConnectionSettings s = db_->settings();
-        s.user = name;
-        s.password = QStringLiteral("7315");
-        return Connection::open(s);
-    }
+    std::unique_ptr<Connection> logon(const QString& name) { return db_->connectAs(name, QStringLiteral("7315")); }
 
     // Arguments of each kind that pass the runner's check; those that name what the procedure
     // needs a right on name the document, its transaction, or an element that exists.

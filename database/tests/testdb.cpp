@@ -165,6 +165,20 @@ std::unique_ptr<zdb::Connection> TestDatabase::connect() const
     return zdb::Connection::open(settings_);
 }
 
+std::unique_ptr<zdb::Connection> TestDatabase::connectAs(const QString& user, const QString& password) const
+{
+    zdb::ConnectionSettings s = settings_;
+    if (settings_.engine == zdb::Engine::SQLite) {
+        s.user = user;
+        s.password = password;
+        return zdb::Connection::open(s);
+    }
+    auto conn = zdb::Connection::open(s);
+    conn->authenticateBookUser(user, password);
+    conn->setBookUser(user);
+    return conn;
+}
+
 QString TestDatabase::initString(bool withPassword) const
 {
     if (settings_.engine == zdb::Engine::SQLite)

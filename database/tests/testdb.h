@@ -35,6 +35,10 @@ public:
 
     const zdb::ConnectionSettings& settings() const { return settings_; }
     std::unique_ptr<zdb::Connection> connect() const;
+    // A connection that acts for the book's user: a logon with the user's name and password on
+    // SQLite; on PostgreSQL the owner's connection that checks them and acts for the user, as the
+    // book server does. Throws Error AuthFailed as the logon fails.
+    std::unique_ptr<zdb::Connection> connectAs(const QString& user, const QString& password) const;
     QString folder() const { return dir_.path(); }
     // Connection string of the client contract (without a password for PostgreSQL).
     QString initString(bool withPassword = true) const;

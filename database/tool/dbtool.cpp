@@ -65,6 +65,8 @@ QString linkString(const QString& udl)
     return cs->toString();
 }
 
+// The tool works on a book directly, past the procedures' rights: on PostgreSQL as the book's
+// owner only (its users reach the book through the book server).
 void openLink(oledb::DataSource& ds, const QString& udl)
 {
     try {
@@ -72,6 +74,8 @@ void openLink(oledb::DataSource& ds, const QString& udl)
     } catch (const oledb::Exception& e) {
         throw Fail{e.description()};
     }
+    if (ds.connection() && !zdb::ownsDatabase(*ds.connection()))
+        throw Fail{QStringLiteral("zemvik-db works on a PostgreSQL book as the owner of its database only.")};
 }
 
 int create(QStringList args, QTextStream& out)
@@ -142,7 +146,7 @@ int upgrade(const QStringList& args, QTextStream& out)
     oledb::DataSource ds;
     openLink(ds, args.at(0));
     const zdb::UpgradeReport r = zdb::upgradeSchema(*ds.connection());
-    for (const QString& note : r.leftovers)
+    for (const QString& note : r.leftovers + r.notes)
         out << note << "\n";
     if (r.from == r.to)
         out << "The database is up to date (revision " << r.to << ").\n";

@@ -61,6 +61,7 @@ ZDB_BOTH_ENGINES(AccessTest);
 
 TEST_P(AccessTest, LogonChecksPasswordsThreeTimesAndTheDatabaseNamesTheAdministrator)
 {
+    ZDB_SKIP_ON_SERVER_BOOKS();
     makeUsers();
     messages_.clear();
     EXPECT_FALSE(openAs(user_, {"bad1", "bad2", "bad3"}));
@@ -84,6 +85,7 @@ TEST_P(AccessTest, LogonChecksPasswordsThreeTimesAndTheDatabaseNamesTheAdministr
 
 TEST_P(AccessTest, RightsWordsAndStateRightsComeFromTheUsersHolders)
 {
+    ZDB_SKIP_ON_SERVER_BOOKS();
     makeUsers();
     ASSERT_TRUE(openAsAdmin());
     const QString user = user_.mid(1), group = group_.mid(1);
@@ -158,6 +160,7 @@ TEST_P(AccessTest, RightsWordsAndStateRightsComeFromTheUsersHolders)
 
 TEST_P(AccessTest, AccessListsOfUserAndGroupsMergeAndAFailedLoadLeavesNothingInUse)
 {
+    ZDB_SKIP_ON_SERVER_BOOKS();
     makeUsers();
     ASSERT_TRUE(openAsAdmin());
     ASSERT_TRUE(ACL_INFO::SetFlags(group_.mid(1), etFolder, 10, 0x1, 0));
@@ -371,6 +374,7 @@ TEST_P(AccessTest, StatesMenuActionsAndUserParametersRoundTrip)
 
 TEST_P(AccessTest, GroupsAreDeletedAsCreatedAndListedWithTheirFirstLetter)
 {
+    ZDB_SKIP_ON_SERVER_BOOKS();
     makeUsers();
     ASSERT_TRUE(openAsAdmin());
     const QString accountants = group_.mid(1) + "x";
@@ -511,6 +515,7 @@ TEST_P(AccessTest, ABookWithUsersAsksTheOwnersLinkForALogon)
 // user's administrator mode and access lists, while the program's own stay the administrator's.
 TEST_P(AccessTest, ABookUserWorksOnItsOwnConnectionWithItsOwnRights)
 {
+    ZDB_SKIP_ON_SERVER_BOOKS();
     makeUsers();
     ASSERT_TRUE(openAsAdmin());
     addItem(etFolder, {10});

@@ -8,6 +8,12 @@
 
 #include <memory>
 
+// The tests that log on as a book user through a direct link run on single-file books: a
+// PostgreSQL book's users hold no login of the server and reach it through the book server.
+#define ZDB_SKIP_ON_SERVER_BOOKS()                                                                                     \
+    if (GetParam() == zdb::Engine::PostgreSQL)                                                                         \
+    GTEST_SKIP() << "a PostgreSQL book's users log on through the book server"
+
 class AccessFixture : public DbFixture {
 protected:
     void SetUp() override;

@@ -192,6 +192,7 @@ TEST_P(JournalTest, JournalByTransactionDatesShowsTheElementsLinesOfThePeriod)
 
 TEST_P(JournalTest, JournalAndListsLeaveOutStatesTheUserMayNotSee)
 {
+    ZDB_SKIP_ON_SERVER_BOOKS();
     makeUsers();
     ASSERT_TRUE(openAsAdmin());
     STATE_INFO hidden, shown;

@@ -60,21 +60,9 @@ protected:
         plainUser_ = QStringLiteral("zpln%1").arg(tag);
         plainGroup_ = QStringLiteral("zplg%1").arg(tag);
     }
-    void TearDown() override
-    {
-        conn_.reset();
-        db_.reset(); // the database goes first, so the roles hold nothing any more
-        if (GetParam() == Engine::PostgreSQL)
-            zdbtest::dropServerRoles({admin_, user_, group_, plainUser_, plainGroup_});
-        EngineTest::TearDown();
-    }
-
     std::unique_ptr<Connection> logon(const QString& user, const QString& password)
     {
-        ConnectionSettings s = db_->settings();
-        s.user = user;
-        s.password = password;
-        return Connection::open(s);
+        return db_->connectAs(user, password);
     }
 
     // The first user of a single-file book administers it; PostgreSQL's owner does already.
@@ -167,22 +155,29 @@ TEST_P(AccessProceduresTest, TreeRefusesCyclesGapsAndSecondMainPlaces)
     EXPECT_EQ(run(c, "bp_tree_path", {0, 2})[0][0].toInt(), 1);
 }
 
-TEST_P(AccessProceduresTest, TablesThatAnUpgradeAddsReachTheUsersMadeBefore)
+// A PostgreSQL book's users are its own: none of them is a login of the server, so none can
+// reach the tables past the procedures.
+TEST_P(AccessProceduresTest, BookUsersHoldNoLoginOfTheServer)
 {
     if (GetParam() != Engine::PostgreSQL)
-        GTEST_SKIP() << "users of a single-file book are not server roles";
+        GTEST_SKIP() << "a single-file book has no server to log on to";
     run(*conn_, "bp_user_create", {user_, "7315"});
-    // What a later upgrade step does: a table that did not exist when the user was made.
-    conn_->execDirect("CREATE TABLE zem_probe (id INTEGER)");
-    auto user = logon(user_, "7315");
-    EXPECT_THROW(user->execDirect("SELECT count(*) FROM zem_probe"), Error);
-
-    grantTablesToHolders(*conn_);
-    EXPECT_NO_THROW(user->execDirect("SELECT count(*) FROM zem_probe"));
-    EXPECT_NO_THROW(user->execDirect("INSERT INTO zem_probe (id) VALUES (1)"));
+    run(*conn_, "sp_addrole", {group_});
+    run(*conn_, "bp_user_include", {user_, group_});
+    EXPECT_NO_THROW(logon(user_, "7315"));
+    ConnectionSettings direct = db_->settings();
+    direct.user = user_;
+    direct.password = "7315";
+    EXPECT_THROW(Connection::open(direct), Error);
+    Statement roles = conn_->statement("SELECT count(*) FROM pg_roles WHERE rolname IN (?, ?)");
+    roles.run({user_, group_});
+    ASSERT_TRUE(roles.next());
+    EXPECT_EQ(roles.integer(0), 0);
 }
 
-TEST_P(AccessProceduresTest, ARolesPasswordReachesTheServerOnlyAsAVerifier)
+// The password is hashed on this side: the server, its log and its error reports see only the
+// hash.
+TEST_P(AccessProceduresTest, APasswordReachesTheServerOnlyAsItsHash)
 {
     if (GetParam() != Engine::PostgreSQL)
         GTEST_SKIP() << "the passwords of a single-file book never leave it";
@@ -193,18 +188,15 @@ TEST_P(AccessProceduresTest, ARolesPasswordReachesTheServerOnlyAsAVerifier)
     const QString secret = QStringLiteral("LeakMe-%1").arg(QRandomGenerator::global()->generate());
     conn_->execDirect("SET log_statement = 'all'"); // with the values of every statement
     run(*conn_, "bp_user_create", {user_, secret});
-    // Made again, the role fails on the server: its error, context and log still hold no password.
-    try {
-        roleStatement(*conn_, "create_login", user_, secret);
-        FAIL() << "a role was made twice";
-    } catch (const Error& e) {
-        EXPECT_FALSE(e.text().contains(secret)) << e.text().toStdString();
-    }
+    EXPECT_THROW(run(*conn_, "bp_user_create", {user_, secret}), Error); // made twice: the server refuses
     run(*conn_, "sp_password", {QVariant(), secret + "2", user_});
     EXPECT_NO_THROW(logon(user_, secret + "2"));
     const QString written = QString::fromUtf8(log.readAll());
-    EXPECT_TRUE(written.contains(QStringLiteral("SCRAM-SHA-256$"))) << "the statements were not logged";
+    // The hash travels as bytes, which the log writes in hex.
+    EXPECT_TRUE(written.contains(QString::fromLatin1(QByteArray("pbkdf2-sha256$").toHex())))
+        << "the statements were not logged";
     EXPECT_FALSE(written.contains(secret));
+    EXPECT_FALSE(written.contains(QString::fromLatin1(secret.toUtf8().toHex())));
 }
 
 // The program writes rights for "_" + the name it lists and lists a holder without its "_". A

@@ -2,6 +2,8 @@
 #include "database/server.h"
 #include "database/tests/testdb.h"
 #include "database/tool/dbtool.h"
+#include "platform/oledb/connstring.h"
+#include "platform/oledb/udl.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -104,7 +106,35 @@ TEST(DbTool, CreatesAServerDatabase)
               1);
     qunsetenv("ZEMVIK_PASSWORD");
     EXPECT_EQ(tool({"check", udl}).rc, 1); // no password: refused
+
+    // Another login of the server: a new book lets nobody but its owner connect, and the tool
+    // works for the owner only.
+    const QString other = name + QStringLiteral("_login");
+    auto owner = zdb::Connection::open(server);
+    auto serverStatement = [&](zdb::Sql sql, const QVariantList& names) {
+        zdb::Statement q = owner->statement(sql);
+        q.run(names);
+        ASSERT_TRUE(q.next());
+        owner->execDirect(q.value(0).toString());
+    };
+    serverStatement("SELECT format('CREATE ROLE %I LOGIN PASSWORD %L', CAST(? AS TEXT), 'zt-7315')", {other});
+    auto cs = oledb::ConnectionString::parse(oledb::ReadUdlFile(udl).initString);
+    cs->set(QStringLiteral("User ID"), other);
+    const QString otherUdl = dir.filePath("other.udl");
+    ASSERT_TRUE(oledb::WriteUdlFile(otherUdl, cs->toString()));
+    qputenv("ZEMVIK_PASSWORD", "zt-7315");
+    r = tool({"check", otherUdl});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_FALSE(r.err.contains("owner")) << "the server let the login connect: " << r.err.toStdString();
+    serverStatement("SELECT format('GRANT CONNECT ON DATABASE %I TO %I', CAST(? AS TEXT), CAST(? AS TEXT))",
+                    {name, other});
+    r = tool({"check", otherUdl});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains("owner")) << r.err.toStdString();
+    qunsetenv("ZEMVIK_PASSWORD");
     zdb::dropServerDatabase(server, name);
+    owner.reset();
+    zdbtest::dropServerRoles({other});
 }
 
 // A password on the command line is seen by every user of the computer: the tool refuses it before
