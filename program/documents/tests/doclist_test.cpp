@@ -295,6 +295,43 @@ TEST_F(DocList, StateImagesFollowBinderAndState)
     }
 }
 
+// A document saved new or with a new date takes its place among the listed ones without a
+// reload: in the book's order (date, then id) while unsorted, by the chosen column otherwise.
+TEST_F(DocList, SavedDocumentsTakeTheirPlaceInDateOrder)
+{
+    showVirtual(30814);
+    CDocListCtrl* docs = list();
+    if (!docs->m_showOperations)
+        docs->OnToggleShowOperations();
+    ASSERT_EQ(docs->SortColumn(), -1);
+    const auto saveOn = [&](int day) {
+        EXPECT_EQ(run(QStringLiteral("Set o = Workarea.CreateOperation\n o.Name = \"День %1\" : o.Date = Date + %1\n"
+                                     " o.Trans(1).AccDbID = Workarea.GetAccID(\"62\") : o.Trans(1).AccCrID = "
+                                     "Workarea.GetAccID(\"90\")\n o.Trans(1).Sum = 1 : o.Sum = 1 : ok = o.Save")
+                          .arg(day)),
+                  "");
+        EXPECT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
+        return std::stol(eval(QStringLiteral("o.ID")));
+    };
+    // Days past any other document of the book.
+    const long later = saveOn(503), earlier = saveOn(501);
+    Pump();
+    ASSERT_GE(rowOf(later), 0);
+    ASSERT_GE(rowOf(earlier), 0);
+    EXPECT_EQ(rowOf(earlier) + 1, rowOf(later));
+    // Moved to the day before the earlier one, the later document goes before it.
+    EXPECT_EQ(run(QStringLiteral("Set o = Workarea.Operation(%1) : o.Date = Date + 500 : ok = o.Save").arg(later)), "");
+    EXPECT_EQ(eval(QStringLiteral("ok")), "True");
+    Pump();
+    EXPECT_EQ(rowOf(later) + 1, rowOf(earlier));
+    // Sorted by date, newest first: a new document of a later day goes to the top.
+    docs->SortBy(1, true);
+    const long newest = saveOn(600);
+    Pump();
+    EXPECT_EQ(rowOf(newest), 0);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
 // The list follows the document broadcasts while shown: a new document of the view is appended,
 // a removed one leaves, a reload brings back the book's rows.
 TEST_F(DocList, FollowsTheDocumentBroadcasts)
