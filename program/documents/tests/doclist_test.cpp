@@ -49,6 +49,7 @@
 #include "program/workview/findbar.h"
 #include "program/documents/replistctrl.h"
 #include "program/documents/extlistctrl.h"
+#include "base/scripteditor/vbeditmanager.h"
 #include "program/documents/newdocument.h"
 #include "program/documents/register.h"
 #include "program/opedit/operationsheet.h"
@@ -80,6 +81,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -851,6 +853,129 @@ TEST_F(DocList, AttachedFilesAddOpenRemove)
     files->Reload();
     EXPECT_EQ(files->FindRow(quint32(id)), -1);
     EXPECT_TRUE(QFile::exists(path));
+}
+
+// The program's own files among the attachments open in its own managers, not the desktop's: a
+// script module runs; the edit command opens a module in the script editor and refuses a
+// compiled one with its message.
+TEST_F(DocList, AttachedModulesRunAndEditInTheProgram)
+{
+    const QString module = TestFolder() + QStringLiteral("/attached.zvb");
+    const QString compiled = TestFolder() + QStringLiteral("/attached.zvc");
+    for (const QString& path : {module, compiled}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("MsgBox \"attached module ran\"\n");
+    }
+    ASSERT_NE(showFirstFolder(), 0);
+    auto* files = dynamic_cast<CExtListCtrl*>(page()->Tabs()->FileList());
+    ASSERT_NE(files, nullptr);
+    const int before = files->Model()->RowCount();
+    files->AddFiles({module, compiled}, true, false);
+    ASSERT_EQ(files->Model()->RowCount(), before + 2);
+    const long moduleId = long(files->Model()->RowAt(before).key);
+    const long compiledId = long(files->Model()->RowAt(before + 1).key);
+    static QStringList desktop;
+    desktop.clear();
+    const auto keep = g_shellOpen;
+    g_shellOpen = [](const QString& full) {
+        desktop << full;
+        return true;
+    };
+    const auto selectOnly = [&](long id) {
+        files->DeselectAllItems();
+        files->SelectRow(files->FindRow(quint32(id)));
+    };
+
+    selectOnly(moduleId);
+    m_messages.clear();
+    files->SendMessage(WM_COMMAND, 30972, 0); // open
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("attached module ran")});
+    EXPECT_TRUE(desktop.isEmpty());
+
+    const auto editing = [](const QString& path) {
+        CDocTemplate* editors = extGetScriptEditManager()->Template();
+        if (editors)
+            for (CDocument* doc : editors->Documents())
+                if (QFileInfo(doc->GetPathName()) == QFileInfo(path))
+                    return true;
+        return false;
+    };
+    const auto editable = [&] {
+        struct Probe : CCmdUI {
+            bool on = false;
+            void Enable(BOOL b) override { on = b; }
+        } ui;
+        ui.m_nID = 30981;
+        files->OnCmdMsg(30981, CN_UPDATE_COMMAND_UI, &ui);
+        return ui.on;
+    };
+    // Editing the program's files is a design right: outside design mode even the
+    // administrator's command is off and does nothing.
+    EXPECT_FALSE(editable());
+    files->SendMessage(WM_COMMAND, 30981, 0);
+    EXPECT_FALSE(editing(module));
+    extGetAppData()->m_bDesignMode = true;
+    EXPECT_TRUE(editable());
+    files->SendMessage(WM_COMMAND, 30981, 0); // edit
+    EXPECT_TRUE(editing(module));
+    selectOnly(compiledId);
+    m_messages.clear();
+    files->SendMessage(WM_COMMAND, 30981, 0);
+    EXPECT_EQ(m_messages, QStringList{CResources::LoadString(28115)});
+    EXPECT_FALSE(editing(compiled));
+    extGetAppData()->m_bDesignMode = false;
+    EXPECT_TRUE(desktop.isEmpty());
+    g_shellOpen = keep;
+    extGetScriptEditManager()->CloseAllOwned();
+}
+
+// Attachments cut in one folder's list move to another folder on paste, after the question;
+// copied ones are copied and stay where they were.
+TEST_F(DocList, CutOrCopiedAttachmentsPasteIntoAnotherElement)
+{
+    const QString path = TestFolder() + QStringLiteral("/contract.txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const long cash = showFirstFolder();
+    const long bank = SHORT_FOLDER_INFO::DB_CreateNew(0, 1, QStringLiteral("Вложения"), GUID_NULL);
+    ASSERT_NE(bank, 0);
+    const auto files = [&] { return dynamic_cast<CExtListCtrl*>(page()->Tabs()->FileList()); };
+    ASSERT_TRUE(showFolder(cash));
+    ASSERT_NE(files(), nullptr);
+    const int before = files()->Model()->RowCount();
+    files()->AddFiles({path}, true, false);
+    ASSERT_EQ(files()->Model()->RowCount(), before + 1);
+    const long id = long(files()->Model()->RowAt(before).key);
+    const auto mark = [&](UINT command) {
+        files()->DeselectAllItems();
+        files()->SelectRow(files()->FindRow(quint32(id)));
+        files()->SendMessage(WM_COMMAND, command, 0);
+    };
+    mark(57635); // cut
+
+    ASSERT_TRUE(showFolder(bank));
+    m_answers = {IDCANCEL};
+    files()->SendMessage(WM_COMMAND, 57637, 0);
+    EXPECT_EQ(files()->FindRow(quint32(id)), -1);
+    m_answers = {IDOK};
+    m_messages.clear();
+    files()->SendMessage(WM_COMMAND, 57637, 0);
+    EXPECT_EQ(m_messages, QStringList{CResources::LoadString(28059).arg(1)});
+    ASSERT_GE(files()->FindRow(quint32(id)), 0);
+    EXPECT_TRUE(files()->CutMarks().empty());
+    ASSERT_TRUE(showFolder(cash));
+    EXPECT_EQ(files()->FindRow(quint32(id)), -1);
+
+    ASSERT_TRUE(showFolder(bank));
+    mark(57634); // copy
+    ASSERT_TRUE(showFolder(cash));
+    m_answers = {IDOK};
+    files()->SendMessage(WM_COMMAND, 57637, 0);
+    EXPECT_EQ(files()->Model()->RowCount(), before + 1); // the copy, a new attachment
+    ASSERT_TRUE(showFolder(bank));
+    EXPECT_GE(files()->FindRow(quint32(id)), 0);
 }
 
 // The element find dialog finds agents by name and by code, lists them and selects the first;
