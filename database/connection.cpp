@@ -493,4 +493,14 @@ void WriteGuard::commit()
     }
 }
 
+bool hasTable(Connection& conn, const QString& name)
+{
+    Statement q = conn.dialect().engine() == Engine::SQLite
+                      ? conn.statement("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?")
+                      : conn.statement("SELECT 1 FROM information_schema.tables WHERE "
+                                       "table_schema = current_schema() AND table_name = ?");
+    q.run({name});
+    return q.next();
+}
+
 } // namespace zdb

@@ -285,4 +285,7 @@ private:
     bool own_ = false;
 };
 
+// The book has a table of this name (in its own schema on PostgreSQL).
+bool hasTable(Connection& conn, const QString& name);
+
 } // namespace zdb

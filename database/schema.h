@@ -38,8 +38,6 @@ struct UpgradeReport {
 // Runs the missing steps; refuses (Error::Kind::Version) a database that is not ours or is newer.
 UpgradeReport upgradeSchema(Connection& conn);
 
-bool hasTable(Connection& conn, const QString& name);
-
 // Problems found in the database; empty when it is sound and current.
 QStringList checkSchema(Connection& conn);
 

@@ -28,16 +28,18 @@
 //   ExtraLong, when not 0, lists only the documents in that state.
 // - Rows come in the order of the document's date, then its id.
 //
-// Who may see a document in a state is the client's filter (the user's state rights, read with
-// bp_state_rights for the logged-on user); the procedures take no user name from the client. On
-// PostgreSQL a user who connects directly holds the table rights of the book's users and reads the
-// tables whole: the database enforces the rights to tables, not the state filter.
+// The lists leave out the documents the logged-on user may not see: those of a folder whose
+// access list does not grant the view right, and those in a state that does not grant viewing
+// (database/access/userrights.h); the administrator sees them all. The procedures take no user name
+// from the client. On PostgreSQL a user who connects directly holds the table rights of the book's
+// users and reads the tables whole: the database enforces the rights to tables, not this filter.
 //
 // Every list is answered from indexes, bounded by the period: the documents of a company by date
 // (operations_date) and the transactions of each (transactions_op); by the transactions' dates,
 // the period's transactions (transactions_date, or the element's own index), then their documents
 // by id.
 
+#include "database/access/userrights.h"
 #include "database/journal/idchunks.h"
 #include "database/journal/procedures.h"
 #include "database/journal/records.h"
@@ -260,6 +262,37 @@ const Sql* journalViewText(int kind)
     }
 }
 
+// The rows the user may see, the document's state and folder in the columns given; an
+// administrator's go on as the statement reads them.
+void addVisible(Call& c, Statement&& q, int stateColumn, int folderColumn, std::vector<ColumnKind> kinds = {})
+{
+    ListViewer viewer(c.conn());
+    if (viewer.seesAll()) {
+        c.addResult(ResultSet(std::move(q), std::move(kinds)));
+        return;
+    }
+    std::vector<QVariantList> rows;
+    const int columns = q.columnCount();
+    while (q.next())
+        if (viewer.seesDocument(long(q.integer(folderColumn)), long(q.integer(stateColumn))))
+            rows.push_back(jrn::rowOf(q, columns));
+    c.addResult(ResultSet(std::move(rows), std::move(kinds)));
+}
+
+void addVisible(Call& c, std::vector<QVariantList> rows, int stateColumn, int folderColumn,
+                std::vector<ColumnKind> kinds = {})
+{
+    ListViewer viewer(c.conn());
+    if (!viewer.seesAll())
+        std::erase_if(rows, [&](const QVariantList& row) {
+            return !viewer.seesDocument(long(row[folderColumn].toLongLong()), long(row[stateColumn].toLongLong()));
+        });
+    c.addResult(ResultSet(std::move(rows), std::move(kinds)));
+}
+
+// The journal's columns of a document's state and folder.
+constexpr int kJournalState = 2, kJournalFolder = 3;
+
 // (kind, id, from, to, company). Rows: operation, transactions shown less one, state, folder.
 void journal(Call& c, bool byTransDate)
 {
@@ -272,7 +305,7 @@ void journal(Call& c, bool byTransDate)
             args << id;
         Statement q = c.conn().statement(*view);
         q.run(args);
-        c.addResult(ResultSet(std::move(q)));
+        addVisible(c, std::move(q), kJournalState, kJournalFolder);
         return;
     }
     const Selection s = selectionOf(kind, id);
@@ -294,7 +327,7 @@ void journal(Call& c, bool byTransDate)
         jrn::sortByDateAndId(rows, 4, 0);
         for (QVariantList& row : rows)
             row.removeLast(); // the date, which only ordered them
-        c.addResult(ResultSet(std::move(rows)));
+        addVisible(c, std::move(rows), kJournalState, kJournalFolder);
         return;
     }
     QVariantList args = belowArgs(s, id);
@@ -302,7 +335,7 @@ void journal(Call& c, bool byTransDate)
     addElementArgs(args, s, id, nullptr);
     Statement q = c.conn().statement(kJournalByDocDate.of(s));
     q.run(args);
-    c.addResult(ResultSet(std::move(q)));
+    addVisible(c, std::move(q), kJournalState, kJournalFolder);
 }
 
 void bp_journal_load(Call& c)
@@ -327,6 +360,8 @@ void bp_misc_trans(Call& c)
 
 constexpr auto kDocColumns = zdbColumns(ZDB_DOCLIST_RECORD);
 const std::vector<ColumnKind> kDocKinds = zdbColumnKinds(ZDB_DOCLIST_RECORD);
+// The record's columns of the document's state and folder.
+constexpr int kDocStateColumn = 8, kDocFolderColumn = 25;
 
 // Markers: company, from, to, all documents, state, state, then the element's.
 #define DOC_BY_DOC                                                                                                     \
@@ -405,7 +440,7 @@ void docList(Call& c, bool byTransDate)
             args << id;
         Statement q = c.conn().statement(*view);
         q.run(args);
-        c.addResult(ResultSet(std::move(q), kDocKinds));
+        addVisible(c, std::move(q), kDocStateColumn, kDocFolderColumn, kDocKinds);
         return;
     }
     const Selection s = selectionOf(kind, id);
@@ -416,7 +451,7 @@ void docList(Call& c, bool byTransDate)
     if (s == Selection::Linked) {
         Statement q = c.conn().statement(kDocLinked.text);
         q.run({id, company, allDocs, state, state});
-        c.addResult(ResultSet(std::move(q), kDocKinds));
+        addVisible(c, std::move(q), kDocStateColumn, kDocFolderColumn, kDocKinds);
         return;
     }
     // Without the period, every date: the bounds lie beyond any book's days.
@@ -427,7 +462,7 @@ void docList(Call& c, bool byTransDate)
                          idsOf(transOps(c.conn(), s, id, p)), ofIdsTail(s, id),
                          [&](const Statement& q) { rows.push_back(jrn::rowOf(q, int(kDocKinds.size()))); });
         jrn::sortByDateAndId(rows, 2, 0);
-        c.addResult(ResultSet(std::move(rows), kDocKinds));
+        addVisible(c, std::move(rows), kDocStateColumn, kDocFolderColumn, kDocKinds);
         return;
     }
     QVariantList args = belowArgs(s, id);
@@ -435,7 +470,7 @@ void docList(Call& c, bool byTransDate)
     addElementArgs(args, s, id, nullptr);
     Statement q = c.conn().statement(kDocsByDocDate.of(s));
     q.run(args);
-    c.addResult(ResultSet(std::move(q), kDocKinds));
+    addVisible(c, std::move(q), kDocStateColumn, kDocFolderColumn, kDocKinds);
 }
 
 void bp_doclist_load(Call& c)

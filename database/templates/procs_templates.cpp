@@ -5,10 +5,12 @@
 //
 // The tree, form and search queries answer the same rows whoever asks: the administrator flag and
 // the user name a client sends are not trusted and not read. What the user may see is decided by
-// the client's access-list filter, for which the form and search rows carry the template's path.
+// the client's access-list filter, for which the form and search rows carry the template's path;
+// the nested templates, which scripts list, leave out what the user's access list hides.
 // The design-mode flag and the sort mode are passed on by the client and do not change the rows:
 // groups come first, then by name.
 
+#include "database/access/userrights.h"
 #include "database/changelog.h"
 #include "database/templates/links.h"
 #include "database/templates/procedures.h"
@@ -195,14 +197,24 @@ void bp_template_form2(Call& c)
 }
 
 // (group). Rows: id, type, name, tag, memo of each template placed anywhere below the group,
-// once; nearest first, then by name.
+// once; nearest first, then by name. Templates whose access list hides them from the user are
+// left out.
 void bp_template_nested(Call& c)
 {
     Statement q = c.conn().statement(
         "SELECT m.tml_id, m.tml_type, m.tml_name, m.tml_tag, m.tml_memo FROM templates m JOIN (" ZDB_TREE_NESTED(
             "6") ") n ON n.elem_id = m.tml_id ORDER BY n.depth, zem_fold(m.tml_name), m.tml_id");
     q.run(elementtree::nestedArgs(c.argInt(0)));
-    c.addResult(ResultSet(std::move(q)));
+    ListViewer viewer(c.conn());
+    if (viewer.seesAll()) {
+        c.addResult(ResultSet(std::move(q)));
+        return;
+    }
+    std::vector<QVariantList> rows;
+    while (q.next())
+        if (viewer.seesElement(kTemplate, long(q.integer(0))))
+            rows.push_back({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4)});
+    c.addResult(ResultSet(std::move(rows)));
 }
 
 // (pattern, field, design mode). Rows: as bp_template_form2, for the templates and groups whose

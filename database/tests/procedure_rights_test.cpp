@@ -6,6 +6,7 @@
 #include "database/tests/engine_param.h"
 
 #include <QRandomGenerator>
+#include <set>
 #include <cstring>
 
 using namespace zdb;
@@ -256,4 +257,59 @@ TEST_P(ProcedureRightsTest, AFolderTheUserMayNotSeeIsNotListed)
     EXPECT_EQ(refusal(*user_, "bp_doclist_load", list), kDenied);
     // The administrator sees every folder.
     EXPECT_EQ(refusal(*admin_, "bp_doclist_load", list), QString());
+}
+
+// The journal, the document lists and the nested templates answer each user with what the user's
+// access lists and document states let them see; the administrator sees everything.
+TEST_P(ProcedureRightsTest, ListsLeaveOutWhatAccessListsAndStatesHide)
+{
+    const int hidden = run(*admin_, "bp_folder_createnew", {"Сейф", 0, 0, QVariant()}).returnValue().value_or(0);
+    const int plain = run(*admin_, "bp_operation_update", header(0, kDay, folder_, 0)).returnValue().value_or(0);
+    const int inHidden = run(*admin_, "bp_operation_update", header(0, kDay, hidden, 0)).returnValue().value_or(0);
+    ASSERT_NE(plain, 0);
+    ASSERT_NE(inHidden, 0);
+    for (int op : {plain, inHidden}) { // the lists by the transactions' dates need one each
+        QVariantList t(24);
+        t[0] = 0;
+        t[1] = op;
+        t[10] = qlonglong(10000);
+        run(*admin_, "bp_trans_update", t);
+    }
+    grant(0, 0, 0x1); // every folder visible ...
+    grant(0, hidden, 0x10000); // ... but this one
+
+    auto ids = [&](Connection& conn, const char* name, const QVariantList& args) {
+        Call c = run(conn, name, args);
+        std::set<int> out;
+        while (c.results().at(0).next())
+            out.insert(int(c.results().at(0).integer(0)));
+        return out;
+    };
+    // The lists of every document of the period, and the view of those made without a template.
+    const QVariantList journal{-1, 0, kDay - 10, kDay + 10, 0};
+    const QVariantList docs{-1, 0, kDay - 10, kDay + 10, 1, 0, 0, 0};
+    const std::pair<const char*, QVariantList> lists[] = {{"bp_journal_load", journal},
+                                                          {"bp_journal_load2", journal},
+                                                          {"bp_doclist_load", docs},
+                                                          {"bp_doclist_load2", docs},
+                                                          {"bp_journal_load2", {30, 0, kDay - 10, kDay + 10, 0}}};
+    for (const auto& [name, args] : lists) {
+        // The document in a state that gives her no view right stays out, as does the hidden folder's.
+        EXPECT_EQ(ids(*user_, name, args), (std::set<int>{plain})) << name;
+        EXPECT_EQ(ids(*admin_, name, args), (std::set<int>{op_, plain, inHidden})) << name;
+    }
+    run(*admin_, "bp_state_flag", {2, state_, userName_, 1});
+    for (const auto& [name, args] : lists)
+        EXPECT_EQ(ids(*user_, name, args), (std::set<int>{op_, plain})) << name;
+
+    // A template that her access list hides is not among a group's nested ones.
+    auto make = [&](const char* name, int type, int parent) {
+        return run(*admin_, "bp_template_createnew", {name, type, parent, QVariant()}).returnValue().value_or(0);
+    };
+    const int group = make("Банк", 0, 0);
+    const int shown = make("Приход", 1, group), secret = make("Расход", 1, group);
+    grant(6, 0, 0x1);
+    grant(6, secret, 0x10000);
+    EXPECT_EQ(ids(*user_, "bp_template_nested", {group}), (std::set<int>{shown}));
+    EXPECT_EQ(ids(*admin_, "bp_template_nested", {group}), (std::set<int>{shown, secret}));
 }

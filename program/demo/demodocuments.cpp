@@ -1,13 +1,13 @@
 #include "program/demo/demodocuments.h"
 
+#include "program/demo/demodialogs.h"
+
 #include "data/documents/folders.h"
 #include "data/operations/autonum.h"
 #include "data/operations/operations.h"
 #include "data/operations/records.h"
 #include "data/templates/forms.h"
 #include "data/templates/templates.h"
-#include "dialogs/dialogdoc.h"
-#include "dialogs/items/edititem.h"
 #include "platform/core/currency.h"
 
 #include <QDate>
@@ -109,116 +109,11 @@ End Sub
 )"},
 };
 
+// The dialog of each template's documents.
+constexpr DemoDialogKind kDialogKinds[kTemplateCount] = {DemoDialogKind::CashReceipt, DemoDialogKind::BankPayment,
+                                                         DemoDialogKind::Sale, DemoDialogKind::Purchase};
+
 constexpr const char16_t* kFolders[] = {u"Касса", u"Банк", u"Покупки", u"Продажи", u"Бухгалтерские справки"};
-
-// ---- the user dialog of the cash receipt ---------------------------------------------------------
-
-// %1 the dialog's project item. The payer's field is bound to the first row's giving
-// counterparty: a typed name finds it, the dots button opens the counterparties to pick or add one.
-constexpr const char16_t* kReceiptDialogScript = uR"(Option Explicit
-
-' Приходный кассовый ордер: наличные от покупателя в кассу (Д 50.1 К 62.1).
-' Параметры формы: Map(1) - документ, Map(2) - папка, Map(3) - шаблон.
-Const kFormID = %1
-Dim op
-
-Sub Dialog_OnLoad
-    If Dialog.Map(1) <> 0 Then
-        Set op = Workarea.Operation(Dialog.Map(1))
-    Else
-        Set op = Workarea.CreateOperation
-        op.TemplateID = Dialog.Map(3)
-        op.FormID = kFormID
-        If Dialog.Map(2) <> 0 Then op.SetFolder Dialog.Map(2)
-        op.SetDate Date
-        op.TemplateInvoker.FireOnApply
-    End If
-    dtDate.Value = op.Date
-    txtSum.Value = op.Trans(1).Sum
-    txtBasis.Text = op.Memo
-End Sub
-
-Sub cmdOk_OnClick
-    Dim sum
-    If op.Trans(1).AgFromID = 0 Then
-        MsgBox "Укажите, от кого приняты деньги.", vbExclamation
-        Exit Sub
-    End If
-    sum = txtSum.Value
-    If IsNull(sum) Or IsEmpty(sum) Then sum = 0
-    If sum <= 0 Then
-        MsgBox "Укажите сумму больше нуля.", vbExclamation
-        Exit Sub
-    End If
-    op.SetDate dtDate.Value
-    op.Trans(1).Sum = sum
-    op.Memo = txtBasis.Text
-    op.TemplateInvoker.FireOnRecalc
-    If op.Save Then Unload vbOk
-End Sub
-
-Sub cmdCancel_OnClick
-    Unload vbCancel
-End Sub
-)";
-
-template <class Item>
-Item* insert(CDialogDoc& doc, int kind, const DlgRect& rect, const QString& name = QString())
-{
-    auto* item = static_cast<Item*>(doc.InsertItem(kind, rect));
-    if (item && !name.isEmpty())
-        item->m_strName = name;
-    return item;
-}
-
-bool writeReceiptDialog(const QString& path, long formId)
-{
-    auto* doc = new CDialogDoc;
-    doc->OnNewDocument();
-    doc->m_strCaption = QStringLiteral("Приходный кассовый ордер");
-    const int rowHeight = 14, labelWidth = 60, left = 7, field = left + labelWidth;
-    const struct {
-        const char16_t* caption;
-        int kind;
-        const char16_t* name;
-        int width;
-    } rows[] = {
-        {u"Дата:", kindDate, u"dtDate", 70},
-        {u"Принято от:", kindSelector, u"selPayer", 160},
-        {u"Сумма, руб.:", kindEdit, u"txtSum", 70},
-        {u"Основание:", kindEdit, u"txtBasis", 160},
-    };
-    int top = 7;
-    bool made = true;
-    for (const auto& r : rows) {
-        auto* label = insert<CDialogItem>(*doc, kindLabel, {left, top + 2, field - 3, top + 12});
-        if (label)
-            label->m_strCaption = text(r.caption);
-        made = made && label && insert<CDialogItem>(*doc, r.kind, {field, top, field + r.width, top + 12}, text(r.name));
-        top += rowHeight + 4;
-    }
-    if (CDialogItem* payer = doc->FindItemByName(QStringLiteral("selPayer")))
-        payer->m_strDataSource = QStringLiteral("op.Trans(1).AgFromBind.Name");
-    if (auto* sum = dynamic_cast<CDlgEdit*>(doc->FindItemByName(QStringLiteral("txtSum")))) {
-        sum->m_nDataType = VT_CY;
-        sum->m_strFormat = QStringLiteral("(&s)"); // as the program shows sums
-    }
-    // OK and Cancel below the fields, at the right, and last in the tab order.
-    CDialogItem* ok = doc->FindItemByName(QStringLiteral("cmdOk"));
-    CDialogItem* cancel = doc->FindItemByName(QStringLiteral("cmdCancel"));
-    made = made && ok && cancel;
-    if (made) {
-        ok->m_rect = {122, top + 4, 172, top + 18};
-        cancel->m_rect = {179, top + 4, 229, top + 18};
-        doc->SetTabPosition(ok, int(doc->m_items.size()) - 1);
-        doc->SetTabPosition(cancel, int(doc->m_items.size()) - 1);
-    }
-    doc->m_size = QSize(236, top + 25);
-    doc->m_strScript = text(kReceiptDialogScript).arg(formId);
-    made = made && doc->OnSaveDocument(path);
-    doc->ExternalRelease();
-    return made;
-}
 
 // ---- documents -----------------------------------------------------------------------------------
 
@@ -462,41 +357,48 @@ bool FillDemoDocuments(const DemoIds& ids, const QString& folder, QStringList& f
         templates[size_t(k)] = info.ID;
     }
 
-    // The cash receipt is entered through its own dialog: a project item of the book bound to the
-    // template, its file beside the book.
-    FORM_ITEM_INFO form;
-    form.Type = FORM_ITEM_INFO::kDialog;
-    form.Name = QStringLiteral("Приходный кассовый ордер");
-    form.ShortName = QStringLiteral("ПКО");
-    form.Memo = QStringLiteral("Ввод приходного кассового ордера: дата, от кого принято, сумма, основание.");
-    const QString dialogPath = QDir(folder).absoluteFilePath(QStringLiteral("pko.zdg"));
-    form.FileName = dialogPath;
-    files << dialogPath;
-    // New cash receipts are numbered on from the demo's own, by the form's autonumbering.
-    FORM_AUTONUM_INFO numbering;
-    numbering.Name = QStringLiteral("Приходные кассовые ордера");
-    numbering.Number = 1 + int(std::count_if(std::begin(kDocuments), std::end(kDocuments), [](const DemoDocument& d) {
-                           return d.kind == kCashReceipt;
-                       }));
-    if (!numbering.DB_Save() || !numbering.ID) {
-        *error = QStringLiteral("The numbering of cash receipts could not be made.");
-        return false;
-    }
-    form.AutonumID = numbering.ID;
-    FULL_TEMPLATE_INFO receipt;
-    receipt.ID = templates[kCashReceipt];
-    bool formMade = DB_Form_CreateNew(form) && form.ID;
-    form.FolderID = folders.value(QStringLiteral("Касса"));
-    formMade =
-        formMade && form.DB_Save() && writeReceiptDialog(dialogPath, form.ID) && receipt.DB_Load() == LoadResultLoaded;
-    receipt.FormID = form.ID;
-    if (!formMade || !receipt.DB_Save()) {
-        *error = QStringLiteral("The dialog of the cash receipt could not be made.");
-        return false;
+    // Each kind of document is entered through a dialog of its own: a project item of the book
+    // bound to the template, its file beside the book. Documents of a form are what the folders'
+    // document lists show.
+    std::array<long, kTemplateCount> forms{};
+    for (int k = 0; k < kTemplateCount; ++k) {
+        const DemoDialog& dialog = DemoDialogOf(kDialogKinds[k]);
+        FORM_ITEM_INFO form;
+        form.Type = FORM_ITEM_INFO::kDialog;
+        form.Name = text(dialog.name);
+        form.ShortName = text(dialog.shortName);
+        form.Memo = text(dialog.memo);
+        const QString dialogPath = QDir(folder).absoluteFilePath(text(dialog.file));
+        form.FileName = dialogPath;
+        files << dialogPath;
+        // New cash receipts are numbered on from the demo's own, by the form's autonumbering.
+        if (k == kCashReceipt) {
+            FORM_AUTONUM_INFO numbering;
+            numbering.Name = QStringLiteral("Приходные кассовые ордера");
+            numbering.Number = 1
+                               + int(std::count_if(std::begin(kDocuments), std::end(kDocuments),
+                                                   [](const DemoDocument& d) { return d.kind == kCashReceipt; }));
+            if (!numbering.DB_Save() || !numbering.ID) {
+                *error = QStringLiteral("The numbering of cash receipts could not be made.");
+                return false;
+            }
+            form.AutonumID = numbering.ID;
+        }
+        FULL_TEMPLATE_INFO bound;
+        bound.ID = templates[size_t(k)];
+        bool formMade = DB_Form_CreateNew(form) && form.ID;
+        form.FolderID = folders.value(text(kTemplates[k].folder));
+        formMade = formMade && form.DB_Save() && WriteDemoDialog(dialog, dialogPath, form.ID)
+                   && bound.DB_Load() == LoadResultLoaded;
+        bound.FormID = form.ID;
+        if (!formMade || !bound.DB_Save()) {
+            *error = QStringLiteral("The dialog %1 could not be made.").arg(text(dialog.name));
+            return false;
+        }
+        forms[size_t(k)] = form.ID;
     }
 
-    // A new document in a folder comes from the folder's template: the cash desk's through its
-    // dialog, the others through the operation editor.
+    // A new document in a folder comes from the folder's template, through its dialog.
     for (int k = 0; k < kTemplateCount; ++k) {
         FULL_FOLDER_INFO card;
         card.ID = folders.value(text(kTemplates[k].folder));
@@ -515,8 +417,8 @@ bool FillDemoDocuments(const DemoIds& ids, const QString& folder, QStringList& f
             return false;
     for (const DemoDocument& d : kDocuments) {
         const DemoTemplate& t = kTemplates[d.kind];
-        const long formId = d.kind == kCashReceipt ? form.ID : 0;
-        if (!maker.make(d, templates[size_t(d.kind)], formId, folders.value(text(t.folder)), ++numbers[size_t(d.kind)]))
+        if (!maker.make(d, templates[size_t(d.kind)], forms[size_t(d.kind)], folders.value(text(t.folder)),
+                        ++numbers[size_t(d.kind)]))
             return false;
     }
     return true;

@@ -378,6 +378,22 @@ bool CDocListCtrl::belongsToView(COperation* op)
     }
 }
 
+void CDocListCtrl::placeInOrder()
+{
+    if (SortColumn() >= 0) {
+        SortItems();
+        return;
+    }
+    Model()->SortRows([](const CListModel::Row& a, const CListModel::Row& b) {
+        const COperation* x = COperationHash::Find(long(a.key));
+        const COperation* y = COperationHash::Find(long(b.key));
+        if (!x || !y)
+            return false;
+        const double dx = x->m_date.m_dt, dy = y->m_date.m_dt;
+        return dx != dy ? dx < dy : x->m_id < y->m_id;
+    });
+}
+
 void CDocListCtrl::onDocuments(WPARAM wParam, LPARAM lParam)
 {
     if (!isVisible())
@@ -398,11 +414,18 @@ void CDocListCtrl::onDocuments(WPARAM wParam, LPARAM lParam)
             Reload();
             break;
         }
-        if (belongsToView(op))
+        if (belongsToView(op)) {
             AppendDocuments({MakeRow(op)});
+            placeInOrder();
+        }
         break;
     }
-    case 3: RefreshDocument(id); break;
+    case 3:
+        if (FindRow(quint32(id)) >= 0) {
+            RefreshDocument(id);
+            placeInOrder();
+        }
+        break;
     case 4: DeleteItemByData(quint32(id)); break;
     default: break;
     }

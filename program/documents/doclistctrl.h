@@ -78,6 +78,9 @@ protected:
 private:
     void onDocuments(WPARAM wParam, LPARAM lParam);
     bool belongsToView(COperation* op);
+    // A document added or changed takes its place: by the sort column the user chose, else in
+    // the book's order (date, then id).
+    void placeInOrder();
     // Tests every document for a deletion: lock date on both dates, folder right, state.
     bool canDelete(const std::vector<long>& ids);
     void toTrash(const std::vector<long>& ids, bool forGood);

@@ -3,8 +3,11 @@
 #include "base/foundation/commandids.h"
 #include "base/foundation/datetext.h"
 #include "base/foundation/elementtype.h"
+#include "base/script/scriptrunner.h"
+#include "base/scripteditor/vbeditmanager.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
+#include "base/web/htmlview.h"
 #include "data/access/acl.h"
 #include "dialogs/dialogmanager.h"
 #include "outside/forms/formmanager.h"
@@ -17,6 +20,7 @@
 #include "program/shell/node.h"
 #include "program/shell/workarea.h"
 #include "program/workview/updatehint.h"
+#include "sheets/sheetmanager.h"
 
 #include <QCollator>
 #include <QDesktopServices>
@@ -29,7 +33,7 @@ namespace {
 
 enum Column { ColIcon, ColName, ColMemo, ColPath, ColSize, ColDate };
 constexpr long kShared = 100;
-constexpr DWORD kRightAdd = 0x10;
+constexpr DWORD kRightAdd = 0x10, kRightEdit = 0x2;
 
 QString ending(const QString& path)
 {
@@ -96,6 +100,19 @@ void OpenExternalFile(const QString& path)
         extGetDialogManager()->RunDialog(path);
         return;
     }
+    // Sheets, script modules and pages are the program's own: its managers open them.
+    if (end == QLatin1String("zsh") || end == QLatin1String("zsc")) {
+        extGetSheetManager()->OpenSheet(path, 0, 1);
+        return;
+    }
+    if (end == QLatin1String("zvb") || end == QLatin1String("zvc")) {
+        extRunScriptFile(path);
+        return;
+    }
+    if (end == QLatin1String("htm")) {
+        extGetHtmlManager()->Navigate(path, TRUE);
+        return;
+    }
     // Everything else goes to the desktop, and only as a file that exists: the stored text never
     // reaches a shell or a command line.
     const QString full = ResolveExternalPath(path);
@@ -114,18 +131,26 @@ BEGIN_MESSAGE_MAP(CExtListCtrl, CWnd)
 ON_COMMAND(30971, OnAdd)
 ON_COMMAND(30972, OnOpen)
 ON_COMMAND(30980, OnOpen)
+ON_COMMAND(30981, OnEdit)
 ON_COMMAND(31024, OnDelete)
 ON_COMMAND(ID_EDIT_CLEAR, OnDelete)
 ON_COMMAND(31063, OnShare)
+ON_COMMAND(ID_EDIT_CUT, OnCut)
+ON_COMMAND(ID_EDIT_COPY, OnCopy)
+ON_COMMAND(57637, OnPaste)
 ON_COMMAND(ID_REFRESH, OnReload)
 ON_COMMAND(ID_PROPERTIES, OnProperties)
 ON_UPDATE_COMMAND_UI(ID_PROPERTIES, OnUpdateOne)
 ON_UPDATE_COMMAND_UI(30971, OnUpdateAdd)
 ON_UPDATE_COMMAND_UI(30972, OnUpdateOne)
 ON_UPDATE_COMMAND_UI(30980, OnUpdateOne)
+ON_UPDATE_COMMAND_UI(30981, OnUpdateEdit)
 ON_UPDATE_COMMAND_UI(31024, OnUpdateSome)
 ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR, OnUpdateSome)
 ON_UPDATE_COMMAND_UI(31063, OnUpdateShare)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateSome)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateSome)
+ON_UPDATE_COMMAND_UI(57637, OnUpdatePaste)
 END_MESSAGE_MAP()
 
 CExtListCtrl::CExtListCtrl(QWidget* parent) : CComListCtrl(parent)
@@ -316,6 +341,25 @@ void CExtListCtrl::OnOpen()
     OpenSelected();
 }
 
+void CExtListCtrl::OnEdit()
+{
+    const std::vector<long> ids = SelectedIds();
+    const CExternalElem* elem = ids.size() == 1 ? Elem(ids[0]) : nullptr;
+    if (!elem || !extAclIsItemFlagSimple(etDatabase, 4, ACL_COMMON_FLAGS(kRightEdit)))
+        return;
+    const QString end = ending(elem->path);
+    if (end == QLatin1String("zvb")) {
+        CDocument* editor = nullptr;
+        extGetScriptEditManager()->OpenEditor(elem->path, editor, nullptr, nullptr, 1, nullptr);
+    } else if (end == QLatin1String("zvc")) {
+        AfxMessageBox(IDS_COMPILED_ITEM, MB_OK | MB_ICONINFORMATION);
+    } else if (end == QLatin1String("zdg")) {
+        extGetDialogManager()->OpenDialog(elem->path, 1);
+    } else if (end == QLatin1String("zfm")) {
+        extGetFormManager()->OpenForm(elem->path, true, true);
+    }
+}
+
 void CExtListCtrl::OnDelete()
 {
     const std::vector<long> ids = SelectedIds();
@@ -327,6 +371,32 @@ void CExtListCtrl::OnDelete()
         DeleteItemByData(quint32(id));
         std::erase_if(m_elems, [id](const CExternalElem& e) { return e.id == id; });
     }
+}
+
+void CExtListCtrl::OnPaste()
+{
+    const bool cut = !CutMarks().empty();
+    const std::vector<long> ids = cut ? std::vector<long>(CutMarks().begin(), CutMarks().end())
+                                      : std::vector<long>(CopyMarks().begin(), CopyMarks().end());
+    if (ids.empty() || m_view < 0 || !m_element || Kind() != m_marksKind)
+        return;
+    const QString question =
+        CResources::LoadString(cut ? IDS_CONFIRM_MOVE_FILES : IDS_CONFIRM_COPY_FILES).arg(ids.size());
+    if (AfxMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    {
+        CWaitCursor wait;
+        // One attachment at a time, by its id: the element-wide moves would take every attachment
+        // of an element whose id happens to equal the attachment's.
+        for (long id : ids)
+            if (!(cut ? DB_External_Move(id, m_element) : DB_External_Copy(id, m_element)))
+                break; // those not yet handled stay where they are
+    }
+    if (cut)
+        ClearCutMarks();
+    else
+        ClearIdList();
+    Reload();
 }
 
 void CExtListCtrl::OnShare()
@@ -385,6 +455,16 @@ void CExtListCtrl::OnUpdateAdd(CCmdUI* ui)
 void CExtListCtrl::OnUpdateOne(CCmdUI* ui)
 {
     ui->Enable(SelectedIds().size() == 1);
+}
+
+void CExtListCtrl::OnUpdateEdit(CCmdUI* ui)
+{
+    ui->Enable(SelectedIds().size() == 1 && extAclIsItemFlagSimple(etDatabase, 4, ACL_COMMON_FLAGS(kRightEdit)));
+}
+
+void CExtListCtrl::OnUpdatePaste(CCmdUI* ui)
+{
+    ui->Enable(m_view >= 0 && m_element && Kind() == m_marksKind && (!CutMarks().empty() || !CopyMarks().empty()));
 }
 
 void CExtListCtrl::OnUpdateSome(CCmdUI* ui)

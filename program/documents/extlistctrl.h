@@ -13,10 +13,13 @@
 
 enum : UINT {
     IDS_NO_FILE_NAME = 28010,
+    IDS_COMPILED_ITEM = 28115,
     IDS_SHELL_FAILED = 28007, // "%1": the path
     IDS_SHELL_NOT_FOUND = 28008,
     IDS_SHELL_NO_APPLICATION = 28009, // "%1": the file's ending
     IDS_CONFIRM_DELETE_FILES = 28221,
+    IDS_CONFIRM_MOVE_FILES = 28059, // "%1": the number of attachments
+    IDS_CONFIRM_COPY_FILES = 28067, // 28066 is the refused template application's
     IDS_FILES_FILTER = 22989,
 };
 
@@ -51,6 +54,7 @@ public:
 
     long m_view = -1;
     long m_element = 0;
+    long m_marksKind = -1; // the element kind of the cut or copied attachments
     long Kind() const;
 
     void OnViewNotify(long code, const CUpdateHint* hint) override;
@@ -63,8 +67,24 @@ public:
     void AddFiles(const QStringList& files, bool fullPaths, bool shared);
     void OnAdd();
     void OnOpen();
+    // Command 30981: a script module in the script editor, a dialog or a form in its designer.
+    void OnEdit();
     void OnDelete();
     void OnShare();
+    // Marks remember their element kind: an attachment goes only to an element of its own kind.
+    void OnCut()
+    {
+        Cut();
+        m_marksKind = Kind();
+    }
+    void OnCopy()
+    {
+        Copy();
+        m_marksKind = Kind();
+    }
+    // Command 57637: the cut attachments move to the shown element, or the copied ones are
+    // copied to it.
+    void OnPaste();
     void OnProperties();
     void OnReload() { Reload(); }
 
@@ -75,6 +95,8 @@ protected:
     int GetFirstColumnWidth() override { return 22; }
     int FindItemByText(int row, const QString& text) override;
     void OnUpdateOne(CCmdUI* ui);
+    void OnUpdateEdit(CCmdUI* ui);
+    void OnUpdatePaste(CCmdUI* ui);
     void OnUpdateSome(CCmdUI* ui);
     void OnUpdateShare(CCmdUI* ui);
     void OnUpdateAdd(CCmdUI* ui);

@@ -577,6 +577,9 @@ bool CJournalWnd::NewOperation(long templateId)
     if (area && !area->m_period.IsDateIn(date))
         date = area->m_period.GetStartOf();
     extTrimTime(date);
+    // A date the book would refuse to save moves into its open period.
+    COleDateTime second;
+    ClampDateToOpenPeriod(date, second);
     op->m_date = date;
     op->GetTransList(0)->GetRow(0)->m_date = date;
     op->GetTransList(0)->GetRow(0)->MarkModified();

@@ -102,23 +102,6 @@ unsigned long ComputeChangeMask(const COperation& copy, const COperation& origin
     return mask;
 }
 
-void ClampDateToOpenPeriod(COleDateTime& date, COleDateTime& second)
-{
-    if (date.GetStatus() != COleDateTime::valid || COperation::CheckLockDate(date, false))
-        return;
-    const CDBSysParams* params = extGetSysParams();
-    const COleDateTime first = params ? params->StartDate : COleDateTime();
-    const COleDateTime last = params ? params->EndDate : COleDateTime();
-    if (isSet(first))
-        date = first;
-    else if (isSet(last))
-        date = last;
-    else
-        return;
-    if (second.m_dt == 0.0)
-        second = date;
-}
-
 bool EditOperationProperties(long id, long folder, long templateId, bool readOnly)
 {
     readOnly = readOnly || extIsReadOnly();

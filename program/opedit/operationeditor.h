@@ -16,6 +16,3 @@ bool ShowOperationSheet(COperation* op, bool transFirst, bool readOnly);
 
 // The header fields in which `copy` differs from `original`, as the save's change mask.
 unsigned long ComputeChangeMask(const COperation& copy, const COperation& original);
-// A date of a new document outside the protected period moves to its first bound (or its last
-// when only that is set); `second`, when not set, takes the same value.
-void ClampDateToOpenPeriod(COleDateTime& date, COleDateTime& second);

@@ -435,6 +435,23 @@ bool COperation::CheckLockDate(const COleDateTime& date, bool show)
     return false;
 }
 
+void ClampDateToOpenPeriod(COleDateTime& date, COleDateTime& second)
+{
+    if (date.GetStatus() != COleDateTime::valid || COperation::CheckLockDate(date, false))
+        return;
+    const CDBSysParams* params = extGetSysParams();
+    const COleDateTime first = params ? params->StartDate : COleDateTime();
+    const COleDateTime last = params ? params->EndDate : COleDateTime();
+    if (isSet(first))
+        date = first;
+    else if (isSet(last))
+        date = last;
+    else
+        return;
+    if (second.m_dt == 0.0)
+        second = date;
+}
+
 bool COperation::CanChangeDate() const
 {
     return CheckLockDate(m_loadedDate, true) && CheckLockDate(m_date, true);

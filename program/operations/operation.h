@@ -261,3 +261,7 @@ private:
                   const std::function<bool(CTransaction&, const CTransaction&)>& copy);
     long usedRowsOf(long number) const;
 };
+
+// A date of a new document outside the protected period moves to its first bound (or its last
+// when only that is set); `second`, when not set, takes the same value.
+void ClampDateToOpenPeriod(COleDateTime& date, COleDateTime& second);

@@ -1,6 +1,9 @@
 #include "program/shell/elements.h"
 
+#include "base/foundation/messages.h"
 #include "base/ui/appdata.h"
+#include "data/access/acl.h"
+#include "data/documents/favorites.h"
 #include "data/templates/templates.h"
 #include "program/shell/accounthash.h"
 #include "program/shell/elementnodes.h"
@@ -22,6 +25,16 @@ public:
 class CFavoritesFolder : public CNode {
 public:
     long GetElementType() const override { return etFavorites; }
+    // The new name goes to the book, and the windows that show the folder hear of it.
+    bool Rename(const QString& text) override
+    {
+        if (!m_rights.IsEnabled(acl0004, true) || !FAVORITES_INFO::DB_Rename(m_id, text))
+            return false;
+        m_name = text;
+        if (CAppData* app = extGetAppData())
+            app->BroadcastMessage(WM_ZEM_ELEMCHANGED, etFavorites, m_id);
+        return true;
+    }
 };
 
 } // namespace

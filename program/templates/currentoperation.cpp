@@ -46,6 +46,8 @@ IDispatch* MakeCurrentOperation(const FORM_PARAMS_INFO& request)
     CMainApp* app = extGetMainApp();
     if (app && app->m_currentDate.GetStatus() == COleDateTime::valid)
         op->m_date = COleDateTime(double(long(app->m_currentDate.m_dt)));
+    COleDateTime second;
+    ClampDateToOpenPeriod(op->m_date, second);
     op->m_folderId = request.FolderID;
     op->m_templateId = request.TemplateID;
     op->m_formId = request.FormItemID;

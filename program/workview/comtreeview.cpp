@@ -7,6 +7,7 @@
 #include "data/access/acl.h"
 #include "data/access/accessmessages.h"
 #include "data/access/tree.h"
+#include "data/documents/favorites.h"
 #include "data/session/datasource.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -396,6 +397,7 @@ void CComTreeView::fill()
             group->setData(0, ImageRole, image);
             group->setData(0, VirtualRole, image);
             group->setData(0, FilledRole, true);
+            fillFavorites(group, image == IMG_FAVORITES_1 ? 1 : 0);
         }
     } else {
         fillLevel(root);
@@ -424,6 +426,37 @@ void CComTreeView::fill()
     m_filling = false;
     scrollToItem(currentItem());
     onCurrentChanged(currentItem());
+}
+
+void CComTreeView::fillFavorites(QTreeWidgetItem* group, long kind)
+{
+    struct Rows : DBC_FAVORITES_QUERY {
+        std::vector<long> ids;
+        void OnRow(const FAVORITES_INFO& row) override
+        {
+            CNode* node = CElementRegistry::GetNodeNoLoad(etFavorites, row.ID);
+            node->m_type = row.Kind;
+            node->m_name = row.Name;
+            node->UpdateLabel();
+            ids.push_back(row.ID);
+        }
+    } rows;
+    CWaitCursor wait;
+    rows.QueryFolders(kind); // a failure was shown; the group keeps what was read
+    for (long id : rows.ids)
+        addElementItem(group, id, false, false);
+    group->setExpanded(true);
+}
+
+QTreeWidgetItem* CComTreeView::favoritesGroupOf(QTreeWidgetItem* item) const
+{
+    if (m_type != etFavorites || !item || item == Root())
+        return nullptr;
+    QTreeWidgetItem* group = ItemId(item) ? item->parent() : item;
+    if (!group || group->parent() != Root())
+        return nullptr;
+    const int image = group->data(0, VirtualRole).toInt();
+    return image == IMG_FAVORITES_0 || image == IMG_FAVORITES_1 ? group : nullptr;
 }
 
 void CComTreeView::addVirtualItems()
@@ -715,7 +748,10 @@ bool CComTreeView::NewElement(UINT command)
     if (!m_kind || extIsReadOnly() || m_placeholder)
         return false;
     QTreeWidgetItem* item = currentItem();
-    if (!item || (item != Root() && !ItemId(item)))
+    // A favourites folder joins the flat list of its group.
+    if (QTreeWidgetItem* group = favoritesGroupOf(item))
+        item = group;
+    else if (!item || (item != Root() && !ItemId(item)))
         return false;
     QString text;
     int image = 0;
@@ -769,7 +805,14 @@ bool CComTreeView::NewElement(UINT command)
         text = loadText(IDS_NEW);
         image = ElementImage(etBinder, subKind, false);
         break;
-    default: return false; // templates and favourites: their records come later
+    case etFavorites:
+        if (command != ID_NEW_FAVORITES || !favoritesGroupOf(item))
+            return false;
+        image = item->data(0, VirtualRole).toInt();
+        subKind = image == IMG_FAVORITES_1 ? 1 : 0;
+        text = loadText(IDS_NEW_FOLDER);
+        break;
+    default: return false; // templates: their records come later
     }
     if (!granted(item, 0x2, true))
         return false;
@@ -942,7 +985,13 @@ void CComTreeView::Delete()
         return;
     const long id = ItemId(item);
     QTreeWidgetItem* parent = item->parent();
-    if (IsShortcutItem(item)) {
+    if (m_type == etFavorites) {
+        // The folder goes with its references; the documents and reports stay.
+        if (AfxMessageBox(IDS_CONFIRM_DELETE, MB_OKCANCEL | MB_ICONQUESTION) != IDOK || !FAVORITES_INFO::DB_Delete(id))
+            return;
+        removeItemsOf(id);
+        CElementRegistry::ReleaseNode(m_type, id);
+    } else if (IsShortcutItem(item)) {
         if (AfxMessageBox(IDS_DELETE_SHORTCUT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
             return;
         std::vector<CTreePath> paths;
@@ -1323,6 +1372,10 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
     case etMisc: newCommands = nodeOf(item) ? std::vector<UINT>{30681, 30682, 30683} : std::vector<UINT>{30681}; break;
     case etFolder: newCommands = {30650}; break;
     case etBinder: newCommands = {30650, 30684}; break;
+    case etFavorites:
+        if (favoritesGroupOf(item))
+            newCommands = {ID_NEW_FAVORITES};
+        break;
     default: break;
     }
     const bool writable = !extIsReadOnly();
@@ -1333,7 +1386,7 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
         for (UINT command : newCommands)
             add(
                 create, command, true, [this, command] { NewElement(command); },
-                m_type == etFolder ? UINT(IDS_NEW_FOLDER) : 0);
+                m_type == etFolder || m_type == etFavorites ? UINT(IDS_NEW_FOLDER) : 0);
     }
     const auto& areaCommands = extShellObjectFactories().treeCommands;
     const auto offered = [&](UINT command) { return areaCommands.count({long(m_type), command}) != 0; };

@@ -34,6 +34,7 @@ public:
         ID_PASTE_SHORTCUT = 31005,
         ID_RENAME = 33013,
         ID_PASTE = 57637,
+        ID_NEW_FAVORITES = 33351, // a favourites folder, on a group or one of its folders
     };
     static constexpr int kSelectionDelay = 500; // ms
     static constexpr int kMaxDepth = 9; // levels below the root that may hold children
@@ -126,6 +127,10 @@ private:
     friend class CTreeEditDelegate;
 
     void fill();
+    // The favourites folders of a kind (0 documents, 1 reports) under their group item.
+    void fillFavorites(QTreeWidgetItem* group, long kind);
+    // The favourites group an item is or lies in; null outside the favourites.
+    QTreeWidgetItem* favoritesGroupOf(QTreeWidgetItem* item) const;
     void fillLevel(QTreeWidgetItem* parent);
     QTreeWidgetItem* makeElementItem(long id, bool children, bool shortcut);
     QTreeWidgetItem* addElementItem(QTreeWidgetItem* parent, long id, bool children, bool shortcut);

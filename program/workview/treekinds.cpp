@@ -1,6 +1,7 @@
 #include "program/workview/treekinds.h"
 
 #include "data/documents/binders.h"
+#include "data/documents/favorites.h"
 #include "data/documents/folders.h"
 #include "data/reference/accounts.h"
 #include "data/reference/agents.h"
@@ -101,6 +102,7 @@ int ElementImage(long type, long elementType, bool hasChildren)
     case etMisc: return elementType == -1 ? 4 : elementType == 0 ? 30 : 34;
     case etBinder: return elementType == 0 ? 13 : 44;
     case etTemplate: return elementType == 0 ? 77 : 34;
+    case etFavorites: return elementType == 0 ? 12 : elementType == 1 ? 97 : 0;
     default: return 7;
     }
 }
@@ -188,7 +190,8 @@ long CreateTreeElement(long type, const NewElement& request)
         id = binder.ID;
         break;
     }
-    default: return 0; // templates and favourites are made by their own windows
+    case etFavorites: id = FAVORITES_INFO::DB_CreateNew(request.parent, request.subKind, text); break;
+    default: return 0; // templates are made by their own windows
     }
     if (id) {
         ELEMENT_HEAD row;

@@ -1,6 +1,7 @@
 // The journal of a period, the document lists, the small document operations, the document finder
 // and the tax reports, on both engines, against a small book whose answers are worked out by hand.
 
+#include "data/access/acl.h"
 #include "data/access/states.h"
 #include "data/journal/docfinder.h"
 #include "data/journal/doclist.h"
@@ -202,6 +203,7 @@ TEST_P(JournalTest, JournalAndListsLeaveOutStatesTheUserMayNotSee)
     ASSERT_TRUE(shown.DB_Update());
     ASSERT_TRUE(STATE_INFO::DB_SetFlags(shown.ID, user_, 1));
     ASSERT_TRUE(STATE_INFO::DB_SetFlags(hidden.ID, user_, 2)); // rights, but not the one to see
+    ASSERT_TRUE(ACL_INFO::SetFlags(user_, etFolder, 0, 0x1, 0)); // the documents of every folder
     execOf("UPDATE operations SET op_state = ? WHERE op_id = ?", {int(hidden.ID), int(op1_)});
     execOf("UPDATE operations SET op_state = ? WHERE op_id = ?", {int(shown.ID), int(op2_)});
     const double from = day(2024, 3, 1), to = day(2024, 3, 31);

@@ -7,6 +7,7 @@
 #include "base/foundation/spellnumber.h"
 #include "base/ui/appdata.h"
 #include "data/documents/folders.h"
+#include "data/journal/doclist.h"
 #include "data/journal/journal.h"
 #include "data/reference/currencies.h"
 #include "data/operations/store.h"
@@ -116,22 +117,36 @@ TEST_F(DemoBook, OpensWithItsTemplatesDialogAndDocuments)
         ASSERT_TRUE(info.DB_LoadScript(script));
         EXPECT_TRUE(script.contains(QStringLiteral("Sub Template_OnApply(op)"))) << qPrintable(name);
     }
-    // The cash receipt is entered through its dialog, a project item of type 1 whose file is there.
-    const FULL_TEMPLATE_INFO& receipt = found.templates.at(QStringLiteral("Приходный кассовый ордер"));
-    ASSERT_NE(receipt.FormID, 0);
+    // Each kind of document is entered through its dialog, a project item of type 1 whose file is
+    // there.
     struct Forms : DBC_FORM_QUERY {
-        void OnRow(const FORM_ITEM_INFO& row) override { items.push_back(row); }
-        std::vector<FORM_ITEM_INFO> items;
+        void OnRow(const FORM_ITEM_INFO& row) override { items[row.ID] = row; }
+        std::map<long, FORM_ITEM_INFO> items;
     } forms;
     ASSERT_TRUE(forms.Query());
-    ASSERT_EQ(forms.items.size(), 1u);
-    EXPECT_EQ(forms.items[0].ID, receipt.FormID);
-    EXPECT_EQ(forms.items[0].Type, FORM_ITEM_INFO::kDialog);
-    auto* dialog = new CDialogDoc;
-    ASSERT_TRUE(dialog->OnOpenDocument(forms.items[0].FileName.toQString()));
-    for (const char* name : {"dtDate", "selPayer", "txtSum", "txtBasis", "cmdOk", "cmdCancel"})
-        EXPECT_NE(dialog->FindItemByName(QString::fromLatin1(name)), nullptr) << name;
-    dialog->ExternalRelease();
+    ASSERT_EQ(forms.items.size(), 4u);
+    const struct {
+        const char* tmpl;
+        std::vector<const char*> fields;
+    } dialogs[] = {
+        {"Приходный кассовый ордер", {"dtDate", "selParty", "txtSum", "txtBasis"}},
+        {"Платежное поручение поставщику", {"dtDate", "selParty", "txtSum", "txtBasis"}},
+        {"Реализация товаров (НДС 20%)", {"dtDate", "selParty", "selGoods", "txtQty", "txtPrice", "txtBasis"}},
+        {"Поступление товаров (НДС 20%)", {"dtDate", "selParty", "selGoods", "txtQty", "txtPrice", "txtBasis"}},
+    };
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.tmpl);
+        const long form = found.templates.at(QString::fromUtf8(d.tmpl)).FormID;
+        ASSERT_TRUE(forms.items.count(form));
+        EXPECT_EQ(forms.items[form].Type, FORM_ITEM_INFO::kDialog);
+        auto* dialog = new CDialogDoc;
+        ASSERT_TRUE(dialog->OnOpenDocument(forms.items[form].FileName.toQString()));
+        std::vector<const char*> names = d.fields;
+        names.insert(names.end(), {"cmdOk", "cmdCancel"});
+        for (const char* name : names)
+            EXPECT_NE(dialog->FindItemByName(QString::fromLatin1(name)), nullptr) << name;
+        dialog->ExternalRelease();
+    }
 
     // Documents of both months, of every template and a few without one; every one loads in the
     // program complete: each row has both accounts and a sum.
@@ -184,6 +199,37 @@ TEST_F(DemoBook, OpensWithItsTemplatesDialogAndDocuments)
         EXPECT_EQ(folder.TemplateID, row.ID) << qPrintable(name);
     }
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+}
+
+// A folder's documents tab lists what its journal shows: every document of the demo is made with
+// the form of its kind.
+TEST_F(DemoBook, EachFoldersDocumentsAreWhatItsJournalShows)
+{
+    TemplateRow found;
+    ASSERT_TRUE(found.QueryAll());
+    const auto byTemplate = documentsByTemplate();
+    const QDate first = QDate::currentDate().addMonths(-1), last = first.addMonths(2).addDays(-1);
+    OPERATION_QUERY_INFO query;
+    query.DateFrom = COleDateTime(first.year(), first.month(), 1, 0, 0, 0);
+    query.DateTo = COleDateTime(last.year(), last.month(), last.day(), 23, 59, 59);
+    query.Kind = 0;
+    for (const auto& [name, row] : found.templates) {
+        SCOPED_TRACE(name.toStdString());
+        query.ID = DB_Operation_GetFolder(byTemplate.at(row.ID).front());
+        struct Journal : DBC_JOURNAL_QUERY {
+            void OnRow(JRN_ROW_INFO& row) override { ids.push_back(row.OperationID); }
+            std::vector<long> ids;
+        } journal;
+        struct Documents : DBC_OPERATIONS {
+            void OnRow(SHORT_OPERATION_INFO row) override { ids.push_back(row.ID); }
+            std::vector<long> ids;
+        } documents;
+        ASSERT_TRUE(journal.Query(query));
+        query.AllDocs = false; // documents made with a form only, as the tab lists them
+        ASSERT_TRUE(documents.Query(query));
+        EXPECT_GE(journal.ids.size(), 5u);
+        EXPECT_EQ(documents.ids, journal.ids);
+    }
 }
 
 // For each template: a new operation made by its script from the first row of one of the book's
@@ -259,9 +305,15 @@ TEST_F(DemoBook, TheReceiptDialogEntersADocument)
     const FULL_TEMPLATE_INFO& receipt = found.templates.at(QStringLiteral("Приходный кассовый ордер"));
     const size_t before = documentsByTemplate()[receipt.ID].size();
     struct Forms : DBC_FORM_QUERY {
-        void OnRow(const FORM_ITEM_INFO& row) override { file = row.FileName.toQString(); }
+        void OnRow(const FORM_ITEM_INFO& row) override
+        {
+            if (row.ID == form)
+                file = row.FileName.toQString();
+        }
+        long form = 0;
         QString file;
     } forms;
+    forms.form = receipt.FormID;
     ASSERT_TRUE(forms.Query());
 
     FORM_PARAMS_INFO params;
@@ -288,7 +340,7 @@ TEST_F(DemoBook, TheReceiptDialogEntersADocument)
         pressOk();
         // The payer is typed as a user types it: part of a counterparty's name finds it.
         auto* payer = dynamic_cast<CDlgSelector*>(dynamic_cast<CDialogDoc*>(CAutomationObject::FromIDispatch(dialog))
-                                                      ->FindItemByName(QStringLiteral("selPayer")));
+                                                      ->FindItemByName(QStringLiteral("selParty")));
         ASSERT_NE(payer, nullptr);
         QLineEdit* line = payer->m_edit.edit();
         line->setFocus();

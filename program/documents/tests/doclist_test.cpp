@@ -49,6 +49,7 @@
 #include "program/workview/findbar.h"
 #include "program/documents/replistctrl.h"
 #include "program/documents/extlistctrl.h"
+#include "base/scripteditor/vbeditmanager.h"
 #include "program/documents/newdocument.h"
 #include "program/documents/register.h"
 #include "program/opedit/operationsheet.h"
@@ -80,6 +81,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -289,6 +291,43 @@ TEST_F(DocList, StateImagesFollowBinderAndState)
         op.SetDoneState(c.state);
         EXPECT_EQ(CDocListCtrl::MakeRow(&op).state, c.image) << c.inBinder << " " << c.state;
     }
+}
+
+// A document saved new or with a new date takes its place among the listed ones without a
+// reload: in the book's order (date, then id) while unsorted, by the chosen column otherwise.
+TEST_F(DocList, SavedDocumentsTakeTheirPlaceInDateOrder)
+{
+    showVirtual(30814);
+    CDocListCtrl* docs = list();
+    if (!docs->m_showOperations)
+        docs->OnToggleShowOperations();
+    ASSERT_EQ(docs->SortColumn(), -1);
+    const auto saveOn = [&](int day) {
+        EXPECT_EQ(run(QStringLiteral("Set o = Workarea.CreateOperation\n o.Name = \"День %1\" : o.Date = Date + %1\n"
+                                     " o.Trans(1).AccDbID = Workarea.GetAccID(\"62\") : o.Trans(1).AccCrID = "
+                                     "Workarea.GetAccID(\"90\")\n o.Trans(1).Sum = 1 : o.Sum = 1 : ok = o.Save")
+                          .arg(day)),
+                  "");
+        EXPECT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
+        return std::stol(eval(QStringLiteral("o.ID")));
+    };
+    // Days past any other document of the book.
+    const long later = saveOn(503), earlier = saveOn(501);
+    Pump();
+    ASSERT_GE(rowOf(later), 0);
+    ASSERT_GE(rowOf(earlier), 0);
+    EXPECT_EQ(rowOf(earlier) + 1, rowOf(later));
+    // Moved to the day before the earlier one, the later document goes before it.
+    EXPECT_EQ(run(QStringLiteral("Set o = Workarea.Operation(%1) : o.Date = Date + 500 : ok = o.Save").arg(later)), "");
+    EXPECT_EQ(eval(QStringLiteral("ok")), "True");
+    Pump();
+    EXPECT_EQ(rowOf(later) + 1, rowOf(earlier));
+    // Sorted by date, newest first: a new document of a later day goes to the top.
+    docs->SortBy(1, true);
+    const long newest = saveOn(600);
+    Pump();
+    EXPECT_EQ(rowOf(newest), 0);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
 // The list follows the document broadcasts while shown: a new document of the view is appended,
@@ -810,6 +849,129 @@ TEST_F(DocList, AttachedFilesAddOpenRemove)
     files->Reload();
     EXPECT_EQ(files->FindRow(quint32(id)), -1);
     EXPECT_TRUE(QFile::exists(path));
+}
+
+// The program's own files among the attachments open in its own managers, not the desktop's: a
+// script module runs; the edit command opens a module in the script editor and refuses a
+// compiled one with its message.
+TEST_F(DocList, AttachedModulesRunAndEditInTheProgram)
+{
+    const QString module = TestFolder() + QStringLiteral("/attached.zvb");
+    const QString compiled = TestFolder() + QStringLiteral("/attached.zvc");
+    for (const QString& path : {module, compiled}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("MsgBox \"attached module ran\"\n");
+    }
+    ASSERT_NE(showFirstFolder(), 0);
+    auto* files = dynamic_cast<CExtListCtrl*>(page()->Tabs()->FileList());
+    ASSERT_NE(files, nullptr);
+    const int before = files->Model()->RowCount();
+    files->AddFiles({module, compiled}, true, false);
+    ASSERT_EQ(files->Model()->RowCount(), before + 2);
+    const long moduleId = long(files->Model()->RowAt(before).key);
+    const long compiledId = long(files->Model()->RowAt(before + 1).key);
+    static QStringList desktop;
+    desktop.clear();
+    const auto keep = g_shellOpen;
+    g_shellOpen = [](const QString& full) {
+        desktop << full;
+        return true;
+    };
+    const auto selectOnly = [&](long id) {
+        files->DeselectAllItems();
+        files->SelectRow(files->FindRow(quint32(id)));
+    };
+
+    selectOnly(moduleId);
+    m_messages.clear();
+    files->SendMessage(WM_COMMAND, 30972, 0); // open
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("attached module ran")});
+    EXPECT_TRUE(desktop.isEmpty());
+
+    const auto editing = [](const QString& path) {
+        CDocTemplate* editors = extGetScriptEditManager()->Template();
+        if (editors)
+            for (CDocument* doc : editors->Documents())
+                if (QFileInfo(doc->GetPathName()) == QFileInfo(path))
+                    return true;
+        return false;
+    };
+    const auto editable = [&] {
+        struct Probe : CCmdUI {
+            bool on = false;
+            void Enable(BOOL b) override { on = b; }
+        } ui;
+        ui.m_nID = 30981;
+        files->OnCmdMsg(30981, CN_UPDATE_COMMAND_UI, &ui);
+        return ui.on;
+    };
+    // Editing the program's files is a design right: outside design mode even the
+    // administrator's command is off and does nothing.
+    EXPECT_FALSE(editable());
+    files->SendMessage(WM_COMMAND, 30981, 0);
+    EXPECT_FALSE(editing(module));
+    extGetAppData()->m_bDesignMode = true;
+    EXPECT_TRUE(editable());
+    files->SendMessage(WM_COMMAND, 30981, 0); // edit
+    EXPECT_TRUE(editing(module));
+    selectOnly(compiledId);
+    m_messages.clear();
+    files->SendMessage(WM_COMMAND, 30981, 0);
+    EXPECT_EQ(m_messages, QStringList{CResources::LoadString(28115)});
+    EXPECT_FALSE(editing(compiled));
+    extGetAppData()->m_bDesignMode = false;
+    EXPECT_TRUE(desktop.isEmpty());
+    g_shellOpen = keep;
+    extGetScriptEditManager()->CloseAllOwned();
+}
+
+// Attachments cut in one folder's list move to another folder on paste, after the question;
+// copied ones are copied and stay where they were.
+TEST_F(DocList, CutOrCopiedAttachmentsPasteIntoAnotherElement)
+{
+    const QString path = TestFolder() + QStringLiteral("/contract.txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const long cash = showFirstFolder();
+    const long bank = SHORT_FOLDER_INFO::DB_CreateNew(0, 1, QStringLiteral("Вложения"), GUID_NULL);
+    ASSERT_NE(bank, 0);
+    const auto files = [&] { return dynamic_cast<CExtListCtrl*>(page()->Tabs()->FileList()); };
+    ASSERT_TRUE(showFolder(cash));
+    ASSERT_NE(files(), nullptr);
+    const int before = files()->Model()->RowCount();
+    files()->AddFiles({path}, true, false);
+    ASSERT_EQ(files()->Model()->RowCount(), before + 1);
+    const long id = long(files()->Model()->RowAt(before).key);
+    const auto mark = [&](UINT command) {
+        files()->DeselectAllItems();
+        files()->SelectRow(files()->FindRow(quint32(id)));
+        files()->SendMessage(WM_COMMAND, command, 0);
+    };
+    mark(57635); // cut
+
+    ASSERT_TRUE(showFolder(bank));
+    m_answers = {IDCANCEL};
+    files()->SendMessage(WM_COMMAND, 57637, 0);
+    EXPECT_EQ(files()->FindRow(quint32(id)), -1);
+    m_answers = {IDOK};
+    m_messages.clear();
+    files()->SendMessage(WM_COMMAND, 57637, 0);
+    EXPECT_EQ(m_messages, QStringList{CResources::LoadString(28059).arg(1)});
+    ASSERT_GE(files()->FindRow(quint32(id)), 0);
+    EXPECT_TRUE(files()->CutMarks().empty());
+    ASSERT_TRUE(showFolder(cash));
+    EXPECT_EQ(files()->FindRow(quint32(id)), -1);
+
+    ASSERT_TRUE(showFolder(bank));
+    mark(57634); // copy
+    ASSERT_TRUE(showFolder(cash));
+    m_answers = {IDOK};
+    files()->SendMessage(WM_COMMAND, 57637, 0);
+    EXPECT_EQ(files()->Model()->RowCount(), before + 1); // the copy, a new attachment
+    ASSERT_TRUE(showFolder(bank));
+    EXPECT_GE(files()->FindRow(quint32(id)), 0);
 }
 
 // The element find dialog finds agents by name and by code, lists them and selects the first;

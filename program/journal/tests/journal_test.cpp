@@ -455,6 +455,22 @@ TEST_F(Journal, FailedSaveKeepsTheEditAndCancelRestoresTheRow)
     EXPECT_EQ(JournalHeaderCell(*m_journal->OperationOf(0), kJrnColSum).text, extFormatSum(COleCurrency(100, 0), false));
 }
 
+// Insert takes the last row's date; one before the book's open period moves to its first day
+// instead of being refused.
+TEST_F(Journal, InsertDatesTheNewOperationInTheOpenPeriod)
+{
+    save(QStringLiteral("До закрытия"), 11, {{"62", "90", 5}});
+    fillAll();
+    extGetSysParams()->StartDate = COleDateTime(m_year, m_month, 20, 0, 0, 0);
+    m_journal->setFocus();
+    QTest::keyClick(m_journal.get(), Qt::Key_Insert);
+    ASSERT_TRUE(m_journal->IsEditing()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_EQ(m_journal->WorkingCopy()->m_date, COleDateTime(m_year, m_month, 20, 0, 0, 0));
+    EXPECT_TRUE(m_messages.isEmpty());
+    m_journal->OnEditKey(Qt::Key_Escape, {});
+    EXPECT_EQ(m_journal->RowCount(), 1);
+}
+
 TEST_F(Journal, NewOperationRowGoesOnEscapeAndIsKeptOnSave)
 {
     save(QStringLiteral("Первая"), 11, {{"62", "90", 5}});

@@ -5,6 +5,7 @@
 #include "program/shell/tests/scriptprobe.h"
 
 #include "base/script/scripterror.h"
+#include "data/session/sysparams.h"
 #include "data/templates/templates.h"
 #include "dialogs/formparams.h"
 #include "program/operations/operationcache.h"
@@ -160,6 +161,23 @@ TEST_F(TemplateRuns, DialogsCurrentOperationIsANewAppliedOneOrTheDocuments)
     stored.DocumentID = 999999;
     EXPECT_EQ(current(stored), nullptr);
     EXPECT_TRUE(m_reporter.shown.isEmpty()) << qPrintable(m_reporter.shown.join(u'\n'));
+}
+
+// A new Dialog.CurrentOperation dated before the book's open period starts on its first day, so
+// that the dialog can save it.
+TEST_F(TemplateRuns, DialogsNewCurrentOperationIsDatedInTheOpenPeriod)
+{
+    CDBSysParams* params = extGetSysParams();
+    ASSERT_NE(params, nullptr);
+    const COleDateTime first(double(long(COleDateTime::GetCurrentTime().m_dt) + 40));
+    params->StartDate = first;
+    FORM_PARAMS_INFO request;
+    auto* fresh = reinterpret_cast<IDispatch*>(
+        extGetMainFrame()->SendMessage(WM_ZEM_CURRENTOPERATION, 0, reinterpret_cast<LPARAM>(&request)));
+    params->StartDate = COleDateTime(0.0);
+    ASSERT_NE(fresh, nullptr);
+    m_probe->Add(QStringLiteral("fresh"), fresh);
+    EXPECT_EQ(eval(QStringLiteral("CDbl(fresh.Date)")), std::to_string(long(first.m_dt)));
 }
 
 TEST_F(TemplateRuns, BeforeSaveRefusesTheOperationsOwnSave)

@@ -5,6 +5,7 @@
 #include "base/ui/appdata.h"
 #include "data/access/acl.h"
 #include "data/access/tree.h"
+#include "data/documents/favorites.h"
 #include "data/session/datasource.h"
 #include "data/reference/accounts.h"
 #include "data/reference/agents.h"
@@ -20,6 +21,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
+
+#include <map>
 
 namespace {
 
@@ -424,6 +427,61 @@ TEST_F(ElementTree, FoldersAndBindersAreMadeRenamedAndDeletedToo)
         tree->Delete();
         EXPECT_EQ(tree->FindChild(tree->Root(), id), nullptr);
         EXPECT_TRUE(CElementRegistry::GetNode(id, kind)->IsMissing());
+    }
+}
+
+// Favourites folders of documents and of reports: made on their group from the tree's menu,
+// renamed in the book, listed again after a refresh, and deleted.
+TEST_F(ElementTree, FavouritesFoldersAreMadeRenamedListedAndDeleted)
+{
+    CComTreeView* tree = Show(30822);
+    ASSERT_EQ(tree->Root()->childCount(), 2);
+    const auto inBook = [](long kind) {
+        struct Rows : DBC_FAVORITES_QUERY {
+            std::map<long, QString> names;
+            void OnRow(const FAVORITES_INFO& row) override { names[row.ID] = row.Name; }
+        } rows;
+        EXPECT_TRUE(rows.QueryFolders(kind));
+        return rows.names;
+    };
+    for (const long kind : {0L, 1L}) {
+        SCOPED_TRACE(kind);
+        QTreeWidgetItem* group = tree->Root()->child(int(kind));
+        tree->setCurrentItem(group);
+        ASSERT_TRUE(tree->NewElement(CComTreeView::ID_NEW_FAVORITES));
+        Type(tree, QStringLiteral("Срочные"));
+        QTreeWidgetItem* made = tree->currentItem();
+        const long id = tree->ItemId(made);
+        ASSERT_NE(id, 0);
+        EXPECT_EQ(made->parent(), group);
+        EXPECT_EQ(made->data(0, CComTreeView::ImageRole).toInt(), kind == 0 ? 12 : 97);
+        EXPECT_EQ(inBook(kind)[id], QStringLiteral("Срочные"));
+        // A second one, asked for on the first folder, joins the same flat list.
+        ASSERT_TRUE(tree->NewElement(CComTreeView::ID_NEW_FAVORITES));
+        Type(tree, QStringLiteral("Архив"));
+        EXPECT_EQ(tree->currentItem()->parent(), group);
+        const long second = tree->ItemId(tree->currentItem());
+
+        tree->setCurrentItem(made);
+        tree->Rename();
+        Type(tree, QStringLiteral("Важные"));
+        EXPECT_EQ(inBook(kind)[id], QStringLiteral("Важные"));
+        tree->Refresh();
+        group = tree->Root()->child(int(kind));
+        made = tree->FindChild(group, id);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->text(0), QStringLiteral("Важные"));
+        ASSERT_NE(tree->FindChild(group, second), nullptr);
+
+        tree->setCurrentItem(made);
+        m_answers = {IDCANCEL};
+        tree->Delete();
+        EXPECT_TRUE(inBook(kind).count(id));
+        tree->Delete();
+        EXPECT_FALSE(inBook(kind).count(id));
+        EXPECT_EQ(tree->FindChild(group, id), nullptr);
+        EXPECT_EQ(m_messages.size(), 2); // the two questions
+        m_messages.clear();
     }
 }
 
