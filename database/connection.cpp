@@ -458,6 +458,46 @@ void Connection::releaseWhenIdle()
         Qt::QueuedConnection);
 }
 
+void Connection::authenticateBookUser(const QString& user, const QString& password)
+{
+    ConnectionSettings s = settings_;
+    s.user = user;
+    s.password = password;
+    (void)open(s); // throws AuthFailed for a refused name or password
+}
+
+void Connection::setBookUser(const QString& user)
+{
+    if (settings_.engine == Engine::PostgreSQL)
+        statement("SELECT set_config('role', ?, false)").run({user});
+    user_ = user;
+}
+
+ScriptRows runScriptSqlReadOnly(Connection& conn, const QString& sql, const QVariantList& values)
+{
+    if (conn.inTransaction())
+        throw Error(Error::Kind::Refused, QStringLiteral("A script's own SQL does not run inside a transaction."));
+    WriteGuard guard(conn);
+    if (conn.dialect().engine() == Engine::PostgreSQL)
+        conn.execDirect(QStringLiteral("SET TRANSACTION READ ONLY"));
+    ScriptRows out;
+    Statement q = conn.scriptStatement(sql);
+    q.run(values);
+    for (int i = 0; i < q.columnCount(); ++i) {
+        out.names << q.columnName(i);
+        out.types.push_back(q.columnType(i));
+    }
+    if (q.columnCount() == 0)
+        out.affected = q.rowsAffected();
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < q.columnCount(); ++i)
+            row << q.value(i);
+        out.rows.push_back(std::move(row));
+    }
+    return out; // the guard rolls back: nothing a script wrote stays
+}
+
 WriteGuard::WriteGuard(Connection& conn) : conn_(conn)
 {
     if (!conn_.inTransaction()) {

@@ -8,6 +8,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <any>
 #include <initializer_list>
@@ -116,6 +117,11 @@ public:
     const ConnectionSettings& settings() const { return settings_; }
     // The name the user logged on with (the engine's user on PostgreSQL).
     const QString& user() const { return user_; }
+    // Checks name and password against the book's own users (PBKDF2); throws Error AuthFailed.
+    void authenticateBookUser(const QString& user, const QString& password);
+    // From now on procedures check rights for this book user (user() answers it), not for the
+    // database login the connection was opened with.
+    void setBookUser(const QString& user);
     // True when the logon checked a user name and password: always on PostgreSQL; on SQLite once
     // the book has users of its own (before that it is open to whoever holds the file).
     bool passwordChecked() const { return passwordChecked_; }
@@ -264,6 +270,19 @@ private:
     std::unique_ptr<QObject> idle_; // posts the snapshot's release to the thread's event loop
     std::unordered_map<const char*, std::vector<std::unique_ptr<Statement::Slot>>> cache_;
 };
+
+// What a script's own SQL read: the columns' names and declared types, the rows; or, for a
+// statement that reads no rows, the rows it affected.
+struct ScriptRows {
+    QStringList names;
+    std::vector<QMetaType> types;
+    std::vector<QVariantList> rows;
+    qint64 affected = 0;
+};
+// Runs a script's own SQL text read-only under the role that cannot read secrets (the server
+// calls this for command text that is not a procedure call); values are bound to its markers.
+// Throws Error.
+ScriptRows runScriptSqlReadOnly(Connection& conn, const QString& sql, const QVariantList& values);
 
 // Runs its body in a transaction unless the connection already holds one; rolls back when the
 // body throws or finishes without commit().
