@@ -108,7 +108,7 @@ bool CIDataSource::connect(const QString& udlPath)
             // Told before any logon is asked for: no password can make it work.
             tell(DbFormatString(
                 IDS_DB_CANNOT_CONNECT,
-                QStringLiteral("The provider '%1' is not known. Use SQLite or PostgreSQL.").arg(cs->provider())));
+                QStringLiteral("The provider '%1' is not known. Use SQLite, PostgreSQL or Zemvik Server.").arg(cs->provider())));
             return false;
         }
         // Credentials handed over are used even where the link would log on as the file's owner.

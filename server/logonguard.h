@@ -1,0 +1,33 @@
+#pragma once
+// Failed logons, counted per client address and per user name over a window of time: each failure
+// answers late, and an address or a user with too many failures is refused outright until the
+// oldest of them leave the window.
+
+#include <QHostAddress>
+#include <QString>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+
+namespace zserver {
+
+class LogonGuard {
+public:
+    using Clock = std::chrono::steady_clock;
+    LogonGuard(int failures, std::chrono::seconds window) : failures_(failures), window_(window) {}
+
+    // False while the address or the user has had too many failures.
+    bool allowed(const QHostAddress& address, const QString& user);
+    void failed(const QHostAddress& address, const QString& user);
+
+private:
+    bool full(std::deque<Clock::time_point>& times, Clock::time_point now) const;
+    std::mutex mutex_;
+    const int failures_;
+    const std::chrono::seconds window_;
+    std::map<QString, std::deque<Clock::time_point>> byAddress_;
+    std::map<QString, std::deque<Clock::time_point>> byUser_;
+};
+
+} // namespace zserver
