@@ -22,12 +22,16 @@ public:
     void failed(const QHostAddress& address, const QString& user);
 
 private:
-    bool full(std::deque<Clock::time_point>& times, Clock::time_point now) const;
+    using Failures = std::map<QString, std::deque<Clock::time_point>>;
+    static constexpr size_t kForgetAbove = 4096;
+    // Drops the failures that left the window; true when those left reach the limit.
+    bool full(Failures& failures, const QString& key, Clock::time_point now) const;
+    void note(Failures& failures, const QString& key, Clock::time_point now);
     std::mutex mutex_;
     const int failures_;
     const std::chrono::seconds window_;
-    std::map<QString, std::deque<Clock::time_point>> byAddress_;
-    std::map<QString, std::deque<Clock::time_point>> byUser_;
+    Failures byAddress_;
+    Failures byUser_;
 };
 
 } // namespace zserver

@@ -56,15 +56,18 @@ void OwnerPool::giveBack(std::unique_ptr<zdb::Connection> conn)
 std::shared_ptr<NotesRegistry::Entry> NotesRegistry::find(const QString& user, const QByteArray& token)
 {
     std::lock_guard lock(mutex_);
-    auto& slot = entries_[{user, token}];
-    if (auto entry = slot.lock())
-        return entry;
-    auto entry = std::make_shared<Entry>();
-    slot = entry;
-    // Forget the notes no session holds any more.
-    for (auto it = entries_.begin(); it != entries_.end();)
-        it = it->second.expired() ? entries_.erase(it) : std::next(it);
-    return entry;
+    const auto now = Clock::now();
+    if (now - swept_ > std::chrono::minutes(1)) {
+        swept_ = now;
+        for (auto it = entries_.begin(); it != entries_.end();)
+            it = now - it->second.used > kKeep && it->second.entry.use_count() == 1 ? entries_.erase(it)
+                                                                                    : std::next(it);
+    }
+    Kept& kept = entries_[{user, token}];
+    if (!kept.entry)
+        kept.entry = std::make_shared<Entry>();
+    kept.used = now;
+    return kept.entry;
 }
 
 } // namespace zserver

@@ -5,6 +5,7 @@
 #include "database/connection.h"
 
 #include <QByteArray>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -36,20 +37,28 @@ private:
     int out_ = 0; // lent or being opened
 };
 
-// The row versions each client noted as it loaded rows, kept for its calls on any session (a
-// client that works in units opens a session for each). Keyed by the client's token and user, so
-// that one client's notes are nobody else's.
+// The row versions each client noted as it loaded rows, kept for its calls on any session: a
+// client that works in units opens a session for each, and its save on one must know what it
+// loaded on another. Keyed by the client's token and user, so that one client's notes are nobody
+// else's; notes unused for kKeep are forgotten (their client has gone, or loads afresh).
 class NotesRegistry {
 public:
     struct Entry {
         std::mutex busy; // one call at a time works with the notes
         std::shared_ptr<zdb::VersionNotes> notes = std::make_shared<zdb::VersionNotes>();
     };
+    static constexpr std::chrono::hours kKeep{8};
     std::shared_ptr<Entry> find(const QString& user, const QByteArray& token);
 
 private:
+    using Clock = std::chrono::steady_clock;
+    struct Kept {
+        std::shared_ptr<Entry> entry;
+        Clock::time_point used;
+    };
     std::mutex mutex_;
-    std::map<std::pair<QString, QByteArray>, std::weak_ptr<Entry>> entries_;
+    std::map<std::pair<QString, QByteArray>, Kept> entries_;
+    Clock::time_point swept_ = Clock::now();
 };
 
 } // namespace zserver
