@@ -60,8 +60,7 @@ std::shared_ptr<NotesRegistry::Entry> NotesRegistry::find(const QString& user, c
     if (now - swept_ > std::chrono::minutes(1)) {
         swept_ = now;
         for (auto it = entries_.begin(); it != entries_.end();)
-            it = now - it->second.used > kKeep && it->second.entry.use_count() == 1 ? entries_.erase(it)
-                                                                                    : std::next(it);
+            it = now - it->second.used > kKeep && it->second.entry.use_count() == 1 ? entries_.erase(it) : std::next(it);
     }
     Kept& kept = entries_[{user, token}];
     if (!kept.entry)

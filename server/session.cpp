@@ -110,9 +110,9 @@ void ClientSession::run()
         case wire::ReadResult::TimedOut: continue;
         case wire::ReadResult::Closed: return;
         case wire::ReadResult::TooLarge:
-            wire::send(*socket_, failure(zdb::Error::Kind::BadInput,
-                                         QStringLiteral("The message is larger than the server takes (%1 bytes).")
-                                             .arg(limit)));
+            wire::send(*socket_,
+                       failure(zdb::Error::Kind::BadInput,
+                               QStringLiteral("The message is larger than the server takes (%1 bytes).").arg(limit)));
             return;
         case wire::ReadResult::Message: break;
         }
@@ -151,7 +151,8 @@ QByteArray ClientSession::logon(wire::Reader& in)
     if (!in.ok())
         return malformed();
     if (!private_)
-        return failure(zdb::Error::Kind::Refused, QStringLiteral("A password is taken only over TLS or on this machine."));
+        return failure(zdb::Error::Kind::Refused,
+                       QStringLiteral("A password is taken only over TLS or on this machine."));
     pool_ = server_.pool(book);
     if (!pool_)
         return failure(zdb::Error::Kind::Refused, QStringLiteral("The server serves no book named '%1'.").arg(book));

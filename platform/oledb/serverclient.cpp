@@ -83,11 +83,7 @@ void ServerClient::connect()
         if (hello.u32() != wire::kMagic || !hello.ok())
             malformed();
     }
-    (void)ask(wire::Writer(wire::Kind::Logon)
-                  .text(address_.book)
-                  .text(address_.user)
-                  .text(address_.password)
-                  .frame());
+    (void)ask(wire::Writer(wire::Kind::Logon).text(address_.book).text(address_.user).text(address_.password).frame());
 }
 
 void ServerClient::linkWent()
@@ -127,11 +123,8 @@ QByteArray ServerClient::ask(const QByteArray& frame)
 
 void ServerClient::call(const zdb::Procedure& procedure, zdb::Call& call, const QByteArray& notesToken)
 {
-    wire::Reader answer(ask(wire::Writer(wire::Kind::Call)
-                                .bytes(notesToken)
-                                .text(QString::fromLatin1(procedure.name))
-                                .values(call.args())
-                                .frame()));
+    wire::Reader answer(ask(
+        wire::Writer(wire::Kind::Call).bytes(notesToken).text(QString::fromLatin1(procedure.name)).values(call.args()).frame()));
     const bool returns = answer.u8() != 0;
     const qint32 returned = answer.i32();
     if (returns)

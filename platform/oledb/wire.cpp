@@ -194,8 +194,7 @@ ReadResult receive(QIODevice& device, QByteArray& payload, quint32 limit, int ms
     timer.start();
     if (!waitForBytes(device, 4, timer, msecs)) {
         auto* socket = qobject_cast<QAbstractSocket*>(&device);
-        return socket && socket->state() != QAbstractSocket::ConnectedState ? ReadResult::Closed
-                                                                               : ReadResult::TimedOut;
+        return socket && socket->state() != QAbstractSocket::ConnectedState ? ReadResult::Closed : ReadResult::TimedOut;
     }
     char head[4];
     device.peek(head, 4);

@@ -277,11 +277,9 @@ TEST_F(ServerTest, ASessionsEndTakesItsTransactionAndLocks)
             return wire::Reader(payload).kind();
         };
         ASSERT_EQ(ask(wire::Writer(wire::Kind::Hello).u32(wire::kMagic).u32(wire::kVersion)), wire::Kind::Done);
-        ASSERT_EQ(ask(wire::Writer(wire::Kind::Logon)
-                          .text("book")
-                          .text(db_->settings().user)
-                          .text(db_->settings().password)),
-                  wire::Kind::Done);
+        ASSERT_EQ(
+            ask(wire::Writer(wire::Kind::Logon).text("book").text(db_->settings().user).text(db_->settings().password)),
+            wire::Kind::Done);
         ASSERT_EQ(ask(wire::Writer(wire::Kind::Call).bytes("t").text("bp_applock").values({"the-lock"})),
                   wire::Kind::Done);
         EXPECT_LT(lock(b), 0);
