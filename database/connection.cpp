@@ -3,6 +3,8 @@
 #include "database/error.h"
 #include "database/link.h"
 #include "database/password.h"
+#include "database/registry.h"
+#include "database/remote.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
@@ -91,6 +93,8 @@ namespace {
 QAtomicInteger<quint64> g_connectionSeq;
 }
 
+VersionNotes::VersionNotes() : token(QUuid::createUuid().toRfc4122()) {}
+
 Connection::Connection(const ConnectionSettings& settings, const Dialect& dialect)
     : settings_(settings), dialect_(dialect)
 {
@@ -110,6 +114,20 @@ std::unique_ptr<Connection> Connection::open(const ConnectionSettings& settings)
     std::unique_ptr<Connection> conn(new Connection(settings, Dialect::forEngine(settings.engine)));
     conn->connect(false);
     conn->checkLogon();
+    return conn;
+}
+
+std::unique_ptr<Connection> Connection::attach(std::unique_ptr<RemoteSession> session, const ConnectionSettings& settings)
+{
+    // The book on the server is PostgreSQL's; the dialect only names the statements of the
+    // transaction control that the session is asked for.
+    ConnectionSettings s = settings;
+    s.engine = Engine::PostgreSQL;
+    s.password.clear(); // the session keeps what it needs to log on again
+    std::unique_ptr<Connection> conn(new Connection(s, Dialect::forEngine(Engine::PostgreSQL)));
+    conn->link_ = openRemoteLink(std::move(session), conn->remote_);
+    conn->user_ = s.user;
+    conn->passwordChecked_ = true; // the server has checked them
     return conn;
 }
 
@@ -207,7 +225,8 @@ Connection::~Connection()
             releaseSnapshot();
             if (inTransaction_)
                 rollback();
-            dialect_.releaseAllLocks(*this);
+            if (!remote_) // a server session lets its locks go as it ends
+                dialect_.releaseAllLocks(*this);
         } catch (...) {
             // closing anyway; the engine drops what the connection held
         }
@@ -289,13 +308,14 @@ void Connection::recover()
 {
     dropLinkState();
     link_->reconnect();
-    dialect_.prepareConnection(*this);
+    if (!remote_)
+        dialect_.prepareConnection(*this);
     // The server let the locks go with the old link; another session may have taken one since.
     const std::map<QString, int> held = std::exchange(locks_, {});
     QStringList gone;
     for (const auto& [name, count] : held) {
         for (int i = 0; i < count; ++i) {
-            if (dialect_.takeLock(*this, name) < 0) {
+            if (takeLockAgain(name) < 0) {
                 gone << name;
                 break;
             }
@@ -303,6 +323,19 @@ void Connection::recover()
     }
     if (!gone.isEmpty())
         throw Error(Error::Kind::Lost, gone.join(QLatin1Char('\n')), QString::fromLatin1(kLocksLostSqlState));
+}
+
+int Connection::takeLockAgain(const QString& name)
+{
+    if (!remote_)
+        return dialect_.takeLock(*this, name);
+    static const Procedure* const lock = findProcedure(u"bp_applock");
+    Call call(*this, {name});
+    remote_->call(*lock, call, versions_->token);
+    const int result = call.returnValue().value_or(-1);
+    if (result >= 0)
+        noteLock(name, 1);
+    return result;
 }
 
 void Connection::checkLink()

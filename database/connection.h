@@ -5,9 +5,11 @@
 #include "database/dialect.h"
 #include "database/sql.h"
 
+#include <QByteArray>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <any>
 #include <initializer_list>
@@ -58,11 +60,15 @@ enum WatchedTable : unsigned {
 // One client's connections share them: a client that opens a connection per call (a pool) still
 // saves what it loaded on another.
 struct VersionNotes {
+    VersionNotes();
+    // Names the notes to a book server, which keeps them for the client's calls.
+    QByteArray token;
     std::map<std::pair<std::string, qint64>, qint64> loaded;
 };
 
 class Connection;
 class EngineLink;
+class RemoteSession;
 class StatementLink;
 
 // A prepared statement lent from the connection's cache; goes back when the lease ends.
@@ -105,6 +111,11 @@ class Connection {
 public:
     // Opens an existing database; throws Error (NotFound, AuthFailed, Refused, Engine).
     static std::unique_ptr<Connection> open(const ConnectionSettings& settings);
+    // A connection to a book on a book server, through the client's session there; `settings`
+    // name the server's book and the user logged on.
+    static std::unique_ptr<Connection> attach(std::unique_ptr<RemoteSession> session, const ConnectionSettings& settings);
+    // The server session every procedure call goes to; null for a connection to an engine.
+    RemoteSession* remote() const { return remote_; }
     // SQLite only: makes a new empty file (refuses an existing one) and opens it.
     static std::unique_ptr<Connection> createFile(const ConnectionSettings& settings);
     ~Connection();
@@ -161,6 +172,7 @@ public:
     // each take and release that the engine ties to the connection.
     void noteLock(const QString& name, int delta);
     void forgetLocks() { locks_.clear(); }
+    bool holdsLocks() const { return !locks_.empty(); }
 
     // The row versions this session loaded rows at, by table and id. A save of such a row names
     // the version it was loaded at through this note and is refused when the row has moved on
@@ -172,6 +184,7 @@ public:
     std::optional<qint64> loadedVersion(const char* table, qint64 id) const;
     // The notes of the client this connection serves (each connection has its own until then).
     void shareVersionNotes(std::shared_ptr<VersionNotes> notes) { versions_ = std::move(notes); }
+    const VersionNotes& versionNotes() const { return *versions_; }
 
     // What a procedure read from the watched tables and may use again, rather than read again,
     // for the rest of the open transaction: a long import asks the same questions (the open
@@ -233,6 +246,7 @@ private:
     Connection(const ConnectionSettings& settings, const Dialect& dialect);
     void connect(bool create);
     void checkLogon();
+    int takeLockAgain(const QString& name);
     // After a lost link: forgets what belonged to the old one.
     void dropLinkState();
     void leaveSnapshot()
@@ -258,6 +272,7 @@ private:
     bool passwordChecked_ = false;
     bool bookUser_ = false;
     std::unique_ptr<EngineLink> link_;
+    RemoteSession* remote_ = nullptr; // owned by link_
     bool inTransaction_ = false;
     quint64 transactionSerial_ = 0; // counts the transactions begun, for the memos
     std::unordered_map<const void*, Memo> memos_;

@@ -13,6 +13,7 @@
 namespace zdb {
 
 struct ConnectionSettings;
+class RemoteSession;
 
 // One prepared statement of one engine, with the result of its last run.
 class StatementLink {
@@ -84,5 +85,7 @@ public:
 // Throw Error (NotFound, AuthFailed, Refused) when the engine refuses.
 std::unique_ptr<EngineLink> openSqliteLink(const ConnectionSettings& settings, bool create);
 std::unique_ptr<EngineLink> openPostgresLink(const ConnectionSettings& settings);
+// The link of a connection to a book server; `raw` is set to the session it keeps.
+std::unique_ptr<EngineLink> openRemoteLink(std::unique_ptr<RemoteSession> session, RemoteSession*& raw);
 
 } // namespace zdb

@@ -4,6 +4,7 @@
 
 #include "database/error.h"
 #include "database/oledate.h"
+#include "database/remote.h"
 #include "database/unit.h"
 
 #include <QUuid>
@@ -49,6 +50,10 @@ ResultSet::ResultSet(Statement&& statement, std::vector<ColumnKind> kinds)
 
 ResultSet::ResultSet(std::vector<QVariantList> rows, std::vector<ColumnKind> kinds)
     : rows_(std::move(rows)), kinds_(std::move(kinds))
+{}
+
+ResultSet::ResultSet(std::vector<QVariantList> rows, std::vector<ColumnKind> kinds, QStringList names)
+    : rows_(std::move(rows)), kinds_(std::move(kinds)), names_(std::move(names))
 {}
 
 ResultSet::ResultSet(ResultSet&& other) noexcept
@@ -342,6 +347,32 @@ void runChecked(const Procedure& p, Call& call)
 
 } // namespace
 
+namespace {
+
+// A procedure of a connection to a book server runs there. The named locks a session takes are
+// noted here too, to be taken again should the link go and come back.
+void runRemote(RemoteSession& remote, const Procedure& p, Call& call)
+{
+    remote.call(p, call, call.conn().versionNotes().token);
+    const int result = call.returnValue().value_or(-1);
+    if (result < 0)
+        return;
+    if (std::strcmp(p.name, "bp_applock") == 0)
+        call.conn().noteLock(call.argText(0), 1);
+    else if (std::strcmp(p.name, "bp_appunlock") == 0)
+        call.conn().noteLock(call.argText(0), -1);
+}
+
+void runOnce(const Procedure& p, Call& call)
+{
+    if (RemoteSession* remote = call.conn().remote())
+        runRemote(*remote, p, call);
+    else
+        runChecked(p, call);
+}
+
+} // namespace
+
 void runProcedure(const Procedure& p, Call& call)
 {
     checkArguments(p, call);
@@ -350,7 +381,7 @@ void runProcedure(const Procedure& p, Call& call)
     // way may have been written (or was rolled back with the transaction the server dropped).
     const bool repeatable = p.access == Access::Reads && !conn.inTransaction();
     try {
-        runChecked(p, call);
+        runOnce(p, call);
         return;
     } catch (...) {
         if (!conn.lost())
@@ -364,7 +395,7 @@ void runProcedure(const Procedure& p, Call& call)
                                    "not repeated.")
                         .arg(QLatin1String(p.name)),
                     QString::fromLatin1(kNotRepeatedSqlState));
-    runChecked(p, call);
+    runOnce(p, call);
 }
 
 } // namespace zdb

@@ -27,6 +27,8 @@ class ResultSet {
 public:
     ResultSet(Statement&& statement, std::vector<ColumnKind> kinds = {});
     ResultSet(std::vector<QVariantList> rows, std::vector<ColumnKind> kinds = {});
+    // Rows read elsewhere (a book server's), with the names of their columns.
+    ResultSet(std::vector<QVariantList> rows, std::vector<ColumnKind> kinds, QStringList names);
     ResultSet(ResultSet&&) noexcept;
     ~ResultSet();
 

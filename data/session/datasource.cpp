@@ -106,9 +106,9 @@ bool CIDataSource::connect(const QString& udlPath)
         auto cs = oledb::ConnectionString::parse(udl.initString);
         if (!oledb::DataSource::IsKnownProvider(cs->provider())) {
             // Told before any logon is asked for: no password can make it work.
-            tell(DbFormatString(
-                IDS_DB_CANNOT_CONNECT,
-                QStringLiteral("The provider '%1' is not known. Use SQLite or PostgreSQL.").arg(cs->provider())));
+            tell(DbFormatString(IDS_DB_CANNOT_CONNECT,
+                                QStringLiteral("The provider '%1' is not known. Use SQLite, PostgreSQL or Zemvik Server.")
+                                    .arg(cs->provider())));
             return false;
         }
         // Credentials handed over are used even where the link would log on as the file's owner.

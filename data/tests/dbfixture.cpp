@@ -17,6 +17,11 @@ void DbFixture::resetDataSource()
     ds->SysParams = CDBSysParams();
 }
 
+bool DbFixture::throughServer()
+{
+    return qEnvironmentVariable("ZEMVIK_TEST_ENGINE") == QLatin1String("server");
+}
+
 void DbFixture::SetUp()
 {
     EngineTest::SetUp();
@@ -39,7 +44,12 @@ void DbFixture::SetUp()
     };
     if (GetParam() == zdb::Engine::PostgreSQL) {
         // As a link is written: no password in it, the logon dialog supplies it.
-        udl_ = writeUdl("book.udl", db_->initString(false));
+        if (throughServer()) {
+            server_.emplace(*db_);
+            udl_ = writeUdl("book.udl", server_->initString());
+        } else {
+            udl_ = writeUdl("book.udl", db_->initString(false));
+        }
         for (int i = 0; i < 3; ++i)
             logons_.push_back({db_->settings().user, db_->settings().password});
     } else {
@@ -50,6 +60,7 @@ void DbFixture::SetUp()
 void DbFixture::TearDown()
 {
     context_.reset();
+    server_.reset();
     EngineTest::TearDown();
 }
 

@@ -6,14 +6,19 @@
 #include "data/session/hooks.h"
 #include "database/tests/engine_param.h"
 #include "platform/core/context.h"
+#include "server/tests/testserver.h"
 
 #include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
 
+// With ZEMVIK_TEST_ENGINE=server the PostgreSQL cases reach their book through a book server
+// started in-process on loopback (the provider "Zemvik Server"), as a client of the server does.
 class DbFixture : public zdbtest::EngineTest {
 protected:
+    static bool throughServer();
+
     void SetUp() override;
     void TearDown() override;
 
@@ -38,4 +43,5 @@ protected:
 
 private:
     std::optional<ScopedContext> context_;
+    std::optional<zservertest::TestServer> server_;
 };

@@ -3,6 +3,7 @@
 #include "database/connection.h"
 #include "database/error.h"
 #include "platform/oledb/connstring.h"
+#include "platform/oledb/serverclient.h"
 
 namespace oledb {
 
@@ -31,12 +32,47 @@ zdb::ConnectionSettings settingsFrom(const ConnectionString& cs)
         if (s.database.isEmpty())
             throw Exception(E_FAIL, IID_IDBInitialize, QStringLiteral("The data link names no database."));
     } else {
-        throw Exception(REGDB_E_CLASSNOTREG, IID_IDBInitialize,
-                        QStringLiteral("The provider '%1' is not known. Use SQLite or PostgreSQL.").arg(provider));
+        throw Exception(
+            REGDB_E_CLASSNOTREG, IID_IDBInitialize,
+            QStringLiteral("The provider '%1' is not known. Use SQLite, PostgreSQL or Zemvik Server.").arg(provider));
     }
     s.user = cs.value(QStringLiteral("User ID"));
     s.password = cs.value(QStringLiteral("Password"));
     return s;
+}
+
+bool isServerProvider(const QString& provider)
+{
+    return provider.trimmed().compare(QLatin1String("Zemvik Server"), Qt::CaseInsensitive) == 0;
+}
+
+bool isTrue(const QString& value)
+{
+    const QString v = value.trimmed();
+    return v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+           || v.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
+}
+
+// "Host", "Port", "Book", "User ID", "Password"; "Encrypt" asks for TLS on this machine too,
+// "Server Certificate" names a certificate to trust besides the system's.
+ServerAddress serverAddressFrom(const ConnectionString& cs)
+{
+    ServerAddress a;
+    if (cs.contains(QStringLiteral("Host")))
+        a.host = cs.value(QStringLiteral("Host"));
+    const QString port = cs.value(QStringLiteral("Port"));
+    bool ok = true;
+    a.port = port.isEmpty() ? a.port : port.toInt(&ok);
+    if (!ok || a.port <= 0 || a.port > 65535)
+        throw Exception(E_FAIL, IID_IDBInitialize, QStringLiteral("The port '%1' is not valid.").arg(port));
+    a.book = cs.value(QStringLiteral("Book"));
+    if (a.book.isEmpty())
+        throw Exception(E_FAIL, IID_IDBInitialize, QStringLiteral("The data link names no book."));
+    a.user = cs.value(QStringLiteral("User ID"));
+    a.password = cs.value(QStringLiteral("Password"));
+    a.encrypt = isTrue(cs.value(QStringLiteral("Encrypt")));
+    a.certificate = cs.value(QStringLiteral("Server Certificate"));
+    return a;
 }
 
 HRESULT codeOf(zdb::Error::Kind kind)
@@ -54,7 +90,7 @@ bool DataSource::IsKnownProvider(const QString& provider)
 {
     const QString p = provider.trimmed();
     return p.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0
-           || p.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0;
+           || p.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0 || isServerProvider(p);
 }
 
 DataSource::DataSource() = default;
@@ -65,9 +101,19 @@ void DataSource::Initialize(const QString& initString)
     const auto cs = ConnectionString::parse(initString);
     if (!cs)
         throw Exception(E_FAIL, IID_IDBInitialize, QStringLiteral("The connection string is not valid."));
-    const zdb::ConnectionSettings settings = settingsFrom(*cs);
     try {
-        conn_ = zdb::Connection::open(settings);
+        if (isServerProvider(cs->provider())) {
+            // The book's procedures run on the server: the connection only carries them there.
+            const ServerAddress address = serverAddressFrom(*cs);
+            zdb::ConnectionSettings settings;
+            settings.host = address.host;
+            settings.port = address.port;
+            settings.database = address.book;
+            settings.user = address.user;
+            conn_ = zdb::Connection::attach(std::make_unique<ServerClient>(address), settings);
+        } else {
+            conn_ = zdb::Connection::open(settingsFrom(*cs));
+        }
     } catch (const zdb::Error& e) {
         throw Exception(codeOf(e.kind()), IID_IDBInitialize, e.text(), e.sqlState());
     }

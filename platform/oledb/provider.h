@@ -1,7 +1,9 @@
 #pragma once
-// Data sources and sessions of our two providers: "SQLite" (a single-file database named by
-// "Data Source") and "PostgreSQL" ("Host", "Port", "Database", "User ID", "Password").
-// A session is the data source's connection; its transactions are read committed.
+// Data sources and sessions of our providers: "SQLite" (a single-file database named by
+// "Data Source"), "PostgreSQL" ("Host", "Port", "Database", "User ID", "Password") and
+// "Zemvik Server" ("Host", "Port", "Book", "User ID", "Password": a book served by zemvik-server,
+// where every procedure runs). A session is the data source's connection; its transactions are
+// read committed.
 
 #include "platform/oledb/error.h"
 
@@ -25,7 +27,7 @@ public:
     // provider, STG_E_FILENOTFOUND for a missing database, DB_SEC_E_AUTH_FAILED for a refused
     // name or password, E_FAIL for every other refusal. Nothing is created on the way.
     void Initialize(const QString& initString);
-    // "SQLite" or "PostgreSQL", without regard to case.
+    // "SQLite", "PostgreSQL" or "Zemvik Server", without regard to case.
     static bool IsKnownProvider(const QString& provider);
     void Close();
     bool IsOpen() const { return conn_ != nullptr; }

@@ -261,6 +261,8 @@ TEST_P(OperationsTest, FailureInALaterStepRollsBackAndRestoresTheRecord)
 // row, its line of the change log) wherever it fails, and leaves the import going.
 TEST_P(OperationsTest, SavesJoinTheCallersTransaction)
 {
+    if (throughServer())
+        GTEST_SKIP() << "reads and changes the book with SQL inside the caller's transaction";
     exec("UPDATE sys_params SET text_value = 'ON' WHERE name = 'LOGDOC'");
     // Three transactions with a row of every kind; the last one fails where the case says.
     auto rich = [] {
@@ -346,6 +348,8 @@ TEST_P(OperationsTest, SavesJoinTheCallersTransaction)
 // very next save.
 TEST_P(OperationsTest, AnImportSeesWhatChangesInsideIt)
 {
+    if (throughServer())
+        GTEST_SKIP() << "reads and changes the book with SQL inside the caller's transaction";
     CIDataSource* ds = extGetIDataSource();
     ASSERT_TRUE(ds->BeginTransaction());
     CPSession ps;

@@ -1,0 +1,206 @@
+#include "platform/oledb/serverclient.h"
+
+#include "database/error.h"
+#include "database/registry.h"
+#include "platform/oledb/wire.h"
+
+#include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+
+namespace oledb {
+
+namespace {
+
+constexpr int kConnectMsecs = 10000;
+// A call may run long (a report over a whole book); the server answers when it is done.
+constexpr int kAnswerMsecs = -1;
+
+[[noreturn]] void serverDown(const QString& why)
+{
+    throw zdb::Error(zdb::Error::Kind::Lost, QStringLiteral("The book server does not answer: %1").arg(why),
+                     QString::fromLatin1(zdb::kServerDownSqlState));
+}
+
+[[noreturn]] void malformed()
+{
+    throw zdb::Error(zdb::Error::Kind::Engine, QStringLiteral("The book server sent an answer that cannot be read."));
+}
+
+} // namespace
+
+bool isLoopbackHost(const QString& host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+ServerClient::ServerClient(ServerAddress address) : address_(std::move(address))
+{
+    // The password never crosses a network in clear: off this machine the link is encrypted.
+    if (!isLoopbackHost(address_.host))
+        address_.encrypt = true;
+    connect();
+}
+
+ServerClient::~ServerClient()
+{
+    if (socket_)
+        socket_->abort(); // the server ends the session, its transaction and its locks with the link
+}
+
+void ServerClient::connect()
+{
+    lost_ = true;
+    if (socket_)
+        socket_->abort();
+    if (address_.encrypt) {
+        auto* ssl = new QSslSocket;
+        socket_.reset(ssl);
+        if (!address_.certificate.isEmpty()) {
+            QSslConfiguration config = ssl->sslConfiguration();
+            QList<QSslCertificate> trusted = config.caCertificates();
+            trusted += QSslCertificate::fromPath(address_.certificate);
+            config.setCaCertificates(trusted);
+            ssl->setSslConfiguration(config);
+        }
+        ssl->connectToHostEncrypted(address_.host, quint16(address_.port));
+        if (!ssl->waitForEncrypted(kConnectMsecs))
+            serverDown(ssl->errorString());
+    } else {
+        socket_ = std::make_unique<QTcpSocket>();
+        socket_->connectToHost(address_.host, quint16(address_.port));
+        if (!socket_->waitForConnected(kConnectMsecs))
+            serverDown(socket_->errorString());
+    }
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    lost_ = false;
+    {
+        wire::Reader hello(ask(wire::Writer(wire::Kind::Hello).u32(wire::kMagic).u32(wire::kVersion).frame()));
+        if (hello.u32() != wire::kMagic || !hello.ok())
+            malformed();
+    }
+    (void)ask(wire::Writer(wire::Kind::Logon).text(address_.book).text(address_.user).text(address_.password).frame());
+}
+
+void ServerClient::linkWent()
+{
+    lost_ = true;
+    if (socket_)
+        socket_->abort();
+    throw zdb::Error(zdb::Error::Kind::Lost, QStringLiteral("The connection to the book server was lost."),
+                     QString::fromLatin1(zdb::kServerDownSqlState));
+}
+
+QByteArray ServerClient::ask(const QByteArray& frame)
+{
+    if (lost_ || !socket_)
+        linkWent();
+    if (!wire::send(*socket_, frame))
+        linkWent();
+    QByteArray payload;
+    switch (wire::receive(*socket_, payload, wire::kDefaultLimit, kAnswerMsecs)) {
+    case wire::ReadResult::Message: break;
+    case wire::ReadResult::TooLarge: malformed();
+    default: linkWent();
+    }
+    wire::Reader answer(payload);
+    if (answer.kind() == wire::Kind::Failed) {
+        const auto kind = zdb::Error::Kind(answer.u8());
+        const QString text = answer.text();
+        const QString state = answer.text();
+        if (!answer.ok() || int(kind) > int(zdb::Error::Kind::Lost))
+            malformed();
+        throw zdb::Error(kind, text, state);
+    }
+    if (answer.kind() != wire::Kind::Done)
+        malformed();
+    return payload;
+}
+
+void ServerClient::call(const zdb::Procedure& procedure, zdb::Call& call, const QByteArray& notesToken)
+{
+    wire::Reader answer(ask(
+        wire::Writer(wire::Kind::Call).bytes(notesToken).text(QString::fromLatin1(procedure.name)).values(call.args()).frame()));
+    const bool returns = answer.u8() != 0;
+    const qint32 returned = answer.i32();
+    if (returns)
+        call.setReturn(returned);
+    const quint32 sets = answer.count();
+    for (quint32 s = 0; s < sets && answer.ok(); ++s) {
+        const quint32 columns = answer.count();
+        QStringList names;
+        std::vector<zdb::ColumnKind> kinds;
+        for (quint32 c = 0; c < columns && answer.ok(); ++c) {
+            names << answer.text();
+            kinds.push_back(zdb::ColumnKind(answer.u8()));
+        }
+        const quint32 rows = answer.count(int(columns));
+        std::vector<QVariantList> data;
+        data.reserve(rows);
+        for (quint32 r = 0; r < rows && answer.ok(); ++r) {
+            QVariantList row;
+            row.reserve(columns);
+            for (quint32 c = 0; c < columns; ++c)
+                row << answer.value();
+            data.push_back(std::move(row));
+        }
+        call.addResult(zdb::ResultSet(std::move(data), std::move(kinds), std::move(names)));
+    }
+    if (!answer.ok()) {
+        call.results().clear();
+        malformed();
+    }
+}
+
+bool ServerClient::transaction(const QString& verb)
+{
+    wire::Reader answer(ask(wire::Writer(wire::Kind::Transaction).text(verb).frame()));
+    return answer.u8() != 0;
+}
+
+void ServerClient::savepoint(const QString& statement)
+{
+    (void)ask(wire::Writer(wire::Kind::Savepoint).text(statement).frame());
+}
+
+zdb::ScriptRows ServerClient::script(const QString& sql, const QVariantList& values)
+{
+    wire::Reader answer(ask(wire::Writer(wire::Kind::Script).text(sql).values(values).frame()));
+    zdb::ScriptRows out;
+    const quint32 columns = answer.count();
+    for (quint32 c = 0; c < columns && answer.ok(); ++c) {
+        out.names << answer.text();
+        out.types.push_back(QMetaType(answer.i32()));
+    }
+    out.affected = answer.i64();
+    const quint32 rows = answer.count(int(columns));
+    for (quint32 r = 0; r < rows && answer.ok(); ++r) {
+        QVariantList row;
+        for (quint32 c = 0; c < columns; ++c)
+            row << answer.value();
+        out.rows.push_back(std::move(row));
+    }
+    if (!answer.ok())
+        malformed();
+    return out;
+}
+
+void ServerClient::reconnect()
+{
+    connect();
+}
+
+void ServerClient::probe()
+{
+    if (!socket_ || lost_)
+        return;
+    socket_->waitForReadyRead(0); // takes in a close the server sent meanwhile
+    if (socket_->state() != QAbstractSocket::ConnectedState)
+        lost_ = true;
+}
+
+} // namespace oledb

@@ -1,0 +1,140 @@
+#include "server/bookserver.h"
+
+#include "server/session.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <functional>
+#include <future>
+#include <stdexcept>
+
+namespace zserver {
+
+namespace {
+
+// Hands each accepted socket on, unwrapped: the session makes its own socket (and TLS) of it.
+class Acceptor final : public QTcpServer {
+public:
+    explicit Acceptor(std::function<void(qintptr)> take) : take_(std::move(take)) {}
+
+protected:
+    void incomingConnection(qintptr socket) override { take_(socket); }
+
+private:
+    std::function<void(qintptr)> take_;
+};
+
+constexpr int kAcceptWakeMsecs = 200;
+
+} // namespace
+
+BookServer::BookServer(Settings settings)
+    : settings_(std::move(settings)), guard_(settings_.logonFailures, std::chrono::seconds(settings_.logonWindowSecs))
+{
+    checkSettings(settings_);
+    if (settings_.tls()) {
+        QFile cert(settings_.certificate);
+        QFile key(settings_.key);
+        if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+            throw std::runtime_error("The TLS certificate or key cannot be read.");
+        certificate_ = QSslCertificate(&cert, QSsl::Pem);
+        key_ = QSslKey(&key, QSsl::Rsa, QSsl::Pem);
+        if (key_.isNull())
+            key_ = QSslKey(&key, QSsl::Ec, QSsl::Pem);
+        if (certificate_.isNull() || key_.isNull())
+            throw std::runtime_error("The TLS certificate or key is not valid PEM.");
+    }
+    for (const auto& [name, database] : settings_.books)
+        pools_[name] = std::make_unique<OwnerPool>(settings_.book(database), settings_.pool);
+}
+
+BookServer::~BookServer()
+{
+    stop();
+}
+
+OwnerPool* BookServer::pool(const QString& book)
+{
+    const auto it = pools_.find(book);
+    return it == pools_.end() ? nullptr : it->second.get();
+}
+
+void BookServer::start()
+{
+    std::promise<QString> listening;
+    auto result = listening.get_future();
+    stopping_ = false;
+    acceptor_.reset(QThread::create([this, &listening] {
+        Acceptor acceptor([this](qintptr socket) { accept(socket); });
+        acceptor.setMaxPendingConnections(64);
+        if (!acceptor.listen(settings_.listen, settings_.port)) {
+            listening.set_value(acceptor.errorString());
+            return;
+        }
+        port_ = acceptor.serverPort();
+        listening.set_value({});
+        while (!stopping_) {
+            acceptor.waitForNewConnection(kAcceptWakeMsecs);
+            reap();
+        }
+    }));
+    acceptor_->start();
+    const QString error = result.get();
+    if (!error.isEmpty()) {
+        acceptor_->wait();
+        acceptor_.reset();
+        throw std::runtime_error(QStringLiteral("The server cannot listen on %1 port %2: %3")
+                                     .arg(settings_.listen.toString())
+                                     .arg(settings_.port)
+                                     .arg(error)
+                                     .toStdString());
+    }
+}
+
+void BookServer::accept(qintptr socket)
+{
+    std::lock_guard lock(sessionsMutex_);
+    if (int(sessions_.size()) >= settings_.clients) {
+        QTcpSocket refused;
+        refused.setSocketDescriptor(socket);
+        refused.abort(); // too many sessions: the client finds the link closed
+        return;
+    }
+    Running& r = sessions_.emplace_back();
+    r.thread.reset(QThread::create([this, socket, &r] {
+        {
+            ClientSession session(*this, socket);
+            session.run();
+        }
+        r.done = true;
+    }));
+    r.thread->start();
+}
+
+void BookServer::reap()
+{
+    std::lock_guard lock(sessionsMutex_);
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        if (it->done) {
+            it->thread->wait();
+            it = sessions_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void BookServer::stop()
+{
+    stopping_ = true;
+    if (acceptor_) {
+        acceptor_->wait();
+        acceptor_.reset();
+    }
+    std::lock_guard lock(sessionsMutex_);
+    for (Running& r : sessions_)
+        r.thread->wait();
+    sessions_.clear();
+}
+
+} // namespace zserver

@@ -1,0 +1,64 @@
+#pragma once
+// The owner's connections to one book, lent to client sessions one call at a time, or for as
+// long as a session holds a transaction or named locks on one.
+
+#include "database/connection.h"
+
+#include <QByteArray>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace zserver {
+
+class OwnerPool {
+public:
+    OwnerPool(zdb::ConnectionSettings settings, int size);
+    ~OwnerPool();
+    OwnerPool(const OwnerPool&) = delete;
+    OwnerPool& operator=(const OwnerPool&) = delete;
+
+    // An idle connection, a new one while there are fewer than the pool's size, or the next
+    // that comes back. Throws zdb::Error when the database does not open.
+    std::unique_ptr<zdb::Connection> borrow();
+    // Takes it back clean: what the session left open (a transaction, locks) is ended first; a
+    // connection that cannot be cleaned is closed.
+    void giveBack(std::unique_ptr<zdb::Connection> conn);
+
+private:
+    zdb::ConnectionSettings settings_;
+    const int size_;
+    std::mutex mutex_;
+    std::condition_variable returned_;
+    std::vector<std::unique_ptr<zdb::Connection>> idle_;
+    int out_ = 0; // lent or being opened
+};
+
+// The row versions each client noted as it loaded rows, kept for its calls on any session: a
+// client that works in units opens a session for each, and its save on one must know what it
+// loaded on another. Keyed by the client's token and user, so that one client's notes are nobody
+// else's; notes unused for kKeep are forgotten (their client has gone, or loads afresh).
+class NotesRegistry {
+public:
+    struct Entry {
+        std::mutex busy; // one call at a time works with the notes
+        std::shared_ptr<zdb::VersionNotes> notes = std::make_shared<zdb::VersionNotes>();
+    };
+    static constexpr std::chrono::hours kKeep{8};
+    std::shared_ptr<Entry> find(const QString& user, const QByteArray& token);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Kept {
+        std::shared_ptr<Entry> entry;
+        Clock::time_point used;
+    };
+    std::mutex mutex_;
+    std::map<std::pair<QString, QByteArray>, Kept> entries_;
+    Clock::time_point swept_ = Clock::now();
+};
+
+} // namespace zserver

@@ -1,0 +1,310 @@
+#include "server/session.h"
+
+#include "database/error.h"
+#include "database/registry.h"
+#include "database/remote.h"
+#include "platform/oledb/wire.h"
+#include "server/bookserver.h"
+
+#include <QSslSocket>
+#include <optional>
+#include <thread>
+
+namespace zserver {
+
+namespace wire = oledb::wire;
+
+namespace {
+
+constexpr int kHandshakeMsecs = 10000;
+// How often a waiting session looks whether the server is stopping.
+constexpr int kWakeMsecs = 250;
+
+QByteArray failure(zdb::Error::Kind kind, const QString& text, const QString& state = {})
+{
+    return wire::Writer(wire::Kind::Failed).u8(quint8(kind)).text(text).text(state).frame();
+}
+
+QByteArray failure(const zdb::Error& e)
+{
+    return failure(e.kind(), e.text(), e.sqlState());
+}
+
+QByteArray malformed()
+{
+    return failure(zdb::Error::Kind::BadInput, QStringLiteral("The request cannot be read."));
+}
+
+// The savepoint statements a client may ask for, as the statements run here.
+std::optional<zdb::Sql> savepointSql(const QString& text)
+{
+    if (text == QLatin1String("SAVEPOINT zem_operation_save"))
+        return zdb::Sql("SAVEPOINT zem_operation_save");
+    if (text == QLatin1String("ROLLBACK TO SAVEPOINT zem_operation_save"))
+        return zdb::Sql("ROLLBACK TO SAVEPOINT zem_operation_save");
+    if (text == QLatin1String("RELEASE SAVEPOINT zem_operation_save"))
+        return zdb::Sql("RELEASE SAVEPOINT zem_operation_save");
+    return std::nullopt;
+}
+
+} // namespace
+
+ClientSession::ClientSession(BookServer& server, qintptr socket) : server_(server), descriptor_(socket) {}
+
+ClientSession::~ClientSession()
+{
+    if (conn_ && pool_)
+        pool_->giveBack(std::move(conn_)); // rolls back and lets the locks go
+    if (socket_)
+        socket_->abort();
+}
+
+bool ClientSession::open()
+{
+    if (server_.settings().tls()) {
+        auto* ssl = new QSslSocket;
+        socket_.reset(ssl);
+        if (!ssl->setSocketDescriptor(descriptor_))
+            return false;
+        ssl->setLocalCertificate(server_.certificate());
+        ssl->setPrivateKey(server_.key());
+        ssl->startServerEncryption();
+        if (!ssl->waitForEncrypted(kHandshakeMsecs))
+            return false;
+        private_ = true;
+    } else {
+        socket_ = std::make_unique<QTcpSocket>();
+        if (!socket_->setSocketDescriptor(descriptor_))
+            return false;
+    }
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    peer_ = socket_->peerAddress();
+    private_ = private_ || peer_.isLoopback();
+    // A versioned hello first: a client of another protocol is turned away before anything else.
+    QByteArray payload;
+    if (wire::receive(*socket_, payload, 64, kHandshakeMsecs) != wire::ReadResult::Message)
+        return false;
+    wire::Reader hello(payload);
+    const quint32 magic = hello.u32();
+    const quint32 version = hello.u32();
+    if (hello.kind() != wire::Kind::Hello || !hello.ok() || magic != wire::kMagic)
+        return false;
+    if (version != wire::kVersion) {
+        wire::send(*socket_, failure(zdb::Error::Kind::Refused,
+                                     QStringLiteral("The book server speaks version %1 of its protocol, the client %2.")
+                                         .arg(wire::kVersion)
+                                         .arg(version)));
+        return false;
+    }
+    return wire::send(*socket_, wire::Writer(wire::Kind::Done).u32(wire::kMagic).u32(wire::kVersion).frame());
+}
+
+void ClientSession::run()
+{
+    if (!open())
+        return;
+    const quint32 limit = server_.settings().messageLimit;
+    while (!server_.stopping()) {
+        QByteArray payload;
+        switch (wire::receive(*socket_, payload, limit, kWakeMsecs)) {
+        case wire::ReadResult::TimedOut: continue;
+        case wire::ReadResult::Closed: return;
+        case wire::ReadResult::TooLarge:
+            wire::send(*socket_,
+                       failure(zdb::Error::Kind::BadInput,
+                               QStringLiteral("The message is larger than the server takes (%1 bytes).").arg(limit)));
+            return;
+        case wire::ReadResult::Message: break;
+        }
+        if (!handle(payload))
+            return;
+    }
+}
+
+bool ClientSession::handle(const QByteArray& payload)
+{
+    wire::Reader in(payload);
+    QByteArray answer;
+    bool keep = true;
+    if (user_.isEmpty()) {
+        if (in.kind() != wire::Kind::Logon)
+            return false;
+        answer = logon(in);
+        keep = !user_.isEmpty();
+    } else {
+        switch (in.kind()) {
+        case wire::Kind::Call: answer = call(in); break;
+        case wire::Kind::Transaction: answer = transaction(in); break;
+        case wire::Kind::Savepoint: answer = savepoint(in); break;
+        case wire::Kind::Script: answer = script(in); break;
+        default: return false;
+        }
+    }
+    return wire::send(*socket_, answer) && keep;
+}
+
+QByteArray ClientSession::logon(wire::Reader& in)
+{
+    const QString book = in.text();
+    const QString user = in.text();
+    const QString password = in.text();
+    if (!in.ok())
+        return malformed();
+    if (!private_)
+        return failure(zdb::Error::Kind::Refused,
+                       QStringLiteral("A password is taken only over TLS or on this machine."));
+    pool_ = server_.pool(book);
+    if (!pool_)
+        return failure(zdb::Error::Kind::Refused, QStringLiteral("The server serves no book named '%1'.").arg(book));
+    LogonGuard& guard = server_.guard();
+    const QString refused = QStringLiteral("Login failed for user '%1'.").arg(user);
+    if (user.isEmpty() || !guard.allowed(peer_, user)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(server_.settings().logonDelayMs));
+        return failure(zdb::Error::Kind::AuthFailed, refused);
+    }
+    try {
+        acquire().authenticateBookUser(user, password);
+    } catch (const zdb::Error& e) {
+        release();
+        if (e.kind() != zdb::Error::Kind::AuthFailed)
+            return failure(e);
+        guard.failed(peer_, user);
+        std::this_thread::sleep_for(std::chrono::milliseconds(server_.settings().logonDelayMs));
+        return failure(zdb::Error::Kind::AuthFailed, refused);
+    }
+    release();
+    user_ = user;
+    return wire::Writer(wire::Kind::Done).frame();
+}
+
+zdb::Connection& ClientSession::acquire()
+{
+    if (!conn_)
+        conn_ = pool_->borrow();
+    if (!user_.isEmpty() && conn_->user() != user_)
+        conn_->setBookUser(user_);
+    return *conn_;
+}
+
+void ClientSession::release()
+{
+    if (conn_ && !conn_->inTransaction() && !conn_->holdsLocks())
+        pool_->giveBack(std::move(conn_));
+}
+
+QByteArray ClientSession::call(wire::Reader& in)
+{
+    const QByteArray token = in.bytes();
+    const QString name = in.text();
+    QVariantList args = in.values();
+    if (!in.ok() || token.size() > 64)
+        return malformed();
+    const zdb::Procedure* procedure = zdb::findProcedure(name);
+    if (!procedure)
+        return failure(zdb::Error::Kind::NotFound, QStringLiteral("Could not find stored procedure '%1'.").arg(name));
+    if (!notes_ || token != notesToken_) {
+        notes_ = server_.notes().find(user_, token);
+        notesToken_ = token;
+    }
+    std::lock_guard busy(notes_->busy);
+    QByteArray answer;
+    try {
+        zdb::Connection& conn = acquire();
+        conn.shareVersionNotes(notes_->notes);
+        zdb::Call c(conn, std::move(args));
+        zdb::runProcedure(*procedure, c);
+        wire::Writer out(wire::Kind::Done);
+        out.u8(c.returnValue() ? 1 : 0).i32(c.returnValue().value_or(0));
+        out.u32(quint32(c.results().size()));
+        for (zdb::ResultSet& rs : c.results()) {
+            rs.materialize();
+            const int columns = rs.columnCount();
+            out.u32(quint32(columns));
+            for (int i = 0; i < columns; ++i)
+                out.text(rs.name(i)).u8(quint8(rs.kind(i)));
+            std::vector<QVariantList> rows;
+            while (rs.next()) {
+                QVariantList row;
+                for (int i = 0; i < columns; ++i)
+                    row << rs.value(i);
+                rows.push_back(std::move(row));
+            }
+            out.u32(quint32(rows.size()));
+            for (const QVariantList& row : rows)
+                for (const QVariant& v : row)
+                    out.value(v);
+        }
+        answer = out.frame();
+    } catch (const zdb::Error& e) {
+        answer = failure(e);
+    }
+    release();
+    return answer;
+}
+
+QByteArray ClientSession::transaction(wire::Reader& in)
+{
+    const QString verb = in.text();
+    if (!in.ok())
+        return malformed();
+    bool ok = false;
+    try {
+        if (verb == QLatin1String("BEGIN"))
+            ok = acquire().begin();
+        else if (conn_ && verb == QLatin1String("COMMIT"))
+            ok = conn_->commit();
+        else if (conn_ && verb == QLatin1String("ROLLBACK"))
+            ok = conn_->rollback();
+    } catch (const zdb::Error& e) {
+        release();
+        return failure(e);
+    }
+    release();
+    return wire::Writer(wire::Kind::Done).u8(ok ? 1 : 0).frame();
+}
+
+QByteArray ClientSession::savepoint(wire::Reader& in)
+{
+    const QString text = in.text();
+    if (!in.ok())
+        return malformed();
+    const std::optional<zdb::Sql> sql = savepointSql(text);
+    if (!sql)
+        return failure(zdb::Error::Kind::Refused, QStringLiteral("The server runs no statement '%1'.").arg(text));
+    if (!conn_ || !conn_->inTransaction())
+        return failure(zdb::Error::Kind::Refused, QStringLiteral("A savepoint needs a transaction."));
+    try {
+        conn_->statement(*sql).run({});
+    } catch (const zdb::Error& e) {
+        return failure(e);
+    }
+    return wire::Writer(wire::Kind::Done).frame();
+}
+
+QByteArray ClientSession::script(wire::Reader& in)
+{
+    const QString sql = in.text();
+    const QVariantList values = in.values();
+    if (!in.ok())
+        return malformed();
+    QByteArray answer;
+    try {
+        const zdb::ScriptRows rows = zdb::runScriptSqlReadOnly(acquire(), sql, values);
+        wire::Writer out(wire::Kind::Done);
+        out.u32(quint32(rows.names.size()));
+        for (int i = 0; i < rows.names.size(); ++i)
+            out.text(rows.names[i]).i32(i < int(rows.types.size()) ? rows.types[size_t(i)].id() : 0);
+        out.i64(rows.affected);
+        out.u32(quint32(rows.rows.size()));
+        for (const QVariantList& row : rows.rows)
+            for (int i = 0; i < rows.names.size(); ++i)
+                out.value(row.value(i));
+        answer = out.frame();
+    } catch (const zdb::Error& e) {
+        answer = failure(e);
+    }
+    release();
+    return answer;
+}
+
+} // namespace zserver

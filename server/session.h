@@ -1,0 +1,54 @@
+#pragma once
+// One client's session on the book server, run on its own thread: hello, logon as a book user,
+// then calls until the client goes. Whatever the session holds (a transaction, savepoints, named
+// locks) lives on the owner connection it keeps meanwhile and ends with the session.
+
+#include "database/connection.h"
+#include "server/ownerpool.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <memory>
+
+namespace oledb::wire {
+class Reader;
+}
+
+namespace zserver {
+
+class BookServer;
+
+class ClientSession {
+public:
+    ClientSession(BookServer& server, qintptr socket);
+    ~ClientSession();
+    void run();
+
+private:
+    bool open();
+    // Answers one request; false when the link is to be closed.
+    bool handle(const QByteArray& payload);
+    QByteArray logon(oledb::wire::Reader& in);
+    QByteArray call(oledb::wire::Reader& in);
+    QByteArray transaction(oledb::wire::Reader& in);
+    QByteArray savepoint(oledb::wire::Reader& in);
+    QByteArray script(oledb::wire::Reader& in);
+
+    // The connection for the next request: the session's own, or one borrowed for it.
+    zdb::Connection& acquire();
+    // Gives a borrowed connection back unless the session now holds something on it.
+    void release();
+
+    BookServer& server_;
+    qintptr descriptor_;
+    std::unique_ptr<QTcpSocket> socket_;
+    QHostAddress peer_;
+    bool private_ = false; // loopback or TLS: a password may cross it
+    OwnerPool* pool_ = nullptr;
+    QString user_; // empty until logged on
+    std::unique_ptr<zdb::Connection> conn_;
+    std::shared_ptr<NotesRegistry::Entry> notes_;
+    QByteArray notesToken_;
+};
+
+} // namespace zserver

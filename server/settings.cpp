@@ -1,0 +1,107 @@
+#include "server/settings.h"
+
+#include "database/server.h"
+
+#include <QFile>
+#include <QSettings>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zserver {
+
+namespace {
+
+[[noreturn]] void refuse(const QString& why)
+{
+    throw std::runtime_error(why.toStdString());
+}
+
+int number(const QSettings& ini, const char* key, int fallback, int least)
+{
+    const QVariant v = ini.value(QLatin1String(key));
+    if (!v.isValid())
+        return fallback;
+    bool ok = false;
+    const int n = v.toString().toInt(&ok);
+    if (!ok || n < least)
+        refuse(QStringLiteral("The setting '%1' is not a number of at least %2: '%3'.")
+                   .arg(QLatin1String(key))
+                   .arg(least)
+                   .arg(v.toString()));
+    return n;
+}
+
+} // namespace
+
+void checkPrivateFile(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        refuse(QStringLiteral("The owner's connection file '%1' cannot be read.").arg(path));
+    if (st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        refuse(QStringLiteral("The owner's connection file '%1' may be read by others: it must belong to the "
+                              "server's user and be readable by that user only (chmod 600).")
+                   .arg(path));
+}
+
+void checkSettings(const Settings& s)
+{
+    if (!s.listen.isLoopback() && !s.tls())
+        refuse(QStringLiteral("The server listens on %1, off this machine, without TLS: name a certificate and "
+                              "a key in the settings.")
+                   .arg(s.listen.toString()));
+    if (s.certificate.isEmpty() != s.key.isEmpty())
+        refuse(QStringLiteral("TLS needs both a certificate and a key."));
+    if (s.books.empty())
+        refuse(QStringLiteral("The settings name no book to serve."));
+    for (const auto& [name, database] : s.books)
+        if (!zdb::isValidDatabaseName(database))
+            refuse(QStringLiteral("The book '%1' names no valid database: '%2'.").arg(name, database));
+}
+
+Settings loadSettings(const QString& path)
+{
+    if (!QFile::exists(path))
+        refuse(QStringLiteral("The settings file '%1' does not exist.").arg(path));
+    QSettings ini(path, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError)
+        refuse(QStringLiteral("The settings file '%1' cannot be read.").arg(path));
+    Settings s;
+    ini.beginGroup(QStringLiteral("server"));
+    const QString listen = ini.value(QStringLiteral("listen"), QStringLiteral("127.0.0.1")).toString();
+    if (!s.listen.setAddress(listen))
+        refuse(QStringLiteral("The listen address '%1' is not an address.").arg(listen));
+    const int port = number(ini, "port", s.port, 1);
+    if (port > 65535)
+        refuse(QStringLiteral("The port %1 is not valid.").arg(port));
+    s.port = quint16(port);
+    s.certificate = ini.value(QStringLiteral("certificate")).toString();
+    s.key = ini.value(QStringLiteral("key")).toString();
+    s.pool = number(ini, "pool", s.pool, 1);
+    s.clients = number(ini, "clients", s.clients, 1);
+    s.messageLimit = quint32(number(ini, "message_limit", int(s.messageLimit), 1024));
+    s.logonDelayMs = number(ini, "logon_delay_ms", s.logonDelayMs, 0);
+    s.logonFailures = number(ini, "logon_failures", s.logonFailures, 1);
+    s.logonWindowSecs = number(ini, "logon_window_s", s.logonWindowSecs, 1);
+    const QString owner = ini.value(QStringLiteral("owner")).toString();
+    ini.endGroup();
+    if (owner.isEmpty())
+        refuse(QStringLiteral("The settings name no owner's connection file ('owner')."));
+    checkPrivateFile(owner);
+    QFile file(owner);
+    if (!file.open(QIODevice::ReadOnly))
+        refuse(QStringLiteral("The owner's connection file '%1' cannot be read.").arg(owner));
+    s.owner = zdb::parseLibpqSettings(QString::fromUtf8(file.readAll()).trimmed());
+    s.owner.engine = zdb::Engine::PostgreSQL;
+    ini.beginGroup(QStringLiteral("books"));
+    for (const QString& name : ini.childKeys()) {
+        const QString database = ini.value(name).toString();
+        s.books[name] = database.isEmpty() ? name : database;
+    }
+    ini.endGroup();
+    checkSettings(s);
+    return s;
+}
+
+} // namespace zserver

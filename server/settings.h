@@ -1,0 +1,58 @@
+#pragma once
+// The settings of zemvik-server: one small INI file.
+//
+//   [server]
+//   listen=127.0.0.1            any address off this machine needs certificate and key
+//   port=5480
+//   certificate=/etc/zemvik/server.crt
+//   key=/etc/zemvik/server.key
+//   owner=/etc/zemvik/owner.conn   the book owner's connection string (host=... port=... user=...
+//                                  password=...); the file must be readable by its owner only
+//   pool=16                     owner connections per book
+//   clients=256                 sessions at once
+//   message_limit=67108864      bytes of one message
+//   logon_delay_ms=1000         added to the answer of each failed logon
+//   logon_failures=5            failures within logon_window_s that stop an address or a user
+//   logon_window_s=900
+//   [books]
+//   main=zemvik_main            a book's name for clients = its database on the PostgreSQL server
+
+#include "database/connection.h"
+
+#include <QHostAddress>
+#include <QString>
+#include <map>
+
+namespace zserver {
+
+struct Settings {
+    QHostAddress listen = QHostAddress::LocalHost;
+    quint16 port = 5480;
+    QString certificate;
+    QString key;
+    zdb::ConnectionSettings owner; // without a database: each book names its own
+    std::map<QString, QString> books; // name for clients -> database
+    int pool = 16;
+    int clients = 256;
+    quint32 messageLimit = 64u << 20;
+    int logonDelayMs = 1000;
+    int logonFailures = 5;
+    int logonWindowSecs = 900;
+
+    bool tls() const { return !certificate.isEmpty(); }
+    zdb::ConnectionSettings book(const QString& database) const
+    {
+        zdb::ConnectionSettings s = owner;
+        s.database = database;
+        return s;
+    }
+};
+
+// Reads the file; throws std::runtime_error with the reason the server refuses to start.
+Settings loadSettings(const QString& path);
+// The checks loadSettings makes of settings built otherwise (tests); throws the same way.
+void checkSettings(const Settings& settings);
+// Throws unless the file exists, belongs to this process's user and nobody else may read it.
+void checkPrivateFile(const QString& path);
+
+} // namespace zserver

@@ -1,0 +1,354 @@
+// The book server: its settings, calls through the provider as a direct connection answers them,
+// logon and its limits, message limits, what a session's end takes with it, and a server that
+// goes away and comes back under its clients.
+
+#include "database/error.h"
+#include "database/tests/testdb.h"
+#include "platform/oledb/command.h"
+#include "platform/oledb/provider.h"
+#include "platform/oledb/wire.h"
+#include "server/tests/testserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <thread>
+
+using zservertest::TestServer;
+
+namespace {
+
+// --- settings -------------------------------------------------------------------------------
+
+class ServerSettingsTest : public ::testing::Test {
+protected:
+    QString write(const QString& name, const QByteArray& text, QFile::Permissions perms)
+    {
+        const QString path = dir_.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        f.setPermissions(perms);
+        return path;
+    }
+    QString settingsFile(const QString& owner, const QString& extra = {})
+    {
+        return write("server.ini",
+                     QStringLiteral("[server]\nowner=%1\n%2\n[books]\nmain=zemvik_main\n").arg(owner, extra).toUtf8(),
+                     QFile::ReadOwner | QFile::WriteOwner);
+    }
+    static QString refusal(const QString& path)
+    {
+        try {
+            zserver::loadSettings(path);
+        } catch (const std::runtime_error& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return {};
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(ServerSettingsTest, OwnersFileMustBeReadableByItsUserOnly)
+{
+    const auto owner = QFile::ReadOwner | QFile::WriteOwner;
+    const QString secret = write("owner.conn", "host=127.0.0.1 user=owner password=x", owner);
+    const zserver::Settings s = zserver::loadSettings(settingsFile(secret));
+    EXPECT_EQ(s.owner.user, "owner");
+    EXPECT_EQ(s.listen, QHostAddress(QHostAddress::LocalHost));
+    EXPECT_EQ(s.books.at("main"), "zemvik_main");
+
+    QFile::setPermissions(secret, owner | QFile::ReadGroup);
+    EXPECT_TRUE(refusal(settingsFile(secret)).contains("may be read by others"));
+    QFile::setPermissions(secret, owner | QFile::ReadOther);
+    EXPECT_TRUE(refusal(settingsFile(secret)).contains("may be read by others"));
+    EXPECT_TRUE(refusal(settingsFile(dir_.filePath("missing"))).contains("cannot be read"));
+}
+
+TEST_F(ServerSettingsTest, AnAddressOffThisMachineNeedsTls)
+{
+    const QString secret = write("owner.conn", "host=127.0.0.1 user=owner", QFile::ReadOwner);
+    EXPECT_TRUE(refusal(settingsFile(secret, "listen=0.0.0.0")).contains("without TLS"));
+    EXPECT_TRUE(refusal(settingsFile(secret, "listen=192.0.2.1\ncertificate=/x.crt")).contains("both"));
+    EXPECT_TRUE(refusal(settingsFile(secret, "listen=::1")).isEmpty());
+    EXPECT_TRUE(refusal(settingsFile(secret, "port=70000")).contains("not valid"));
+}
+
+// --- a server on a test book ------------------------------------------------------------------
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!zdbtest::postgresAvailable())
+            GTEST_SKIP() << "ZEMVIK_TEST_PG is not set";
+        db_ = std::make_unique<zdbtest::TestDatabase>(zdb::Engine::PostgreSQL);
+        server_ = std::make_unique<TestServer>(*db_);
+    }
+
+    QString ownerLink() const { return server_->initString(db_->settings().user, db_->settings().password); }
+
+    // The answer of a currency save, or the failure's code and text.
+    static std::pair<HRESULT, QString> saveCurrency(oledb::Session& session, const QVariant& id, const QString& name)
+    {
+        try {
+            oledb::Command save(session, QStringLiteral("{? = call bp_crncy_update} ?,?,?,?,?,?,?,?"));
+            VARIANT v{};
+            v.vt = VT_BSTR;
+            const QString text = id.toString();
+            v.bstrVal = SysAllocStringLen(reinterpret_cast<LPCOLESTR>(text.utf16()), UINT(text.size()));
+            save.SetVariant(2, v);
+            VariantClear(&v);
+            save.SetNull(3);
+            save.SetWStr(4, name, 64);
+            save.SetWStr(5, name + " (name)", 256);
+            save.SetNull(6);
+            save.SetI4(7, 1);
+            save.SetI4(8, 0);
+            save.SetNull(9);
+            save.ExecuteMultiple();
+            return {S_OK, QString::number(save.GetOutputI4(1))};
+        } catch (const oledb::Exception& e) {
+            return {e.hr(), e.description()};
+        }
+    }
+
+    QStringList currencies()
+    {
+        auto conn = db_->connect();
+        zdb::Statement q = conn->statement("SELECT cur_short FROM currencies ORDER BY cur_short");
+        q.run({});
+        QStringList out;
+        while (q.next())
+            out << q.text(0);
+        return out;
+    }
+
+    // A session of the book's owner through the server.
+    oledb::Session& served()
+    {
+        source_.Initialize(ownerLink());
+        session_.Open(source_);
+        return session_;
+    }
+
+    std::unique_ptr<zdbtest::TestDatabase> db_;
+    std::unique_ptr<TestServer> server_;
+    oledb::DataSource source_; // closed after the session, before the server stops
+    oledb::Session session_;
+};
+
+TEST_F(ServerTest, CallsAnswerAsOnADirectConnection)
+{
+    oledb::DataSource direct;
+    direct.Initialize(db_->initString());
+    oledb::Session d;
+    d.Open(direct);
+    oledb::Session& s = served();
+
+    const auto saved = saveCurrency(s, 0, "SRV");
+    ASSERT_EQ(saved.first, S_OK) << saved.second.toStdString();
+    EXPECT_TRUE(currencies().contains("SRV"));
+
+    // The same refusals, with the same codes and texts: a bad argument, a rule of the book.
+    for (const auto& [id, name] : std::vector<std::pair<QVariant, QString>>{{"x", "BAD"}, {0, "SRV"}}) {
+        const auto viaDirect = saveCurrency(d, id, name);
+        const auto viaServer = saveCurrency(s, id, name);
+        EXPECT_NE(viaDirect.first, S_OK);
+        EXPECT_EQ(viaServer, viaDirect) << viaServer.second.toStdString();
+    }
+
+    // Rows with their names and kinds.
+    for (oledb::Session* session : {&d, &s}) {
+        oledb::Command load(*session, QStringLiteral("{call bp_crncy_load}"));
+        oledb::Rowset rs = load.Execute();
+        ASSERT_GT(rs.GetColumnCount(), 2) << (session == &s ? "through the server" : "directly");
+        QStringList names;
+        while (rs.MoveNext() == S_OK)
+            for (int c = 1; c <= rs.GetColumnCount(); ++c)
+                names << rs.GetWStr(c, 256);
+        EXPECT_TRUE(names.contains("SRV"));
+    }
+    oledb::Command admin(s, QStringLiteral("{? = call bp_user_isadmin}"));
+    admin.Execute();
+    EXPECT_EQ(admin.GetOutputI4(1), 1);
+}
+
+TEST_F(ServerTest, TransactionsAndSavepointsRunInTheClientsSession)
+{
+    oledb::Session& s = served();
+    ASSERT_EQ(s.StartTransaction(), S_OK);
+    EXPECT_EQ(s.StartTransaction(), oledb::XACT_E_XTIONEXISTS);
+    ASSERT_EQ(saveCurrency(s, 0, "TX1").first, S_OK);
+    s.connection().statement("SAVEPOINT zem_operation_save").run({});
+    ASSERT_EQ(saveCurrency(s, 0, "TX2").first, S_OK);
+    s.connection().statement("ROLLBACK TO SAVEPOINT zem_operation_save").run({});
+    EXPECT_FALSE(currencies().contains("TX1")); // not committed yet
+    ASSERT_EQ(s.Commit(), S_OK);
+    EXPECT_TRUE(currencies().contains("TX1"));
+    EXPECT_FALSE(currencies().contains("TX2"));
+    // Nothing but the book's procedures and its savepoints runs through the server.
+    EXPECT_THROW(s.connection().statement("DELETE FROM currencies").run({}), zdb::Error);
+    EXPECT_THROW(s.connection().execDirect("DELETE FROM currencies"), zdb::Error);
+    EXPECT_TRUE(currencies().contains("TX1"));
+}
+
+TEST_F(ServerTest, ScriptSqlOnlyReads)
+{
+    oledb::Session& s = served();
+    zdb::Statement q = s.connection().scriptStatement("SELECT 40 + ? AS answer");
+    q.run({2});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.integer(0), 42);
+    EXPECT_EQ(q.columnName(0), "answer");
+    EXPECT_THROW(s.connection().scriptStatement("DELETE FROM currencies").run({}), zdb::Error);
+}
+
+TEST_F(ServerTest, LogonRefusalsAreLimited)
+{
+    zserver::Settings settings = TestServer::settingsFor(*db_);
+    settings.logonFailures = 2;
+    TestServer strict(*db_, settings);
+    auto logon = [&](const QString& password, const QString& book = "book") {
+        QString link = strict.initString(db_->settings().user, password);
+        link.replace("Book=book", "Book=" + book);
+        oledb::DataSource ds;
+        try {
+            ds.Initialize(link);
+        } catch (const oledb::Exception& e) {
+            return e.hr();
+        }
+        return S_OK;
+    };
+    EXPECT_EQ(logon(db_->settings().password), S_OK);
+    EXPECT_EQ(logon(db_->settings().password, "other"), E_FAIL); // no such book
+    EXPECT_EQ(logon("wrong"), oledb::DB_SEC_E_AUTH_FAILED);
+    EXPECT_EQ(logon("wrong again"), oledb::DB_SEC_E_AUTH_FAILED);
+    // Two failures within the window: even the right password is refused now.
+    EXPECT_EQ(logon(db_->settings().password), oledb::DB_SEC_E_AUTH_FAILED);
+}
+
+TEST_F(ServerTest, AMessageOverTheLimitEndsTheSession)
+{
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, server_->port());
+    ASSERT_TRUE(raw.waitForConnected(5000));
+    namespace wire = oledb::wire;
+    ASSERT_TRUE(wire::send(raw, wire::Writer(wire::Kind::Hello).u32(wire::kMagic).u32(wire::kVersion).frame()));
+    QByteArray payload;
+    ASSERT_EQ(wire::receive(raw, payload, 1024, 5000), wire::ReadResult::Message);
+    // A length far past the limit: refused before any of it is read or kept.
+    const char huge[] = {'\x7f', '\xff', '\xff', '\xff', 1};
+    raw.write(huge, sizeof huge);
+    raw.flush();
+    ASSERT_EQ(wire::receive(raw, payload, 1024, 5000), wire::ReadResult::Message);
+    EXPECT_EQ(wire::Reader(payload).kind(), wire::Kind::Failed);
+    EXPECT_NE(wire::receive(raw, payload, 1024, 5000), wire::ReadResult::Message);
+    EXPECT_NE(raw.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(ServerTest, ASessionsEndTakesItsTransactionAndLocks)
+{
+    auto lock = [](oledb::Session& s) {
+        oledb::Command cmd(s, QStringLiteral("{? = call bp_applock} ?"));
+        cmd.SetOutputI4(1, -1);
+        cmd.SetWStr(2, QStringLiteral("the-lock"), 512);
+        cmd.Execute();
+        return cmd.GetOutputI4(1);
+    };
+    oledb::DataSource other;
+    other.Initialize(ownerLink());
+    oledb::Session b;
+    b.Open(other);
+    {
+        // A client killed mid-save: it takes a lock, begins, writes, and its link goes without
+        // another word (a raw session, so that nothing of ours rolls back politely).
+        namespace wire = oledb::wire;
+        QTcpSocket raw;
+        raw.connectToHost(QHostAddress::LocalHost, server_->port());
+        ASSERT_TRUE(raw.waitForConnected(5000));
+        auto ask = [&](const wire::Writer& w) {
+            QByteArray payload;
+            EXPECT_TRUE(wire::send(raw, w.frame()));
+            EXPECT_EQ(wire::receive(raw, payload, wire::kDefaultLimit, 10000), wire::ReadResult::Message);
+            return wire::Reader(payload).kind();
+        };
+        ASSERT_EQ(ask(wire::Writer(wire::Kind::Hello).u32(wire::kMagic).u32(wire::kVersion)), wire::Kind::Done);
+        ASSERT_EQ(
+            ask(wire::Writer(wire::Kind::Logon).text("book").text(db_->settings().user).text(db_->settings().password)),
+            wire::Kind::Done);
+        ASSERT_EQ(ask(wire::Writer(wire::Kind::Call).bytes("t").text("bp_applock").values({"the-lock"})),
+                  wire::Kind::Done);
+        EXPECT_LT(lock(b), 0);
+        ASSERT_EQ(ask(wire::Writer(wire::Kind::Transaction).text("BEGIN")), wire::Kind::Done);
+        ASSERT_EQ(ask(wire::Writer(wire::Kind::Call)
+                          .bytes("t")
+                          .text("bp_crncy_update")
+                          .values({0, QVariant(), "HALF", "half", QVariant(), 1, 0, QVariant()})),
+                  wire::Kind::Done);
+        raw.abort();
+    }
+    int got = -1;
+    for (int i = 0; i < 100 && got < 0; ++i) {
+        got = lock(b);
+        if (got < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(got, 0);
+    EXPECT_FALSE(currencies().contains("HALF"));
+}
+
+TEST_F(ServerTest, ClientsAreToldOfAServerThatWentAndGoOnWhenItIsBack)
+{
+    oledb::Session& s = served();
+    auto load = [&] {
+        oledb::Command cmd(s, QStringLiteral("{call bp_crncy_load}"));
+        cmd.Execute();
+    };
+    load();
+    const quint16 port = server_->port();
+    server_.reset();
+    try {
+        load();
+        FAIL() << "a call went through a stopped server";
+    } catch (const oledb::Exception& e) {
+        EXPECT_EQ(e.hr(), oledb::DB_E_ERRORSINCOMMAND);
+        ASSERT_TRUE(e.records());
+    }
+    server_ = std::make_unique<TestServer>(*db_, port);
+    EXPECT_NO_THROW(load()); // a read outside a transaction is repeated on the new session
+    EXPECT_EQ(saveCurrency(s, 0, "BACK").first, S_OK);
+    EXPECT_TRUE(currencies().contains("BACK"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ServerTest, TlsCarriesTheSessionAndAPlainClientIsTurnedAway)
+{
+    zserver::Settings settings = TestServer::settingsFor(*db_);
+    settings.certificate = QStringLiteral(ZEM_SERVER_TEST_DIR "/tls-test.crt");
+    settings.key = QStringLiteral(ZEM_SERVER_TEST_DIR "/tls-test.key");
+    TestServer tls(*db_, settings);
+    const QString link = tls.initString(db_->settings().user, db_->settings().password);
+
+    oledb::DataSource secure;
+    secure.Initialize(link + QStringLiteral(";Encrypt=yes;Server Certificate=" ZEM_SERVER_TEST_DIR "/tls-test.crt"));
+    oledb::Session s;
+    s.Open(secure);
+    oledb::Command admin(s, QStringLiteral("{? = call bp_user_isadmin}"));
+    admin.Execute();
+    EXPECT_EQ(admin.GetOutputI4(1), 1);
+
+    oledb::DataSource plain;
+    EXPECT_THROW(plain.Initialize(link), oledb::Exception);
+    // A certificate nobody vouches for is not trusted.
+    oledb::DataSource untrusting;
+    EXPECT_THROW(untrusting.Initialize(link + QStringLiteral(";Encrypt=yes")), oledb::Exception);
+}
+
+} // namespace
