@@ -271,6 +271,7 @@ bool Connection::lost() const
 void Connection::dropLinkState()
 {
     inTransaction_ = false;
+    work_.clear();
     pendingVersions_.clear();
     memos_.clear();
     snapshot_ = false;
@@ -327,6 +328,7 @@ bool Connection::begin()
     inTransaction_ = true;
     ++transactionSerial_;
     memos_.clear();
+    work_.clear();
     growth_ = 0;
     nextRefresh_ = kFirstGrowthRefresh;
     return true;
@@ -344,6 +346,9 @@ bool Connection::commit()
 {
     if (!inTransaction_)
         return false;
+    for (auto& [key, work] : work_)
+        work->finish(*this);
+    work_.clear();
     const bool ok = link_->control("COMMIT");
     if (ok) {
         inTransaction_ = false;
@@ -362,6 +367,14 @@ bool Connection::commit()
     return ok;
 }
 
+TransactionWork* Connection::findTransactionWork(const void* key) const
+{
+    for (const auto& [k, work] : work_)
+        if (k == key)
+            return work.get();
+    return nullptr;
+}
+
 bool Connection::rollback()
 {
     if (!inTransaction_)
@@ -369,6 +382,7 @@ bool Connection::rollback()
     const bool ok = link_->control("ROLLBACK") || lost(); // a lost link's transaction is gone
     inTransaction_ = false; // a failed rollback leaves nothing the engine still counts as open
     pendingVersions_.clear();
+    work_.clear();
     return ok;
 }
 
