@@ -299,6 +299,7 @@ bool Connection::lost() const
 void Connection::dropLinkState()
 {
     inTransaction_ = false;
+    work_.clear();
     pendingVersions_.clear();
     memos_.clear();
     snapshot_ = false;
@@ -369,6 +370,7 @@ bool Connection::begin()
     inTransaction_ = true;
     ++transactionSerial_;
     memos_.clear();
+    work_.clear();
     growth_ = 0;
     nextRefresh_ = kFirstGrowthRefresh;
     return true;
@@ -386,6 +388,9 @@ bool Connection::commit()
 {
     if (!inTransaction_)
         return false;
+    for (auto& [key, work] : work_)
+        work->finish(*this);
+    work_.clear();
     const bool ok = link_->control("COMMIT");
     if (ok) {
         inTransaction_ = false;
@@ -404,6 +409,14 @@ bool Connection::commit()
     return ok;
 }
 
+TransactionWork* Connection::findTransactionWork(const void* key) const
+{
+    for (const auto& [k, work] : work_)
+        if (k == key)
+            return work.get();
+    return nullptr;
+}
+
 bool Connection::rollback()
 {
     if (!inTransaction_)
@@ -411,6 +424,7 @@ bool Connection::rollback()
     const bool ok = link_->control("ROLLBACK") || lost(); // a lost link's transaction is gone
     inTransaction_ = false; // a failed rollback leaves nothing the engine still counts as open
     pendingVersions_.clear();
+    work_.clear();
     return ok;
 }
 

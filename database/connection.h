@@ -71,6 +71,15 @@ class EngineLink;
 class RemoteSession;
 class StatementLink;
 
+// Work that belongs to the open transaction and finishes with it: finish() runs just before the
+// COMMIT (what it writes is part of the transaction; a throw fails the commit, which the caller
+// then rolls back). Dropped unrun at a rollback or a lost link.
+class TransactionWork {
+public:
+    virtual ~TransactionWork() = default;
+    virtual void finish(Connection& conn) = 0;
+};
+
 // A prepared statement lent from the connection's cache; goes back when the lease ends.
 class Statement {
 public:
@@ -153,6 +162,19 @@ public:
     void* nativeHandle();
 
     bool inTransaction() const { return inTransaction_; }
+    // The work of the open transaction under the key (TransactionWork), made on first use; null
+    // from find when none is open.
+    template <class T>
+    T& transactionWork(const void* key)
+    {
+        if (TransactionWork* w = findTransactionWork(key))
+            return static_cast<T&>(*w);
+        auto made = std::make_unique<T>();
+        T& ref = *made;
+        work_.emplace_back(key, std::move(made));
+        return ref;
+    }
+    TransactionWork* findTransactionWork(const void* key) const;
 
     // A lost link to the server (PostgreSQL; a file never loses its link). The runner notices it
     // when a call fails and recovers: it opens the link again once and repeats the call only where
@@ -279,6 +301,7 @@ private:
     std::shared_ptr<VersionNotes> versions_ = std::make_shared<VersionNotes>();
     std::map<std::pair<std::string, qint64>, qint64> pendingVersions_; // noted in the open transaction
     std::map<QString, int> locks_; // named locks held, with their counts
+    std::vector<std::pair<const void*, std::unique_ptr<TransactionWork>>> work_; // of the open transaction
     qint64 growth_ = 0; // rows noted by noteGrowth in the open transaction
     qint64 nextRefresh_ = kFirstGrowthRefresh;
     bool snapshot_ = false; // a read snapshot is kept open

@@ -1,5 +1,7 @@
 #include "database/schema_steps.h"
 
+#include "database/totals.h"
+
 namespace zdb::schema {
 
 namespace {
@@ -601,6 +603,24 @@ const Ddl kRevision16[] = {
     {Only::Both, "INSERT INTO sys_params (name, num_value) VALUES ('SCRIPT_SQL_ADMIN', 0)"},
 };
 
+// Revision 17: the monthly turnover totals of the done transactions (database/totals.h), kept by
+// the procedures that change transactions; an older book gets them built from its transactions.
+// On SQLite the rows are kept in the order of their key, which every reader goes by.
+#define ZDB_TURNOVER_TOTALS                                                                                            \
+    "CREATE TABLE turnover_totals (tt_kind INTEGER NOT NULL, acc_id INTEGER NOT NULL, tt_key {BIG} NOT NULL, "         \
+    "tt_month INTEGER NOT NULL, tt_debit {BIG} NOT NULL DEFAULT 0, tt_credit {BIG} NOT NULL DEFAULT 0, "               \
+    "tt_dqty {BIG} NOT NULL DEFAULT 0, tt_cqty {BIG} NOT NULL DEFAULT 0, tt_dcount {BIG} NOT NULL DEFAULT 0, "         \
+    "tt_ccount {BIG} NOT NULL DEFAULT 0, PRIMARY KEY (tt_kind, acc_id, tt_key, tt_month))"
+const Ddl kRevision17[] = {
+    {Only::SQLite, ZDB_TURNOVER_TOTALS " WITHOUT ROWID"},
+    {Only::PostgreSQL, ZDB_TURNOVER_TOTALS},
+};
+
+void buildRevision17(Connection& conn)
+{
+    totals::rebuild(conn);
+}
+
 void buildRevision5(Connection& conn)
 {
     if (conn.dialect().engine() == Engine::PostgreSQL)
@@ -608,10 +628,23 @@ void buildRevision5(Connection& conn)
 }
 
 const Step kSteps[] = {
-    {1, kRevision1},   {2, kRevision2},   {3, kRevision3},   {4, kRevision4},   {5, kRevision5, buildRevision5},
-    {6, kRevision6},   {7, kRevision7},   {8, kRevision8},   {9, kRevision9},   {10, kRevision10},
-    {11, kRevision11}, {12, kRevision12}, {13, kRevision13}, {14, kRevision14}, {15, kRevision15},
+    {1, kRevision1},
+    {2, kRevision2},
+    {3, kRevision3},
+    {4, kRevision4},
+    {5, kRevision5, buildRevision5},
+    {6, kRevision6},
+    {7, kRevision7},
+    {8, kRevision8},
+    {9, kRevision9},
+    {10, kRevision10},
+    {11, kRevision11},
+    {12, kRevision12},
+    {13, kRevision13},
+    {14, kRevision14},
+    {15, kRevision15},
     {16, kRevision16},
+    {17, kRevision17, buildRevision17},
 };
 
 } // namespace

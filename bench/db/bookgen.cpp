@@ -1,5 +1,7 @@
 #include "bench/db/bookgen.h"
 
+#include "database/totals.h"
+
 #include <QString>
 
 namespace benchbook {
@@ -47,6 +49,7 @@ Book fill(zdb::Connection& conn, qint64 transactions)
                     "FROM operations o CROSS JOIN n WHERE n.i - 1 < 2 + (o.op_id * 31) % 5");
     run(conn, "INSERT INTO trans_misc (tr_id, msc_id, tm_no, tm_date) "
               "SELECT tr_id, 1 + op_id % 50, 1, tr_date FROM transactions WHERE tr_row = 0");
+    zdb::totals::rebuild(conn); // as an upgrade builds them for a book written past the procedures
     // As the server's own maintenance leaves a book: statistics, and the pages marked visible.
     run(conn, conn.dialect().engine() == zdb::Engine::PostgreSQL ? QStringLiteral("VACUUM ANALYZE")
                                                                  : QStringLiteral("ANALYZE"));

@@ -11,6 +11,7 @@
 #include "data/reports/repdata.h"
 #include "data/session/datasource.h"
 #include "database/tests/testdb.h"
+#include "database/totals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,6 +69,7 @@ struct Book {
                          "11 + (o.op_id * 13 + k.column1 * 3) % 50, ((o.op_id * 37 + k.column1 * 1000) % 100000) * 10000 "
                          "FROM operations o CROSS JOIN (VALUES (1), (2), (3), (4)) AS k ORDER BY o.op_id, k.column1");
         conn->commit();
+        zdb::totals::rebuild(*conn); // written past the procedures: built as an upgrade builds them
         conn->execDirect("ANALYZE");
         if (engine == zdb::Engine::PostgreSQL)
             conn->execDirect("VACUUM transactions"); // the visibility map that index-only reads need

@@ -31,6 +31,7 @@
 #include "database/operations/opcommon.h"
 #include "database/operations/procedures.h"
 #include "database/reference/elementargs.h"
+#include "database/totals.h"
 
 namespace zdb {
 
@@ -180,6 +181,7 @@ void bp_trans_delete7(Call& c)
         const double date = q.real(1);
         period.require(lockLiveOperation(conn, op).date);
         period.require(date);
+        totals::touchTransaction(conn, id);
         conn.statement("DELETE FROM transactions WHERE tr_id = ?").run({id});
     }
 }
@@ -230,6 +232,7 @@ void bp_trans_update(Call& c)
                                                        "?, ?, ?, ?, ?, ?, ?)",
                                                        "tr_id");
         const int newId = int(conn.insertRow(kInsert, values << op));
+        totals::addedTransaction(conn, newId);
         rows.written(newId, date);
         c.setReturn(newId);
         // The tables a long import of documents grows (the transactions stand for the rest).
@@ -246,6 +249,7 @@ void bp_trans_update(Call& c)
                         .arg(op));
     const double oldDate = old.real(0);
     period.require(oldDate);
+    totals::touchTransaction(conn, id);
     conn.statement("UPDATE transactions SET (" ZDB_TRANS_COLUMNS ") = (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                    "?, ?, ?, ?, ?) WHERE tr_id = ?")
         .run(values << id);
@@ -295,6 +299,7 @@ void bp_trans_misc(Call& c)
     const int id = c.argInt(0), transaction = c.argInt(1), item = c.argInt(2), slot = c.argInt(3);
     // The common case of a new document: the transaction has just been written, with its date.
     const std::optional<double> written = WrittenRows::dateOf(conn, transaction);
+    totals::touchTransaction(conn, transaction);
     if (item != 0 && id == 0 && !written) {
         // Else the row takes its date from the transaction in the same statement, and no row
         // written means no such transaction.
@@ -330,6 +335,7 @@ void bp_trans_curs(Call& c)
     Connection& conn = c.conn();
     const int id = c.argInt(0), transaction = c.argInt(1), currency = c.argInt(2), slot = c.argInt(4);
     transactionDate(conn, transaction);
+    totals::touchTransaction(conn, transaction);
     if (currency == 0) {
         conn.statement("DELETE FROM trans_curs WHERE tr_id = ? AND (tc_id = ? OR tc_no = ?)").run({transaction, id, slot});
     } else {
@@ -395,6 +401,7 @@ void bp_trans_setdone(Call& c)
     const StoredOperation stored = lockLiveOperation(conn, op);
     if (WrittenRows::settled(conn, op, stored.done))
         return;
+    totals::touchOperation(conn, op);
     conn.statement("UPDATE transactions SET tr_done = ? WHERE op_id = ? AND tr_done <> ?")
         .run({stored.done, op, stored.done});
 }

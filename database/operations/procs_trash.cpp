@@ -15,6 +15,7 @@
 #include "database/operations/procedures.h"
 #include "database/operations/records.h"
 #include "database/reference/elementargs.h"
+#include "database/totals.h"
 
 namespace zdb {
 
@@ -25,6 +26,7 @@ namespace {
 
 void setState(Connection& conn, int id, int done)
 {
+    totals::touchOperation(conn, id);
     conn.statement("UPDATE operations SET op_done = ? WHERE op_id = ?").run({done, id});
     conn.statement("UPDATE transactions SET tr_done = ? WHERE op_id = ?").run({done, id});
 }

@@ -1,5 +1,7 @@
 #include "database/reports/ledger.h"
 
+#include "database/totals.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -118,17 +120,102 @@ Turnovers& Turnovers::operator+=(const Turnovers& o)
     return *this;
 }
 
+namespace {
+
+// Before the first transaction any book can hold.
+constexpr double kBeginning = -1e12;
+
+} // namespace
+
+Stretch stretchBefore(Connection& conn, double moment)
+{
+    Stretch s;
+    if (!totals::current(conn)) {
+        s.parts.push_back({kBeginning, moment});
+        return s;
+    }
+    s.endMonth = totals::monthOf(moment);
+    const double monthFrom = totals::monthStart(s.endMonth);
+    if (monthFrom < moment)
+        s.parts.push_back({monthFrom, moment});
+    return s;
+}
+
+Stretch stretchOf(Connection& conn, const Period& period)
+{
+    Stretch s;
+    if (totals::current(conn)) {
+        const int first = totals::monthOf(period.from);
+        s.firstMonth = totals::monthStart(first) < period.from ? totals::nextMonth(first) : first;
+        s.endMonth = totals::monthOf(period.to);
+    }
+    if (!s.hasMonths()) {
+        s = {};
+        s.parts.push_back(period);
+        return s;
+    }
+    const double wholeFrom = totals::monthStart(s.firstMonth), wholeTo = totals::monthStart(s.endMonth);
+    if (period.from < wholeFrom)
+        s.parts.push_back({period.from, wholeFrom});
+    if (wholeTo < period.to)
+        s.parts.push_back({wholeTo, period.to});
+    return s;
+}
+
 QHash<int, Turnovers> accountTurnovers(Connection& conn, const Period& period)
 {
-    Statement q = conn.statement(sql::kTurnovers);
-    q.run({period.from, period.from, period.from, period.to, period.from, period.to});
     QHash<int, Turnovers> out;
-    while (q.next()) {
-        Turnovers t{q.integer(1), q.integer(2), q.integer(3), q.integer(4)};
-        if (!t.isZero())
-            out.insert(int(q.integer(0)), t);
+    const Stretch before = stretchBefore(conn, period.from);
+    const Stretch within = stretchOf(conn, period);
+    for (const Stretch* s : {&before, &within}) {
+        const bool isBefore = s == &before;
+        auto add = [&](int account, qint64 debit, qint64 credit) {
+            if (!debit && !credit)
+                return;
+            Turnovers& t = out[account];
+            (isBefore ? t.debitBefore : t.debit) += debit;
+            (isBefore ? t.creditBefore : t.credit) += credit;
+        };
+        if (s->hasMonths()) {
+            Statement q = conn.statement(sql::kTotalsOfAccounts);
+            q.run({s->firstMonth, s->endMonth});
+            while (q.next())
+                add(int(q.integer(0)), q.integer(1), q.integer(2));
+        }
+        for (const Period& part : s->parts) {
+            Statement q = conn.statement(sql::kTurnovers);
+            q.run({part.from, part.to, part.from, part.to});
+            while (q.next())
+                add(int(q.integer(0)), q.integer(1), q.integer(2));
+        }
     }
+    for (auto it = out.begin(); it != out.end();)
+        it = it.value().isZero() ? out.erase(it) : std::next(it);
     return out;
+}
+
+qint64 balanceBefore(Connection& conn, int account, double moment, int kind, int element)
+{
+    const Stretch s = stretchBefore(conn, moment);
+    qint64 balance = 0;
+    if (s.hasMonths()) {
+        Statement q = conn.statement(sql::kTotalsBalance);
+        q.run({kind, account, element, s.endMonth});
+        if (q.next())
+            balance += q.integer(0);
+    }
+    for (const Period& part : s.parts) {
+        Statement q = conn.statement(kind == totals::kAccount ? Sql(sql::kBalanceBefore)
+                                     : kind == totals::kAgent ? Sql(sql::kAgentBalance)
+                                                              : Sql(sql::kEntityBalance));
+        if (kind == totals::kAccount)
+            q.run({account, part.from, part.to, account, part.from, part.to});
+        else
+            q.run({account, part.from, part.to, element, account, part.from, part.to, element});
+        if (q.next())
+            balance += q.integer(0);
+    }
+    return balance;
 }
 
 } // namespace zdb::reports

@@ -68,21 +68,36 @@ struct Turnovers {
     bool isZero() const { return !debitBefore && !creditBefore && !debit && !credit; }
 };
 
-// Reads the turnovers of every account that has transactions before the period's end, each
-// from the account's index range up to that end.
+// Reads the turnovers of every account that has transactions before the period's end: whole
+// months from the turnover totals, part-months from each account's index range.
 QHash<int, Turnovers> accountTurnovers(Connection& conn, const Period& period);
+
+// A stretch of time as it is read: the whole months inside it from the turnover totals
+// (database/totals.h), the part-months at its ends from the transactions. While the open
+// transaction holds changes that the totals show only from its commit, all of it is read from
+// the transactions.
+struct Stretch {
+    int firstMonth = 0, endMonth = 0; // yyyymm, [first, end) from the totals; none when first >= end
+    std::vector<Period> parts; // from the transactions
+    bool hasMonths() const { return firstMonth < endMonth; }
+};
+// Everything before the moment (a day's start).
+Stretch stretchBefore(Connection& conn, double moment);
+// The period.
+Stretch stretchOf(Connection& conn, const Period& period);
+
+// The debit less the credit of the account's own done transactions before the moment; with an
+// analytic kind of the totals (totals::kAgent, kEntity) only those that carry the element on the
+// account's side.
+qint64 balanceBefore(Connection& conn, int account, double moment, int kind = 0, int element = 0);
 
 // The statements that read transactions, each an index range of transactions_db or
 // transactions_cr (account, date, done, sum) per account; the plan test holds them to it.
 namespace sql {
-// (period start x3, period end, period start, period end): per account, the debit and credit
-// turnovers before the period and in it, from the indexes alone.
+// (start, end, start, end): per account, the debit and credit turnovers of [start, end), from
+// the indexes alone.
 inline constexpr char kTurnovers[] =
     "SELECT a.acc_id, "
-    "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
-    " WHERE t.acc_db = a.acc_id AND t.tr_date < ? AND t.tr_done = 2), "
-    "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
-    " WHERE t.acc_cr = a.acc_id AND t.tr_date < ? AND t.tr_done = 2), "
     "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
     " WHERE t.acc_db = a.acc_id AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2), "
     "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
@@ -103,19 +118,50 @@ inline constexpr char kDebitSide[] =
 inline constexpr char kCreditSide[] =
     "SELECT t.acc_cr, t.acc_db, t.tr_date, t.tr_sum, t.ag_from, t.ent_id FROM transactions t "
     "WHERE t.acc_cr = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2";
-// (account, moment, account, moment): the balance of an account before a moment.
+// (account, start, end, account, start, end): the debit less the credit turnover of an account
+// in [start, end).
 inline constexpr char kBalanceBefore[] = "SELECT (SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
-                                         " WHERE t.acc_db = ? AND t.tr_date < ? AND t.tr_done = 2) - "
+                                         " WHERE t.acc_db = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2) - "
                                          "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
-                                         " WHERE t.acc_cr = ? AND t.tr_date < ? AND t.tr_done = 2)";
-// (account, period end): an account's transactions up to the period's end with the analytic
-// of each side: id, date, sum, quantity, the side's agent, entity.
+                                         " WHERE t.acc_cr = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2)";
+// (account, start, end, agent x2): the same of the transactions that carry the agent on the
+// account's side; (account, start, end, entity x2) of those that carry the entity.
+inline constexpr char kAgentBalance[] =
+    "SELECT (SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+    " WHERE t.acc_db = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2 AND t.ag_to = ?) - "
+    "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+    " WHERE t.acc_cr = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2 AND t.ag_from = ?)";
+inline constexpr char kEntityBalance[] =
+    "SELECT (SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+    " WHERE t.acc_db = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2 AND t.ent_id = ?) - "
+    "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+    " WHERE t.acc_cr = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2 AND t.ent_id = ?)";
+// (account, start, end): an account's transactions in [start, end) with the analytic of each
+// side: id, date, sum, quantity, the side's agent, entity.
 inline constexpr char kHistoryDebit[] =
     "SELECT t.tr_id, t.tr_date, t.tr_sum, t.tr_qty, t.ag_to, t.ent_id FROM transactions t "
-    "WHERE t.acc_db = ? AND t.tr_date < ? AND t.tr_done = 2";
+    "WHERE t.acc_db = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2";
 inline constexpr char kHistoryCredit[] =
     "SELECT t.tr_id, t.tr_date, t.tr_sum, t.tr_qty, t.ag_from, t.ent_id FROM transactions t "
-    "WHERE t.acc_cr = ? AND t.tr_date < ? AND t.tr_done = 2";
+    "WHERE t.acc_cr = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2";
+
+// The turnover totals, each read by its key's leading columns.
+// (first month, end month): per account, debit and credit sums of the months.
+inline constexpr char kTotalsOfAccounts[] =
+    "SELECT acc_id, CAST(SUM(tt_debit) AS BIGINT), CAST(SUM(tt_credit) AS BIGINT) FROM turnover_totals "
+    "WHERE tt_kind = 0 AND tt_month >= ? AND tt_month < ? GROUP BY acc_id";
+// (first month, end month): the debit of each account against each credit account.
+inline constexpr char kTotalsOfPairs[] = "SELECT acc_id, tt_key, CAST(SUM(tt_debit) AS BIGINT) FROM turnover_totals "
+                                         "WHERE tt_kind = 1 AND tt_month >= ? AND tt_month < ? GROUP BY acc_id, tt_key";
+// (kind, account, first month, end month): per key, the sums, quantities and counts.
+inline constexpr char kTotalsByKey[] =
+    "SELECT tt_key, CAST(SUM(tt_debit) AS BIGINT), CAST(SUM(tt_credit) AS BIGINT), CAST(SUM(tt_dqty) AS BIGINT), "
+    "CAST(SUM(tt_cqty) AS BIGINT), CAST(SUM(tt_dcount) AS BIGINT), CAST(SUM(tt_ccount) AS BIGINT) "
+    "FROM turnover_totals WHERE tt_kind = ? AND acc_id = ? AND tt_month >= ? AND tt_month < ? GROUP BY tt_key";
+// (kind, account, key, end month): the debit less the credit of the months before the end.
+inline constexpr char kTotalsBalance[] =
+    "SELECT CAST(COALESCE(SUM(tt_debit) - SUM(tt_credit), 0) AS BIGINT) FROM turnover_totals "
+    "WHERE tt_kind = ? AND acc_id = ? AND tt_key = ? AND tt_month < ?";
 // (account, period start, period end, 0 with drafts / 2 done only): an account's transactions
 // in the period: id, date, corresponding account.
 inline constexpr char kPeriodDebit[] =

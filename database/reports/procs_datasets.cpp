@@ -8,6 +8,7 @@
 #include "database/error.h"
 #include "database/reports/ledger.h"
 #include "database/reports/procedures.h"
+#include "database/totals.h"
 
 #include <QDate>
 #include <functional>
@@ -104,20 +105,38 @@ void bp_rep_cbalance(Call& c)
 {
     const AccountTree tree(c.conn());
     const Period period = reports::periodOf(c.arg(2).toDouble(), c.arg(3).toDouble());
-    Statement q = c.conn().statement(
-        "SELECT t.acc_db, t.acc_cr, t.tr_date, tc.tc_sum FROM trans_curs tc "
-        "JOIN transactions t ON t.tr_id = tc.tr_id "
-        "WHERE tc.cur_id = ? AND t.tr_date < ? AND t.tr_done = 2 "
-        "AND tc.tc_no = (SELECT MIN(x.tc_no) FROM trans_curs x WHERE x.tr_id = tc.tr_id AND x.cur_id = tc.cur_id)");
-    q.run({c.argInt(0), period.to});
+    const int currency = c.argInt(0);
     QHash<int, Turnovers> own;
-    while (q.next()) {
-        const bool before = q.real(2) < period.from;
-        const qint64 sum = q.integer(3);
-        if (!q.isNull(0))
-            (before ? own[int(q.integer(0))].debitBefore : own[int(q.integer(0))].debit) += sum;
-        if (!q.isNull(1))
-            (before ? own[int(q.integer(1))].creditBefore : own[int(q.integer(1))].credit) += sum;
+    const reports::Stretch before = reports::stretchBefore(c.conn(), period.from);
+    const reports::Stretch within = reports::stretchOf(c.conn(), period);
+    for (const reports::Stretch* s : {&before, &within}) {
+        const bool isBefore = s == &before;
+        if (s->hasMonths()) {
+            Statement q = c.conn().statement(
+                "SELECT acc_id, CAST(SUM(tt_debit) AS BIGINT), CAST(SUM(tt_credit) AS BIGINT) FROM turnover_totals "
+                "WHERE tt_kind = 5 AND tt_key = ? AND tt_month >= ? AND tt_month < ? GROUP BY acc_id");
+            q.run({currency, s->firstMonth, s->endMonth});
+            while (q.next()) {
+                Turnovers& t = own[int(q.integer(0))];
+                (isBefore ? t.debitBefore : t.debit) += q.integer(1);
+                (isBefore ? t.creditBefore : t.credit) += q.integer(2);
+            }
+        }
+        for (const Period& part : s->parts) {
+            Statement q = c.conn().statement(
+                "SELECT t.acc_db, t.acc_cr, tc.tc_sum FROM trans_curs tc "
+                "JOIN transactions t ON t.tr_id = tc.tr_id "
+                "WHERE tc.cur_id = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2 "
+                "AND tc.tc_no = (SELECT MIN(x.tc_no) FROM trans_curs x WHERE x.tr_id = tc.tr_id AND x.cur_id = tc.cur_id)");
+            q.run({currency, part.from, part.to});
+            while (q.next()) {
+                const qint64 sum = q.integer(2);
+                if (!q.isNull(0))
+                    (isBefore ? own[int(q.integer(0))].debitBefore : own[int(q.integer(0))].debit) += sum;
+                if (!q.isNull(1))
+                    (isBefore ? own[int(q.integer(1))].creditBefore : own[int(q.integer(1))].credit) += sum;
+            }
+        }
     }
     c.addResult(ResultSet(balanceRows(tree, own, 0), balanceKinds()));
 }
@@ -132,18 +151,29 @@ void bp_rep_chess(Call& c)
     const int chart = c.argInt(0);
     const bool rollUp = c.argInt(1) == 1;
     const Period period = reports::periodOf(c.arg(2).toDouble(), c.arg(3).toDouble());
-    Statement q = c.conn().statement(reports::sql::kPairs);
     auto key = [&](int id) { return rollUp ? tree.top(id) : id; };
     auto code = [&](int id) { return tree.find(id) ? tree.find(id)->code : QString(); };
     std::map<std::tuple<QString, int, QString, int>, qint64> pairs;
-    for (int account : tree.all()) {
-        q.run({account, period.from, period.to});
-        while (q.next()) {
-            const int db = key(account);
-            const int cr = key(int(q.integer(0)));
-            if (!tree.inChart(db, chart) && !tree.inChart(cr, chart))
-                continue;
-            pairs[{code(db), db, code(cr), cr}] += q.integer(1);
+    auto add = [&](int debit, int credit, qint64 sum) {
+        const int db = key(debit);
+        const int cr = key(credit);
+        if (tree.inChart(db, chart) || tree.inChart(cr, chart))
+            pairs[{code(db), db, code(cr), cr}] += sum;
+    };
+    const reports::Stretch stretch = reports::stretchOf(c.conn(), period);
+    if (stretch.hasMonths()) {
+        Statement q = c.conn().statement(reports::sql::kTotalsOfPairs);
+        q.run({stretch.firstMonth, stretch.endMonth});
+        while (q.next())
+            if (tree.find(int(q.integer(0))))
+                add(int(q.integer(0)), int(q.integer(1)), q.integer(2));
+    }
+    Statement q = c.conn().statement(reports::sql::kPairs);
+    for (const Period& part : stretch.parts) {
+        for (int account : tree.all()) {
+            q.run({account, part.from, part.to});
+            while (q.next())
+                add(account, int(q.integer(0)), q.integer(1));
         }
     }
     std::vector<QVariantList> rows;
@@ -277,13 +307,10 @@ void bp_rep_synth4(Call& c)
     const double day = reports::dayStart(c.arg(3).toDouble());
     const double until = c.argInt(5) == 1 ? day + 1 : day;
     qint64 balance = 0;
-    if (agent == 0 && entity == 0) {
-        Statement q = c.conn().statement(reports::sql::kBalanceBefore);
-        for (int id : tree.subtree(c.argInt(0))) {
-            q.run({id, until, id, until});
-            if (q.next())
-                balance += q.integer(0);
-        }
+    if (agent == 0 || entity == 0) {
+        const int kind = agent ? totals::kAgent : entity ? totals::kEntity : totals::kAccount;
+        for (int id : tree.subtree(c.argInt(0)))
+            balance += reports::balanceBefore(c.conn(), id, until, kind, agent ? agent : entity);
     } else {
         Statement q =
             c.conn().statement("SELECT (SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "

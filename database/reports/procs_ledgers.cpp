@@ -64,13 +64,9 @@ void bp_account_saldo(Call& c)
 {
     const AccountTree tree(c.conn());
     const double at = reports::dayStart(c.arg(2).toDouble());
-    Statement q = c.conn().statement(reports::sql::kBalanceBefore);
     qint64 balance = 0;
-    for (int id : tree.subtree(c.argInt(0))) {
-        q.run({id, at, id, at});
-        if (q.next())
-            balance += q.integer(0);
-    }
+    for (int id : tree.subtree(c.argInt(0)))
+        balance += reports::balanceBefore(c.conn(), id, at);
     c.addResult(ResultSet(std::vector<QVariantList>{{money(balance)}}, {ColumnKind::Money}));
 }
 

@@ -5,6 +5,7 @@
 #include "database/error.h"
 #include "database/reports/ledger.h"
 #include "database/reports/procedures.h"
+#include "database/totals.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -44,33 +45,69 @@ void bp_rep_sublist(Call& c)
         int count = 0;
     };
     QHash<int, Figures> by;
+    // What a stretch adds to an element: before the period to its opening balances, else to its
+    // turnovers and count.
+    auto add = [&](int element, bool before, qint64 debit, qint64 credit, qint64 qDebit, qint64 qCredit, qint64 count) {
+        if (only && element != only)
+            return;
+        Figures& f = by[element];
+        if (before) {
+            f.opening += debit - credit;
+            f.qOpening += qDebit - qCredit;
+        } else {
+            f.debit += debit;
+            f.credit += credit;
+            f.qDebit += qDebit;
+            f.qCredit += qCredit;
+            f.count += int(count);
+        }
+    };
     Statement misc = c.conn().statement("SELECT msc_id FROM trans_misc WHERE tr_id = ? ORDER BY tm_no LIMIT 1");
     Statement debit = c.conn().statement(reports::sql::kHistoryDebit);
     Statement credit = c.conn().statement(reports::sql::kHistoryCredit);
+    const reports::Stretch before = reports::stretchBefore(c.conn(), period.from);
+    const reports::Stretch within = reports::stretchOf(c.conn(), period);
     for (int id : tree.subtree(account)) {
-        int side = 1;
-        for (Statement* q : {&debit, &credit}) {
-            q->run({id, period.to});
-            while (q->next()) {
-                int element = kind == 2 ? int(q->integer(4)) : int(q->integer(5));
-                if (kind == 4) {
-                    misc.run({q->value(0)});
-                    element = misc.next() ? int(misc.integer(0)) : 0;
+        for (const reports::Stretch* s : {&before, &within}) {
+            const bool isBefore = s == &before;
+            if (s->hasMonths()) {
+                // The keyed rows of the totals; the transactions without an element are the
+                // account's own row less them.
+                qint64 rest[6] = {};
+                for (const int totalsKind : {kind, int(totals::kAccount)}) {
+                    Statement q = c.conn().statement(reports::sql::kTotalsByKey);
+                    q.run({totalsKind, id, s->firstMonth, s->endMonth});
+                    while (q.next()) {
+                        const qint64 sign = totalsKind == kind ? -1 : 1;
+                        for (int i = 0; i < 6; ++i)
+                            rest[i] += sign * q.integer(1 + i);
+                        if (totalsKind == kind)
+                            add(int(q.integer(0)), isBefore, q.integer(1), q.integer(2), q.integer(3), q.integer(4),
+                                q.integer(5) + q.integer(6));
+                    }
                 }
-                if (only && element != only)
-                    continue;
-                Figures& f = by[element];
-                const qint64 sign = side == 1 ? 1 : -1;
-                if (q->real(1) < period.from) {
-                    f.opening += sign * q->integer(2);
-                    f.qOpening += sign * q->integer(3);
-                } else {
-                    (side == 1 ? f.debit : f.credit) += q->integer(2);
-                    (side == 1 ? f.qDebit : f.qCredit) += q->integer(3);
-                    ++f.count;
+                if (rest[4] + rest[5] > 0)
+                    add(0, isBefore, rest[0], rest[1], rest[2], rest[3], rest[4] + rest[5]);
+            }
+            for (const Period& part : s->parts) {
+                int side = 1;
+                for (Statement* q : {&debit, &credit}) {
+                    q->run({id, part.from, part.to});
+                    while (q->next()) {
+                        int element = kind == 2 ? int(q->integer(4)) : int(q->integer(5));
+                        if (kind == 4) {
+                            misc.run({q->value(0)});
+                            element = misc.next() ? int(misc.integer(0)) : 0;
+                        }
+                        const qint64 sum = q->integer(2), qty = q->integer(3);
+                        if (side == 1)
+                            add(element, isBefore, sum, 0, qty, 0, 1);
+                        else
+                            add(element, isBefore, 0, sum, 0, qty, 1);
+                    }
+                    ++side;
                 }
             }
-            ++side;
         }
     }
     Statement name = c.conn().statement(kind == 2   ? Sql("SELECT ag_name, ag_tag FROM agents WHERE ag_id = ?")

@@ -5,6 +5,7 @@
 #include "database/error.h"
 #include "database/schema.h"
 #include "database/server.h"
+#include "database/totals.h"
 #include "platform/oledb/command.h"
 #include "platform/oledb/connstring.h"
 #include "platform/oledb/udl.h"
@@ -20,7 +21,7 @@ const char kUsage[] = "Usage:\n"
                       "  zemvik-db create FILE.zdb [--udl FILE.udl]\n"
                       "  zemvik-db create --server \"host=H port=P user=U\" --database NAME [--udl FILE.udl]\n"
                       "  zemvik-db upgrade FILE.udl\n"
-                      "  zemvik-db check FILE.udl\n"
+                      "  zemvik-db check FILE.udl [--rebuild-totals]\n"
                       "  zemvik-db call FILE.udl \"{call name} ?, ?\" [VALUE ...]\n"
                       "Values: null, i:N, r:N, s:TEXT, date:YYYY-MM-DD, cy:N.NNNN, or N / TEXT as they read.\n"
                       "Passwords are never given on the command line: set ZEMVIK_PASSWORD.\n";
@@ -156,13 +157,26 @@ int upgrade(const QStringList& args, QTextStream& out)
     return 0;
 }
 
-int check(const QStringList& args, QTextStream& out)
+// The schema, and the turnover totals against the transactions (of a book at the latest
+// revision); with --rebuild-totals the totals are written afresh from the transactions first.
+int check(QStringList args, QTextStream& out)
 {
+    const qsizetype rebuild = args.indexOf(QStringLiteral("--rebuild-totals"));
+    if (rebuild >= 0)
+        args.remove(rebuild);
     if (args.size() != 1)
         throw Fail{QString::fromLatin1(kUsage)};
     oledb::DataSource ds;
     openLink(ds, args.at(0));
-    const QStringList problems = zdb::checkSchema(*ds.connection());
+    zdb::Connection& conn = *ds.connection();
+    QStringList problems = zdb::checkSchema(conn);
+    if (problems.isEmpty()) {
+        if (rebuild >= 0) {
+            zdb::totals::rebuild(conn);
+            out << "The turnover totals were rebuilt from the transactions.\n";
+        }
+        problems << zdb::totals::verify(conn);
+    }
     for (const QString& p : problems)
         out << p << "\n";
     if (problems.isEmpty())

@@ -1,5 +1,7 @@
 #include "data/reports/tests/reportbook.h"
 
+#include "database/totals.h"
+
 void ReportBookTest::SetUp()
 {
     DbFixture::SetUp();
@@ -36,4 +38,6 @@ void ReportBookTest::SetUp()
     exec("INSERT INTO trans_taxes (tr_id, tax_id, tt_sign, tt_addr1, tt_addr2) VALUES "
          "(1, 1, 1, 'A1', NULL), (2, 1, 1, 'A1', 'B2'), (2, 2, 1, 'C3', NULL), (3, 2, NULL, 'C3', NULL), "
          "(4, 1, -1, 'B2', ''), (6, 1, 1, 'A1', NULL), (7, 3, 1, 'A1', NULL)");
+    // Written past the procedures: the totals are built as an upgrade builds them.
+    zdb::totals::rebuild(*conn_);
 }

@@ -44,9 +44,10 @@ TEST(ReportPlansTest, TheDataSetsReadTransactionsByAccountIndexRanges)
     }
 }
 
-// The tax statements find their rows by the report's links or by the period's dates: no table is
-// read from end to end, and the whole-book tax list looks at a transaction's links by its key.
-TEST(ReportPlansTest, TheTaxStatementsReadByTheReportOrThePeriod)
+// The tax statements find their rows by the report's links or by the period's dates, the totals'
+// by their key: no table is read from end to end, and the whole-book tax list looks at a
+// transaction's links by its key.
+TEST(ReportPlansTest, TheTaxAndTotalsStatementsReadByTheirKeys)
 {
     zdbtest::TestDatabase db(zdb::Engine::SQLite);
     auto conn = db.connect();
@@ -56,6 +57,11 @@ TEST(ReportPlansTest, TheTaxStatementsReadByTheReportOrThePeriod)
     } kStatements[] = {
         {zdb::reports::sql::kTaxCells, "INDEX trans_taxes_tax"},
         {zdb::reports::sql::kTaxLinked, "INDEX transactions_date"},
+        // The turnover totals, by the leading columns of their key.
+        {zdb::reports::sql::kTotalsOfAccounts, "SEARCH turnover_totals USING PRIMARY KEY"},
+        {zdb::reports::sql::kTotalsOfPairs, "SEARCH turnover_totals USING PRIMARY KEY"},
+        {zdb::reports::sql::kTotalsByKey, "SEARCH turnover_totals USING PRIMARY KEY"},
+        {zdb::reports::sql::kTotalsBalance, "SEARCH turnover_totals USING PRIMARY KEY"},
     };
     for (const auto& s : kStatements) {
         zdb::Statement plan = conn->scriptStatement(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromUtf8(s.sql));

@@ -179,3 +179,34 @@ TEST(DbTool, CreateRemovesWhatKilledRunsLeft)
     EXPECT_EQ(r.out.count("Removed the unfinished file"), 3) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("Книга.zdb.Ab3dE9.part'")) << r.out.toStdString();
 }
+
+// check compares the turnover totals with the transactions, tells what differs, and writes them
+// afresh when asked.
+TEST(DbTool, ChecksAndRebuildsTheTurnoverTotals)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("book.zdb");
+    ASSERT_EQ(tool({"create", file}).rc, 0);
+    const QString udl = dir.filePath("book.udl");
+    {
+        zdb::ConnectionSettings settings;
+        settings.file = file;
+        auto conn = zdb::Connection::open(settings);
+        for (const char* sql :
+             {"INSERT INTO accounts (acc_id, acc_name, acc_code, acc_guid) VALUES (1, 'A', '10', 'a1'), "
+              "(2, 'B', '20', 'a2')",
+              "INSERT INTO operations (op_id, op_date, op_done) VALUES (1, 46027, 2)",
+              "INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum) "
+              "VALUES (1, 0, 0, 46027, 2, 1, 2, 1234500)"})
+            conn->execDirect(QString::fromLatin1(sql)); // past the procedures: the totals miss it
+    }
+    ToolRun r = tool({"check", udl});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.out.contains("The turnover totals of account 1 for 01.2026 hold debit 0.0000, credit 0.0000 "
+                               "(0 and 0 transactions); its transactions give 123.4500, 0.0000 (1 and 0)."))
+        << r.out.toStdString();
+    r = tool({"check", udl, "--rebuild-totals"});
+    EXPECT_EQ(r.rc, 0) << r.out.toStdString();
+    EXPECT_EQ(r.out, "The turnover totals were rebuilt from the transactions.\nOK\n");
+    EXPECT_EQ(tool({"check", udl}).out, "OK\n");
+}

@@ -1,0 +1,281 @@
+// The turnover totals against the transactions after every kind of change the procedures make to
+// done transactions, on both engines: each change in its own transaction, the totals then compared
+// with what the transactions give.
+
+#include "database/error.h"
+#include "database/registry.h"
+#include "database/schema.h"
+#include "database/tests/engine_param.h"
+#include "database/totals.h"
+
+#include <csignal>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace zdb;
+
+// Named: the test program compiles many files as one, whose file-local names repeat.
+namespace totals_test {
+namespace {
+
+constexpr double kJan = 46027; // 06.01.2026
+constexpr double kFeb = 46063; // 11.02.2026
+constexpr double kDec = 46003; // 13.12.2025
+
+int run(Connection& conn, const char* name, QVariantList args)
+{
+    return zdbtest::callProcedure(conn, name, std::move(args)).returnValue().value_or(0);
+}
+
+int saveOperation(Connection& conn, int id, double date, int done)
+{
+    QVariantList args(30);
+    args[0] = id;
+    args[1] = date;
+    args[6] = done;
+    return run(conn, "bp_operation_update", args);
+}
+
+struct Posting {
+    int debit = 1, credit = 2;
+    qint64 sum = 1000000;
+    int agentTo = 0, agentFrom = 0, entity = 0;
+    double date = 0; // the operation's
+};
+
+int saveTransaction(Connection& conn, int id, int op, const Posting& p)
+{
+    QVariantList args(24);
+    args[0] = id;
+    args[1] = op;
+    args[2] = 0;
+    args[3] = 0;
+    args[4] = p.date;
+    args[5] = p.debit;
+    args[6] = p.credit;
+    args[7] = p.agentTo;
+    args[8] = p.agentFrom;
+    args[9] = p.entity;
+    args[10] = p.sum;
+    args[11] = qlonglong(30000);
+    return run(conn, "bp_trans_update", args);
+}
+
+// A done document of two transactions, the first with an analytics row and a currency row.
+struct Document {
+    int op = 0, first = 0, second = 0;
+};
+
+Document saveDocument(Connection& conn, double date, int done = 2)
+{
+    Document d;
+    d.op = saveOperation(conn, 0, date, done);
+    d.first = saveTransaction(conn, 0, d.op, {1, 2, 1200000, 1, 2, 1});
+    d.second = saveTransaction(conn, 0, d.op, {2, 3, 340000, 0, 1, 2});
+    run(conn, "bp_trans_misc", {0, d.first, 7, 1});
+    run(conn, "bp_trans_curs", {0, d.first, 1, 0, 1, qlonglong(50000), 0, 0});
+    run(conn, "bp_trans_setdone", {d.op});
+    return d;
+}
+
+class TotalsTest : public zdbtest::EngineTest {
+protected:
+    void SetUp() override
+    {
+        zdbtest::EngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (const char* sql :
+             {"INSERT INTO accounts (acc_id, acc_name, acc_code, acc_guid) VALUES (1, 'A', '10', 'a1'), "
+              "(2, 'B', '20', 'a2'), (3, 'C', '30', 'a3')",
+              "INSERT INTO agents (ag_id, ag_name, ag_guid) VALUES (1, 'X', 'g1'), (2, 'Y', 'g2')",
+              "INSERT INTO entities (ent_id, ent_name, ent_guid) VALUES (1, 'P', 'e1'), (2, 'Q', 'e2')",
+              "INSERT INTO currencies (cur_id, cur_short) VALUES (1, 'USD'), (2, 'EUR')"})
+            conn_->execDirect(QString::fromLatin1(sql));
+    }
+
+    // Runs the change in a transaction of its own and compares the totals with the transactions.
+    void expectAgree(const char* what, const std::function<void()>& change)
+    {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(conn_->begin());
+        change();
+        ASSERT_TRUE(conn_->commit());
+        EXPECT_EQ(totals::verify(*conn_).join(u'\n').toStdString(), "");
+    }
+
+    qint64 scalar(Sql sql)
+    {
+        Statement q = conn_->statement(sql);
+        q.run({});
+        return q.next() ? q.integer(0) : -1;
+    }
+};
+
+TEST_P(TotalsTest, FollowEveryChangeOfDoneTransactions)
+{
+    Document doc, draft;
+    Connection& conn = *conn_;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"new documents", [&] { doc = saveDocument(conn, kJan), draft = saveDocument(conn, kJan, 1); }},
+        {"sum changed",
+         [&] {
+             saveTransaction(conn, doc.first, doc.op, {1, 2, 990000, 1, 2, 1});
+         }},
+        {"back-dated into the year before",
+         [&] {
+             saveTransaction(conn, doc.second, doc.op, {2, 3, 340000, 0, 1, 2, kDec});
+         }},
+        {"moved to the next month and account",
+         [&] {
+             saveTransaction(conn, doc.second, doc.op, {3, 1, 340000, 2, 0, 0, kFeb});
+         }},
+        {"analytics and currency rows changed",
+         [&] {
+             run(conn, "bp_trans_misc", {0, doc.first, 8, 1});
+             run(conn, "bp_trans_curs", {0, doc.first, 2, 0, 1, qlonglong(70000), 0, 0});
+             run(conn, "bp_trans_curs", {0, doc.second, 1, 0, 1, qlonglong(10000), 0, 0});
+         }},
+        {"currency row removed",
+         [&] {
+             run(conn, "bp_trans_curs", {0, doc.first, 0, 0, 1, 0, 0, 0});
+         }},
+        {"transaction deleted",
+         [&] {
+             run(conn, "bp_trans_delete7", {doc.second, 0, 0, 0, 0, 0, 0});
+         }},
+        {"done to not done",
+         [&] {
+             saveOperation(conn, doc.op, kJan, 1);
+             run(conn, "bp_trans_setdone", {doc.op});
+         }},
+        {"draft made done",
+         [&] {
+             saveOperation(conn, draft.op, kJan, 2);
+             run(conn, "bp_trans_setdone", {draft.op});
+         }},
+        {"into the recycle bin", [&] { run(conn, "bp_trash_delete", {draft.op}); }},
+        {"back from the recycle bin", [&] { run(conn, "bp_trash_restore", {draft.op}); }},
+        {"edit taken back by a savepoint",
+         [&] {
+             conn.statement("SAVEPOINT totals_test").run({});
+             saveTransaction(conn, draft.first, draft.op, {3, 2, 5, 0, 0, 0, kFeb});
+             saveDocument(conn, kFeb);
+             conn.statement("ROLLBACK TO SAVEPOINT totals_test").run({});
+             conn.statement("RELEASE SAVEPOINT totals_test").run({});
+             saveTransaction(conn, draft.second, draft.op, {2, 1, 7770000, 1, 2, 2});
+         }},
+        {"a failed save inside the transaction",
+         [&] {
+             Posting broken{1, 99};
+             EXPECT_THROW(saveTransaction(conn, draft.first, draft.op, broken), Error);
+         }},
+        {"removed for good",
+         [&] {
+             run(conn, "bp_trash_delete", {draft.op});
+             run(conn, "bp_trash_remove", {draft.op});
+         }},
+    };
+    qint64 most = 0;
+    for (const auto& step : steps) {
+        expectAgree(step.what, step.change);
+        most = std::max(most, scalar("SELECT COUNT(*) FROM turnover_totals"));
+    }
+    EXPECT_GT(most, 10); // not merely empty on both sides
+}
+
+TEST_P(TotalsTest, ARolledBackTransactionLeavesThemAsTheyWere)
+{
+    ASSERT_TRUE(conn_->begin());
+    const Document doc = saveDocument(*conn_, kJan);
+    ASSERT_TRUE(conn_->commit());
+    const qint64 rows = scalar("SELECT COUNT(*) FROM turnover_totals");
+    ASSERT_TRUE(conn_->begin());
+    saveTransaction(*conn_, doc.first, doc.op, {3, 1, 5, 0, 0, 0, kFeb});
+    saveDocument(*conn_, kFeb);
+    EXPECT_FALSE(totals::current(*conn_));
+    ASSERT_TRUE(conn_->rollback());
+    EXPECT_TRUE(totals::current(*conn_));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM turnover_totals"), rows);
+    EXPECT_TRUE(totals::verify(*conn_).isEmpty());
+}
+
+// Kills the process that runs it, between the totals' part of the commit and the COMMIT itself.
+class KillAtCommit final : public TransactionWork {
+public:
+    void finish(Connection&) override { ::raise(SIGKILL); }
+};
+const char kKillKey = 0;
+
+TEST_P(TotalsTest, AKilledSaveLeavesNothingOfIt)
+{
+    ASSERT_TRUE(conn_->begin());
+    saveDocument(*conn_, kJan);
+    ASSERT_TRUE(conn_->commit());
+    const qint64 rows = scalar("SELECT COUNT(*) FROM turnover_totals");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto conn = db_->connect();
+        conn->begin();
+        saveDocument(*conn, kFeb);
+        conn->transactionWork<KillAtCommit>(&kKillKey);
+        conn->commit();
+        ::_exit(0); // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    auto conn = db_->connect(); // SQLite recovers the file on opening it
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM turnover_totals"), rows);
+    EXPECT_TRUE(totals::verify(*conn).isEmpty()) << totals::verify(*conn).join(u'\n').toStdString();
+}
+
+TEST_P(TotalsTest, RebuiltFromTheTransactions)
+{
+    ASSERT_TRUE(conn_->begin());
+    saveDocument(*conn_, kJan);
+    saveDocument(*conn_, kFeb);
+    ASSERT_TRUE(conn_->commit());
+    conn_->execDirect(QStringLiteral("UPDATE turnover_totals SET tt_debit = tt_debit + 1 WHERE tt_kind = 0"));
+    conn_->execDirect(QStringLiteral("INSERT INTO turnover_totals (tt_kind, acc_id, tt_key, tt_month, tt_debit) "
+                                     "VALUES (3, 1, 9, 202001, 5)"));
+    const QStringList found = totals::verify(*conn_);
+    EXPECT_GE(found.size(), 4);
+    EXPECT_TRUE(found.join(u'\n').contains(QStringLiteral("account 1, entity 9 for 01.2020")))
+        << found.join(u'\n').toStdString();
+    totals::rebuild(*conn_);
+    EXPECT_TRUE(totals::verify(*conn_).isEmpty());
+}
+
+TEST_P(TotalsTest, AnUpgradeBuildsThemForAnOlderBook)
+{
+    zdbtest::TestDatabase old(GetParam(), false);
+    auto conn = old.connect();
+    createSchemaAtRevision(*conn, 15);
+    for (const char* sql :
+         {"INSERT INTO accounts (acc_id, acc_name, acc_code, acc_guid) VALUES (1, 'A', '10', 'a1'), (2, 'B', '20', 'a2')",
+          "INSERT INTO operations (op_id, op_date, op_done) VALUES (1, 46027, 2), (2, 46063, 1), (3, 46003, 102)",
+          "INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum, tr_qty) VALUES "
+          "(1, 0, 0, 46027, 2, 1, 2, 100, 1), (1, 0, 1, 46027.5, 2, 2, NULL, 50, NULL), (2, 0, 0, 46063, 1, 1, 2, 7, 0), "
+          "(3, 0, 0, 46003, 102, 2, 1, 9, 0)"})
+        conn->execDirect(QString::fromLatin1(sql));
+    upgradeSchema(*conn);
+    EXPECT_TRUE(totals::verify(*conn).isEmpty());
+    Statement q = conn->statement("SELECT acc_id, tt_debit, tt_credit FROM turnover_totals WHERE tt_kind = 0 "
+                                  "AND tt_month = 202601 ORDER BY acc_id");
+    q.run({});
+    QList<QList<qint64>> rows;
+    while (q.next())
+        rows.append({q.integer(0), q.integer(1), q.integer(2)});
+    EXPECT_EQ(rows, (QList<QList<qint64>>{{1, 100, 0}, {2, 50, 100}}));
+}
+
+ZDB_BOTH_ENGINES(TotalsTest);
+
+} // namespace
+} // namespace totals_test

@@ -1,0 +1,401 @@
+#include "database/totals.h"
+
+#include "database/error.h"
+
+#include <QDate>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <unordered_set>
+
+namespace zdb::totals {
+
+namespace {
+
+const QDate kEpoch(1899, 12, 30);
+
+struct Figures {
+    qint64 debit = 0, credit = 0, debitQty = 0, creditQty = 0, debitCount = 0, creditCount = 0;
+    bool isZero() const { return !debit && !credit && !debitQty && !creditQty && !debitCount && !creditCount; }
+    bool operator==(const Figures&) const = default;
+};
+
+// (kind, account, key, month)
+using Key = std::tuple<int, qint64, qint64, int>;
+using Sums = std::map<Key, Figures>;
+
+// The columns every reader of transactions below selects, in this order.
+#define ZDB_TOTALS_COLUMNS                                                                                             \
+    "SELECT t.tr_id, t.tr_date, t.tr_done, t.acc_db, t.acc_cr, t.tr_sum, t.tr_qty, t.ag_to, t.ag_from, t.ent_id, "     \
+    "(SELECT m.msc_id FROM trans_misc m WHERE m.tr_id = t.tr_id ORDER BY m.tm_no LIMIT 1) FROM transactions t "
+
+constexpr char kRange[] = ZDB_TOTALS_COLUMNS "WHERE t.tr_id BETWEEN ? AND ? AND t.tr_done = 2";
+constexpr char kOperation[] = ZDB_TOTALS_COLUMNS "WHERE t.op_id = ?";
+// The currency rows of the done transactions of an id range, or of an operation, by slot, with
+// their transaction's date and accounts.
+#define ZDB_TOTALS_CURRENCIES                                                                                          \
+    "SELECT tc.tr_id, tc.cur_id, tc.tc_sum, t.tr_date, t.acc_db, t.acc_cr FROM trans_curs tc "                         \
+    "JOIN transactions t ON t.tr_id = tc.tr_id "
+constexpr char kRangeCurrencies[] =
+    ZDB_TOTALS_CURRENCIES "WHERE tc.tr_id BETWEEN ? AND ? AND t.tr_done = 2 ORDER BY tc.tr_id, tc.tc_no";
+constexpr char kOperationCurrencies[] =
+    ZDB_TOTALS_CURRENCIES "WHERE t.op_id = ? AND t.tr_done = 2 ORDER BY tc.tr_id, tc.tc_no";
+
+// Month of the day, remembered for the last day asked (the rows of a range come day by day).
+class Months {
+public:
+    int of(double date)
+    {
+        const double day = std::floor(date);
+        if (day != day_) {
+            day_ = day;
+            month_ = monthOf(date);
+        }
+        return month_;
+    }
+
+private:
+    double day_ = std::nan("");
+    int month_ = 0;
+};
+
+// What the transactions read add to (sign 1) or take from (-1) the sums.
+class Accumulator {
+public:
+    Accumulator(Sums& sums, int sign) : sums_(sums), sign_(sign) {}
+
+    // A row of ZDB_TOTALS_COLUMNS; its id, whatever its state.
+    qint64 addRow(const Statement& q)
+    {
+        const qint64 id = q.integer(0);
+        if (q.integer(2) != 2)
+            return id;
+        const int month = months_.of(q.real(1));
+        const qint64 debitAccount = q.integer(3), creditAccount = q.integer(4);
+        const qint64 sum = q.integer(5), qty = q.integer(6);
+        const qint64 misc = q.integer(10);
+        // The pair is kept on the debit side only: the chess sheet reads it from there.
+        post(true, debitAccount, creditAccount, q.integer(7), q.integer(9), misc, month, sum, qty);
+        post(false, creditAccount, 0, q.integer(8), q.integer(9), misc, month, sum, qty);
+        return id;
+    }
+
+    // The currency rows (ZDB_TOTALS_CURRENCIES) by transaction and slot: the first row of each
+    // currency counts. Only those of transactions passed to addRow when `only` is given.
+    void addCurrencies(Statement& q, const std::unordered_set<qint64>* only = nullptr)
+    {
+        qint64 current = 0;
+        std::unordered_set<qint64> seen;
+        while (q.next()) {
+            const qint64 id = q.integer(0), currency = q.integer(1);
+            if (id != current) {
+                current = id;
+                seen.clear();
+            }
+            if (!seen.insert(currency).second || (only && !only->count(id)))
+                continue;
+            const int month = months_.of(q.real(3));
+            if (const qint64 account = q.integer(4))
+                debit(kCurrency, account, currency, month, q.integer(2), 0);
+            if (const qint64 account = q.integer(5))
+                credit(kCurrency, account, currency, month, q.integer(2), 0);
+        }
+    }
+
+private:
+    // One side of a transaction: its account, with what the side carries.
+    void post(bool isDebit, qint64 account, qint64 pairedWith, qint64 agent, qint64 entity, qint64 misc, int month,
+              qint64 sum, qint64 qty)
+    {
+        if (!account)
+            return;
+        auto add = isDebit ? &Accumulator::debit : &Accumulator::credit;
+        (this->*add)(kAccount, account, 0, month, sum, qty);
+        if (pairedWith)
+            (this->*add)(kPair, account, pairedWith, month, sum, qty);
+        if (agent)
+            (this->*add)(kAgent, account, agent, month, sum, qty);
+        if (entity)
+            (this->*add)(kEntity, account, entity, month, sum, qty);
+        if (misc)
+            (this->*add)(kMisc, account, misc, month, sum, qty);
+    }
+    void debit(int kind, qint64 account, qint64 key, int month, qint64 sum, qint64 qty)
+    {
+        Figures& f = sums_[{kind, account, key, month}];
+        f.debit += sign_ * sum;
+        f.debitQty += sign_ * qty;
+        f.debitCount += sign_;
+    }
+    void credit(int kind, qint64 account, qint64 key, int month, qint64 sum, qint64 qty)
+    {
+        Figures& f = sums_[{kind, account, key, month}];
+        f.credit += sign_ * sum;
+        f.creditQty += sign_ * qty;
+        f.creditCount += sign_;
+    }
+
+    Sums& sums_;
+    int sign_;
+    Months months_;
+};
+
+void addRange(Connection& conn, Sums& sums, qint64 from, qint64 to, int sign)
+{
+    Accumulator acc(sums, sign);
+    Statement rows = conn.statement(kRange);
+    rows.run({from, to});
+    while (rows.next())
+        acc.addRow(rows);
+    Statement currencies = conn.statement(kRangeCurrencies);
+    currencies.run({from, to});
+    acc.addCurrencies(currencies);
+}
+
+// The sums of the whole book's done transactions.
+Sums fromTransactions(Connection& conn)
+{
+    qint64 first = 0, last = -1;
+    {
+        Statement bounds = conn.statement("SELECT MIN(tr_id), MAX(tr_id) FROM transactions");
+        bounds.run({});
+        if (bounds.next() && !bounds.isNull(0)) {
+            first = bounds.integer(0);
+            last = bounds.integer(1);
+        }
+    }
+    Sums sums;
+    if (first <= last)
+        addRange(conn, sums, first, last, 1);
+    return sums;
+}
+
+Sums stored(Connection& conn)
+{
+    Statement q = conn.statement("SELECT tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, tt_cqty, "
+                                 "tt_dcount, tt_ccount FROM turnover_totals");
+    q.run({});
+    Sums sums;
+    while (q.next()) {
+        const Figures f{q.integer(4), q.integer(5), q.integer(6), q.integer(7), q.integer(8), q.integer(9)};
+        if (!f.isZero())
+            sums[{int(q.integer(0)), q.integer(1), q.integer(2), int(q.integer(3))}] = f;
+    }
+    return sums;
+}
+
+// Adds the sums to the stored rows; a row that a removal leaves at zero goes.
+void write(Connection& conn, const Sums& sums)
+{
+    for (const auto& [key, f] : sums) {
+        if (f.isZero())
+            continue;
+        const auto& [kind, account, element, month] = key;
+        conn.statement("INSERT INTO turnover_totals (tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, "
+                       "tt_cqty, tt_dcount, tt_ccount) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                       "ON CONFLICT (tt_kind, acc_id, tt_key, tt_month) DO UPDATE SET "
+                       "tt_debit = turnover_totals.tt_debit + excluded.tt_debit, "
+                       "tt_credit = turnover_totals.tt_credit + excluded.tt_credit, "
+                       "tt_dqty = turnover_totals.tt_dqty + excluded.tt_dqty, "
+                       "tt_cqty = turnover_totals.tt_cqty + excluded.tt_cqty, "
+                       "tt_dcount = turnover_totals.tt_dcount + excluded.tt_dcount, "
+                       "tt_ccount = turnover_totals.tt_ccount + excluded.tt_ccount")
+            .run({kind, account, element, month, f.debit, f.credit, f.debitQty, f.creditQty, f.debitCount, f.creditCount});
+        if (f.debitCount < 0 || f.creditCount < 0)
+            conn.statement("DELETE FROM turnover_totals WHERE tt_kind = ? AND acc_id = ? AND tt_key = ? "
+                           "AND tt_month = ? AND tt_dcount = 0 AND tt_ccount = 0 AND tt_debit = 0 AND tt_credit = 0 "
+                           "AND tt_dqty = 0 AND tt_cqty = 0")
+                .run({kind, account, element, month});
+    }
+}
+
+// The changes of the open transaction: the parts of the transactions touched, as they stood,
+// taken out; at the commit their parts as they stand are put back and the difference written.
+class Pending final : public TransactionWork {
+public:
+    void touch(Connection& conn, qint64 id)
+    {
+        if (touched_.count(id))
+            return;
+        touched_.insert(id);
+        addRange(conn, sums_, id, id, -1);
+    }
+    void touchOperation(Connection& conn, qint64 op)
+    {
+        // Only the transactions not touched yet count as they stand.
+        Sums before;
+        Accumulator acc(before, -1);
+        Statement rows = conn.statement(kOperation);
+        rows.run({op});
+        std::unordered_set<qint64> fresh;
+        while (rows.next()) {
+            const qint64 id = rows.integer(0);
+            if (!touched_.count(id)) {
+                acc.addRow(rows);
+                fresh.insert(id);
+            }
+        }
+        if (!fresh.empty()) {
+            Statement currencies = conn.statement(kOperationCurrencies);
+            currencies.run({op});
+            acc.addCurrencies(currencies, &fresh);
+            merge(before);
+            touched_.insert(fresh.begin(), fresh.end());
+        }
+    }
+    void added(qint64 id) { touched_.insert(id); }
+    bool empty() const { return touched_.empty(); }
+
+    void finish(Connection& conn) override
+    {
+        if (touched_.empty())
+            return;
+        std::vector<qint64> ids(touched_.begin(), touched_.end());
+        std::sort(ids.begin(), ids.end());
+        // Runs of consecutive ids (the rows of a save, of an import) are read as one range.
+        for (std::size_t i = 0; i < ids.size();) {
+            std::size_t j = i + 1;
+            while (j < ids.size() && ids[j] == ids[j - 1] + 1)
+                ++j;
+            addRange(conn, sums_, ids[i], ids[j - 1], 1);
+            i = j;
+        }
+        write(conn, sums_);
+        touched_.clear();
+        sums_.clear();
+    }
+
+private:
+    void merge(const Sums& part)
+    {
+        for (const auto& [key, f] : part) {
+            Figures& to = sums_[key];
+            to.debit += f.debit;
+            to.credit += f.credit;
+            to.debitQty += f.debitQty;
+            to.creditQty += f.creditQty;
+            to.debitCount += f.debitCount;
+            to.creditCount += f.creditCount;
+        }
+    }
+
+    std::unordered_set<qint64> touched_;
+    Sums sums_;
+};
+
+const char kPendingKey = 0;
+
+Pending& pending(Connection& conn)
+{
+    if (!conn.inTransaction())
+        throw Error(Error::Kind::Engine,
+                    QStringLiteral("A change of transactions outside a database transaction would leave the "
+                                   "turnover totals behind."));
+    return conn.transactionWork<Pending>(&kPendingKey);
+}
+
+QString monthText(int month)
+{
+    return QStringLiteral("%1.%2").arg(month % 100, 2, 10, QLatin1Char('0')).arg(month / 100);
+}
+
+QString moneyText(qint64 v)
+{
+    const qint64 a = v < 0 ? -v : v;
+    return QStringLiteral("%1%2.%3").arg(v < 0 ? "-" : "").arg(a / 10000).arg(a % 10000, 4, 10, QLatin1Char('0'));
+}
+
+QString kindText(int kind)
+{
+    static const char* const kNames[] = {"", "against account", "agent", "entity", "analytic item", "currency"};
+    return QString::fromLatin1(kNames[std::clamp(kind, 0, 5)]);
+}
+
+} // namespace
+
+int monthOf(double date)
+{
+    const QDate day = kEpoch.addDays(qint64(std::floor(date)));
+    return day.year() * 100 + day.month();
+}
+
+double monthStart(int month)
+{
+    return double(kEpoch.daysTo(QDate(month / 100, month % 100, 1)));
+}
+
+int nextMonth(int month)
+{
+    return month % 100 == 12 ? (month / 100 + 1) * 100 + 1 : month + 1;
+}
+
+void touchTransaction(Connection& conn, qint64 id)
+{
+    pending(conn).touch(conn, id);
+}
+
+void touchOperation(Connection& conn, qint64 op)
+{
+    pending(conn).touchOperation(conn, op);
+}
+
+void addedTransaction(Connection& conn, qint64 id)
+{
+    pending(conn).added(id);
+}
+
+bool current(Connection& conn)
+{
+    const auto* work = static_cast<const Pending*>(conn.findTransactionWork(&kPendingKey));
+    return !work || work->empty();
+}
+
+void rebuild(Connection& conn)
+{
+    WriteGuard guard(conn);
+    conn.statement("DELETE FROM turnover_totals").run({});
+    write(conn, fromTransactions(conn));
+    guard.commit();
+}
+
+QStringList verify(Connection& conn)
+{
+    const Sums expected = fromTransactions(conn);
+    const Sums found = stored(conn);
+    QStringList lines;
+    int differences = 0;
+    auto note = [&](const Key& key, const Figures& want, const Figures& have) {
+        if (++differences > 10)
+            return;
+        const auto& [kind, account, element, month] = key;
+        QString what = QStringLiteral("account %1").arg(account);
+        if (kind != kAccount)
+            what += QStringLiteral(", %1 %2").arg(kindText(kind)).arg(element);
+        lines << QStringLiteral("The turnover totals of %1 for %2 hold debit %3, credit %4 (%5 and %6 transactions); "
+                                "its transactions give %7, %8 (%9 and %10).")
+                     .arg(what, monthText(month))
+                     .arg(moneyText(have.debit), moneyText(have.credit))
+                     .arg(have.debitCount)
+                     .arg(have.creditCount)
+                     .arg(moneyText(want.debit), moneyText(want.credit))
+                     .arg(want.debitCount)
+                     .arg(want.creditCount);
+    };
+    for (const auto& [key, want] : expected) {
+        if (want.isZero())
+            continue;
+        const auto it = found.find(key);
+        const Figures have = it == found.end() ? Figures{} : it->second;
+        if (!(have == want))
+            note(key, want, have);
+    }
+    for (const auto& [key, have] : found)
+        if (!expected.count(key) || expected.at(key).isZero())
+            note(key, {}, have);
+    if (differences > 10)
+        lines << QStringLiteral("... %1 differences in all.").arg(differences);
+    return lines;
+}
+
+} // namespace zdb::totals
