@@ -7,6 +7,7 @@
 #include "sheets/tests/sheetfixture.h"
 
 #include "base/scripteditor/findinfiles.h"
+#include "base/scripteditor/tests/editorbuttons.h"
 #include "base/scripteditor/vbeditdoc.h"
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
@@ -30,6 +31,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 namespace {
 
@@ -396,3 +398,58 @@ TEST_F(SheetDesignerTest, FindInFilesGoesToTheHit)
     EXPECT_EQ(editor->EditView()->textCursor().selectedText(), QStringLiteral("Итого"));
     extGetScriptEditManager()->CloseEditor(m_book->m_pScriptEditor);
 }
+
+namespace {
+
+void typeIntoEditor(CDocument* editor, const QString& text)
+{
+    auto* doc = dynamic_cast<CVBEditDoc*>(editor);
+    ASSERT_TRUE(doc && doc->EditView());
+    doc->EditView()->moveCursor(QTextCursor::End);
+    doc->EditView()->insertPlainText(text);
+}
+
+} // namespace
+
+// The editor's "run in document" takes the designer back to a running book with the edited
+// script; pressed while the book runs, it restarts the book on the changed script.
+TEST_F(SheetDesignerTest, RunInDocumentFromTheScriptEditor)
+{
+    extGetAppData()->m_dwOptions &= ~DWORD(0x100);
+    OpenDesigner(QStringLiteral("Dim Seen\r\n"));
+    ASSERT_TRUE(Press(true, ID_SHEET_SCRIPT, {}));
+    CDocument* editor = m_book->m_pScriptEditor;
+    ASSERT_NE(editor, nullptr);
+    typeIntoEditor(editor, QStringLiteral("Seen = 1\r\n"));
+    ASSERT_TRUE(PressEditorButton(editor, ID_SHEET_FROM_EDITOR));
+    EXPECT_FALSE(m_book->m_bEditMode);
+    EXPECT_EQ(vbs::toStr(Value(QStringLiteral("Seen"))), QStringLiteral("1"));
+
+    typeIntoEditor(editor, QStringLiteral("Seen = 2\r\n"));
+    m_messages.clear();
+    ASSERT_TRUE(PressEditorButton(editor, ID_SHEET_FROM_EDITOR));
+    EXPECT_TRUE(m_messages.isEmpty()); // the user asked for it: no message
+    EXPECT_TRUE(m_book->IsModified());
+    EXPECT_EQ(vbs::toStr(Value(QStringLiteral("Seen"))), QStringLiteral("2"));
+    extGetScriptEditManager()->CloseEditor(m_book->m_pScriptEditor);
+}
+
+// The program button of a script error opens the designer's editor at the error's line and column.
+TEST_F(SheetDesignerTest, GoToErrorOpensTheEditorAtTheError)
+{
+    m_errorAnswer = CScriptErrorReporter::Program;
+    Open(QStringLiteral("Dim Total\r\nSub ShtBook_OnLoad\r\n  Total = 1 / 0\r\nEnd Sub\r\n"));
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_EQ(m_errorPlace.y(), 3);
+    EXPECT_TRUE(m_book->m_bEditMode);
+    auto* editor = dynamic_cast<CVBEditDoc*>(m_book->m_pScriptEditor);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->EditView());
+    const QTextCursor caret = editor->EditView()->textCursor();
+    EXPECT_EQ(caret.blockNumber(), m_errorPlace.y() - 1);
+    EXPECT_EQ(caret.positionInBlock(), m_errorPlace.x() - 1);
+    extGetScriptEditManager()->CloseEditor(m_book->m_pScriptEditor);
+}
+
