@@ -95,7 +95,16 @@ CSheetFrame::CSheetFrame() = default;
 
 CSheetFrame::~CSheetFrame()
 {
+    if (extGetAppData()->m_pActiveWnd == this)
+        extGetAppData()->m_pActiveWnd = nullptr;
     m_view.reset();
+}
+
+void CSheetFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
+{
+    if (nState != WA_INACTIVE)
+        extGetAppData()->m_pActiveWnd = this;
+    CFrameWnd::OnActivate(nState, pWndOther, bMinimized);
 }
 
 bool CSheetFrame::Create(CSheetDoc* doc, QWidget* parent)

@@ -90,6 +90,9 @@ public:
     std::function<void(CSheetDoc*)> onClosed;
 
 protected:
+    // An activated book's window is the program's active window: the property pane and the
+    // menus' images follow its view.
+    void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) override;
     bool PreQtEvent(QEvent* event) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
