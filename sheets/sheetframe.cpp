@@ -107,7 +107,7 @@ void CSheetFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
     CFrameWnd::OnActivate(nState, pWndOther, bMinimized);
 }
 
-bool CSheetFrame::Create(CSheetDoc* doc, QWidget* parent)
+bool CSheetFrame::Create(CSheetDoc* doc, QWidget* parent, const CRuntimeClass* viewClass)
 {
     m_doc = doc;
     if (!LoadFrame(IDR_SHEET_RUN))
@@ -120,7 +120,12 @@ bool CSheetFrame::Create(CSheetDoc* doc, QWidget* parent)
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->resize(760, 520);
 
-    m_view = std::make_unique<CSheetView>();
+    CObject* made = viewClass ? viewClass->CreateObject() : nullptr;
+    m_view.reset(made ? dynamic_cast<CSheetView*>(made) : nullptr);
+    if (!m_view) {
+        delete made;
+        m_view = std::make_unique<CSheetView>();
+    }
     m_view->Create(this, doc);
     // The view above the tab row of the pages.
     QWidget* viewWidget = window->takeCentralWidget();

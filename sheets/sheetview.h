@@ -17,6 +17,7 @@ class QPainter;
 class QTimer;
 
 class CSheetView : public CView {
+    DECLARE_DYNCREATE(CSheetView)
 public:
     CSheetView();
     ~CSheetView() override;
