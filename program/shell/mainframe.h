@@ -18,6 +18,8 @@ class QToolBar;
 class CDefaultView;
 class CDynamicHelpBar;
 class CBrowserSheet;
+class CPropertyPage;
+class CPropertyPane;
 class CIntranetPages;
 
 // What another library asks the main window to choose with message 0x4AA: the element's id (in:
@@ -79,6 +81,10 @@ public:
     bool IsHelpBarVisible() const;
     // The object browser while it exists (command 33258 makes it).
     CBrowserSheet* ObjectBrowser() const { return m_browser; }
+    // The property pane while it exists (command 33257 makes it): docked at the right of the
+    // window or floating, it shows the properties of the active view's object.
+    CPropertyPane* PropertyPane() const { return m_propertyPane; }
+    bool IsPropertyPaneVisible() const;
 
     CFlatToolBar m_mainToolBar, m_startToolBar, m_webToolBar;
     QToolBar* m_mainBar = nullptr;
@@ -127,6 +133,8 @@ protected:
     void OnUpdateToggleBar(CCmdUI* pCmdUI);
     void OnShowHelpBar();
     void OnObjectBrowser();
+    void OnPropertyPane();
+    void OnUpdatePropertyPane(CCmdUI* pCmdUI);
 
 private:
     QToolBar* createBar(CFlatToolBar& bar, UINT id, UINT resource, DWORD hiddenBit);
@@ -152,6 +160,7 @@ private:
     std::unique_ptr<CIntranetPages> m_intranet;
     std::unique_ptr<CDynamicHelpBar> m_helpBar;
     CBrowserSheet* m_browser = nullptr;
+    CPropertyPane* m_propertyPane = nullptr;
 };
 
 CMainFrame* extGetMainFrame();

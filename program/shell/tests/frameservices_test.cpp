@@ -7,6 +7,7 @@
 
 #include "base/foundation/elementtype.h"
 #include "base/properties/objectbrowser.h"
+#include "base/properties/propertypane.h"
 #include "base/web/webpane.h"
 #include "base/ui/appdata.h"
 #include "platform/ui/resources.h"
@@ -102,6 +103,40 @@ TEST_F(FrameServices, ObjectBrowserOpensFromTheMainWindowAndClosesWithTheFloatin
     EXPECT_EQ(frame->ObjectBrowser(), nullptr);
     EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 2, 0), 0);
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// The View menu's property pane: a pane of the main window, shown and hidden by the command,
+// which the libraries ask about (0x498 with 1) and which closes with the floating windows.
+TEST_F(FrameServices, PropertyPaneIsShownAndHiddenFromTheViewMenu)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    CMainFrame* frame = extGetMainFrame();
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 1, 0), 0);
+    QAction* pane = updatedMenuCommand(ID_PROPERTY_PANE);
+    ASSERT_NE(pane, nullptr);
+    pane->trigger();
+    Pump();
+    ASSERT_NE(frame->PropertyPane(), nullptr);
+    auto* dock = qobject_cast<QDockWidget*>(frame->PropertyPane()->widget());
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->parentWidget(), frame->mainWindow());
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 1, 0), 1);
+    EXPECT_TRUE(updatedMenuCommand(ID_PROPERTY_PANE)->isChecked());
+    // Docked in the window, it still follows the active view on every idle pass.
+    frame->mainWindow()->addDockWidget(Qt::LeftDockWidgetArea, dock);
+    dock->setFloating(false);
+    EXPECT_EQ(frame->mainWindow()->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+
+    updatedMenuCommand(ID_PROPERTY_PANE)->trigger();
+    Pump();
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 1, 0), 0);
+    frame->SendMessage(WM_COMMAND, ID_PROPERTY_PANE, 0);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 1, 0), 1);
+    frame->SendMessage(WM_COMMAND, ID_CLOSE_FLOATING, 0);
+    EXPECT_EQ(frame->PropertyPane(), nullptr);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 1, 0), 0);
 }
 
 // Message 0x4A1 kind 12: a period object of its own, starting as the work period.
