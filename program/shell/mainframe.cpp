@@ -24,6 +24,7 @@
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "sheets/sheetmanager.h"
 #include "program/shell/accounthash.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/currentoperation.h"
@@ -779,6 +780,7 @@ void CMainFrame::OnObjectBrowser()
             mcmForceCacheTypeLib();
             extGetDialogManager()->ForceCacheTypeLib();
             extGetFormManager()->ForceCacheTypeLib();
+            extGetSheetManager()->ForceCacheTypeLib();
             extGetReportManager()->ForceCacheTypeLib();
             CAddInsManager::ForceLoadAddIns();
         }
