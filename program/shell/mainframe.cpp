@@ -142,6 +142,7 @@ ON_MESSAGE(WM_ZEM_ACCOUNTLIST, OnAccountList)
 ON_MESSAGE(WM_SCRIPT_SAVE_KEYED, OnScriptSaveKeyed)
 ON_MESSAGE(WM_ZEM_CURRENTOPERATION, OnCurrentOperation)
 ON_MESSAGE(WM_ZEM_SELECTELEMENT, OnSelectElement)
+ON_MESSAGE(WM_ZEM_PARAMSPAGE, OnElementPage)
 ON_COMMAND_RANGE(ID_VIEW_FIRST, ID_VIEW_EXIT, OnViewCommand)
 ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_FIRST, ID_VIEW_LAST, OnUpdateViewCommand)
 ON_COMMAND(ID_WEB_LAYOUT, OnWebLayout)
@@ -950,6 +951,22 @@ LRESULT CMainFrame::OnMainRequest(WPARAM wParam, LPARAM lParam)
 {
     CWorkArea* area = extGetWorkArea();
     return area ? area->GetTextRequest(wParam, lParam) : 0;
+}
+
+LRESULT CMainFrame::OnElementPage(WPARAM wParam, LPARAM lParam)
+{
+    auto* request = reinterpret_cast<ELEMENT_PAGE_REQUEST*>(lParam);
+    if (!request || request->Operation < 1 || request->Operation > 3)
+        return 0;
+    if (request->Operation == 3) {
+        delete request->Page;
+        *request = ELEMENT_PAGE_REQUEST();
+        return 1;
+    }
+    const auto& make = extShellObjectFactories().elementValuePage;
+    request->Page =
+        make ? make(request->Operation, long(wParam), request->Qualifier, request->ID, request->Caption) : nullptr;
+    return 1;
 }
 
 LRESULT CMainFrame::OnAccountList(WPARAM wParam, LPARAM lParam)

@@ -32,6 +32,18 @@ struct ELEMENT_SELECT_REQUEST {
     QString Name;
 };
 
+// What another library asks of the main window with message 0x4B5 (wParam the element's kind):
+// Operation 1 makes a page of the element's parameters, 2 a page of its facts, 3 deletes the
+// page handed back (the record is then cleared); the element's qualifier and id and the caption
+// the page shows; the page made (the caller adds it to its sheet).
+struct ELEMENT_PAGE_REQUEST {
+    LONG Operation = 0;
+    LONG Qualifier = 0;
+    LONG ID = 0;
+    QString Caption;
+    CPropertyPage* Page = nullptr;
+};
+
 class CMainFrame : public CSingleFrameWnd {
 public:
     enum Layout { LayoutEmpty = 0, LayoutWeb = 1, LayoutWork = 2 };
@@ -122,6 +134,7 @@ protected:
     LRESULT OnScriptSaveKeyed(WPARAM, LPARAM);
     LRESULT OnCurrentOperation(WPARAM, LPARAM);
     LRESULT OnSelectElement(WPARAM, LPARAM);
+    LRESULT OnElementPage(WPARAM, LPARAM);
 
     void OnViewCommand(UINT id);
     void OnUpdateViewCommand(CCmdUI* pCmdUI);
