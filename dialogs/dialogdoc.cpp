@@ -6,6 +6,7 @@
 #include "base/storage/summinfo.h"
 #include "base/ui/appdata.h"
 #include "platform/core/archive.h"
+#include "dialogs/designer/designerids.h"
 #include "dialogs/dialoglib.h"
 #include "dialogs/dialogrunner.h"
 #include "dialogs/items/buttonitems.h"
@@ -326,8 +327,12 @@ void CDialogDoc::OnStopScriptError()
 
 void CDialogDoc::OnGotoScriptError(const QString&, QPoint point)
 {
+    const bool modal = m_pRunner != nullptr;
     m_ptError = point;
     OnStopScriptError();
+    // Once the run has ended, the program opens at the error.
+    if (CFrameWnd* frame = modal ? GetParentFrame() : nullptr)
+        frame->PostMessage(WM_COMMAND, ID_DESIGN_GOTO_ERROR, 0);
 }
 
 // ---- items ----

@@ -239,6 +239,9 @@ public:
     void OnAutoSizeCommand();
     void OnCompile();
     void OnShowProgram();
+    // The editor at the last script error (m_ptError), posted after a run ended on it.
+    void OnGotoError();
+    void OnRunFromEditor();
     void OnFileSave();
     void OnFileSaveAs();
     void OnUpdateShowProgram(CCmdUI* ui);

@@ -3,8 +3,6 @@
 // click on a cell that is not edited, the mode change.
 #include "base/scripteditor/vbeditdoc.h"
 #include "base/scripteditor/vbeditmanager.h"
-#include "base/scripteditor/vbeditview.h"
-#include "base/scripteditor/vbeditviewwnd.h"
 #include "base/ui/hcdialog.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -63,6 +61,16 @@ void CSheetDoc::RestartIfScriptChanged(bool tell)
         RunCommand(ID_SHEET_RESTART);
 }
 
+void CSheetDoc::ReturnFromEditor()
+{
+    if (!m_bEditMode) {
+        RestartIfScriptChanged(false);
+        return;
+    }
+    bringToFront(GetSheetFrame());
+    LeaveEditMode();
+}
+
 void CSheetDoc::OnModeChanged()
 {
     if (!m_bEditMode)
@@ -82,12 +90,8 @@ void CSheetDoc::OpenScriptEditor(bool atError)
     if (!manager || IsCompiled())
         return;
     CDocument* editor = manager->OpenEditor(QString(), m_pScriptEditor, this, &m_strScript, 1, nullptr);
-    if (!editor || !atError)
-        return;
-    CView* view = editor->GetFirstView();
-    if (auto* text = dynamic_cast<CVBEditViewWnd*>(view); text && text->Edit())
-        text->Edit()->GotoLine(std::max(0, m_nErrorLine), std::max(0, m_nErrorColumn));
-    bringToFront(view ? view->GetParentFrame() : nullptr);
+    if (editor && atError)
+        CVBEditManager::GotoPosition(editor, m_nErrorLine, m_nErrorColumn);
 }
 
 void CSheetDoc::SaveCompiledAs()

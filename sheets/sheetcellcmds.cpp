@@ -176,6 +176,8 @@ void CSheetView::SetButtonDesign(bool on)
     if (!doc || on == m_bButtonDesign || (on && !doc->m_bEditMode))
         return;
     m_bButtonDesign = on;
+    if (on)
+        m_bBookInPane = false;
     auto* frame = dynamic_cast<CSheetFrame*>(GetParentFrame());
     if (frame)
         frame->SetButtonDesignLayout(on);

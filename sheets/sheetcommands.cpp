@@ -110,7 +110,8 @@ void askSize(CSheetView& view, CSheetPage& page, bool columns)
 BOOL CSheetView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
 {
     CSheetPage* page = GetPage();
-    if (OnCellCommand(nID, nCode, pExtra) || OnViewCommand(nID, nCode, pExtra))
+    if (OnCellCommand(nID, nCode, pExtra) || OnViewCommand(nID, nCode, pExtra)
+        || OnPropertyPaneCommand(nID, nCode, pExtra))
         return TRUE;
     if (!page || !isPageCommand(nID))
         return CView::OnCmdMsg(nID, nCode, pExtra);

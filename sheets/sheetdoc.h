@@ -44,6 +44,8 @@ enum : UINT {
     ID_SHEET_SCRIPT = 34021,
     ID_SHEET_GOTO_ERROR = 34051,
     ID_SHEET_SAVE_COMPILED = 34059,
+    // The script editor's "run in document": back from the editor to the book.
+    ID_SHEET_FROM_EDITOR = 33255,
     ID_FILE_CLOSE = 57602,
     // The class library's standard edit commands.
     ID_EDIT_PASTE = 57637,
@@ -212,6 +214,9 @@ public:
     // A running book whose script was changed in the editor takes it over and restarts (with a
     // message when `tell`); nothing in edit mode.
     void RestartIfScriptChanged(bool tell);
+    // The user went back from the script editor (its command 33255): the designer's book is
+    // brought to the top and runs; a running book takes over a changed script and restarts.
+    void ReturnFromEditor();
     // Called after the mode changed: the designer hides the frame's help bar.
     virtual void OnModeChanged();
     // The script editor on the book's script (designer only), or at the last script error.

@@ -89,6 +89,8 @@ void CSheetView::OnFormatCells(bool fontOnly)
 
 LRESULT CSheetView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (LRESULT result = 0; OnPaneMessage(message, wParam, lParam, result))
+        return result;
     if (message != WM_FORMAT_PAGE_APPLY)
         return CView::WindowProc(message, wParam, lParam);
     // The pages send themselves; every one of them derives first from CPropertyPage.

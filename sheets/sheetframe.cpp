@@ -95,10 +95,19 @@ CSheetFrame::CSheetFrame() = default;
 
 CSheetFrame::~CSheetFrame()
 {
+    if (extGetAppData()->m_pActiveWnd == this)
+        extGetAppData()->m_pActiveWnd = nullptr;
     m_view.reset();
 }
 
-bool CSheetFrame::Create(CSheetDoc* doc, QWidget* parent)
+void CSheetFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
+{
+    if (nState != WA_INACTIVE)
+        extGetAppData()->m_pActiveWnd = this;
+    CFrameWnd::OnActivate(nState, pWndOther, bMinimized);
+}
+
+bool CSheetFrame::Create(CSheetDoc* doc, QWidget* parent, const CRuntimeClass* viewClass)
 {
     m_doc = doc;
     if (!LoadFrame(IDR_SHEET_RUN))
@@ -111,7 +120,12 @@ bool CSheetFrame::Create(CSheetDoc* doc, QWidget* parent)
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->resize(760, 520);
 
-    m_view = std::make_unique<CSheetView>();
+    CObject* made = viewClass ? viewClass->CreateObject() : nullptr;
+    m_view.reset(made ? dynamic_cast<CSheetView*>(made) : nullptr);
+    if (!m_view) {
+        delete made;
+        m_view = std::make_unique<CSheetView>();
+    }
     m_view->Create(this, doc);
     // The view above the tab row of the pages.
     QWidget* viewWidget = window->takeCentralWidget();

@@ -26,8 +26,9 @@ public:
     CSheetFrame();
     ~CSheetFrame() override;
 
-    // Makes the window and its view for the book (the book keeps the frame through its view).
-    bool Create(CSheetDoc* doc, QWidget* parent);
+    // Makes the window and its view for the book (the book keeps the frame through its view); the
+    // view is of `viewClass`, a class derived from CSheetView, or a CSheetView for none.
+    bool Create(CSheetDoc* doc, QWidget* parent, const CRuntimeClass* viewClass = nullptr);
     CSheetView* View() const { return m_view.get(); }
     CSheetDoc* Document() const { return m_doc; }
 
@@ -90,6 +91,9 @@ public:
     std::function<void(CSheetDoc*)> onClosed;
 
 protected:
+    // An activated book's window is the program's active window: the property pane and the
+    // menus' images follow its view.
+    void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized) override;
     bool PreQtEvent(QEvent* event) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -5,6 +5,8 @@
 #include "base/scripteditor/vbeditmanager.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
+#include "platform/com/comptr.h"
+#include "platform/com/typeinfo.h"
 #include "platform/core/context.h"
 #include "sheets/sheetdoc.h"
 #include "sheets/sheetframe.h"
@@ -48,6 +50,35 @@ void CSheetManager::Initialize()
     m_initialized = true;
 }
 
+bool CSheetManager::CreateTemplate2(const CRuntimeClass* docClass, const CRuntimeClass* viewClass)
+{
+    if (m_docClass || !docClass || !viewClass || !docClass->IsDerivedFrom(RUNTIME_CLASS(CSheetDoc))
+        || !viewClass->IsDerivedFrom(RUNTIME_CLASS(CSheetView)))
+        return false;
+    m_docClass = docClass;
+    m_viewClass = viewClass;
+    return true;
+}
+
+void CSheetManager::EnsureTemplate()
+{
+    if (!m_docClass)
+        CreateTemplate2(RUNTIME_CLASS(CSheetDoc), RUNTIME_CLASS(CSheetView));
+}
+
+void CSheetManager::ForceCacheTypeLib()
+{
+    // A book that is never shown asks for its class's type information, which builds the library.
+    std::unique_ptr<CSheetDoc, void (*)(CSheetDoc*)> book(new CSheetDoc, releaseBook);
+    GUID clsid = GUID_NULL;
+    book->GetGUID(CScriptDocument::guidClass, clsid);
+    ComPtr<ITypeLib> lib;
+    ComPtr<ITypeInfo> info;
+    if (FAILED(book->GetTypeLib(0x0419, lib.put())) || FAILED(lib->GetTypeInfoOfGuid(clsid, info.put())))
+        return;
+    RegisterTypeLib(lib.get());
+}
+
 bool CSheetManager::Resolve(const QString& name, QString& path) const
 {
     if (name.isEmpty()) {
@@ -61,11 +92,18 @@ bool CSheetManager::Resolve(const QString& name, QString& path) const
 
 CSheetDoc* CSheetManager::Open(const QString& path, bool makeVisible)
 {
+    EnsureTemplate();
+    CObject* made = m_docClass->CreateObject();
+    auto* doc = dynamic_cast<CSheetDoc*>(made);
+    if (!doc) {
+        delete made;
+        return nullptr;
+    }
     auto book = std::make_unique<Book>();
-    book->doc = new CSheetDoc;
+    book->doc = doc;
     book->frame = std::make_unique<CSheetFrame>();
     CWnd* main = AfxGetMainWnd();
-    if (!book->frame->Create(book->doc, main ? main->m_hWnd : nullptr)) {
+    if (!book->frame->Create(book->doc, main ? main->m_hWnd : nullptr, m_viewClass)) {
         book->frame.reset();
         releaseBook(book->doc);
         return nullptr;
@@ -85,7 +123,6 @@ CSheetDoc* CSheetManager::Open(const QString& path, bool makeVisible)
     book->frame->UpdateLayout();
     if (makeVisible)
         book->frame->mainWindow()->show();
-    CSheetDoc* doc = book->doc;
     m_books.push_back(std::move(book));
     return doc;
 }
@@ -118,6 +155,8 @@ void CSheetManager::Cleanup()
 {
     while (!m_books.empty())
         CloseBook(m_books.back()->doc);
+    // The next book opens with the library's own classes unless others are named again.
+    m_docClass = m_viewClass = nullptr;
 }
 
 bool CSheetManager::SaveAllModified()

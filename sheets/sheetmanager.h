@@ -12,6 +12,7 @@
 #include <vector>
 
 class CDocument;
+struct CRuntimeClass;
 class FIND_IN_FILES;
 struct FIND_IN_FILES_RESULT;
 class CSheetDoc;
@@ -27,6 +28,15 @@ public:
 
     // Once at start-up; a second call changes nothing.
     void Initialize();
+    // The classes of the books and their views that the manager opens (a module derives its own
+    // from CSheetDoc and CSheetView): taken only before the first book opens, or the first after
+    // Cleanup; false when they are refused (a template exists, or a class is not of the kind).
+    bool CreateTemplate2(const CRuntimeClass* docClass, const CRuntimeClass* viewClass);
+    // Whether books open with chosen classes now (until Cleanup).
+    bool HasTemplate() const { return m_docClass != nullptr; }
+    // Builds the library's type information (the book, its sheets and ranges) and lists it among
+    // the program's libraries, for the object browser.
+    void ForceCacheTypeLib();
     // Closes every book without asking.
     void Cleanup();
     // Asks every modified book to be saved; false when the user cancels one. Then closes them all.
@@ -65,8 +75,14 @@ private:
     // A book that is never shown: loaded from `path`; null when it cannot be read.
     std::unique_ptr<CSheetDoc, void (*)(CSheetDoc*)> LoadTemporary(const QString& path);
 
+    // The classes chosen when the first book opens (the library's own unless CreateTemplate2
+    // named others).
+    void EnsureTemplate();
+
     std::vector<std::unique_ptr<Book>> m_books;
     bool m_initialized = false;
+    const CRuntimeClass* m_docClass = nullptr;
+    const CRuntimeClass* m_viewClass = nullptr;
     CLibraryExit m_exit{[this] { Cleanup(); }};
 };
 

@@ -238,8 +238,10 @@ void CSheetView::OnLButtonDown(QPoint pixel)
     CSheetPage* page = GetPage();
     if (!page)
         return;
-    // A click in the sheet ends the design of the user buttons.
+    // A click in the sheet ends the design of the user buttons, and the property pane goes
+    // back to the page.
     SetButtonDesign(false);
+    m_bBookInPane = false;
     if (m_widget)
         m_widget->setFocus();
     EndEdit();

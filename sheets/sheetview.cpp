@@ -65,6 +65,8 @@ private:
     CSheetView* m_view;
 };
 
+IMPLEMENT_DYNCREATE(CSheetView, CObject)
+
 CSheetView::CSheetView() = default;
 
 CSheetView::~CSheetView() = default;

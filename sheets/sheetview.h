@@ -17,6 +17,7 @@ class QPainter;
 class QTimer;
 
 class CSheetView : public CView {
+    DECLARE_DYNCREATE(CSheetView)
 public:
     CSheetView();
     ~CSheetView() override;
@@ -79,6 +80,17 @@ public:
     // the format bar and a click selects a button instead of pressing it.
     void SetButtonDesign(bool on);
     bool IsButtonDesign() const { return m_bButtonDesign; }
+
+    // ---- the main window's property pane ----
+    // The object the pane shows: the book when it was chosen there, else the current page;
+    // none while the user buttons are designed.
+    CCmdTarget* PaneSubject() const;
+    // The pane's messages (refresh, a changed property, the object list, a chosen object);
+    // false for another message.
+    bool OnPaneMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // Command 33257 and its state: the main window shows or hides the pane.
+    BOOL OnPropertyPaneCommand(UINT nID, int nCode, void* pExtra);
+    bool m_bBookInPane = false;
 
     // ---- units ----
     double Scale() const { return double(kZoom[m_nZoom][0]) / kZoom[m_nZoom][1]; }
@@ -205,6 +217,12 @@ private:
     // Applies a format page that reports a change to the selection; false when it reports none.
     bool ApplyFormatPage(WPARAM which, class CPropertyPage* page);
     void ApplyFontToSelection(const CCharFormat& format);
+    QString PaneObjectName(CCmdTarget* object, bool scriptNames) const;
+    void FillPaneList(CCmdTarget* object, class CPropertyList* list) const;
+    LRESULT OnPaneRefresh(class QComboBox* combo, class CPropertyList* list);
+    void OnPaneChanged(class CSingleProperty* row);
+    LRESULT OnPaneFill(class QComboBox* combo, bool scriptNames);
+    LRESULT OnPaneSelect(CCmdTarget* object, class CPropertyList* list);
 
     class SheetWidget* m_widget = nullptr;
     class QLineEdit* m_edit = nullptr;

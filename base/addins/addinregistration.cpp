@@ -98,6 +98,17 @@ constexpr DWORD kWriteRefused = 5;
 
 } // namespace
 
+DWORD CAddInsManager::ClassFlags(REFCLSID clsid)
+{
+    const QString path = InprocServerOfClass(clsid);
+    if (path.isEmpty())
+        return 0;
+    RegisteringLibrary library(path);
+    auto getFlags = library.IsLoaded() ? library.Export<DllGetAddInFlagsFunction>("DllGetAddInFlags") : nullptr;
+    DWORD flags = 0;
+    return getFlags && SUCCEEDED(getFlags(&flags)) ? flags : 0;
+}
+
 int CAddInsManager::RegisterAddIn(const QString& libraryPath)
 {
     Load();

@@ -80,8 +80,25 @@ bool CAddInsManager::AddAddIn(REFCLSID clsid)
     COleDispatchDriver driver;
     if (!driver.CreateDispatch(GuidToString(clsid)))
         return false;
-    m_addins.push_back(AddIn{clsid, driver.DetachDispatch()});
+    m_addins.push_back(AddIn{clsid, driver.DetachDispatch(), ClassFlags(clsid)});
     return true;
+}
+
+bool CAddInsManager::IsAdminPresent()
+{
+    CAddInsManager& manager = GetManager();
+    manager.Load();
+    if (manager.m_adminForgotten)
+        return false;
+    for (const AddIn& a : manager.m_addins)
+        if (a.flags & ADDIN_ADMINISTRATION)
+            return true;
+    return false;
+}
+
+void CAddInsManager::ForgetAdmin()
+{
+    GetManager().m_adminForgotten = true;
 }
 
 void CAddInsManager::Clear()

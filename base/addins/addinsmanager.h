@@ -67,6 +67,9 @@ enum AddInDispId : DISPID {
     ADDIN_DISPID_AFTER_REGISTER = 18,
 };
 
+// The flag of an administration add-in (its DllGetAddInFlags).
+inline constexpr DWORD ADDIN_ADMINISTRATION = 0x40000;
+
 // The command sent to the add-ins when one of them asked to end the add-ins dialog.
 inline constexpr LONG ADDIN_CMD_AFTER_REGISTER = 56100;
 
@@ -86,6 +89,11 @@ public:
     bool IsLoaded() const { return m_loaded; }
 
     static void ForceLoadAddIns();
+    // Whether a loaded add-in carries the administration flag (loads first); false for the rest
+    // of the run once the administration add-in was forgotten.
+    static bool IsAdminPresent();
+    // The administrative functions stay off: a user who is no administrator opened a book.
+    static void ForgetAdmin();
     // Releases every add-in and empties the list; the next use loads again.
     void Clear();
 
@@ -130,13 +138,17 @@ protected:
     struct AddIn {
         CLSID clsid = CLSID_NULL;
         IDispatch* dispatch = nullptr; // one reference, or none
+        DWORD flags = 0; // what its library's DllGetAddInFlags answers
     };
+    // The flags of the add-in class's library (0 when it cannot be asked).
+    static DWORD ClassFlags(REFCLSID clsid);
 
     void Load();
     bool AddAddIn(REFCLSID clsid);
     bool Contains(REFCLSID clsid) const;
 
     bool m_loaded = false;
+    bool m_adminForgotten = false;
     DWORD m_requiredFlags = 0;
     std::vector<AddIn> m_addins;
 };

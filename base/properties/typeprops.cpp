@@ -6,6 +6,8 @@
 #include "platform/ui/cmdtarget.h"
 #include "platform/ui/modal.h"
 
+#include <QWidget>
+
 #include <map>
 
 namespace {
@@ -225,6 +227,21 @@ void extEnumPropertiesList(ITypeInfo* ti, CPropertyList* list)
         addFunctions(ti, funcs, list);
     } catch (const TypeInfoError&) {
         showError();
+    }
+}
+
+void extRefreshProperties(CCmdTarget* object, CPropertyList* list)
+{
+    if (!object || !list)
+        return;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        CSingleProperty* row = list->GetProperty(i);
+        if (!extGetProperty(object, row))
+            continue;
+        if (QWidget* w = list->widget())
+            w->update();
+        if (i == list->GetCurSel())
+            list->UpdateEditor(i, row);
     }
 }
 

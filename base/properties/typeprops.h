@@ -17,6 +17,9 @@ void extEnumPropertiesList(ITypeInfo* pTypeInfo, CPropertyList* pList);
 bool extGetProperty(CCmdTarget* pObject, CSingleProperty* pRow);
 // Writes the row's value to the object (by reference for an object value).
 void extSetProperty(CCmdTarget* pObject, CSingleProperty* pRow);
+// Reads every row of the list again from the object; when one changed, the list is repainted and
+// the selected row's editor shows the new value.
+void extRefreshProperties(CCmdTarget* pObject, CPropertyList* pList);
 // A message (string resource) to show when the next write fails with an exception.
 void extSetExceptionCode(UINT nID);
 

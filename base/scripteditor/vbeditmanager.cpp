@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QMainWindow>
 
+#include <algorithm>
+
 namespace {
 
 const QString kNewModuleText = QStringLiteral("Option Explicit\n");
@@ -294,4 +296,14 @@ void CVBEditManager::GotoHitIn(CDocument* editor, const FIND_IN_FILES_RESULT& hi
 {
     if (CVBEditFrame* frame = frameOf(editor))
         frame->PostMessage(WM_VBEDIT_GOTO, EDITOR_GOTO_FIND_HIT, reinterpret_cast<LPARAM>(&hit));
+}
+
+void CVBEditManager::GotoPosition(CDocument* editor, int line, int column)
+{
+    auto* view = editor ? dynamic_cast<CVBEditViewWnd*>(editor->GetFirstView()) : nullptr;
+    if (!view || !view->Edit())
+        return;
+    view->Edit()->GotoLine(std::max(0, line), std::max(0, column));
+    if (CVBEditFrame* frame = frameOf(editor))
+        frame->BringWindowToTop();
 }

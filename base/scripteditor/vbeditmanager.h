@@ -53,6 +53,9 @@ public:
     void FindInFilesGoto(const FIND_IN_FILES_RESULT& hit);
     // Selects the hit in an editor that is already open (a dialog's or form's program).
     static void GotoHitIn(CDocument* editor, const FIND_IN_FILES_RESULT& hit);
+    // Puts an open editor's caret at a line and column (both from 0) and brings its window to
+    // the top: where a script error was.
+    static void GotoPosition(CDocument* editor, int line, int column);
 
     CDocTemplate* Template() const { return m_editors.Find(); }
     // True when the path is a compiled module: a project item, any module while the program

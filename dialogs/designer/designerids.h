@@ -40,6 +40,8 @@ enum : UINT {
     ID_DESIGN_PALETTE_BAR = 36119,
     ID_DESIGN_LAYOUT_BAR = 36120,
     ID_DESIGN_GOTO_ERROR = 36121,
+    // The script editor's "run in document": the frame comes to the top and the dialog runs.
+    ID_DESIGN_RUN_FROM_EDITOR = 33255,
 
     // The class library's commands the designer handles.
     ID_FILE_SAVE_ = 57603,

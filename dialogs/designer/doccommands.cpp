@@ -46,6 +46,8 @@ CVBEditDoc* boundEditor(CDocument* pointer, const CDialogDoc* doc)
 
 BEGIN_MESSAGE_MAP(CDialogDoc, CScriptDocument)
 ON_COMMAND(ID_DESIGN_TEST_RUN, OnTestRun)
+ON_COMMAND(ID_DESIGN_RUN_FROM_EDITOR, OnRunFromEditor)
+ON_COMMAND(ID_DESIGN_GOTO_ERROR, OnGotoError)
 ON_COMMAND(ID_DESIGN_FONT, OnChooseFont)
 ON_COMMAND(ID_DESIGN_SHOW_GRID, OnToggleGrid)
 ON_UPDATE_COMMAND_UI(ID_DESIGN_SHOW_GRID, OnUpdateToggleGrid)
@@ -372,6 +374,22 @@ void CDialogDoc::OnShowProgram()
     if (CView* editorView = editor->GetFirstView())
         if (CFrameWnd* frame = editorView->GetParentFrame())
             frame->PostMessage(WM_VBEDIT_GOTO, EDITOR_GOTO_EVENTS, reinterpret_cast<LPARAM>(object));
+}
+
+void CDialogDoc::OnGotoError()
+{
+    if (m_bPackedCode)
+        return;
+    if (CVBEditManager* manager = extGetScriptEditManager())
+        CVBEditManager::GotoPosition(manager->OpenEditor(QString(), m_pScriptEditor, this, &m_strScript, 1, nullptr),
+                                     m_ptError.y(), m_ptError.x());
+}
+
+void CDialogDoc::OnRunFromEditor()
+{
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->BringWindowToTop();
+    OnTestRun();
 }
 
 void CDialogDoc::OnUpdateShowProgram(CCmdUI* ui)

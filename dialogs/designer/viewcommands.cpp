@@ -430,16 +430,7 @@ LRESULT CDialogView::OnPaneRefresh(QComboBox* combo, CPropertyList* list)
         }
         list->CalcNamePartWidth();
     }
-    if (list && object) {
-        for (int i = 0; i < list->GetCount(); ++i) {
-            CSingleProperty* row = list->GetProperty(i);
-            if (extGetProperty(object, row)) {
-                list->widget() ? list->widget()->update() : void();
-                if (i == list->GetCurSel())
-                    list->UpdateEditor(i, row);
-            }
-        }
-    }
+    extRefreshProperties(object, list);
     return 1;
 }
 

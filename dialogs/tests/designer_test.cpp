@@ -6,6 +6,8 @@
 #include "base/properties/propertylist.h"
 #include "base/properties/propertypane.h"
 #include "base/properties/singleproperty.h"
+#include "base/script/scripterror.h"
+#include "base/scripteditor/tests/editorbuttons.h"
 #include "base/scripteditor/vbeditdoc.h"
 #include "base/scripteditor/vbeditmanager.h"
 #include "base/scripteditor/vbeditview.h"
@@ -610,6 +612,51 @@ TEST_F(DesignerTest, TheProgramBeingEditedIsWhatRunsAndWhatIsSaved)
     EXPECT_TRUE(read->m_strScript.endsWith(QStringLiteral("' сохранено\n")));
     EXPECT_TRUE(read->m_strScript.contains(QStringLiteral("из редактора")));
     read->ExternalRelease();
+}
+
+// The editor's "run in document" runs the dialog with the program as the editor has it.
+TEST_F(DesignerTest, RunInDocumentFromTheScriptEditor)
+{
+    doc->SetPathName(dir.filePath(QStringLiteral("from-editor.zdg")), FALSE); // a run may save first
+    command(ID_DESIGN_SHOW_PROGRAM);
+    CDocument* editor = doc->m_pScriptEditor;
+    ASSERT_TRUE(editor);
+    typeInto(editor, QStringLiteral("\nSub Dialog_OnLoad\n  Dialog.Caption = \"запуск из редактора\"\nEnd Sub\n"));
+    QString caption;
+    playModal([&caption](QDialog* modal) {
+        caption = modal->windowTitle();
+        modal->done(IDCANCEL);
+    });
+    ASSERT_TRUE(PressEditorButton(editor, ID_DESIGN_RUN_FROM_EDITOR));
+    EXPECT_EQ(caption, QStringLiteral("запуск из редактора"));
+}
+
+// The program button of a script error ends the run and opens the program at the error.
+TEST_F(DesignerTest, GoToErrorOpensTheProgramAtTheError)
+{
+    struct Reporter final : CScriptErrorReporter {
+        QPoint place; // column and line, from 1
+        int ShowScriptError(const ScriptErrorReport& report) override
+        {
+            place = QPoint(report.column, report.line);
+            return Program;
+        }
+    } reporter;
+    CScriptErrorReporter* previous = SetScriptErrorReporter(&reporter);
+    doc->m_strScript =
+        QStringLiteral("Option Explicit\r\n\r\nSub Dialog_OnLoad\r\n  Dim x\r\n  x = 1 / 0\r\nEnd Sub\r\n");
+    playModal([](QDialog* modal) { modal->done(IDCANCEL); });
+    command(ID_DESIGN_TEST_RUN);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    SetScriptErrorReporter(previous);
+    EXPECT_EQ(reporter.place.y(), 5);
+    auto* editor = dynamic_cast<CVBEditDoc*>(doc->m_pScriptEditor);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->EditView());
+    const QTextCursor caret = editor->EditView()->textCursor();
+    EXPECT_EQ(caret.blockNumber(), reporter.place.y() - 1);
+    EXPECT_EQ(caret.positionInBlock(), reporter.place.x() - 1);
 }
 
 TEST_F(DesignerTest, ADialogClosesItsScriptEditorBeforeItGoes)

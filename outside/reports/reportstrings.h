@@ -117,7 +117,8 @@ enum : unsigned {
     IDS_REP_FILTER_ODS = 46809,
     IDS_REP_FILTER_CSV = 46810,
     IDS_REP_TITLE_WIZARD2 = 46811,
-    IDS_REP_LAST = 46811,
+    IDS_REP_CMD_EXPORT = 46812,
+    IDS_REP_LAST = 46812,
 };
 
 // The report object, saved report files and the intranet's report pages.

@@ -7,14 +7,25 @@
 #include "outside/cmlib/period.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QToolBar>
+#include <QUrl>
+
+namespace {
+// The menu's command that hands the report to a spreadsheet program, as the sheets' one.
+constexpr unsigned kExportCommand = 34002;
+} // namespace
 
 ReportWindow::ReportWindow(ReportRequest request, ReportDocument document, QWidget* parent)
     : QMainWindow(parent), request_(std::move(request)), doc_(std::move(document))
@@ -44,6 +55,14 @@ ReportWindow::ReportWindow(ReportRequest request, ReportDocument document, QWidg
     // Only reports of a period can be built for another one.
     if (request_.from.isValid() && request_.to.isValid())
         add("x-office-calendar", repText(IDS_REP_CMD_PERIOD), QKeySequence(), &ReportWindow::choosePeriod);
+    // The menu offers the bar's commands and the export to a spreadsheet program.
+    QMenu* menu = menuBar()->addMenu(repText(IDS_REP_CMD_TOOLBAR));
+    menu->addActions(bar->actions());
+    menu->addSeparator();
+    QAction* exported =
+        menu->addAction(QIcon::fromTheme(QStringLiteral("x-office-spreadsheet")), repText(IDS_REP_CMD_EXPORT));
+    exported->setData(kExportCommand);
+    connect(exported, &QAction::triggered, this, &ReportWindow::exportToSpreadsheet);
     auto* close = new QAction(this);
     close->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(close, &QAction::triggered, this, &QWidget::close);
@@ -116,6 +135,21 @@ void ReportWindow::saveAsAsked()
             if (kind.first == selected)
                 target += QLatin1String(kind.second);
     saveAs(target);
+}
+
+bool ReportWindow::exportToSpreadsheet()
+{
+    // The files stay until the program ends: the spreadsheet program may still be reading them.
+    static QTemporaryDir exports;
+    if (!exports.isValid())
+        return false;
+    QString name = doc_.title;
+    name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
+    const QString path = exports.filePath((name.isEmpty() ? QStringLiteral("report") : name) + QStringLiteral(".fods"));
+    if (!saveAs(path))
+        return false;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return true;
 }
 
 void ReportWindow::copy()

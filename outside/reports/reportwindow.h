@@ -27,6 +27,10 @@ public:
     // again for it (the old one stays when that fails).
     bool choosePeriod();
     bool setPeriod(const QDate& from, const QDate& to);
+    // The report's table to the desktop's spreadsheet program (the menu's command 34002): written
+    // as a flat OpenDocument spreadsheet to a temporary file, which the desktop opens; false when
+    // the file cannot be written.
+    bool exportToSpreadsheet();
 
 private:
     void saveAsAsked();

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDockWidget>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -108,9 +109,13 @@ BOOL CWinApp::OnIdle(long)
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         CWnd* wnd = CWnd::FromHandlePermanent(w);
-        if (auto* frame = dynamic_cast<CFrameWnd*>(wnd))
+        if (auto* frame = dynamic_cast<CFrameWnd*>(wnd)) {
             frame->UpdateToolBars();
-        else if (wnd && w->isVisible())
+            // Panes docked in the frame refresh themselves as the floating ones do.
+            for (QDockWidget* dock : w->findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly))
+                if (CWnd* pane = CWnd::FromHandlePermanent(dock); pane && !dock->isFloating() && dock->isVisible())
+                    pane->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+        } else if (wnd && w->isVisible())
             wnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE); // floating panes refresh themselves
     }
     return FALSE;

@@ -293,5 +293,6 @@ void RegisterAutonumObjects()
         rules->LoadAll(); // a failure was shown; the collection holds what was read
         return MemberObject(rules->GetIDispatch(false));
     };
+    hooks.referenceNames[19] = [](long id, long) { return GetAutonumName(id); };
     hooks.releaseCaches.push_back(&ResetAutonumNames);
 }

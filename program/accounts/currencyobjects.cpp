@@ -77,6 +77,10 @@ void RegisterCurrencyObjects()
         return id ? CBankHash::CreateCopy(id) : nullptr;
     };
     f.elementTexts[kTextCurrency] = fillCurrencyText;
+    f.referenceNames[kTextCurrency] = [](long id, long) {
+        const CCurrencyImpl* currency = CCurrencyHash::GetCurrency(id);
+        return currency ? currency->m_fullName : QStringLiteral("???");
+    };
     f.releaseCaches.push_back([] {
         CCurrencyHash::ReleaseAll();
         CRateKindHash::ReleaseAll();

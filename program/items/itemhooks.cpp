@@ -6,6 +6,7 @@
 #include "program/items/enums.h"
 #include "program/items/itemsupport.h"
 #include "program/items/norms.h"
+#include "program/items/pricecache.h"
 #include "program/items/recipes.h"
 #include "program/items/series.h"
 #include "program/items/units.h"
@@ -97,6 +98,15 @@ void RegisterUnitObjects()
     f.preloads[16] = PreloadSeries;
     f.elementTexts[16] = seriesText;
     f.elementTexts[27] = unitText;
+    f.referenceNames[17] = [](long id, long enumId) { return GetEnumItemName(enumId, id); };
+    f.referenceNames[18] = [](long id, long) { return GetEnumName(id); };
+    f.referenceNames[26] = [](long id, long) { return GetPriceKindName(id); };
+    f.referenceNames[27] = [](long id, long) {
+        const CUnitImpl* unit = FindUnit(id);
+        return unit ? unit->m_name : QString();
+    };
+    f.referenceNames[29] = [](long id, long) { return GetPriceListName(id); };
+    f.referenceNames[45] = [](long id, long) { return GetNormName(id); };
     f.entityObjects[107] = entityUnitsDispatch;
     f.entityObjects[111] = [](CNode* entity) { return GetEntitySeriesDispatch(entity->m_id); };
     f.entityObjects[113] = [](CNode* entity) { return GetEntityRecipesDispatch(entity->m_id); };

@@ -225,7 +225,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
 
     extGetFormManager()->Initialize();
     m_steps << QStringLiteral("forms");
-    // The user dialogs, sheets and HTML documents have no managers yet.
+    extGetSheetManager()->Initialize();
     extGetScriptEditManager()->Initialize();
     extGetReportManager()->Initialize();
     m_steps << QStringLiteral("reports");

@@ -3,6 +3,7 @@
 #include "base/addins/addinsmanager.h"
 #include "base/foundation/messages.h"
 #include "base/properties/objectbrowser.h"
+#include "base/properties/propertypane.h"
 #include "base/foundation/utilities.h"
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
@@ -23,6 +24,7 @@
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "sheets/sheetmanager.h"
 #include "program/shell/accounthash.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/currentoperation.h"
@@ -140,6 +142,7 @@ ON_MESSAGE(WM_ZEM_ACCOUNTLIST, OnAccountList)
 ON_MESSAGE(WM_SCRIPT_SAVE_KEYED, OnScriptSaveKeyed)
 ON_MESSAGE(WM_ZEM_CURRENTOPERATION, OnCurrentOperation)
 ON_MESSAGE(WM_ZEM_SELECTELEMENT, OnSelectElement)
+ON_MESSAGE(WM_ZEM_PARAMSPAGE, OnElementPage)
 ON_COMMAND_RANGE(ID_VIEW_FIRST, ID_VIEW_EXIT, OnViewCommand)
 ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_FIRST, ID_VIEW_LAST, OnUpdateViewCommand)
 ON_COMMAND(ID_WEB_LAYOUT, OnWebLayout)
@@ -148,6 +151,8 @@ ON_COMMAND(ID_MENU_ACTIONS, OnMenuActions)
 ON_COMMAND_RANGE(ID_ADDIN_ACTION_FIRST, ID_ADDIN_ACTION_LAST, OnAddInAction)
 ON_COMMAND(ID_SHOW_HELPBAR, OnShowHelpBar)
 ON_COMMAND(ID_OBJECT_BROWSER, OnObjectBrowser)
+ON_COMMAND(ID_PROPERTY_PANE, OnPropertyPane)
+ON_UPDATE_COMMAND_UI(ID_PROPERTY_PANE, OnUpdatePropertyPane)
 ON_COMMAND_RANGE(ID_VIEW_STARTBAR, ID_VIEW_WEBBAR, OnToggleBar)
 ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_STARTBAR, ID_VIEW_WEBBAR, OnUpdateToggleBar)
 END_MESSAGE_MAP()
@@ -717,15 +722,48 @@ void CMainFrame::showHelpBar(bool show)
 void CMainFrame::OnCloseFloating()
 {
     delete std::exchange(m_browser, nullptr);
+    delete std::exchange(m_propertyPane, nullptr);
 }
 
 // Whether a floating window is shown (1 the property pane, 2 the object browser), for the state
 // of the libraries' commands that toggle them.
 LRESULT CMainFrame::OnFloatState(WPARAM wParam, LPARAM)
 {
+    if (wParam == 1)
+        return IsPropertyPaneVisible() ? 1 : 0;
     if (wParam == 2)
         return m_browser && m_browser->widget() && m_browser->widget()->isVisible() ? 1 : 0;
     return 0;
+}
+
+bool CMainFrame::IsPropertyPaneVisible() const
+{
+    return m_propertyPane && m_propertyPane->widget() && !m_propertyPane->widget()->isHidden();
+}
+
+void CMainFrame::OnPropertyPane()
+{
+    if (!m_propertyPane) {
+        m_propertyPane = CPropertyPane::StaticCreate(this);
+        if (!m_propertyPane)
+            return;
+        // A pane of this window: it floats at first and docks at either side.
+        if (auto* dock = qobject_cast<QDockWidget*>(m_propertyPane->widget()); dock && mainWindow()) {
+            const QRect place = dock->geometry();
+            dock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+            mainWindow()->addDockWidget(Qt::RightDockWidgetArea, dock);
+            dock->setFloating(true);
+            dock->setGeometry(place);
+            dock->hide();
+        }
+    }
+    m_propertyPane->ShowMe(!IsPropertyPaneVisible());
+}
+
+void CMainFrame::OnUpdatePropertyPane(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(TRUE);
+    pCmdUI->SetCheck(IsPropertyPaneVisible() ? 1 : 0);
 }
 
 void CMainFrame::OnShowHelpBar()
@@ -743,6 +781,7 @@ void CMainFrame::OnObjectBrowser()
             mcmForceCacheTypeLib();
             extGetDialogManager()->ForceCacheTypeLib();
             extGetFormManager()->ForceCacheTypeLib();
+            extGetSheetManager()->ForceCacheTypeLib();
             extGetReportManager()->ForceCacheTypeLib();
             CAddInsManager::ForceLoadAddIns();
         }
@@ -912,6 +951,22 @@ LRESULT CMainFrame::OnMainRequest(WPARAM wParam, LPARAM lParam)
 {
     CWorkArea* area = extGetWorkArea();
     return area ? area->GetTextRequest(wParam, lParam) : 0;
+}
+
+LRESULT CMainFrame::OnElementPage(WPARAM wParam, LPARAM lParam)
+{
+    auto* request = reinterpret_cast<ELEMENT_PAGE_REQUEST*>(lParam);
+    if (!request || request->Operation < 1 || request->Operation > 3)
+        return 0;
+    if (request->Operation == 3) {
+        delete request->Page;
+        *request = ELEMENT_PAGE_REQUEST();
+        return 1;
+    }
+    const auto& make = extShellObjectFactories().elementValuePage;
+    request->Page =
+        make ? make(request->Operation, long(wParam), request->Qualifier, request->ID, request->Caption) : nullptr;
+    return 1;
 }
 
 LRESULT CMainFrame::OnAccountList(WPARAM wParam, LPARAM lParam)

@@ -18,6 +18,8 @@ class QToolBar;
 class CDefaultView;
 class CDynamicHelpBar;
 class CBrowserSheet;
+class CPropertyPage;
+class CPropertyPane;
 class CIntranetPages;
 
 // What another library asks the main window to choose with message 0x4AA: the element's id (in:
@@ -28,6 +30,18 @@ struct ELEMENT_SELECT_REQUEST {
     DWORD Flags = 0;
     QString Code;
     QString Name;
+};
+
+// What another library asks of the main window with message 0x4B5 (wParam the element's kind):
+// Operation 1 makes a page of the element's parameters, 2 a page of its facts, 3 deletes the
+// page handed back (the record is then cleared); the element's qualifier and id and the caption
+// the page shows; the page made (the caller adds it to its sheet).
+struct ELEMENT_PAGE_REQUEST {
+    LONG Operation = 0;
+    LONG Qualifier = 0;
+    LONG ID = 0;
+    QString Caption;
+    CPropertyPage* Page = nullptr;
 };
 
 class CMainFrame : public CSingleFrameWnd {
@@ -79,6 +93,10 @@ public:
     bool IsHelpBarVisible() const;
     // The object browser while it exists (command 33258 makes it).
     CBrowserSheet* ObjectBrowser() const { return m_browser; }
+    // The property pane while it exists (command 33257 makes it): docked at the right of the
+    // window or floating, it shows the properties of the active view's object.
+    CPropertyPane* PropertyPane() const { return m_propertyPane; }
+    bool IsPropertyPaneVisible() const;
 
     CFlatToolBar m_mainToolBar, m_startToolBar, m_webToolBar;
     QToolBar* m_mainBar = nullptr;
@@ -116,6 +134,7 @@ protected:
     LRESULT OnScriptSaveKeyed(WPARAM, LPARAM);
     LRESULT OnCurrentOperation(WPARAM, LPARAM);
     LRESULT OnSelectElement(WPARAM, LPARAM);
+    LRESULT OnElementPage(WPARAM, LPARAM);
 
     void OnViewCommand(UINT id);
     void OnUpdateViewCommand(CCmdUI* pCmdUI);
@@ -127,6 +146,8 @@ protected:
     void OnUpdateToggleBar(CCmdUI* pCmdUI);
     void OnShowHelpBar();
     void OnObjectBrowser();
+    void OnPropertyPane();
+    void OnUpdatePropertyPane(CCmdUI* pCmdUI);
 
 private:
     QToolBar* createBar(CFlatToolBar& bar, UINT id, UINT resource, DWORD hiddenBit);
@@ -152,6 +173,7 @@ private:
     std::unique_ptr<CIntranetPages> m_intranet;
     std::unique_ptr<CDynamicHelpBar> m_helpBar;
     CBrowserSheet* m_browser = nullptr;
+    CPropertyPane* m_propertyPane = nullptr;
 };
 
 CMainFrame* extGetMainFrame();

@@ -18,6 +18,7 @@ struct ACCOUNT_LIST;
 struct ELEMENT_TEXT_REQUEST;
 class CCmdTarget;
 class CNode;
+class CPropertyPage;
 class COleDateTime;
 
 // A request to the element selector: flags (1 only the subtree of the root, the root being the top
@@ -53,6 +54,11 @@ struct CShellObjectFactories {
     // Element texts (frame message WM_ZEM_ELEMTEXT) of the kinds whose caches live above the shell, by the
     // message's kind: false when the element does not exist.
     std::map<long, std::function<bool(ELEMENT_TEXT_REQUEST& request)>> elementTexts;
+    // Names of the reference kinds whose caches live above the shell (frame message
+    // WM_ZEM_MAINREQUEST: 14 project item, 17 enumeration value of the enumeration `extra`, 18
+    // enumeration, 19 autonumbering, 26 price kind, 27 unit, 28 currency, 29 price list, 45
+    // norm), by the message's kind: the name, or what the kind shows for one that does not exist.
+    std::map<long, std::function<QString(long id, long extra)>> referenceNames;
     // Preloads (frame message WM_ZEM_LOADCACHE) of the kinds whose caches live above the shell (16 series),
     // by the message's kind: reads the ids not cached yet in one query.
     std::map<long, std::function<void(const std::vector<long>& ids)>> preloads;
@@ -73,6 +79,10 @@ struct CShellObjectFactories {
         std::function<bool(CCmdTarget* facts, const COleDateTime& date)> factsOf;
         std::function<void(CCmdTarget* values)> release;
     } elementValues;
+    // A new page of an element's parameters (operation 1) or facts (2) for another library's
+    // sheet (main window message WM_ZEM_PARAMSPAGE): the element's kind, qualifier and id and the
+    // caption the page shows. Empty when the items area is not linked.
+    std::function<CPropertyPage*(long operation, long kind, long qualifier, long id, const QString& caption)> elementValuePage;
     // The account-list service (main window message WM_ZEM_ACCOUNTLIST): runs operation 0-5 on the list and
     // gives its result. Empty when the accounts area is not linked.
     std::function<bool(ACCOUNT_LIST& list, int operation)> accountList;

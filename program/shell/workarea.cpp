@@ -1,6 +1,8 @@
 #include "program/shell/workarea.h"
 
+#include "base/addins/addinsmanager.h"
 #include "base/foundation/messages.h"
+#include "base/foundation/utilities.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
 #include "base/web/httpserver.h"
@@ -161,6 +163,13 @@ bool CWorkArea::openSteps(const QString& path)
         if (app)
             app->m_bOpenFailed = true;
         return false;
+    }
+    // An administration add-in serves administrators: anyone else is told (unless the machine's
+    // settings keep quiet about it), and the add-in stays off for the rest of the run.
+    if (CAddInsManager::IsAdminPresent() && !extIsAdminMode()) {
+        if (extGetExtensionDWordKey(QStringLiteral("LockAdminMsg")) == 0)
+            AfxMessageBox(CResources::LoadString(IDS_NOT_ADMIN), MB_OK | MB_ICONINFORMATION, IDS_NOT_ADMIN);
+        CAddInsManager::ForgetAdmin();
     }
     const auto fail = [ds] {
         ds->Close();
@@ -511,7 +520,14 @@ LRESULT CWorkArea::GetTextRequest(WPARAM wParam, LPARAM lParam)
         request->text = user.isEmpty() ? QStringLiteral("admin") : user;
         return 1;
     }
-    default: return 0;
+    default: {
+        const auto& names = extShellObjectFactories().referenceNames;
+        const auto it = names.find(kind);
+        if (it == names.end())
+            return 0;
+        request->text = it->second(request->id, request->word);
+        return 1;
+    }
     }
 }
 

@@ -540,5 +540,9 @@ void RegisterProjectItems()
         request.S[1] = item->m_name;
         return true;
     };
+    hooks.referenceNames[kProjectItemKind] = [](long id, long) {
+        const CFormItem* item = GetFormItem(id);
+        return item ? item->m_name : QString();
+    };
     hooks.releaseCaches.push_back(&ReleaseFormItems);
 }

@@ -6,11 +6,16 @@
 #include "sheets/sheetview.h"
 #include "sheets/tests/sheetfixture.h"
 
+#include "base/properties/inplace.h"
+#include "base/properties/propertypane.h"
 #include "base/scripteditor/findinfiles.h"
+#include "base/scripteditor/vbclassbar.h"
+#include "base/scripteditor/tests/editorbuttons.h"
 #include "base/scripteditor/vbeditdoc.h"
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
 #include "base/scripteditor/vbeditmanager.h"
+#include "base/scripteditor/vbeditframe.h"
 #include "base/scripteditor/vbeditview.h"
 #include "platform/script/value.h"
 #include "platform/ui/resources.h"
@@ -18,6 +23,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -30,6 +36,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 namespace {
 
@@ -394,5 +401,143 @@ TEST_F(SheetDesignerTest, FindInFilesGoesToTheHit)
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(editor->EditView());
     EXPECT_EQ(editor->EditView()->textCursor().selectedText(), QStringLiteral("Итого"));
+    extGetScriptEditManager()->CloseEditor(m_book->m_pScriptEditor);
+}
+
+namespace {
+
+void typeIntoEditor(CDocument* editor, const QString& text)
+{
+    auto* doc = dynamic_cast<CVBEditDoc*>(editor);
+    ASSERT_TRUE(doc && doc->EditView());
+    doc->EditView()->moveCursor(QTextCursor::End);
+    doc->EditView()->insertPlainText(text);
+}
+
+} // namespace
+
+// The editor's "run in document" takes the designer back to a running book with the edited
+// script; pressed while the book runs, it restarts the book on the changed script.
+TEST_F(SheetDesignerTest, RunInDocumentFromTheScriptEditor)
+{
+    extGetAppData()->m_dwOptions &= ~DWORD(0x100);
+    OpenDesigner(QStringLiteral("Dim Seen\r\n"));
+    ASSERT_TRUE(Press(true, ID_SHEET_SCRIPT, {}));
+    CDocument* editor = m_book->m_pScriptEditor;
+    ASSERT_NE(editor, nullptr);
+    typeIntoEditor(editor, QStringLiteral("Seen = 1\r\n"));
+    ASSERT_TRUE(PressEditorButton(editor, ID_SHEET_FROM_EDITOR));
+    EXPECT_FALSE(m_book->m_bEditMode);
+    EXPECT_EQ(vbs::toStr(Value(QStringLiteral("Seen"))), QStringLiteral("1"));
+
+    typeIntoEditor(editor, QStringLiteral("Seen = 2\r\n"));
+    m_messages.clear();
+    ASSERT_TRUE(PressEditorButton(editor, ID_SHEET_FROM_EDITOR));
+    EXPECT_TRUE(m_messages.isEmpty()); // the user asked for it: no message
+    EXPECT_TRUE(m_book->IsModified());
+    EXPECT_EQ(vbs::toStr(Value(QStringLiteral("Seen"))), QStringLiteral("2"));
+    extGetScriptEditManager()->CloseEditor(m_book->m_pScriptEditor);
+}
+
+// The program button of a script error opens the designer's editor at the error's line and column.
+TEST_F(SheetDesignerTest, GoToErrorOpensTheEditorAtTheError)
+{
+    m_errorAnswer = CScriptErrorReporter::Program;
+    Open(QStringLiteral("Dim Total\r\nSub ShtBook_OnLoad\r\n  Total = 1 / 0\r\nEnd Sub\r\n"));
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_EQ(m_errorPlace.y(), 3);
+    EXPECT_TRUE(m_book->m_bEditMode);
+    auto* editor = dynamic_cast<CVBEditDoc*>(m_book->m_pScriptEditor);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->EditView());
+    const QTextCursor caret = editor->EditView()->textCursor();
+    EXPECT_EQ(caret.blockNumber(), m_errorPlace.y() - 1);
+    EXPECT_EQ(caret.positionInBlock(), m_errorPlace.x() - 1);
+    extGetScriptEditManager()->CloseEditor(m_book->m_pScriptEditor);
+}
+
+namespace {
+
+int paneRow(CPropertyList& list, const QString& name)
+{
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (list.GetProperty(i)->m_strName == name)
+            return i;
+    return -1;
+}
+
+// Types a value into a row of the pane's list and leaves the row, as the user does.
+void editPaneRow(CPropertyList& list, int row, const QString& text)
+{
+    list.SetCurSel(row);
+    ASSERT_NE(list.Editor(), nullptr);
+    list.Editor()->setText(text);
+    list.Editor()->setModified(true);
+    list.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PROP_EDITOR, EN_KILLFOCUS), LPARAM(list.Editor()));
+}
+
+} // namespace
+
+// The property pane follows the book's window: it shows the current page, offers the book and
+// every page, a page chosen there becomes current and an edit there changes the book.
+TEST_F(SheetDesignerTest, PropertyPaneShowsAndChangesTheBookAndItsPages)
+{
+    OpenDesigner();
+    ASSERT_TRUE(Press(true, 34031, {})); // a second page
+    m_book->SetCurrentPage(0);
+    EXPECT_EQ(extGetActiveWnd(), m_frame); // the activated window is the pane's
+    std::unique_ptr<CPropertyPane> pane(CPropertyPane::StaticCreate(nullptr));
+    ASSERT_TRUE(pane);
+    pane->ShowMe(true);
+    const auto idle = [&] { pane->SendMessage(WM_IDLEUPDATECMDUI, TRUE); };
+    idle();
+    const QString first = m_book->m_pages.at(0)->m_strName, second = m_book->m_pages.at(1)->m_strName;
+    EXPECT_EQ(pane->Objects()->currentText(), first + QStringLiteral(" [Page]"));
+    const int columns = paneRow(pane->List(), QStringLiteral("Columns"));
+    ASSERT_GE(columns, 0);
+    editPaneRow(pane->List(), columns, QStringLiteral("30"));
+    EXPECT_EQ(Page()->m_nColumns, 30);
+
+    // The object list: the book, then the pages; the second page chosen becomes current.
+    pane->Objects()->showPopup();
+    QStringList objects;
+    for (int i = 0; i < pane->Objects()->count(); ++i)
+        objects << pane->Objects()->itemText(i);
+    EXPECT_EQ(objects, QStringList({QStringLiteral("[ShtBook]"), first + QStringLiteral(" [Page]"),
+                                    second + QStringLiteral(" [Page]")}));
+    pane->Objects()->setCurrentIndex(2);
+    emit pane->Objects()->activated(2);
+    pane->Objects()->hidePopup();
+    EXPECT_EQ(m_book->m_nCurrentPage, 1);
+
+    // The book chosen: its properties, until the next click into the sheet.
+    pane->Objects()->showPopup();
+    pane->Objects()->setCurrentIndex(0);
+    emit pane->Objects()->activated(0);
+    pane->Objects()->hidePopup();
+    idle();
+    EXPECT_EQ(pane->Objects()->currentText(), QStringLiteral("[ShtBook]"));
+    const int period = paneRow(pane->List(), QStringLiteral("PeriodText"));
+    ASSERT_GE(period, 0);
+    editPaneRow(pane->List(), period, QStringLiteral("Январь 2026"));
+    EXPECT_EQ(m_book->m_strPeriodText, QStringLiteral("Январь 2026"));
+    m_view->OnLButtonDown(m_view->ClientRect().center());
+    m_view->OnLButtonUp(m_view->ClientRect().center());
+    idle();
+    EXPECT_EQ(pane->Objects()->currentText(), second + QStringLiteral(" [Page]"));
+    extGetAppData()->ActivateView(nullptr, FALSE);
+
+    // The script editor's object list names the book and its pages as the script does.
+    ASSERT_TRUE(Press(true, ID_SHEET_SCRIPT, {}));
+    ASSERT_NE(m_book->m_pScriptEditor, nullptr);
+    auto* editorFrame = dynamic_cast<CVBEditFrame*>(m_book->m_pScriptEditor->GetFirstView()->GetParentFrame());
+    ASSERT_NE(editorFrame, nullptr);
+    editorFrame->ClassBar()->RefillObjects();
+    QStringList names;
+    for (int i = 0; i < editorFrame->ClassBar()->Objects()->count(); ++i)
+        names << editorFrame->ClassBar()->Objects()->itemText(i);
+    EXPECT_EQ(names, QStringList({QStringLiteral("ShtBook"), first, second}));
     extGetScriptEditManager()->CloseEditor(m_book->m_pScriptEditor);
 }

@@ -6,6 +6,9 @@
 #include "sheets/sheetview.h"
 #include "sheets/tests/sheetfixture.h"
 
+#include "platform/com/comptr.h"
+#include "platform/core/bstr.h"
+#include "platform/com/typeinfo.h"
 #include "platform/script/value.h"
 #include "platform/ui/cmdtarget.h"
 #include "platform/ui/modal.h"
@@ -389,4 +392,62 @@ TEST_F(SheetFrameTest, BookMembersRunTheFrameCommandsAndButtonTags)
     ASSERT_TRUE(Run(QStringLiteral("ShtBook.Copy\nShtBook.Paste\nShtBook.Cut\nShtBook.Preview\nShtBook.Print True")));
     QTimer::singleShot(0, [] { EXPECT_EQ(QApplication::activeModalWidget(), nullptr); });
     QApplication::processEvents();
+}
+
+namespace {
+
+// A module's own book and view, as one that derives its report sheets registers them.
+class DerivedBook : public CSheetDoc {
+    DECLARE_DYNCREATE(DerivedBook)
+};
+IMPLEMENT_DYNCREATE(DerivedBook, CSheetDoc)
+
+class DerivedView : public CSheetView {
+    DECLARE_DYNCREATE(DerivedView)
+};
+IMPLEMENT_DYNCREATE(DerivedView, CSheetView)
+
+} // namespace
+
+// CreateTemplate2 names the classes of the books and views the manager opens, once, until
+// Cleanup; the library's own are used otherwise. Classes of another kind are refused.
+TEST_F(SheetFrameTest, DerivedBooksAndViewsOpenThroughTheirTemplate)
+{
+    m_manager.Initialize();
+    m_manager.Initialize(); // harmless
+    EXPECT_FALSE(m_manager.CreateTemplate2(RUNTIME_CLASS(CSheetView), RUNTIME_CLASS(DerivedView)));
+    ASSERT_TRUE(m_manager.CreateTemplate2(RUNTIME_CLASS(DerivedBook), RUNTIME_CLASS(DerivedView)));
+    EXPECT_FALSE(m_manager.CreateTemplate2(RUNTIME_CLASS(CSheetDoc), RUNTIME_CLASS(CSheetView)));
+    auto* book = dynamic_cast<CSheetDoc*>(m_manager.OpenSheet(QString(), 1, 0));
+    ASSERT_NE(book, nullptr);
+    EXPECT_NE(dynamic_cast<DerivedBook*>(book), nullptr);
+    ASSERT_NE(book->GetSheetFrame(), nullptr);
+    EXPECT_NE(dynamic_cast<DerivedView*>(book->GetSheetFrame()->View()), nullptr);
+    EXPECT_TRUE(book->m_bEditMode);
+
+    m_manager.Cleanup();
+    EXPECT_FALSE(m_manager.HasTemplate());
+    book = dynamic_cast<CSheetDoc*>(m_manager.OpenSheet(QString(), 1, 0));
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(dynamic_cast<DerivedBook*>(book), nullptr);
+    EXPECT_EQ(dynamic_cast<DerivedView*>(book->GetSheetFrame()->View()), nullptr);
+}
+
+// The library's types are among the program's libraries once cached, for the object browser.
+TEST_F(SheetFrameTest, ForceCacheTypeLibListsTheLibrary)
+{
+    const auto listed = [] {
+        for (const ComPtr<ITypeLib>& lib : LoadedTypeLibs()) {
+            BSTR name = nullptr;
+            if (FAILED(lib->GetDocumentation(-1, &name, nullptr, nullptr, nullptr)))
+                continue;
+            const QString text = OleStrToQString(name);
+            SysFreeString(name);
+            if (text == QStringLiteral("MorvatSheet7"))
+                return true;
+        }
+        return false;
+    };
+    m_manager.ForceCacheTypeLib();
+    EXPECT_TRUE(listed());
 }

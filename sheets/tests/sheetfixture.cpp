@@ -41,7 +41,8 @@ int SheetTest::ShowScriptError(const ScriptErrorReport& report)
 {
     m_errors << report.description;
     m_errorSources << report.sourceFile;
-    return Continue;
+    m_errorPlace = QPoint(report.column, report.line);
+    return m_errorAnswer;
 }
 
 CSheetDoc* SheetTest::NewBook(const QString& script)

@@ -9,6 +9,7 @@
 #include "sheets/sheetdoc.h"
 #include "sheets/sheetmanager.h"
 
+#include <QPoint>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -36,6 +37,8 @@ protected:
     CSheetDoc* m_doc = nullptr;
     QStringList m_errors; // script errors reported
     QStringList m_errorSources; // the context names of their texts
+    QPoint m_errorPlace; // the last error's column and line, both from 1
+    int m_errorAnswer = Continue; // the user's answer to a script error
     QStringList m_messages; // message boxes shown
     QTemporaryDir m_dir;
     ScopedContext m_context;

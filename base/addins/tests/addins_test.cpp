@@ -83,6 +83,19 @@ TEST_F(AddInsTest, RegistrationResults)
     EXPECT_TRUE(manager().GetAddInText(0).startsWith(QStringLiteral("Банк-клиент|")));
 }
 
+// An add-in whose flags carry 0x40000 is the administration add-in, until the program forgets it.
+TEST_F(AddInsTest, TheAdministrationAddInIsKnownByItsFlagUntilForgotten)
+{
+    ASSERT_EQ(manager().RegisterAddIn(TestAddInPath('A')), ADDIN_REGISTERED);
+    EXPECT_FALSE(CAddInsManager::IsAdminPresent());
+    ASSERT_EQ(manager().RegisterAddIn(TestAddInPath('E')), ADDIN_REGISTERED);
+    manager().Clear(); // listed again from the store: each flag read from its library
+    EXPECT_TRUE(CAddInsManager::IsAdminPresent());
+    EXPECT_EQ(manager().GetCount(), 2);
+    CAddInsManager::ForgetAdmin();
+    EXPECT_FALSE(CAddInsManager::IsAdminPresent());
+}
+
 TEST_F(AddInsTest, RemoveDeletesTheValueAndReleasesTheAddIn)
 {
     ListThree();

@@ -11,7 +11,7 @@
 // A: 3 menu items, may close. B: 2 menu items, answers command 5 with 7, refuses to close, gives
 // itself as an item object, asks to end the dialog after a registration. C: flags without 0x10000,
 // answers command 5 with 9, fails command 6 of DoCommand2 with an exception. D: its own
-// registration fails.
+// registration fails. E: the administration add-in (flag 0x40000).
 struct TestAddInLibrary {
     const char* path;
     CLSID clsid;
@@ -22,7 +22,8 @@ inline TestAddInLibrary TestAddIn(char letter)
     const char* path = letter == 'A'   ? ZEM_TEST_ADDIN_A
                        : letter == 'B' ? ZEM_TEST_ADDIN_B
                        : letter == 'C' ? ZEM_TEST_ADDIN_C
-                                       : ZEM_TEST_ADDIN_D;
+                       : letter == 'D' ? ZEM_TEST_ADDIN_D
+                                       : ZEM_TEST_ADDIN_E;
     return {path, CLSID{0xA0D0000u + DWORD(letter), 0x7E57, 0x4ADD, {0x80, 0, 0, 0, 0, 0, 0, 1}}};
 }
 

@@ -11,12 +11,16 @@
 #include "platform/ui/tests/testlibs.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QTest>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QToolBar>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -267,3 +271,43 @@ TEST(ReportWindowTest, ShowsTheReportAndSavesItByTheFileType)
         saveReportPdf(sample(150), qEnvironmentVariable("ZEMVIK_REPORT_PICTURES") + QStringLiteral("/long.pdf"));
     }
 }
+
+namespace {
+
+class OpenedFiles : public QObject {
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url) { paths << url.toLocalFile(); }
+
+public:
+    QStringList paths;
+};
+
+} // namespace
+
+// The report window's menu hands the report to the desktop's spreadsheet program (34002), as a
+// flat OpenDocument table.
+TEST(ReportWindowTest, MenuExportsTheReportToASpreadsheetProgram)
+{
+    ReportRequest request;
+    request.kind = ReportKind::CashBook;
+    ReportWindow window(request, sample(2));
+    QAction* exported = nullptr;
+    for (QMenu* menu : window.menuBar()->findChildren<QMenu*>())
+        for (QAction* action : menu->actions())
+            if (action->data().toUInt() == 34002)
+                exported = action;
+    ASSERT_NE(exported, nullptr);
+    EXPECT_EQ(exported->text(), QStringLiteral("Экспорт в электронную таблицу"));
+    OpenedFiles opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    exported->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(opened.paths.size(), 1);
+    EXPECT_TRUE(opened.paths[0].endsWith(QStringLiteral(".fods")));
+    QFile file(opened.paths[0]);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), reportToOds(window.document()));
+}
+
+#include "reportoutput_test.moc"

@@ -5,11 +5,15 @@
 #include "program/shell/tests/scriptprobe.h"
 
 #include "base/foundation/elementtype.h"
+#include "base/foundation/messages.h"
+#include "base/ui/appdata.h"
 #include "platform/core/guid.h"
 #include "data/reference/entities.h"
 #include "data/reference/enums.h"
 #include "data/reference/series.h"
 #include "data/reference/units.h"
+#include "program/items/factlist.h"
+#include "program/items/paramlist.h"
 #include "program/items/register.h"
 #include "program/items/series.h"
 #include "program/items/units.h"
@@ -139,6 +143,54 @@ TEST_F(ItemsWorkArea, FramePreloadsSeriesAndAnswersTheTextsOfUnitsSeriesAndAnEnt
     ASSERT_EQ(send(etEntity, request), 1);
     EXPECT_EQ(request.S[0], QStringLiteral("Сахар"));
     EXPECT_EQ(request.S[6], QStringLiteral("кг%1").arg(m_round));
+}
+
+// The frame's names of references (0x4AE) for units, enumerations and their values, and price
+// lists; and the element pages other libraries ask for (0x4B5).
+TEST_F(ItemsWorkArea, FrameNamesReferencesAndMakesElementPages)
+{
+    ENUM_INFO colours;
+    colours.Name = QStringLiteral("Цвета%1").arg(m_round);
+    ASSERT_TRUE(colours.DB_UpdateName());
+    ENUM_INFO red;
+    red.EnumID = colours.ID;
+    red.Name = QStringLiteral("Красный");
+    ASSERT_TRUE(red.DB_UpdateValue());
+    const auto name = [](long kind, long id, long extra = 0) {
+        CMainWndRequest request;
+        request.id = id;
+        request.word = extra;
+        const LRESULT answer =
+            extGetMainFrame()->SendMessage(WM_ZEM_MAINREQUEST, WPARAM(kind), reinterpret_cast<LPARAM>(&request));
+        return answer ? request.text : QStringLiteral("<%1>").arg(answer);
+    };
+    EXPECT_EQ(name(27, unit), QStringLiteral("Килограмм"));
+    EXPECT_EQ(name(27, 987654), QString());
+    EXPECT_EQ(name(18, colours.ID), QStringLiteral("Цвета%1").arg(m_round));
+    EXPECT_EQ(name(17, red.ID, colours.ID), QStringLiteral("Красный"));
+    EXPECT_EQ(name(29, 987654), QStringLiteral("#Удален#"));
+    EXPECT_EQ(name(44, unit), QStringLiteral("<0>")); // a kind no one names
+
+    ELEMENT_PAGE_REQUEST request;
+    request.Operation = 1;
+    request.Qualifier = 0;
+    request.ID = item;
+    request.Caption = QStringLiteral("Сахар");
+    ASSERT_EQ(extGetMainFrame()->SendMessage(WM_ZEM_PARAMSPAGE, etEntity, reinterpret_cast<LPARAM>(&request)), 1);
+    auto* params = dynamic_cast<CParamsPP*>(request.Page);
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(params->m_list.m_key.Type, etEntity);
+    EXPECT_EQ(params->m_list.m_key.ID, item);
+    EXPECT_EQ(params->m_strCaption, QStringLiteral("Сахар"));
+    request.Operation = 3;
+    extGetMainFrame()->SendMessage(WM_ZEM_PARAMSPAGE, etEntity, reinterpret_cast<LPARAM>(&request));
+    EXPECT_EQ(request.Page, nullptr);
+    request.Operation = 2;
+    request.ID = item;
+    ASSERT_EQ(extGetMainFrame()->SendMessage(WM_ZEM_PARAMSPAGE, etEntity, reinterpret_cast<LPARAM>(&request)), 1);
+    EXPECT_NE(dynamic_cast<CFactsPP*>(request.Page), nullptr);
+    request.Operation = 3;
+    extGetMainFrame()->SendMessage(WM_ZEM_PARAMSPAGE, etEntity, reinterpret_cast<LPARAM>(&request));
 }
 
 TEST_F(ItemsWorkArea, ClosingTheBookEmptiesTheCaches)

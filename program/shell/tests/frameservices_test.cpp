@@ -7,8 +7,10 @@
 
 #include "base/foundation/elementtype.h"
 #include "base/properties/objectbrowser.h"
+#include "base/properties/propertypane.h"
 #include "base/web/webpane.h"
 #include "base/ui/appdata.h"
+#include "platform/ui/propsheet.h"
 #include "platform/ui/resources.h"
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
@@ -102,6 +104,101 @@ TEST_F(FrameServices, ObjectBrowserOpensFromTheMainWindowAndClosesWithTheFloatin
     EXPECT_EQ(frame->ObjectBrowser(), nullptr);
     EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 2, 0), 0);
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// The View menu's property pane: a pane of the main window, shown and hidden by the command,
+// which the libraries ask about (0x498 with 1) and which closes with the floating windows.
+TEST_F(FrameServices, PropertyPaneIsShownAndHiddenFromTheViewMenu)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    CMainFrame* frame = extGetMainFrame();
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 1, 0), 0);
+    QAction* pane = updatedMenuCommand(ID_PROPERTY_PANE);
+    ASSERT_NE(pane, nullptr);
+    pane->trigger();
+    Pump();
+    ASSERT_NE(frame->PropertyPane(), nullptr);
+    auto* dock = qobject_cast<QDockWidget*>(frame->PropertyPane()->widget());
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->parentWidget(), frame->mainWindow());
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 1, 0), 1);
+    EXPECT_TRUE(updatedMenuCommand(ID_PROPERTY_PANE)->isChecked());
+    // Docked in the window, it still follows the active view on every idle pass.
+    frame->mainWindow()->addDockWidget(Qt::LeftDockWidgetArea, dock);
+    dock->setFloating(false);
+    EXPECT_EQ(frame->mainWindow()->dockWidgetArea(dock), Qt::LeftDockWidgetArea);
+
+    updatedMenuCommand(ID_PROPERTY_PANE)->trigger();
+    Pump();
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 1, 0), 0);
+    frame->SendMessage(WM_COMMAND, ID_PROPERTY_PANE, 0);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 1, 0), 1);
+    frame->SendMessage(WM_COMMAND, ID_CLOSE_FLOATING, 0);
+    EXPECT_EQ(frame->PropertyPane(), nullptr);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 1, 0), 0);
+}
+
+// Message 0x4AE names the references whose caches live above the shell through the names their
+// areas register (an enumeration's value with its enumeration in the request's second field);
+// a kind no area names answers 0 and leaves the text.
+TEST_F(FrameServices, ReferenceNamesComeFromTheAreasThatKeepThem)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    auto& names = extShellObjectFactories().referenceNames;
+    const auto saved = names;
+    names[17] = [](long id, long enumId) { return QStringLiteral("%1 из %2").arg(id).arg(enumId); };
+    const auto ask = [](long kind, long id, long extra, QString& text) {
+        CMainWndRequest request;
+        request.id = id;
+        request.word = extra;
+        request.text = text;
+        const LRESULT answer =
+            extGetMainFrame()->SendMessage(WM_ZEM_MAINREQUEST, WPARAM(kind), reinterpret_cast<LPARAM>(&request));
+        text = request.text;
+        return answer;
+    };
+    QString text;
+    EXPECT_EQ(ask(17, 5, 3, text), 1);
+    EXPECT_EQ(text, QStringLiteral("5 из 3"));
+    text = QStringLiteral("как было");
+    EXPECT_EQ(ask(26, 5, 0, text), 0);
+    EXPECT_EQ(text, QStringLiteral("как было"));
+    names = saved;
+}
+
+// Message 0x4B5: another library's sheet gets an element's parameters or facts page, made by the
+// area that has them, and hands it back to be deleted.
+TEST_F(FrameServices, ElementPagesAreMadeAndDeletedForOtherLibraries)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    CMainFrame* frame = extGetMainFrame();
+    auto& make = extShellObjectFactories().elementValuePage;
+    const auto saved = make;
+    std::vector<std::tuple<long, long, long, long, QString>> asked;
+    make = [&asked](long operation, long kind, long qualifier, long id, const QString& caption) {
+        asked.emplace_back(operation, kind, qualifier, id, caption);
+        return new CPropertyPage(0);
+    };
+    ELEMENT_PAGE_REQUEST request;
+    request.Operation = 2;
+    request.Qualifier = 7;
+    request.ID = 42;
+    request.Caption = QStringLiteral("Склад");
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_PARAMSPAGE, etEntity, LPARAM(&request)), 1);
+    ASSERT_NE(request.Page, nullptr);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::make_tuple(2L, long(etEntity), 7L, 42L, QStringLiteral("Склад")));
+    request.Operation = 3;
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_PARAMSPAGE, etEntity, LPARAM(&request)), 1);
+    EXPECT_EQ(request.Page, nullptr);
+    EXPECT_EQ(request.ID, 0);
+    request.Operation = 4;
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_PARAMSPAGE, etEntity, LPARAM(&request)), 0);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_PARAMSPAGE, etEntity, 0), 0);
+    EXPECT_EQ(asked.size(), 1u);
+    make = saved;
 }
 
 // Message 0x4A1 kind 12: a period object of its own, starting as the work period.
