@@ -36,7 +36,9 @@ protected:
     }
     QString settingsFile(const QString& owner, const QString& extra = {})
     {
-        return write("server.ini",
+        // A file of its own each time: settings files are cached by path, size and time, so
+        // a same-sized rewrite within the second would read as the one before.
+        return write(QStringLiteral("server%1.ini").arg(++files_),
                      QStringLiteral("[server]\nowner=%1\n%2\n[books]\nmain=zemvik_main\n").arg(owner, extra).toUtf8(),
                      QFile::ReadOwner | QFile::WriteOwner);
     }
@@ -50,6 +52,7 @@ protected:
         return {};
     }
     QTemporaryDir dir_;
+    int files_ = 0;
 };
 
 TEST_F(ServerSettingsTest, OwnersFileMustBeReadableByItsUserOnly)
@@ -86,10 +89,18 @@ protected:
         if (!zdbtest::postgresAvailable())
             GTEST_SKIP() << "ZEMVIK_TEST_PG is not set";
         db_ = std::make_unique<zdbtest::TestDatabase>(zdb::Engine::PostgreSQL);
+        // Users log on to the server as the book's own users, never as logins of the database:
+        // the book's administrator is made by its owner.
+        auto owner = db_->connect();
+        zdbtest::callProcedure(*owner, "bp_user_create", {kUser, kPassword});
+        zdbtest::callProcedure(*owner, "bp_user_include", {kUser, "db_accessadmin"});
         server_ = std::make_unique<TestServer>(*db_);
     }
 
-    QString ownerLink() const { return server_->initString(db_->settings().user, db_->settings().password); }
+    static inline const QString kUser = QStringLiteral("zsrvadmin");
+    static inline const QString kPassword = QStringLiteral("7315-server");
+
+    QString ownerLink() const { return server_->initString(kUser, kPassword); }
 
     // The answer of a currency save, or the failure's code and text.
     static std::pair<HRESULT, QString> saveCurrency(oledb::Session& session, const QVariant& id, const QString& name)
@@ -213,7 +224,7 @@ TEST_F(ServerTest, LogonRefusalsAreLimited)
     settings.logonFailures = 2;
     TestServer strict(*db_, settings);
     auto logon = [&](const QString& password, const QString& book = "book") {
-        QString link = strict.initString(db_->settings().user, password);
+        QString link = strict.initString(kUser, password);
         link.replace("Book=book", "Book=" + book);
         oledb::DataSource ds;
         try {
@@ -223,12 +234,12 @@ TEST_F(ServerTest, LogonRefusalsAreLimited)
         }
         return S_OK;
     };
-    EXPECT_EQ(logon(db_->settings().password), S_OK);
-    EXPECT_EQ(logon(db_->settings().password, "other"), E_FAIL); // no such book
+    EXPECT_EQ(logon(kPassword), S_OK);
+    EXPECT_EQ(logon(kPassword, "other"), E_FAIL); // no such book
     EXPECT_EQ(logon("wrong"), oledb::DB_SEC_E_AUTH_FAILED);
     EXPECT_EQ(logon("wrong again"), oledb::DB_SEC_E_AUTH_FAILED);
     // Two failures within the window: even the right password is refused now.
-    EXPECT_EQ(logon(db_->settings().password), oledb::DB_SEC_E_AUTH_FAILED);
+    EXPECT_EQ(logon(kPassword), oledb::DB_SEC_E_AUTH_FAILED);
 }
 
 TEST_F(ServerTest, AMessageOverTheLimitEndsTheSession)
@@ -277,9 +288,7 @@ TEST_F(ServerTest, ASessionsEndTakesItsTransactionAndLocks)
             return wire::Reader(payload).kind();
         };
         ASSERT_EQ(ask(wire::Writer(wire::Kind::Hello).u32(wire::kMagic).u32(wire::kVersion)), wire::Kind::Done);
-        ASSERT_EQ(
-            ask(wire::Writer(wire::Kind::Logon).text("book").text(db_->settings().user).text(db_->settings().password)),
-            wire::Kind::Done);
+        ASSERT_EQ(ask(wire::Writer(wire::Kind::Logon).text("book").text(kUser).text(kPassword)), wire::Kind::Done);
         ASSERT_EQ(ask(wire::Writer(wire::Kind::Call).bytes("t").text("bp_applock").values({"the-lock"})),
                   wire::Kind::Done);
         EXPECT_LT(lock(b), 0);
@@ -334,7 +343,7 @@ TEST_F(ServerTest, TlsCarriesTheSessionAndAPlainClientIsTurnedAway)
     settings.certificate = QStringLiteral(ZEM_SERVER_TEST_DIR "/tls-test.crt");
     settings.key = QStringLiteral(ZEM_SERVER_TEST_DIR "/tls-test.key");
     TestServer tls(*db_, settings);
-    const QString link = tls.initString(db_->settings().user, db_->settings().password);
+    const QString link = tls.initString(kUser, kPassword);
 
     oledb::DataSource secure;
     secure.Initialize(link + QStringLiteral(";Encrypt=yes;Server Certificate=" ZEM_SERVER_TEST_DIR "/tls-test.crt"));

@@ -48,5 +48,5 @@ expect_run(quit.vbs 3 "^a 1 True\n$" "^$")
 # Script files in the system's ANSI code page (no mark, not UTF-8) and in UTF-16 high byte first.
 expect_run(cp1251.vbs 0 "^1046 6\n$" "^$")
 expect_run(utf16be.vbs 0 "^1046 6\n$" "^$")
-expect_run(dataobjects.vbs 0 "^Object Object Object 0\n80040154 The provider 'Nope' is not known\\. Use SQLite or PostgreSQL\\.\n$" "^$")
+expect_run(dataobjects.vbs 0 "^Object Object Object 0\n80040154 The provider 'Nope' is not known\\. Use SQLite, PostgreSQL or Zemvik Server\\.\n$" "^$")
 message("${passed} passed, 0 failed")
