@@ -89,7 +89,7 @@ bool ClientSession::open()
     const quint32 version = hello.u32();
     if (hello.kind() != wire::Kind::Hello || !hello.ok() || magic != wire::kMagic)
         return false;
-    if (version != wire::kVersion) {
+    if (version < 1 || version > wire::kVersion) {
         wire::send(*socket_, failure(zdb::Error::Kind::Refused,
                                      QStringLiteral("The book server speaks version %1 of its protocol, the client %2.")
                                          .arg(wire::kVersion)
@@ -131,12 +131,31 @@ bool ClientSession::handle(const QByteArray& payload)
             return false;
         answer = logon(in);
         keep = !user_.isEmpty();
+    } else if (recheck_ && in.kind() != wire::Kind::Reset) {
+        // A session that waited in a client's pool serves the next unit only while its logon
+        // still holds: a password changed or a user removed meanwhile ends it here.
+        QByteArray now;
+        try {
+            now = credential();
+        } catch (const zdb::Error& e) {
+            release();
+            return wire::send(*socket_, failure(e)); // checked again at the next request
+        }
+        release();
+        if (now.isEmpty() || now != credential_) {
+            wire::send(*socket_,
+                       failure(zdb::Error::Kind::AuthFailed, QStringLiteral("Login failed for user '%1'.").arg(user_)));
+            return false;
+        }
+        recheck_ = false;
+        return handle(payload);
     } else {
         switch (in.kind()) {
         case wire::Kind::Call: answer = call(in); break;
         case wire::Kind::Transaction: answer = transaction(in); break;
         case wire::Kind::Savepoint: answer = savepoint(in); break;
         case wire::Kind::Script: answer = script(in); break;
+        case wire::Kind::Reset: answer = reset(); break;
         default: return false;
         }
     }
@@ -164,7 +183,10 @@ QByteArray ClientSession::logon(wire::Reader& in)
     }
     try {
         acquire().authenticateBookUser(user, password);
+        user_ = user;
+        credential_ = credential(); // after a rehash the logon may have written
     } catch (const zdb::Error& e) {
+        user_.clear();
         release();
         if (e.kind() != zdb::Error::Kind::AuthFailed)
             return failure(e);
@@ -173,7 +195,23 @@ QByteArray ClientSession::logon(wire::Reader& in)
         return failure(zdb::Error::Kind::AuthFailed, refused);
     }
     release();
-    user_ = user;
+    return wire::Writer(wire::Kind::Done).frame();
+}
+
+QByteArray ClientSession::credential()
+{
+    zdb::Statement q = acquire().statement("SELECT hash FROM users WHERE name = ?");
+    q.run({user_});
+    return q.next() ? q.value(0).toByteArray() : QByteArray();
+}
+
+QByteArray ClientSession::reset()
+{
+    if (conn_)
+        pool_->giveBack(std::move(conn_)); // rolls back, lets the locks go
+    notes_.reset();
+    notesToken_.clear();
+    recheck_ = true;
     return wire::Writer(wire::Kind::Done).frame();
 }
 

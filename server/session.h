@@ -33,6 +33,9 @@ private:
     QByteArray transaction(oledb::wire::Reader& in);
     QByteArray savepoint(oledb::wire::Reader& in);
     QByteArray script(oledb::wire::Reader& in);
+    QByteArray reset();
+    // The user's password hash as it is now; empty when the user is gone.
+    QByteArray credential();
 
     // The connection for the next request: the session's own, or one borrowed for it.
     zdb::Connection& acquire();
@@ -46,6 +49,8 @@ private:
     bool private_ = false; // loopback or TLS: a password may cross it
     OwnerPool* pool_ = nullptr;
     QString user_; // empty until logged on
+    QByteArray credential_; // the user's password hash when the logon was checked
+    bool recheck_ = false; // a client's pool gave the session back: check the logon at its next use
     std::unique_ptr<zdb::Connection> conn_;
     std::shared_ptr<NotesRegistry::Entry> notes_;
     QByteArray notesToken_;

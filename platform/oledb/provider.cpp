@@ -3,7 +3,7 @@
 #include "database/connection.h"
 #include "database/error.h"
 #include "platform/oledb/connstring.h"
-#include "platform/oledb/serverclient.h"
+#include "platform/oledb/serverpool.h"
 
 namespace oledb {
 
@@ -103,14 +103,15 @@ void DataSource::Initialize(const QString& initString)
         throw Exception(E_FAIL, IID_IDBInitialize, QStringLiteral("The connection string is not valid."));
     try {
         if (isServerProvider(cs->provider())) {
-            // The book's procedures run on the server: the connection only carries them there.
+            // The book's procedures run on the server: the connection only carries them there, on a
+            // session kept logged on from an earlier unit of work where there is one.
             const ServerAddress address = serverAddressFrom(*cs);
             zdb::ConnectionSettings settings;
             settings.host = address.host;
             settings.port = address.port;
             settings.database = address.book;
             settings.user = address.user;
-            conn_ = zdb::Connection::attach(std::make_unique<ServerClient>(address), settings);
+            conn_ = zdb::Connection::attach(pooledSession(ServerSessionPool::process(), address), settings);
         } else {
             conn_ = zdb::Connection::open(settingsFrom(*cs));
         }

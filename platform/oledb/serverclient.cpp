@@ -8,6 +8,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QThread>
 
 namespace oledb {
 
@@ -201,6 +202,31 @@ void ServerClient::probe()
     socket_->waitForReadyRead(0); // takes in a close the server sent meanwhile
     if (socket_->state() != QAbstractSocket::ConnectedState)
         lost_ = true;
+}
+
+bool ServerClient::reset()
+{
+    try {
+        (void)ask(wire::Writer(wire::Kind::Reset).frame());
+        return true;
+    } catch (const zdb::Error&) {
+        return false;
+    }
+}
+
+bool ServerClient::leaveThread()
+{
+    if (!socket_ || socket_->thread() != QThread::currentThread())
+        return false;
+    socket_->moveToThread(nullptr);
+    return true;
+}
+
+bool ServerClient::joinThread()
+{
+    if (socket_ && socket_->thread() == nullptr)
+        socket_->moveToThread(QThread::currentThread());
+    return socket_ && socket_->thread() == QThread::currentThread();
 }
 
 } // namespace oledb

@@ -38,6 +38,16 @@ public:
     void reconnect() override;
     void probe() override;
 
+    const ServerAddress& address() const { return address_; }
+
+    // Asks the server to end what the session holds (a transaction, savepoints, named locks) and
+    // keep only its logon; false when it did not answer so, and the session is not to be kept.
+    bool reset();
+    // A session kept between units belongs to no thread; the thread of the next unit takes it.
+    // False when the session is another thread's.
+    bool leaveThread();
+    bool joinThread();
+
 private:
     void connect();
     QByteArray ask(const QByteArray& frame); // the answer's bytes; throws what the server failed with

@@ -234,7 +234,9 @@ TEST_F(ServerTest, LogonRefusalsAreLimited)
         }
         return S_OK;
     };
-    EXPECT_EQ(logon(kPassword), S_OK);
+    // Held open: a session given back would be lent to the last logon below without one.
+    oledb::DataSource first;
+    first.Initialize(strict.initString(kUser, kPassword));
     EXPECT_EQ(logon(kPassword, "other"), E_FAIL); // no such book
     EXPECT_EQ(logon("wrong"), oledb::DB_SEC_E_AUTH_FAILED);
     EXPECT_EQ(logon("wrong again"), oledb::DB_SEC_E_AUTH_FAILED);
