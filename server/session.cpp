@@ -152,6 +152,7 @@ bool ClientSession::handle(const QByteArray& payload)
     } else {
         switch (in.kind()) {
         case wire::Kind::Call: answer = call(in); break;
+        case wire::Kind::BeginCall: answer = beginCall(in); break;
         case wire::Kind::Transaction: answer = transaction(in); break;
         case wire::Kind::Savepoint: answer = savepoint(in); break;
         case wire::Kind::Script: answer = script(in); break;
@@ -278,6 +279,20 @@ QByteArray ClientSession::call(wire::Reader& in)
     }
     release();
     return answer;
+}
+
+QByteArray ClientSession::beginCall(wire::Reader& in)
+{
+    try {
+        if (!acquire().begin()) {
+            release();
+            return failure(zdb::Error::Kind::Refused, QStringLiteral("The transaction could not begin."));
+        }
+    } catch (const zdb::Error& e) {
+        release();
+        return failure(e);
+    }
+    return call(in);
 }
 
 QByteArray ClientSession::transaction(wire::Reader& in)

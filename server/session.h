@@ -30,6 +30,7 @@ private:
     bool handle(const QByteArray& payload);
     QByteArray logon(oledb::wire::Reader& in);
     QByteArray call(oledb::wire::Reader& in);
+    QByteArray beginCall(oledb::wire::Reader& in);
     QByteArray transaction(oledb::wire::Reader& in);
     QByteArray savepoint(oledb::wire::Reader& in);
     QByteArray script(oledb::wire::Reader& in);

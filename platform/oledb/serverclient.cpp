@@ -9,6 +9,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QThread>
+#include <utility>
 
 namespace oledb {
 
@@ -56,6 +57,7 @@ ServerClient::~ServerClient()
 void ServerClient::connect()
 {
     lost_ = true;
+    beginPending_ = false;
     if (socket_)
         socket_->abort();
     if (address_.encrypt) {
@@ -102,6 +104,7 @@ QByteArray ServerClient::ask(const QByteArray& frame)
         linkWent();
     if (!wire::send(*socket_, frame))
         linkWent();
+    ++roundTrips_;
     QByteArray payload;
     switch (wire::receive(*socket_, payload, wire::kDefaultLimit, kAnswerMsecs)) {
     case wire::ReadResult::Message: break;
@@ -124,8 +127,9 @@ QByteArray ServerClient::ask(const QByteArray& frame)
 
 void ServerClient::call(const zdb::Procedure& procedure, zdb::Call& call, const QByteArray& notesToken)
 {
-    wire::Reader answer(ask(
-        wire::Writer(wire::Kind::Call).bytes(notesToken).text(QString::fromLatin1(procedure.name)).values(call.args()).frame()));
+    const wire::Kind kind = std::exchange(beginPending_, false) ? wire::Kind::BeginCall : wire::Kind::Call;
+    wire::Reader answer(
+        ask(wire::Writer(kind).bytes(notesToken).text(QString::fromLatin1(procedure.name)).values(call.args()).frame()));
     const bool returns = answer.u8() != 0;
     const qint32 returned = answer.i32();
     if (returns)
@@ -159,17 +163,43 @@ void ServerClient::call(const zdb::Procedure& procedure, zdb::Call& call, const 
 
 bool ServerClient::transaction(const QString& verb)
 {
+    if (verb == QLatin1String("BEGIN") && !beginPending_) {
+        // Held for the call that follows; a link that went is told now, as a BEGIN sent at once
+        // would tell it, so that the connection opens it again before its unit starts.
+        probe();
+        if (!lost_) {
+            beginPending_ = true;
+            return true;
+        }
+    } else if (std::exchange(beginPending_, false)) {
+        // A transaction that ran nothing ends without a word to the server.
+        if (verb == QLatin1String("COMMIT") || verb == QLatin1String("ROLLBACK"))
+            return true;
+        if (!beginNow())
+            return false;
+    }
     wire::Reader answer(ask(wire::Writer(wire::Kind::Transaction).text(verb).frame()));
+    return answer.u8() != 0;
+}
+
+bool ServerClient::beginNow()
+{
+    beginPending_ = false;
+    wire::Reader answer(ask(wire::Writer(wire::Kind::Transaction).text(QStringLiteral("BEGIN")).frame()));
     return answer.u8() != 0;
 }
 
 void ServerClient::savepoint(const QString& statement)
 {
+    if (beginPending_ && !beginNow())
+        throw zdb::Error(zdb::Error::Kind::Refused, QStringLiteral("The transaction could not begin."));
     (void)ask(wire::Writer(wire::Kind::Savepoint).text(statement).frame());
 }
 
 zdb::ScriptRows ServerClient::script(const QString& sql, const QVariantList& values)
 {
+    if (beginPending_ && !beginNow())
+        throw zdb::Error(zdb::Error::Kind::Refused, QStringLiteral("The transaction could not begin."));
     wire::Reader answer(ask(wire::Writer(wire::Kind::Script).text(sql).values(values).frame()));
     zdb::ScriptRows out;
     const quint32 columns = answer.count();
@@ -206,6 +236,7 @@ void ServerClient::probe()
 
 bool ServerClient::reset()
 {
+    beginPending_ = false;
     try {
         (void)ask(wire::Writer(wire::Kind::Reset).frame());
         return true;

@@ -2,7 +2,7 @@
 // The client's session on a book server ("Provider=Zemvik Server"): one link, over TLS where
 // the server is not on this machine, logged on as one of the book's users. Every procedure call,
 // transaction, savepoint and script statement of the connection goes over it and waits for its
-// answer.
+// answer; a BEGIN travels with the call that follows it.
 
 #include "database/remote.h"
 
@@ -39,7 +39,8 @@ public:
     void probe() override;
 
     const ServerAddress& address() const { return address_; }
-
+    // Requests answered since the session was made (the logon's among them).
+    quint64 roundTrips() const { return roundTrips_; }
     // Asks the server to end what the session holds (a transaction, savepoints, named locks) and
     // keep only its logon; false when it did not answer so, and the session is not to be kept.
     bool reset();
@@ -53,9 +54,15 @@ private:
     QByteArray ask(const QByteArray& frame); // the answer's bytes; throws what the server failed with
     [[noreturn]] void linkWent();
 
+    // Sends a BEGIN that waits for the unit's first call; false when the server refused it.
+    bool beginNow();
+
     ServerAddress address_;
     std::unique_ptr<QTcpSocket> socket_;
     bool lost_ = false;
+    // A BEGIN asked for and not yet sent: it goes with the next call, one round trip for both.
+    bool beginPending_ = false;
+    quint64 roundTrips_ = 0;
 };
 
 // True for a host name or address of this machine's loopback.

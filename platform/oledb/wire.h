@@ -17,7 +17,7 @@ class QIODevice;
 namespace oledb::wire {
 
 inline constexpr quint32 kMagic = 0x5A454D53; // "ZEMS"
-// Version 2 adds Reset; a server takes clients of every version up to its own.
+// Version 2 adds Reset and BeginCall; a server takes clients of every version up to its own.
 inline constexpr quint16 kVersion = 2;
 // Messages larger than this are refused unless a side says otherwise.
 inline constexpr quint32 kDefaultLimit = 64u << 20;
@@ -30,6 +30,7 @@ enum class Kind : quint8 {
     Savepoint, // a savepoint statement
     Script, // SQL text, values
     Reset, // a unit of work ended: the session keeps its logon, nothing else
+    BeginCall, // "BEGIN", then a Call; when the transaction does not begin the call does not run
     Done = 100, // the answer; what follows depends on the request
     Failed, // error kind, text, SQL state
 };

@@ -1,6 +1,7 @@
-// The client's pool of server sessions: a unit of work takes a session a unit gave back, on any
-// thread, without a new logon; what a unit left on the session ends before it is kept; a session
-// whose server went is not lent; a changed password or a removed user ends it at its next use.
+// The client's sessions on a server and their pool: a BEGIN goes with the call after it; a unit of
+// work takes a session a unit gave back, on any thread, without a new logon; what a unit left on
+// the session ends before it is kept; a session whose server went is not lent; a changed password
+// or a removed user ends it at its next use.
 
 #include "database/error.h"
 #include "database/password.h"
@@ -83,6 +84,44 @@ protected:
     std::unique_ptr<zservertest::TestServer> server_;
     oledb::ServerSessionPool pool_; // closes its sessions before the server stops
 };
+
+TEST_F(ClientPoolTest, ABeginTravelsWithTheCallAfterIt)
+{
+    std::unique_ptr<oledb::ServerClient> session = pool_.take(address());
+    const quint64 before = session->roundTrips();
+    ASSERT_TRUE(session->transaction(QStringLiteral("BEGIN")));
+    save(*session, 0, "ONE");
+    EXPECT_FALSE(hasCurrency("ONE")); // within the transaction
+    ASSERT_TRUE(session->transaction(QStringLiteral("COMMIT")));
+    EXPECT_EQ(session->roundTrips() - before, 2u);
+    EXPECT_TRUE(hasCurrency("ONE"));
+
+    // A transaction that runs nothing costs nothing.
+    for (const char* end : {"COMMIT", "ROLLBACK"}) {
+        ASSERT_TRUE(session->transaction(QStringLiteral("BEGIN")));
+        EXPECT_TRUE(session->transaction(QString::fromLatin1(end)));
+    }
+    EXPECT_EQ(session->roundTrips() - before, 2u);
+
+    // A savepoint first: the BEGIN goes before it, and the rollback to it keeps what came before.
+    ASSERT_TRUE(session->transaction(QStringLiteral("BEGIN")));
+    session->savepoint(QStringLiteral("SAVEPOINT zem_operation_save"));
+    save(*session, 0, "TWO");
+    session->savepoint(QStringLiteral("ROLLBACK TO SAVEPOINT zem_operation_save"));
+    save(*session, 0, "SIX");
+    ASSERT_TRUE(session->transaction(QStringLiteral("COMMIT")));
+    EXPECT_FALSE(hasCurrency("TWO"));
+    EXPECT_TRUE(hasCurrency("SIX"));
+
+    // A first call that fails leaves the transaction begun, for the unit to roll back.
+    ASSERT_TRUE(session->transaction(QStringLiteral("BEGIN")));
+    save(*session, 0, "TEN");
+    ASSERT_TRUE(session->transaction(QStringLiteral("COMMIT")));
+    ASSERT_TRUE(session->transaction(QStringLiteral("BEGIN")));
+    EXPECT_THROW(save(*session, 0, "TEN"), zdb::Error); // the name is taken
+    EXPECT_TRUE(session->transaction(QStringLiteral("ROLLBACK")));
+    pool_.giveBack(std::move(session));
+}
 
 TEST_F(ClientPoolTest, AUnitTakesTheSessionAnotherGaveBackWithoutLoggingOnAgain)
 {
