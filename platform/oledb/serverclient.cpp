@@ -245,19 +245,22 @@ bool ServerClient::reset()
     }
 }
 
-bool ServerClient::leaveThread()
+bool ServerClient::onThisThread() const
 {
-    if (!socket_ || socket_->thread() != QThread::currentThread())
-        return false;
-    socket_->moveToThread(nullptr);
-    return true;
+    return socket_ && socket_->thread() == QThread::currentThread();
+}
+
+void ServerClient::leaveThread()
+{
+    if (onThisThread())
+        socket_->moveToThread(nullptr);
 }
 
 bool ServerClient::joinThread()
 {
     if (socket_ && socket_->thread() == nullptr)
         socket_->moveToThread(QThread::currentThread());
-    return socket_ && socket_->thread() == QThread::currentThread();
+    return onThisThread();
 }
 
 } // namespace oledb

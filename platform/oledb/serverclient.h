@@ -45,8 +45,9 @@ public:
     // keep only its logon; false when it did not answer so, and the session is not to be kept.
     bool reset();
     // A session kept between units belongs to no thread; the thread of the next unit takes it.
-    // False when the session is another thread's.
-    bool leaveThread();
+    // Only the thread it belongs to uses it, or lets it go.
+    bool onThisThread() const;
+    void leaveThread();
     bool joinThread();
 
 private:

@@ -84,8 +84,10 @@ std::unique_ptr<ServerClient> ServerSessionPool::take(const ServerAddress& addre
 
 void ServerSessionPool::giveBack(std::unique_ptr<ServerClient> session)
 {
-    if (!session || session->lost() || !session->reset() || !session->leaveThread())
+    // A session given back from a thread other than its own is closed, never used from there.
+    if (!session || session->lost() || !session->onThisThread() || !session->reset())
         return;
+    session->leaveThread();
     std::lock_guard lock(mutex_);
     const auto kept = std::count_if(idle_.begin(), idle_.end(),
                                     [&](const auto& s) { return sameLogon(s->address(), session->address()); });
