@@ -89,13 +89,14 @@ void dropServerDatabase(const ConnectionSettings& server, const QString& name)
     runOnServer(server, name, "DROP DATABASE IF EXISTS");
 }
 
-void copyServerDatabase(const ConnectionSettings& server, const QString& name, const QString& source)
+void copyServerDatabase(const ConnectionSettings& server, const QString& name, const QString& source, bool fileCopy)
 {
     checkName(name);
     checkName(source);
     auto conn = Connection::open(server);
     // Both names have been checked: identifiers, quoted, cannot change the statement.
-    conn->execDirect(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\"").arg(name, source));
+    conn->execDirect(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\" STRATEGY %3")
+                         .arg(name, source, QLatin1String(fileCopy ? "FILE_COPY" : "WAL_LOG")));
 }
 
 void renameServerDatabase(const ConnectionSettings& server, const QString& name, const QString& newName)

@@ -20,7 +20,10 @@ bool ownsDatabase(Connection& conn);
 void createServerDatabase(const ConnectionSettings& server, const QString& name);
 void dropServerDatabase(const ConnectionSettings& server, const QString& name);
 // A new database as a copy of another of the same server (nobody may be connected to that one).
-void copyServerDatabase(const ConnectionSettings& server, const QString& name, const QString& source);
+// The server copies it through its write-ahead log, or, with `fileCopy`, copies its files between
+// two checkpoints: far quicker where the server does not sync to disk, far slower where it does.
+void copyServerDatabase(const ConnectionSettings& server, const QString& name, const QString& source,
+                        bool fileCopy = false);
 // Gives a database another name (nobody may be connected to it).
 void renameServerDatabase(const ConnectionSettings& server, const QString& name, const QString& newName);
 

@@ -22,20 +22,32 @@ echo "Every test program whole and shuffled with seed $SEED (replay: ZEMVIK_SHUF
 mapfile -t PROGRAMS < <(ctest --test-dir "$BUILD" --show-only=json-v1 \
   | grep -A2 '"command"' | grep -o '"/[^"]*"' | tr -d '"' | grep '_tests$' | sort -u)
 ((${#PROGRAMS[@]})) || { echo "no test programs found in $BUILD"; exit 1; }
+# The programs whose tests ctest also runs through a book server (label "server") run whole and
+# shuffled a second time that way: their PostgreSQL cases, engine "server".
+mapfile -t THROUGH_SERVER < <(ctest --test-dir "$BUILD" --show-only=json-v1 -L '^server$' \
+  | grep -A2 '"command"' | grep -o '"/[^"]*"' | tr -d '"' | grep '_tests$' | sort -u | sed 's/^/server:/')
 LOGS=$(mktemp -d)
 trap 'rm -rf "$LOGS"' EXIT
 export QT_QPA_PLATFORM=offscreen ZEMVIK_SOURCE_DIR="$PWD" SEED LOGS
 shuffled() {
-  local log="$LOGS/$(basename "$1").log"
-  if (cd "$(dirname "$1")" && timeout 3600 "$1" --gtest_shuffle --gtest_random_seed="$SEED" --gtest_brief=1) >"$log" 2>&1; then
-    echo "passed shuffled: $(basename "$1")"
+  local program=${1#server:} name
+  local -a how=()
+  name=$(basename "$program")
+  if [ "$program" != "$1" ]; then
+    how=(env ZEMVIK_TEST_ENGINE=server)
+    set -- "$program" --gtest_filter='*/PostgreSQL'
+    name+=" through the server"
+  fi
+  local log="$LOGS/$name.log"
+  if (cd "$(dirname "$1")" && timeout 3600 "${how[@]}" "$@" --gtest_shuffle --gtest_random_seed="$SEED" --gtest_brief=1) >"$log" 2>&1; then
+    echo "passed shuffled: $name"
   else
-    echo "FAILED shuffled (seed $SEED): $1"
+    echo "FAILED shuffled (seed $SEED): $name"
     tail -n 60 "$log"
     return 1
   fi
 }
 export -f shuffled
-printf '%s\n' "${PROGRAMS[@]}" | xargs -P "$JOBS" -I{} bash -c 'shuffled "$1"' _ {} \
+printf '%s\n' "${THROUGH_SERVER[@]}" "${PROGRAMS[@]}" | xargs -P "$JOBS" -I{} bash -c 'shuffled "$1"' _ {} \
   || { echo "Shuffled run failed with seed $SEED"; exit 1; }
 echo "Every program passed shuffled by ${SECONDS} s"

@@ -1,6 +1,7 @@
 #include "data/tests/dbfixture.h"
 
 #include "database/error.h"
+#include "database/tests/testdb.h"
 #include "platform/oledb/udl.h"
 
 void DbFixture::resetDataSource()
@@ -45,13 +46,19 @@ void DbFixture::SetUp()
     if (GetParam() == zdb::Engine::PostgreSQL) {
         // As a link is written: no password in it, the logon dialog supplies it.
         if (throughServer()) {
+            logonUser_ = QStringLiteral("zbookadmin");
+            logonPassword_ = QStringLiteral("7315-book");
+            zdbtest::callProcedure(*conn_, "bp_user_create", {logonUser_, logonPassword_});
+            zdbtest::callProcedure(*conn_, "bp_user_include", {logonUser_, "db_accessadmin"});
             server_.emplace(*db_);
             udl_ = writeUdl("book.udl", server_->initString());
         } else {
+            logonUser_ = db_->settings().user;
+            logonPassword_ = db_->settings().password;
             udl_ = writeUdl("book.udl", db_->initString(false));
         }
         for (int i = 0; i < 3; ++i)
-            logons_.push_back({db_->settings().user, db_->settings().password});
+            logons_.push_back({logonUser_, logonPassword_});
     } else {
         udl_ = writeUdl("book.udl", db_->initString());
     }

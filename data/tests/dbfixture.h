@@ -38,6 +38,10 @@ protected:
     };
     std::vector<Message> messages_;
     std::deque<std::pair<QString, QString>> logons_; // answers of the logon dialog
+    // Who the logon dialog answers as on PostgreSQL: the owner's login on a direct link, the
+    // book's own administrator through a server (which lets no database login on).
+    QString logonUser_;
+    QString logonPassword_;
     int logonCalls_ = 0;
     QString udl_;
 

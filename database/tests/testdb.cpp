@@ -84,20 +84,33 @@ QString templateName()
     return QStringLiteral("zt_tpl_") + QString::fromLatin1(hash.result().toHex().left(24));
 }
 
+struct SchemaTemplate {
+    QString name;
+    // Copied file by file: on a server that does not sync to disk (as CI runs it) the checkpoints
+    // of a file copy cost nothing and the copy takes half the time of one through the log, most
+    // of a test's set-up when test programs run side by side; on one that syncs, twice as long.
+    bool fileCopy = false;
+};
+
 // Building the schema is most of a PostgreSQL test's set-up, and CTest runs every test case as a
 // process of its own: the schema is built once per server and build into a template database,
 // which each test database copies. An advisory lock on the server keeps two processes from
 // building it at once; it is built under a name of its own and renamed when whole, so a process
 // that dies half-way leaves no broken template behind.
-QString schemaTemplate(const zdb::ConnectionSettings& server)
+SchemaTemplate schemaTemplate(const zdb::ConnectionSettings& server)
 {
     static QMutex mutex;
-    static QString known;
+    static SchemaTemplate known;
     QMutexLocker locker(&mutex);
-    if (!known.isEmpty())
+    if (!known.name.isEmpty())
         return known;
     const QString name = templateName();
     auto admin = zdb::Connection::open(server);
+    {
+        zdb::Statement q = admin->statement("SELECT current_setting('fsync') = 'off'");
+        q.run({});
+        known.fileCopy = q.next() && q.value(0).toBool();
+    }
     admin->execDirect(QStringLiteral("SELECT pg_advisory_lock(740404)"));
     try {
         zdb::Statement q = admin->statement("SELECT 1 FROM pg_database WHERE datname = ?");
@@ -122,7 +135,7 @@ QString schemaTemplate(const zdb::ConnectionSettings& server)
         throw;
     }
     admin->execDirect(QStringLiteral("SELECT pg_advisory_unlock(740404)"));
-    known = name;
+    known.name = name;
     return known;
 }
 } // namespace
@@ -142,10 +155,12 @@ TestDatabase::TestDatabase(zdb::Engine engine, bool withSchema)
     }
     const zdb::ConnectionSettings server = postgresServer();
     pgName_ = uniqueName("zt");
-    if (withSchema)
-        zdb::copyServerDatabase(server, pgName_, schemaTemplate(server));
-    else
+    if (withSchema) {
+        const SchemaTemplate source = schemaTemplate(server);
+        zdb::copyServerDatabase(server, pgName_, source.name, source.fileCopy);
+    } else {
         zdb::createServerDatabase(server, pgName_);
+    }
     settings_ = server;
     settings_.database = pgName_;
 }

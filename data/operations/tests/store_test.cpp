@@ -49,7 +49,7 @@ TEST_P(StoreTest, RecycleBinDeletesRestoresAndEmpties)
     info.ID = first;
     ASSERT_EQ(info.DB_Load(), LoadResultLoaded);
     if (GetParam() == zdb::Engine::PostgreSQL) { // a single-file book without users has no user name
-        EXPECT_EQ(info.UserName.toQString(), db_->settings().user);
+        EXPECT_EQ(info.UserName.toQString(), logonUser_);
     }
     EXPECT_EQ(info.DeleteTime.vt, VT_DATE);
     EXPECT_EQ(info.Name.toQString(), QStringLiteral("Продажа"));

@@ -45,8 +45,8 @@ TEST_P(AdoDataSourceTest, HandsAnOpenConnectionOnTheBookWithoutItsPassword)
         EXPECT_EQ(firstNumber(*connection, "SELECT count(*) FROM sys_params"), params);
         const QString shown = connection->GetConnectionString();
         EXPECT_FALSE(shown.contains(QLatin1String("Password"), Qt::CaseInsensitive)) << shown.toStdString();
-        if (!db_->settings().password.isEmpty()) {
-            EXPECT_FALSE(shown.contains(db_->settings().password));
+        if (!logonPassword_.isEmpty()) {
+            EXPECT_FALSE(shown.contains(logonPassword_));
         }
     }
     EXPECT_TRUE(messages_.empty());

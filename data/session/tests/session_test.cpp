@@ -23,7 +23,7 @@ TEST_P(OpenTest, OpensLoadsParametersAndKnowsTheAdministrator)
     EXPECT_TRUE(ds->LogonPassword.isEmpty());
     if (GetParam() == zdb::Engine::PostgreSQL) {
         EXPECT_EQ(logonCalls_, 1);
-        EXPECT_EQ(ds->UserName, db_->settings().user);
+        EXPECT_EQ(ds->UserName, logonUser_);
     } else {
         EXPECT_EQ(logonCalls_, 0); // a single-file book opens without the dialog
     }
@@ -56,7 +56,7 @@ TEST_P(OpenTest, SchemaGateAcceptsRefusesAndWarns)
         messages_.clear();
         resetDataSource();
         for (int i = 0; i < 3; ++i)
-            logons_.push_back({db_->settings().user, db_->settings().password});
+            logons_.push_back({logonUser_, logonPassword_});
         EXPECT_EQ(open(), c.opens) << (c.text ? c.text : "null") << " " << c.number;
         EXPECT_EQ(extGetIDataSource()->IsOpen(), c.opens);
         if (c.message == 0) {
@@ -105,7 +105,7 @@ TEST_P(OpenTest, LogonRetriesThreeTimesAndCancelIsSilent)
 {
     if (GetParam() != zdb::Engine::PostgreSQL)
         GTEST_SKIP() << "the server checks the password";
-    const QString user = db_->settings().user, good = db_->settings().password;
+    const QString user = logonUser_, good = logonPassword_;
     logons_ = {{user, "wrong"}, {user, good}};
     EXPECT_TRUE(open());
     EXPECT_EQ(messages_.size(), 1u);
@@ -126,7 +126,7 @@ TEST_P(OpenTest, LogonRetriesThreeTimesAndCancelIsSilent)
 
 TEST_P(OpenTest, LogonCheckAsksTheBookAndShowsNothing)
 {
-    const QString user = db_->settings().user, good = db_->settings().password;
+    const QString user = logonUser_, good = logonPassword_;
     logons_ = {{user, good}};
     ASSERT_TRUE(opened());
     messages_.clear();
@@ -432,11 +432,11 @@ TEST_P(UnitTest_, PayrollGateRunsOnlyWhenAsked)
     exec("UPDATE sys_params SET num_value = 232 WHERE name = 'VERSION_P'");
     resetDataSource();
     for (int i = 0; i < 3; ++i)
-        logons_.push_back({db_->settings().user, db_->settings().password});
+        logons_.push_back({logonUser_, logonPassword_});
     EXPECT_TRUE(open()); // not asked
     resetDataSource();
     for (int i = 0; i < 3; ++i)
-        logons_.push_back({db_->settings().user, db_->settings().password});
+        logons_.push_back({logonUser_, logonPassword_});
     extGetIDataSource()->Mode = CIDataSource::ModePayroll;
     messages_.clear();
     EXPECT_FALSE(open());
