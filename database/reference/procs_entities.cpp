@@ -10,6 +10,7 @@
 #include "database/reference/elementargs.h"
 #include "database/reference/elementtree.h"
 #include "database/reference/entityprocs.h"
+#include "database/reference/treeelement.h"
 #include "database/rowversion.h"
 
 #include <vector>
@@ -41,9 +42,18 @@ QString entityName(const Call& c, int i)
     return args::requiredText(c, i, QStringLiteral("An entity needs a name."));
 }
 
+constexpr treeelement::Table kEntities{kEntity,
+                                       "entity",
+                                       "SELECT 1 FROM entities WHERE ent_guid = ?",
+                                       "UPDATE entities SET ent_name = ? WHERE ent_id = ?",
+                                       "DELETE FROM entities WHERE ent_id = ?",
+                                       "An entity with this GUID exists already.",
+                                       "The new entity got no id.",
+                                       "The entity %1 does not exist."};
+
 QString missing(int id)
 {
-    return QStringLiteral("The entity %1 does not exist.").arg(id);
+    return treeelement::missing(kEntities, id);
 }
 
 // A unit or account that the card names must exist; NULL or 0 (none) passes. `sql` takes the id
@@ -63,31 +73,16 @@ void bp_entity_createnew(Call& c)
 {
     const QString name = entityName(c, 0);
     const int type = c.argInt(1), parent = c.argInt(2);
-    QString guid = args::optionalGuid(c, 3, QStringLiteral("entity"));
-    if (guid.isEmpty())
-        guid = args::newGuidText();
+    const QString guid = treeelement::guidArg(c, 3, kEntities);
     const elementtree::Ancestors place =
         elementtree::placeBelow(c.conn(), kEntity, parent,
                                 QStringLiteral("The group %1 of the new entity does not exist.").arg(parent),
                                 QStringLiteral("entity"));
-    {
-        Statement q = c.conn().statement("SELECT 1 FROM entities WHERE ent_guid = ?");
-        q.run({guid});
-        if (q.next())
-            throw Error(Error::Kind::Refused, QStringLiteral("An entity with this GUID exists already."));
-    }
-    int id = 0;
-    {
-        Statement q =
-            c.conn().statement("INSERT INTO entities (ent_type, ent_name, ent_guid) VALUES (?, ?, ?) RETURNING ent_id");
-        q.run({type, name, guid});
-        if (!q.next())
-            throw Error(Error::Kind::Engine, QStringLiteral("The new entity got no id."));
-        id = q.value(0).toInt();
-    }
-    elementtree::insertMainPlace(c.conn(), kEntity, id, place);
-    c.setReturn(id);
-    changelog::write(c.conn(), kEntity, id, changelog::Action::Added);
+    treeelement::requireGuidFree(c.conn(), kEntities, guid);
+    const int id = treeelement::insertWithPlace(
+        c.conn(), kEntities, "INSERT INTO entities (ent_type, ent_name, ent_guid) VALUES (?, ?, ?) RETURNING ent_id",
+        {type, name, guid}, place);
+    treeelement::created(c, kEntities, id);
 }
 
 // The versions of the cards (database/rowversion.h).
@@ -98,12 +93,8 @@ constexpr VersionedRows kEntityRows{
 // (id, name).
 void bp_entity_rename(Call& c)
 {
-    const QString name = entityName(c, 1);
-    Statement q = c.conn().statement("UPDATE entities SET ent_name = ? WHERE ent_id = ?");
-    q.run({name, c.argInt(0)});
-    args::requireOneRow(q, missing(c.argInt(0)));
-    moveRowVersion(c.conn(), kEntityRows, c.argInt(0));
-    changelog::write(c.conn(), kEntity, c.argInt(0), changelog::Action::Changed);
+    treeelement::rename(c, kEntities, c.argInt(0), entityName(c, 1),
+                        [](Connection& conn, int id) { moveRowVersion(conn, kEntityRows, id); });
 }
 
 // (id) -> 0 when the entity may be deleted, else the code of what keeps it (kKeepers).
@@ -124,13 +115,7 @@ void bp_entity_delete(Call& c)
         throw Error(Error::Kind::Refused, QStringLiteral("The entity is in use and cannot be deleted."));
     c.conn().statement("DELETE FROM assets WHERE ent_id = ?").run({id});
     c.conn().statement("DELETE FROM entity_units WHERE ent_id = ?").run({id});
-    {
-        Statement q = c.conn().statement("DELETE FROM entities WHERE ent_id = ?");
-        q.run({id});
-        args::requireOneRow(q, missing(id));
-    }
-    elementtree::removePlaces(c.conn(), kEntity, id);
-    changelog::write(c.conn(), kEntity, id, changelog::Action::Deleted);
+    treeelement::removeRow(c.conn(), kEntities, id);
 }
 
 // (id, type). The asset card of an entity that leaves the fixed-asset kinds stays: it is the
