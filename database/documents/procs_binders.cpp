@@ -73,9 +73,7 @@ void bp_binder_tree(Call& c)
         sqlJoin("SELECT ", zdbColumns(ZDB_BINDER_TREE_RECORD).text,
                 " FROM tree_items t JOIN binders b ON b.bnd_id = t.elem_id WHERE " ZDB_TREE_LEVEL(
                     "5") " ORDER BY CASE WHEN b.bnd_type = 0 THEN 0 ELSE 1 END, zem_fold(b.bnd_name), b.bnd_id");
-    Statement q = c.conn().statement(kTree.text);
-    q.run(elementtree::levelArgs(c, 0));
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::levelRows(c, kTree.text);
 }
 
 // (id). Rows: each binder placed anywhere below the binder, once, nearest first, then by name.
@@ -85,9 +83,7 @@ void bp_binder_nested(Call& c)
         sqlJoin("SELECT ", zdbColumns(ZDB_BINDER_ROW_RECORD).text,
                 " FROM binders b JOIN (" ZDB_TREE_NESTED("5") ") n ON n.elem_id = b.bnd_id "
                                                               "ORDER BY n.depth, zem_fold(b.bnd_name), b.bnd_id");
-    Statement q = c.conn().statement(kNested.text);
-    q.run(elementtree::nestedArgs(c.argInt(0)));
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::nestedRows(c, kNested.text);
 }
 
 // (id). Row: the parent of the binder's main place (0 at the top); no row when it has none.

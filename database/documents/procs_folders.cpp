@@ -74,9 +74,7 @@ void bp_folder_tree(Call& c)
         sqlJoin("SELECT ", zdbColumns(ZDB_FOLDER_TREE_RECORD).text,
                 " FROM tree_items t JOIN folders f ON f.fld_id = t.elem_id WHERE " ZDB_TREE_LEVEL(
                     "0") " ORDER BY zem_fold(f.fld_name), f.fld_id");
-    Statement q = c.conn().statement(kTree.text);
-    q.run(elementtree::levelArgs(c, 0));
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::levelRows(c, kTree.text);
 }
 
 // (id) -> 0 when the folder may be deleted, else the code of what keeps it (kKeepers).

@@ -133,9 +133,7 @@ void bp_agent_guid(Call& c)
 // (id). Rows: each agent placed anywhere below the agent, once.
 void bp_agent_nested2(Call& c)
 {
-    Statement q = c.conn().statement("SELECT elem_id FROM (" ZDB_TREE_NESTED("2") ") n ORDER BY elem_id");
-    q.run(elementtree::nestedArgs(c.argInt(0)));
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::nestedRows(c, "SELECT elem_id FROM (" ZDB_TREE_NESTED("2") ") n ORDER BY elem_id");
 }
 
 // (own id, text, kind) -> the number of other agents that carry the text, compared without
@@ -191,9 +189,7 @@ void bp_agent_tree(Call& c)
         sqlJoin("SELECT ", zdbColumns(ZDB_AGENT_TREE_RECORD).text,
                 " FROM tree_items t JOIN agents a ON a.ag_id = t.elem_id WHERE " ZDB_TREE_LEVEL(
                     "2") " ORDER BY CASE WHEN a.ag_type = 0 THEN 0 ELSE 1 END, zem_fold(a.ag_name), a.ag_id");
-    Statement q = c.conn().statement(kTree.text);
-    q.run(elementtree::levelArgs(c, 0));
-    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_AGENT_TREE_RECORD)));
+    treeelement::levelRows(c, kTree.text, zdbColumnKinds(ZDB_AGENT_TREE_RECORD));
 }
 
 // (pattern, field, like mode). Rows: the agents whose field matches the pattern without regard to
@@ -224,13 +220,10 @@ void bp_agent_like(Call& c)
 // (seven ids, 0 in unused slots). Rows: those agents in the set layout.
 void bp_agent_load7(Call& c)
 {
-    QVariantList ids;
-    for (int i = 0; i < 7; ++i)
-        ids << c.argInt(i);
-    Statement q = c.conn().statement("SELECT " ZDB_AGENT_SET_COLUMNS "FROM agents a "
-                                     "WHERE a.ag_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY a.ag_id");
-    q.run(ids);
-    c.addResult(ResultSet(std::move(q), agentSetKinds()));
+    treeelement::setRows(c,
+                         "SELECT " ZDB_AGENT_SET_COLUMNS "FROM agents a "
+                         "WHERE a.ag_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY a.ag_id",
+                         agentSetKinds());
 }
 
 // (id). Rows: each agent placed anywhere below the agent, once, nearest first, then by name;
@@ -241,9 +234,7 @@ void bp_agent_nested(Call& c)
         sqlJoin("SELECT ", zdbColumns(ZDB_AGENT_NESTED_RECORD).text,
                 " FROM agents a JOIN (" ZDB_TREE_NESTED("2") ") n ON n.elem_id = a.ag_id "
                                                              "ORDER BY n.depth, zem_fold(a.ag_name), a.ag_id");
-    Statement q = c.conn().statement(kNested.text);
-    q.run(elementtree::nestedArgs(c.argInt(0)));
-    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_AGENT_NESTED_RECORD)));
+    treeelement::nestedRows(c, kNested.text, zdbColumnKinds(ZDB_AGENT_NESTED_RECORD));
 }
 
 // (id). Row: the card.

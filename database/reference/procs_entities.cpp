@@ -144,9 +144,7 @@ void bp_entity_guid(Call& c)
 // levels below it stands at its nearest place (1 directly below); nearest first.
 void bp_entity_nested2(Call& c)
 {
-    Statement q = c.conn().statement(ZDB_TREE_NESTED("3") " ORDER BY depth, elem_id");
-    q.run(elementtree::nestedArgs(c.argInt(0)));
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::nestedRows(c, ZDB_TREE_NESTED("3") " ORDER BY depth, elem_id");
 }
 
 // (path 1..8, administrator flag, user name, view option, caller's flags). Rows: the items
@@ -160,9 +158,7 @@ void bp_entity_tree(Call& c)
         sqlJoin("SELECT ", zdbColumns(ZDB_ENTITY_TREE_RECORD).text,
                 " FROM tree_items t JOIN entities e ON e.ent_id = t.elem_id WHERE " ZDB_TREE_LEVEL(
                     "3") " ORDER BY CASE WHEN e.ent_type IN (0, 1) THEN 0 ELSE 1 END, zem_fold(e.ent_name), e.ent_id");
-    Statement q = c.conn().statement(kTree.text);
-    q.run(elementtree::levelArgs(c, 0));
-    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_ENTITY_TREE_RECORD)));
+    treeelement::levelRows(c, kTree.text, zdbColumnKinds(ZDB_ENTITY_TREE_RECORD));
 }
 
 // (pattern, field, like mode, root). Rows: the entities whose field matches the pattern without
@@ -194,14 +190,9 @@ void bp_entity_like(Call& c)
 // (seven ids, 0 in unused slots). Rows: the entities in the set layout.
 void bp_entity_load7(Call& c)
 {
-    QVariantList ids;
-    for (int i = 0; i < 7; ++i)
-        ids << c.argInt(i);
     static constexpr auto kSet = sqlJoin("SELECT ", zdbColumns(ZDB_ENTITY_SET_RECORD).text,
                                          " FROM entities e WHERE e.ent_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY e.ent_id");
-    Statement q = c.conn().statement(kSet.text);
-    q.run(ids);
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::setRows(c, kSet.text);
 }
 
 // (id). Rows: each entity placed anywhere below the entity, once, nearest first, then by name.
@@ -211,9 +202,7 @@ void bp_entity_nested(Call& c)
         sqlJoin("SELECT ", zdbColumns(ZDB_ENTITY_FOUND_RECORD).text,
                 " FROM entities e JOIN (" ZDB_TREE_NESTED("3") ") n ON n.elem_id = e.ent_id "
                                                                "ORDER BY n.depth, zem_fold(e.ent_name), e.ent_id");
-    Statement q = c.conn().statement(kNested.text);
-    q.run(elementtree::nestedArgs(c.argInt(0)));
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::nestedRows(c, kNested.text);
 }
 
 // (id). Row: the card. The code of the entity follows the GUID as a fifteenth column, so that a

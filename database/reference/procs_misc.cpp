@@ -266,23 +266,16 @@ void bp_misc_tree(Call& c)
         sqlJoin("SELECT ", zdbColumns(ZDB_MISC_TREE_RECORD).text,
                 " FROM tree_items t JOIN misc_items m ON m.msc_id = t.elem_id WHERE " ZDB_TREE_LEVEL(
                     "4") " ORDER BY m.msc_type, zem_fold(m.msc_name), m.msc_id");
-    Statement q = c.conn().statement(kTree.text);
-    q.run(elementtree::levelArgs(c, 0));
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::levelRows(c, kTree.text);
 }
 
 // (seven ids, 0 in unused slots). Rows: those elements in the set layout (id, name, tag, kind,
 // number, reference kind, folder), by id.
 void bp_misc_load7(Call& c)
 {
-    QVariantList ids;
-    for (int i = 0; i < 7; ++i)
-        ids << c.argInt(i);
     static constexpr auto kSet = sqlJoin("SELECT ", zdbColumns(ZDB_MISC_SET_RECORD).text,
                                          " FROM misc_items m WHERE m.msc_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY m.msc_id");
-    Statement q = c.conn().statement(kSet.text);
-    q.run(ids);
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::setRows(c, kSet.text);
 }
 
 // (id). Rows: each element placed anywhere below the element (shortcuts included), once, in the
@@ -294,9 +287,7 @@ void bp_misc_nested(Call& c)
                 " FROM misc_items m JOIN (" ZDB_TREE_NESTED(
                     "4") ") n "
                          "ON n.elem_id = m.msc_id ORDER BY n.depth, m.msc_type, zem_fold(m.msc_name), m.msc_id");
-    Statement q = c.conn().statement(kNested.text);
-    q.run(elementtree::nestedArgs(c.argInt(0)));
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::nestedRows(c, kNested.text);
 }
 
 // Rows: every analytic type (id, number, name, reference kind, folder, flags of its attribute

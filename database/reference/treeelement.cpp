@@ -67,6 +67,30 @@ void removeRow(Connection& conn, const Table& t, int id)
     changelog::write(conn, t.kind, id, changelog::Action::Deleted);
 }
 
+void levelRows(Call& c, Sql level, std::vector<ColumnKind> kinds)
+{
+    Statement q = c.conn().statement(level);
+    q.run(elementtree::levelArgs(c, 0));
+    c.addResult(ResultSet(std::move(q), std::move(kinds)));
+}
+
+void nestedRows(Call& c, Sql nested, std::vector<ColumnKind> kinds)
+{
+    Statement q = c.conn().statement(nested);
+    q.run(elementtree::nestedArgs(c.argInt(0)));
+    c.addResult(ResultSet(std::move(q), std::move(kinds)));
+}
+
+void setRows(Call& c, Sql set, std::vector<ColumnKind> kinds)
+{
+    QVariantList ids;
+    for (int i = 0; i < 7; ++i)
+        ids << c.argInt(i);
+    Statement q = c.conn().statement(set);
+    q.run(ids);
+    c.addResult(ResultSet(std::move(q), std::move(kinds)));
+}
+
 void likeRows(Call& c, Sql like)
 {
     const QString pattern = args::likeLiteral(c.argText(0).toLower());

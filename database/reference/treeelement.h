@@ -7,6 +7,8 @@
 
 #include "database/reference/elementtree.h"
 
+#include <vector>
+
 namespace zdb::treeelement {
 
 struct Table {
@@ -42,6 +44,18 @@ void rename(Call& c, const Table& t, int id, const QString& name, void (*afterRo
 
 // Removes the element's row (refused when there is none) and its places, and logs the deletion.
 void removeRow(Connection& conn, const Table& t, int id);
+
+// The rows of one level of the kind's tree, the call's result: `level` (on ZDB_TREE_LEVEL) run
+// with the path in the call's arguments 0 to 7.
+void levelRows(Call& c, Sql level, std::vector<ColumnKind> kinds = {});
+
+// The rows of the elements below the call's element (argument 0), the call's result: `nested` (on
+// ZDB_TREE_NESTED) run with nestedArgs.
+void nestedRows(Call& c, Sql nested, std::vector<ColumnKind> kinds = {});
+
+// The rows of the elements whose ids the call's arguments 0 to 6 give (0 in the unused ones), the
+// call's result: `set` run with the seven ids.
+void setRows(Call& c, Sql set, std::vector<ColumnKind> kinds = {});
 
 // (pattern, field, ...). Runs `like`, whose parameters are the pattern, the field and the
 // pattern in LIKE form, with the call's pattern (argument 0) taken literally and without regard to
