@@ -137,7 +137,6 @@ set(ZEM_UNITY_ALONE
   program/templates/templatelinks.cpp
   program/workview/comtreeview.cpp
   program/workview/findbar.h
-  program/workview/tests/workviewfixture.cpp
   sheets/bookauto.cpp
   sheets/sheetheaders.cpp
   sheets/sheetnav.cpp

@@ -136,34 +136,14 @@ QString SHORT_ACCOUNT_INFO::GetDrawText(const QString& pattern) const
 
 LoadResult FULL_ACCOUNT_INFO::DB_Load()
 {
-    if (ID == 0)
-        return LoadResult(0);
-    FULL_ACCOUNT_INFO row;
-    row.ID = ID;
-    const LoadResult result = DbReported(LoadResultFailed, [&] {
-        CPSession ps;
-        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_account_load} ?"));
-        cmd.SetI4(1, qint32(ID));
-        oledb::Rowset rs = cmd.Execute();
-        if (rs.MoveNext() != S_OK)
-            return LoadResultNoRow;
-        readAccountCard(rs, row);
-        return LoadResultLoaded;
-    });
-    if (result == LoadResultLoaded)
-        *this = row;
-    return result;
+    return DB_LoadCard(*this, QStringLiteral("{call bp_account_load} ?"), readAccountCard);
 }
 
 bool FULL_ACCOUNT_INFO::DB_Save(bool)
 {
-    return DbReported(false, [&] {
-        CPSession ps;
-        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_account_save} ?,?,?,?,?,?,?,?"));
+    return DB_SaveCard(QStringLiteral("{call bp_account_save} ?,?,?,?,?,?,?,?"), [&](oledb::Command& cmd) {
         cmd.SetI4(1, qint32(ID));
         bindAccountCard(cmd, 1, *this);
-        cmd.Execute();
-        return true;
     });
 }
 

@@ -40,18 +40,7 @@ void DB_ReadAgentSetRow(const oledb::Rowset& rs, FULL_AGENT_INFO& row)
 
 long SHORT_AGENT_INFO::DB_CreateNew(long parent, short type, const QString& name, ::GUID guid)
 {
-    CDbWaitCursor wait;
-    return DbReported(0L, [&] {
-        CPSession ps;
-        oledb::Command cmd(ps.GetSession(), QStringLiteral("{? = call bp_agent_createnew} ?, ?, ?, ?"));
-        cmd.SetOutputI4(1, 0);
-        cmd.SetWStr(2, name, 512);
-        cmd.SetI2(3, type);
-        cmd.SetI4(4, qint32(parent));
-        cmd.SetGuid(5, guid, true);
-        cmd.Execute();
-        return long(cmd.GetOutputI4(1));
-    });
+    return DB_CreateTreeElement(QStringLiteral("{? = call bp_agent_createnew} ?, ?, ?, ?"), parent, type, name, guid);
 }
 
 bool SHORT_AGENT_INFO::DB_Rename(long id, const QString& name)
@@ -131,33 +120,13 @@ long SHORT_AGENT_INFO::DB_FindOne(FindOneMode, const COleVariant&)
 
 LoadResult FULL_AGENT_INFO::DB_Load()
 {
-    if (ID == 0)
-        return LoadResult(0);
-    FULL_AGENT_INFO row;
-    const LoadResult result = DbReported(LoadResultFailed, [&] {
-        CPSession ps;
-        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_agent_load} ?"));
-        cmd.SetI4(1, qint32(ID));
-        oledb::Rowset rs = cmd.Execute();
-        if (rs.MoveNext() != S_OK)
-            return LoadResultNoRow;
-        readAgentCard(rs, row);
-        return LoadResultLoaded;
-    });
-    if (result == LoadResultLoaded)
-        *this = row;
-    return result;
+    return DB_LoadCard(*this, QStringLiteral("{call bp_agent_load} ?"), readAgentCard);
 }
 
 bool FULL_AGENT_INFO::DB_Save()
 {
-    return DbReported(false, [&] {
-        CPSession ps;
-        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_agent_save} ?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?"));
-        bindAgentCard(cmd, 1, *this);
-        cmd.Execute();
-        return true;
-    });
+    return DB_SaveCard(QStringLiteral("{call bp_agent_save} ?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?"),
+                       [&](oledb::Command& cmd) { bindAgentCard(cmd, 1, *this); });
 }
 
 // --- DBC_AGENT_QUERY ----------------------------------------------------------------------------
@@ -167,17 +136,8 @@ void DBC_AGENT_QUERY::OnSetRow(FULL_AGENT_INFO&) {}
 
 bool DBC_AGENT_QUERY::Query(QUERY_TREE& query)
 {
-    SHORT_AGENT_INFO row;
-    return DB_RunRowQuery(
-        QStringLiteral(" {call bp_agent_tree} ?,?,?,?,?,?,?,?,?,?,?,?"),
-        [&](oledb::Command& cmd) { DB_SetElementTreeParams(cmd, query, true); },
-        [&](const oledb::Rowset& rs) {
-            if (!extAclIsItemVisibleTree(etAgent, rs.GetI4(1), query))
-                return;
-            row = SHORT_AGENT_INFO();
-            readAgentTreeRow(rs, row);
-            OnRow(row);
-        });
+    return DB_QueryTreeLevel<SHORT_AGENT_INFO>(QStringLiteral(" {call bp_agent_tree} ?,?,?,?,?,?,?,?,?,?,?,?"), etAgent,
+                                               query, readAgentTreeRow, [&](SHORT_AGENT_INFO& row) { OnRow(row); });
 }
 
 bool DBC_AGENT_QUERY::Query(QUERY_LIKE& query)
@@ -205,18 +165,10 @@ bool DBC_AGENT_QUERY::Query(QUERY_LIKE& query)
 
 bool DBC_AGENT_QUERY::Query(const CSet<long>& set)
 {
-    if (set.IsEmpty())
-        return true;
-    const std::vector<long> ids(set.begin(), set.end());
     FULL_AGENT_INFO row;
-    return DbReported(false, [&] {
-        CPSession ps;
-        DB_ExecSevenAtATime(ps.GetSession(), QStringLiteral("{call bp_agent_load7} ?,?,?,?,?,?,?"), ids,
-                            [&](oledb::Rowset& rs) {
-                                DB_ReadAgentSetRow(rs, row);
-                                OnSetRow(row);
-                            });
-        return true;
+    return DB_QueryIdSet(QStringLiteral("{call bp_agent_load7} ?,?,?,?,?,?,?"), set, [&](oledb::Rowset& rs) {
+        DB_ReadAgentSetRow(rs, row);
+        OnSetRow(row);
     });
 }
 

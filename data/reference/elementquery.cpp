@@ -3,6 +3,22 @@
 #include "data/session/datasource.h"
 #include "data/session/hooks.h"
 
+long DB_CreateTreeElement(const QString& call, long parent, short type, const QString& name, ::GUID guid)
+{
+    CDbWaitCursor wait;
+    return DbReported(0L, [&] {
+        CPSession ps;
+        oledb::Command cmd(ps.GetSession(), call);
+        cmd.SetOutputI4(1, 0);
+        cmd.SetWStr(2, name, 512);
+        cmd.SetI2(3, type);
+        cmd.SetI4(4, qint32(parent));
+        cmd.SetGuid(5, guid, true);
+        cmd.Execute();
+        return long(cmd.GetOutputI4(1));
+    });
+}
+
 void DB_SetElementTreeParams(oledb::Command& cmd, const QUERY_TREE& query, bool withFilter)
 {
     DB_SetTreePathParams(cmd, 1, query);

@@ -30,18 +30,7 @@ void readFoundRow(const oledb::Rowset& rs, SHORT_ENTITY_INFO& row)
 
 long SHORT_ENTITY_INFO::DB_CreateNew(long parent, short type, const QString& name, ::GUID guid)
 {
-    CDbWaitCursor wait;
-    return DbReported(0L, [&] {
-        CPSession ps;
-        oledb::Command cmd(ps.GetSession(), QStringLiteral("{? = call bp_entity_createnew} ?, ?, ?, ?"));
-        cmd.SetOutputI4(1, 0);
-        cmd.SetWStr(2, name, 512);
-        cmd.SetI2(3, type);
-        cmd.SetI4(4, qint32(parent));
-        cmd.SetGuid(5, guid, true);
-        cmd.Execute();
-        return long(cmd.GetOutputI4(1));
-    });
+    return DB_CreateTreeElement(QStringLiteral("{? = call bp_entity_createnew} ?, ?, ?, ?"), parent, type, name, guid);
 }
 
 bool SHORT_ENTITY_INFO::DB_CanDelete(long id, bool report)
@@ -80,53 +69,28 @@ LoadResult DB_Entity_GetParent(long id, long& parent)
 
 LoadResult FULL_ENTITY_INFO::DB_Load()
 {
-    if (ID == 0)
-        return LoadResult(0);
-    FULL_ENTITY_INFO row;
-    const LoadResult result = DbReported(LoadResultFailed, [&] {
-        CPSession ps;
-        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_entity_load} ?"));
-        cmd.SetI4(1, qint32(ID));
-        oledb::Rowset rs = cmd.Execute();
-        if (rs.MoveNext() != S_OK)
-            return LoadResultNoRow;
-        readEntityCardHead(rs, row);
-        // Our book gives the code after the GUID, so that a card loaded and saved keeps it.
-        if (rs.GetColumnCount() >= 15)
-            rs.GetWStr(15, row.Code);
-        return LoadResultLoaded;
-    });
-    if (result == LoadResultLoaded)
-        *this = row;
-    return result;
+    return DB_LoadCard(*this, QStringLiteral("{call bp_entity_load} ?"),
+                       [](const oledb::Rowset& rs, FULL_ENTITY_INFO& row) {
+                           readEntityCardHead(rs, row);
+                           // Our book gives the code after the GUID, so that a card loaded and saved keeps it.
+                           if (rs.GetColumnCount() >= 15)
+                               rs.GetWStr(15, row.Code);
+                       });
 }
 
 bool FULL_ENTITY_INFO::DB_Save()
 {
-    return DbReported(false, [&] {
-        CPSession ps;
-        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_entity_save} ?,?,?,?,?,?,?,?,?,?,?,?,?"));
-        bindEntityCard(cmd, 1, *this);
-        cmd.Execute();
-        return true;
-    });
+    return DB_SaveCard(QStringLiteral("{call bp_entity_save} ?,?,?,?,?,?,?,?,?,?,?,?,?"),
+                       [&](oledb::Command& cmd) { bindEntityCard(cmd, 1, *this); });
 }
 
 // --- DBC_ENTITY_QUERY ---------------------------------------------------------------------------
 
 bool DBC_ENTITY_QUERY::Query(QUERY_TREE& query)
 {
-    SHORT_ENTITY_INFO row;
-    return DB_RunRowQuery(
-        QStringLiteral(" {call bp_entity_tree} ?,?,?,?,?,?,?,?,?,?,?,?"),
-        [&](oledb::Command& cmd) { DB_SetElementTreeParams(cmd, query, true); },
-        [&](const oledb::Rowset& rs) {
-            if (!extAclIsItemVisibleTree(etEntity, rs.GetI4(1), query))
-                return;
-            row = SHORT_ENTITY_INFO();
-            readEntityTreeRow(rs, row);
-            OnRow(row);
-        });
+    return DB_QueryTreeLevel<SHORT_ENTITY_INFO>(QStringLiteral(" {call bp_entity_tree} ?,?,?,?,?,?,?,?,?,?,?,?"),
+                                                etEntity, query, readEntityTreeRow,
+                                                [&](SHORT_ENTITY_INFO& row) { OnRow(row); });
 }
 
 bool DBC_ENTITY_QUERY::Query(QUERY_LIKE& query)
@@ -150,19 +114,11 @@ bool DBC_ENTITY_QUERY::Query(QUERY_LIKE& query)
 
 bool DBC_ENTITY_QUERY::Query(const CSet<long>& set)
 {
-    if (set.IsEmpty())
-        return true;
-    const std::vector<long> ids(set.begin(), set.end());
     SHORT_ENTITY_INFO row;
-    return DbReported(false, [&] {
-        CPSession ps;
-        DB_ExecSevenAtATime(ps.GetSession(), QStringLiteral("{call bp_entity_load7} ?,?,?,?,?,?,?"), ids,
-                            [&](oledb::Rowset& rs) {
-                                row = SHORT_ENTITY_INFO();
-                                readEntitySetRow(rs, row);
-                                OnRow(row);
-                            });
-        return true;
+    return DB_QueryIdSet(QStringLiteral("{call bp_entity_load7} ?,?,?,?,?,?,?"), set, [&](oledb::Rowset& rs) {
+        row = SHORT_ENTITY_INFO();
+        readEntitySetRow(rs, row);
+        OnRow(row);
     });
 }
 

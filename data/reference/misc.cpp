@@ -1,6 +1,7 @@
 #include "data/reference/misc.h"
 
 #include "data/access/acl.h"
+#include "data/reference/elementquery.h"
 #include "data/session/executors.h"
 #include "data/session/hooks.h"
 #include "data/session/record.h"
@@ -179,30 +180,12 @@ bool SHORT_MISC_INFO::DB_FindLike(QUERY_LIKE& like, CGArray<SHORT_MISC_INFO>& fo
 
 LoadResult FULL_MISC_INFO::DB_Load()
 {
-    if (ID == 0)
-        return LoadResult(0);
-    FULL_MISC_INFO row;
-    row.ID = ID;
-    const LoadResult result = DbReported(LoadResultFailed, [&] {
-        CPSession ps;
-        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_misc_load} ?"));
-        cmd.SetI4(1, qint32(ID));
-        oledb::Rowset rs = cmd.Execute();
-        if (rs.MoveNext() != S_OK)
-            return LoadResultNoRow;
-        readMiscCard(rs, row);
-        return LoadResultLoaded;
-    });
-    if (result == LoadResultLoaded)
-        *this = row;
-    return result;
+    return DB_LoadCard(*this, QStringLiteral("{call bp_misc_load} ?"), readMiscCard);
 }
 
 bool FULL_MISC_INFO::DB_Save()
 {
-    return DbReported(false, [&] {
-        CPSession ps;
-        oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_misc_save} ?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?"));
+    return DB_SaveCard(QStringLiteral("{call bp_misc_save} ?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?"), [&](oledb::Command& cmd) {
         cmd.SetI4(1, qint32(ID));
         bindMiscCard(cmd, 1, *this);
         setSumParam(cmd, 11, Sum1);
@@ -211,8 +194,6 @@ bool FULL_MISC_INFO::DB_Save()
         setDateParam(cmd, 14, Date1);
         setDateParam(cmd, 15, Date2);
         setDateParam(cmd, 16, Date3);
-        cmd.Execute();
-        return true;
     });
 }
 
@@ -242,18 +223,10 @@ bool DBC_MISC_QUERY::Query(QUERY_TREE& query)
 
 bool DBC_MISC_QUERY::Query(const CSet<long>& set)
 {
-    if (set.IsEmpty())
-        return true;
-    const std::vector<long> ids(set.begin(), set.end());
     SHORT_MISC_INFO row;
-    return DbReported(false, [&] {
-        CPSession ps;
-        DB_ExecSevenAtATime(ps.GetSession(), QStringLiteral("{call bp_misc_load7} ?,?,?,?,?,?,?"), ids,
-                            [&](oledb::Rowset& rs) {
-                                readSetRow(rs, row);
-                                OnRow(row);
-                            });
-        return true;
+    return DB_QueryIdSet(QStringLiteral("{call bp_misc_load7} ?,?,?,?,?,?,?"), set, [&](oledb::Rowset& rs) {
+        readSetRow(rs, row);
+        OnRow(row);
     });
 }
 

@@ -9,6 +9,7 @@
 
 #include "database/reference/elementargs.h"
 #include "database/reference/elementtree.h"
+#include "database/reference/treeelement.h"
 
 namespace zdb {
 
@@ -17,9 +18,18 @@ namespace {
 constexpr int kBinder = 5; // the binders' kind in tree_items
 constexpr int kGroup = 0;
 
+constexpr treeelement::Table kBinders{kBinder,
+                                      "binder",
+                                      "SELECT 1 FROM binders WHERE bnd_guid = ?",
+                                      "UPDATE binders SET bnd_name = ? WHERE bnd_id = ?",
+                                      "DELETE FROM binders WHERE bnd_id = ?",
+                                      "A binder with this GUID exists already.",
+                                      "The new binder got no id.",
+                                      "The binder %1 does not exist."};
+
 QString missing(int id)
 {
-    return QStringLiteral("The binder %1 does not exist.").arg(id);
+    return treeelement::missing(kBinders, id);
 }
 
 QString binderName(const Call& c, int i)
@@ -33,42 +43,24 @@ void bp_binder_createnew(Call& c)
 {
     const QString name = binderName(c, 0);
     const int type = c.argInt(1), parent = c.argInt(2);
-    QString guid = args::optionalGuid(c, 3, QStringLiteral("binder"));
-    if (guid.isEmpty())
-        guid = args::newGuidText();
+    const QString guid = treeelement::guidArg(c, 3, kBinders);
     const elementtree::Ancestors place =
         elementtree::placeBelow(c.conn(), kBinder, parent,
                                 QStringLiteral("The group %1 of the new binder does not exist.").arg(parent),
                                 QStringLiteral("binder"));
     placerules::requireBinderParent(c.conn(), parent);
-    {
-        Statement q = c.conn().statement("SELECT 1 FROM binders WHERE bnd_guid = ?");
-        q.run({guid});
-        if (q.next())
-            throw Error(Error::Kind::Refused, QStringLiteral("A binder with this GUID exists already."));
-    }
-    int id = 0;
-    {
-        Statement q =
-            c.conn().statement("INSERT INTO binders (bnd_type, bnd_name, bnd_guid) VALUES (?, ?, ?) RETURNING bnd_id");
-        q.run({type, name, guid});
-        if (!q.next())
-            throw Error(Error::Kind::Engine, QStringLiteral("The new binder got no id."));
-        id = q.value(0).toInt();
-    }
-    elementtree::insertMainPlace(c.conn(), kBinder, id, place);
-    c.setReturn(id);
-    changelog::write(c.conn(), kBinder, id, changelog::Action::Added);
+    treeelement::requireGuidFree(c.conn(), kBinders, guid);
+    const int id =
+        treeelement::insertWithPlace(c.conn(), kBinders,
+                                     "INSERT INTO binders (bnd_type, bnd_name, bnd_guid) VALUES (?, ?, ?) RETURNING bnd_id",
+                                     {type, name, guid}, place);
+    treeelement::created(c, kBinders, id);
 }
 
 // (id, name).
 void bp_binder_rename(Call& c)
 {
-    const QString name = binderName(c, 1);
-    Statement q = c.conn().statement("UPDATE binders SET bnd_name = ? WHERE bnd_id = ?");
-    q.run({name, c.argInt(0)});
-    args::requireOneRow(q, missing(c.argInt(0)));
-    changelog::write(c.conn(), kBinder, c.argInt(0), changelog::Action::Changed);
+    treeelement::rename(c, kBinders, c.argInt(0), binderName(c, 1));
 }
 
 // (path 1..8, administrator flag, user name, sort mode). Rows: the binders directly below the
@@ -81,9 +73,7 @@ void bp_binder_tree(Call& c)
         sqlJoin("SELECT ", zdbColumns(ZDB_BINDER_TREE_RECORD).text,
                 " FROM tree_items t JOIN binders b ON b.bnd_id = t.elem_id WHERE " ZDB_TREE_LEVEL(
                     "5") " ORDER BY CASE WHEN b.bnd_type = 0 THEN 0 ELSE 1 END, zem_fold(b.bnd_name), b.bnd_id");
-    Statement q = c.conn().statement(kTree.text);
-    q.run(elementtree::levelArgs(c, 0));
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::levelRows(c, kTree.text);
 }
 
 // (id). Rows: each binder placed anywhere below the binder, once, nearest first, then by name.
@@ -93,9 +83,7 @@ void bp_binder_nested(Call& c)
         sqlJoin("SELECT ", zdbColumns(ZDB_BINDER_ROW_RECORD).text,
                 " FROM binders b JOIN (" ZDB_TREE_NESTED("5") ") n ON n.elem_id = b.bnd_id "
                                                               "ORDER BY n.depth, zem_fold(b.bnd_name), b.bnd_id");
-    Statement q = c.conn().statement(kNested.text);
-    q.run(elementtree::nestedArgs(c.argInt(0)));
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::nestedRows(c, kNested.text);
 }
 
 // (id). Row: the parent of the binder's main place (0 at the top); no row when it has none.
@@ -132,13 +120,7 @@ void bp_binder_delete(Call& c)
         .run({id});
     c.conn().statement("DELETE FROM binder_docs WHERE bnd_id = ?").run({id});
     c.conn().statement("DELETE FROM externals WHERE ext_type = 5 AND ext_owner = ?").run({id});
-    {
-        Statement q = c.conn().statement("DELETE FROM binders WHERE bnd_id = ?");
-        q.run({id});
-        args::requireOneRow(q, missing(id));
-    }
-    elementtree::removePlaces(c.conn(), kBinder, id);
-    changelog::write(c.conn(), kBinder, id, changelog::Action::Deleted);
+    treeelement::removeRow(c.conn(), kBinders, id);
 }
 
 // (id). Row: the card.
@@ -173,10 +155,7 @@ void bp_binder_like(Call& c)
             "b.bnd_id") " FROM binders b LEFT JOIN tree_items t ON t.elem_type = 5 AND t.elem_id = b.bnd_id AND t.shortcut = 0 "
                         "WHERE ? <> '' AND zem_fold(CASE CAST(? AS INTEGER) WHEN 1 THEN b.bnd_tag ELSE b.bnd_name END) "
                         "LIKE ? ESCAPE '\\' ORDER BY zem_fold(b.bnd_name), b.bnd_id");
-    const QString pattern = args::likeLiteral(c.argText(0).toLower());
-    Statement q = c.conn().statement(kLike.text);
-    q.run({pattern, c.argInt(1), QLatin1Char('%') + pattern + QLatin1Char('%')});
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::likeRows(c, kLike.text);
 }
 
 // (GUID) -> the id of the binder with it; 0 when none.

@@ -8,6 +8,7 @@
 
 #include "database/reference/elementargs.h"
 #include "database/reference/elementtree.h"
+#include "database/reference/treeelement.h"
 
 namespace zdb {
 
@@ -15,9 +16,18 @@ namespace {
 
 constexpr int kFolder = 0; // the folders' kind in tree_items
 
+constexpr treeelement::Table kFolders{kFolder,
+                                      "folder",
+                                      "SELECT 1 FROM folders WHERE fld_guid = ?",
+                                      "UPDATE folders SET fld_name = ? WHERE fld_id = ?",
+                                      "DELETE FROM folders WHERE fld_id = ?",
+                                      "A folder with this GUID exists already.",
+                                      "The new folder got no id.",
+                                      "The folder %1 does not exist."};
+
 QString missing(int id)
 {
-    return QStringLiteral("The folder %1 does not exist.").arg(id);
+    return treeelement::missing(kFolders, id);
 }
 
 QString folderName(const Call& c, int i)
@@ -38,40 +48,22 @@ void bp_folder_createnew(Call& c)
 {
     const QString name = folderName(c, 0);
     const int parent = c.argInt(2);
-    QString guid = args::optionalGuid(c, 3, QStringLiteral("folder"));
-    if (guid.isEmpty())
-        guid = args::newGuidText();
+    const QString guid = treeelement::guidArg(c, 3, kFolders);
     const elementtree::Ancestors place =
         elementtree::placeBelow(c.conn(), kFolder, parent,
                                 QStringLiteral("The parent folder %1 does not exist.").arg(parent),
                                 QStringLiteral("folder"));
-    {
-        Statement q = c.conn().statement("SELECT 1 FROM folders WHERE fld_guid = ?");
-        q.run({guid});
-        if (q.next())
-            throw Error(Error::Kind::Refused, QStringLiteral("A folder with this GUID exists already."));
-    }
-    int id = 0;
-    {
-        Statement q = c.conn().statement("INSERT INTO folders (fld_name, fld_guid) VALUES (?, ?) RETURNING fld_id");
-        q.run({name, guid});
-        if (!q.next())
-            throw Error(Error::Kind::Engine, QStringLiteral("The new folder got no id."));
-        id = q.value(0).toInt();
-    }
-    elementtree::insertMainPlace(c.conn(), kFolder, id, place);
-    c.setReturn(id);
-    changelog::write(c.conn(), kFolder, id, changelog::Action::Added);
+    treeelement::requireGuidFree(c.conn(), kFolders, guid);
+    const int id = treeelement::insertWithPlace(c.conn(), kFolders,
+                                                "INSERT INTO folders (fld_name, fld_guid) VALUES (?, ?) RETURNING fld_id",
+                                                {name, guid}, place);
+    treeelement::created(c, kFolders, id);
 }
 
 // (id, name).
 void bp_folder_rename(Call& c)
 {
-    const QString name = folderName(c, 1);
-    Statement q = c.conn().statement("UPDATE folders SET fld_name = ? WHERE fld_id = ?");
-    q.run({name, c.argInt(0)});
-    args::requireOneRow(q, missing(c.argInt(0)));
-    changelog::write(c.conn(), kFolder, c.argInt(0), changelog::Action::Changed);
+    treeelement::rename(c, kFolders, c.argInt(0), folderName(c, 1));
 }
 
 // (path 1..8). Rows: the folders directly below the item at the path (the top for eight zeros),
@@ -82,9 +74,7 @@ void bp_folder_tree(Call& c)
         sqlJoin("SELECT ", zdbColumns(ZDB_FOLDER_TREE_RECORD).text,
                 " FROM tree_items t JOIN folders f ON f.fld_id = t.elem_id WHERE " ZDB_TREE_LEVEL(
                     "0") " ORDER BY zem_fold(f.fld_name), f.fld_id");
-    Statement q = c.conn().statement(kTree.text);
-    q.run(elementtree::levelArgs(c, 0));
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::levelRows(c, kTree.text);
 }
 
 // (id) -> 0 when the folder may be deleted, else the code of what keeps it (kKeepers).
@@ -106,13 +96,7 @@ void bp_folder_delete(Call& c)
     default: throw Error(Error::Kind::Refused, QStringLiteral("The folder belongs to the book and cannot be deleted."));
     }
     c.conn().statement("DELETE FROM externals WHERE ext_type = 0 AND ext_owner = ?").run({id});
-    {
-        Statement q = c.conn().statement("DELETE FROM folders WHERE fld_id = ?");
-        q.run({id});
-        args::requireOneRow(q, missing(id));
-    }
-    elementtree::removePlaces(c.conn(), kFolder, id);
-    changelog::write(c.conn(), kFolder, id, changelog::Action::Deleted);
+    treeelement::removeRow(c.conn(), kFolders, id);
 }
 
 // (id). Row: the card.
@@ -155,10 +139,7 @@ void bp_folder_like(Call& c)
             "f.fld_id") " FROM folders f LEFT JOIN tree_items t ON t.elem_type = 0 AND t.elem_id = f.fld_id AND t.shortcut = 0 "
                         "WHERE ? <> '' AND zem_fold(CASE CAST(? AS INTEGER) WHEN 1 THEN f.fld_tag ELSE f.fld_name END) "
                         "LIKE ? ESCAPE '\\' ORDER BY zem_fold(f.fld_name), f.fld_id");
-    const QString pattern = args::likeLiteral(c.argText(0).toLower());
-    Statement q = c.conn().statement(kLike.text);
-    q.run({pattern, c.argInt(1), QLatin1Char('%') + pattern + QLatin1Char('%')});
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::likeRows(c, kLike.text);
 }
 
 // (GUID) -> the id of the folder with it; 0 when none.

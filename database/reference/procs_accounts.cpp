@@ -14,6 +14,7 @@
 #include "database/reference/elementtree.h"
 #include "database/reference/placerules.h"
 #include "database/reference/procs_enums.h"
+#include "database/reference/treeelement.h"
 #include "database/rowversion.h"
 
 namespace zdb {
@@ -348,14 +349,8 @@ void bp_account_like(Call& c)
 // (seven ids, 0 in unused slots). Rows: id, kind, name, tag, memo, code, flag, balance kind, GUID.
 void bp_account_load7(Call& c)
 {
-    QVariantList ids;
-    for (int i = 0; i < 7; ++i)
-        ids << c.argInt(i);
-    Statement q = c.conn().statement(
-        "SELECT acc_id, acc_type, acc_name, acc_tag, acc_memo, acc_code, acc_flag, acc_s_type, acc_guid "
-        "FROM accounts WHERE acc_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY acc_id");
-    q.run(ids);
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::setRows(c, "SELECT acc_id, acc_type, acc_name, acc_tag, acc_memo, acc_code, acc_flag, acc_s_type, acc_guid "
+                            "FROM accounts WHERE acc_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY acc_id");
 }
 
 // (id). Row: the card.

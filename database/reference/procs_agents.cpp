@@ -11,6 +11,7 @@
 #include "database/reference/agentcolumns.h"
 #include "database/reference/elementargs.h"
 #include "database/reference/elementtree.h"
+#include "database/reference/treeelement.h"
 #include "database/rowversion.h"
 
 namespace zdb {
@@ -44,9 +45,18 @@ QString requiredName(const Call& c, int i)
     return args::requiredText(c, i, QStringLiteral("An agent needs a name."));
 }
 
+constexpr treeelement::Table kAgents{kAgent,
+                                     "agent",
+                                     "SELECT 1 FROM agents WHERE ag_guid = ?",
+                                     "UPDATE agents SET ag_name = ? WHERE ag_id = ?",
+                                     "DELETE FROM agents WHERE ag_id = ?",
+                                     "An agent with this GUID exists already.",
+                                     "The new agent got no id.",
+                                     "The agent %1 does not exist."};
+
 void requireRow(const Statement& q, int id)
 {
-    args::requireOneRow(q, QStringLiteral("The agent %1 does not exist.").arg(id));
+    args::requireOneRow(q, treeelement::missing(kAgents, id));
 }
 
 // (name, type, parent, GUID or NULL) -> new id. The agent gets its main place under the parent
@@ -55,31 +65,17 @@ void bp_agent_createnew(Call& c)
 {
     const QString name = requiredName(c, 0);
     const int type = c.argInt(1), parent = c.argInt(2);
-    QString guid = args::optionalGuid(c, 3, QStringLiteral("agent"));
-    if (guid.isEmpty())
-        guid = args::newGuidText();
+    const QString guid = treeelement::guidArg(c, 3, kAgents);
     const elementtree::Ancestors place =
         elementtree::placeBelow(c.conn(), kAgent, parent,
                                 QStringLiteral("The group %1 of the new agent does not exist.").arg(parent),
                                 QStringLiteral("agent"));
-    {
-        Statement q = c.conn().statement("SELECT 1 FROM agents WHERE ag_guid = ?");
-        q.run({guid});
-        if (q.next())
-            throw Error(Error::Kind::Refused, QStringLiteral("An agent with this GUID exists already."));
-    }
-    int id = 0;
-    {
-        Statement q =
-            c.conn().statement("INSERT INTO agents (ag_type, ag_name, ag_guid) VALUES (?, ?, ?) RETURNING ag_id");
-        q.run({type, name, guid});
-        if (!q.next())
-            throw Error(Error::Kind::Engine, QStringLiteral("The new agent got no id."));
-        id = q.value(0).toInt();
-    }
-    elementtree::insertMainPlace(c.conn(), kAgent, id, place);
-    c.setReturn(id);
-    changelog::write(c.conn(), kAgent, id, changelog::Action::Added);
+    treeelement::requireGuidFree(c.conn(), kAgents, guid);
+    const int id =
+        treeelement::insertWithPlace(c.conn(), kAgents,
+                                     "INSERT INTO agents (ag_type, ag_name, ag_guid) VALUES (?, ?, ?) RETURNING ag_id",
+                                     {type, name, guid}, place);
+    treeelement::created(c, kAgents, id);
 }
 
 // The versions of the cards (database/rowversion.h).
@@ -90,12 +86,8 @@ constexpr VersionedRows kAgentRows{"agents", "SELECT ag_version FROM agents WHER
 // (id, name).
 void bp_agent_rename(Call& c)
 {
-    const QString name = requiredName(c, 1);
-    Statement q = c.conn().statement("UPDATE agents SET ag_name = ? WHERE ag_id = ?");
-    q.run({name, c.argInt(0)});
-    requireRow(q, c.argInt(0));
-    moveRowVersion(c.conn(), kAgentRows, c.argInt(0));
-    changelog::write(c.conn(), kAgent, c.argInt(0), changelog::Action::Changed);
+    treeelement::rename(c, kAgents, c.argInt(0), requiredName(c, 1),
+                        [](Connection& conn, int id) { moveRowVersion(conn, kAgentRows, id); });
 }
 
 // (id) -> 0 when the agent may be deleted, else the code of what keeps it (kKeepers).
@@ -114,13 +106,7 @@ void bp_agent_delete(Call& c)
         throw Error(Error::Kind::Refused, QStringLiteral("The agent has agents below it and cannot be deleted."));
     else if (code != 0)
         throw Error(Error::Kind::Refused, QStringLiteral("The agent is in use and cannot be deleted."));
-    {
-        Statement q = c.conn().statement("DELETE FROM agents WHERE ag_id = ?");
-        q.run({id});
-        requireRow(q, id);
-    }
-    elementtree::removePlaces(c.conn(), kAgent, id);
-    changelog::write(c.conn(), kAgent, id, changelog::Action::Deleted);
+    treeelement::removeRow(c.conn(), kAgents, id);
 }
 
 // (id, type).
@@ -147,9 +133,7 @@ void bp_agent_guid(Call& c)
 // (id). Rows: each agent placed anywhere below the agent, once.
 void bp_agent_nested2(Call& c)
 {
-    Statement q = c.conn().statement("SELECT elem_id FROM (" ZDB_TREE_NESTED("2") ") n ORDER BY elem_id");
-    q.run(elementtree::nestedArgs(c.argInt(0)));
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::nestedRows(c, "SELECT elem_id FROM (" ZDB_TREE_NESTED("2") ") n ORDER BY elem_id");
 }
 
 // (own id, text, kind) -> the number of other agents that carry the text, compared without
@@ -205,9 +189,7 @@ void bp_agent_tree(Call& c)
         sqlJoin("SELECT ", zdbColumns(ZDB_AGENT_TREE_RECORD).text,
                 " FROM tree_items t JOIN agents a ON a.ag_id = t.elem_id WHERE " ZDB_TREE_LEVEL(
                     "2") " ORDER BY CASE WHEN a.ag_type = 0 THEN 0 ELSE 1 END, zem_fold(a.ag_name), a.ag_id");
-    Statement q = c.conn().statement(kTree.text);
-    q.run(elementtree::levelArgs(c, 0));
-    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_AGENT_TREE_RECORD)));
+    treeelement::levelRows(c, kTree.text, zdbColumnKinds(ZDB_AGENT_TREE_RECORD));
 }
 
 // (pattern, field, like mode). Rows: the agents whose field matches the pattern without regard to
@@ -238,13 +220,10 @@ void bp_agent_like(Call& c)
 // (seven ids, 0 in unused slots). Rows: those agents in the set layout.
 void bp_agent_load7(Call& c)
 {
-    QVariantList ids;
-    for (int i = 0; i < 7; ++i)
-        ids << c.argInt(i);
-    Statement q = c.conn().statement("SELECT " ZDB_AGENT_SET_COLUMNS "FROM agents a "
-                                     "WHERE a.ag_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY a.ag_id");
-    q.run(ids);
-    c.addResult(ResultSet(std::move(q), agentSetKinds()));
+    treeelement::setRows(c,
+                         "SELECT " ZDB_AGENT_SET_COLUMNS "FROM agents a "
+                         "WHERE a.ag_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY a.ag_id",
+                         agentSetKinds());
 }
 
 // (id). Rows: each agent placed anywhere below the agent, once, nearest first, then by name;
@@ -255,9 +234,7 @@ void bp_agent_nested(Call& c)
         sqlJoin("SELECT ", zdbColumns(ZDB_AGENT_NESTED_RECORD).text,
                 " FROM agents a JOIN (" ZDB_TREE_NESTED("2") ") n ON n.elem_id = a.ag_id "
                                                              "ORDER BY n.depth, zem_fold(a.ag_name), a.ag_id");
-    Statement q = c.conn().statement(kNested.text);
-    q.run(elementtree::nestedArgs(c.argInt(0)));
-    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_AGENT_NESTED_RECORD)));
+    treeelement::nestedRows(c, kNested.text, zdbColumnKinds(ZDB_AGENT_NESTED_RECORD));
 }
 
 // (id). Row: the card.

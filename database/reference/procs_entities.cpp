@@ -10,6 +10,7 @@
 #include "database/reference/elementargs.h"
 #include "database/reference/elementtree.h"
 #include "database/reference/entityprocs.h"
+#include "database/reference/treeelement.h"
 #include "database/rowversion.h"
 
 #include <vector>
@@ -41,9 +42,18 @@ QString entityName(const Call& c, int i)
     return args::requiredText(c, i, QStringLiteral("An entity needs a name."));
 }
 
+constexpr treeelement::Table kEntities{kEntity,
+                                       "entity",
+                                       "SELECT 1 FROM entities WHERE ent_guid = ?",
+                                       "UPDATE entities SET ent_name = ? WHERE ent_id = ?",
+                                       "DELETE FROM entities WHERE ent_id = ?",
+                                       "An entity with this GUID exists already.",
+                                       "The new entity got no id.",
+                                       "The entity %1 does not exist."};
+
 QString missing(int id)
 {
-    return QStringLiteral("The entity %1 does not exist.").arg(id);
+    return treeelement::missing(kEntities, id);
 }
 
 // A unit or account that the card names must exist; NULL or 0 (none) passes. `sql` takes the id
@@ -63,31 +73,16 @@ void bp_entity_createnew(Call& c)
 {
     const QString name = entityName(c, 0);
     const int type = c.argInt(1), parent = c.argInt(2);
-    QString guid = args::optionalGuid(c, 3, QStringLiteral("entity"));
-    if (guid.isEmpty())
-        guid = args::newGuidText();
+    const QString guid = treeelement::guidArg(c, 3, kEntities);
     const elementtree::Ancestors place =
         elementtree::placeBelow(c.conn(), kEntity, parent,
                                 QStringLiteral("The group %1 of the new entity does not exist.").arg(parent),
                                 QStringLiteral("entity"));
-    {
-        Statement q = c.conn().statement("SELECT 1 FROM entities WHERE ent_guid = ?");
-        q.run({guid});
-        if (q.next())
-            throw Error(Error::Kind::Refused, QStringLiteral("An entity with this GUID exists already."));
-    }
-    int id = 0;
-    {
-        Statement q =
-            c.conn().statement("INSERT INTO entities (ent_type, ent_name, ent_guid) VALUES (?, ?, ?) RETURNING ent_id");
-        q.run({type, name, guid});
-        if (!q.next())
-            throw Error(Error::Kind::Engine, QStringLiteral("The new entity got no id."));
-        id = q.value(0).toInt();
-    }
-    elementtree::insertMainPlace(c.conn(), kEntity, id, place);
-    c.setReturn(id);
-    changelog::write(c.conn(), kEntity, id, changelog::Action::Added);
+    treeelement::requireGuidFree(c.conn(), kEntities, guid);
+    const int id = treeelement::insertWithPlace(
+        c.conn(), kEntities, "INSERT INTO entities (ent_type, ent_name, ent_guid) VALUES (?, ?, ?) RETURNING ent_id",
+        {type, name, guid}, place);
+    treeelement::created(c, kEntities, id);
 }
 
 // The versions of the cards (database/rowversion.h).
@@ -98,12 +93,8 @@ constexpr VersionedRows kEntityRows{
 // (id, name).
 void bp_entity_rename(Call& c)
 {
-    const QString name = entityName(c, 1);
-    Statement q = c.conn().statement("UPDATE entities SET ent_name = ? WHERE ent_id = ?");
-    q.run({name, c.argInt(0)});
-    args::requireOneRow(q, missing(c.argInt(0)));
-    moveRowVersion(c.conn(), kEntityRows, c.argInt(0));
-    changelog::write(c.conn(), kEntity, c.argInt(0), changelog::Action::Changed);
+    treeelement::rename(c, kEntities, c.argInt(0), entityName(c, 1),
+                        [](Connection& conn, int id) { moveRowVersion(conn, kEntityRows, id); });
 }
 
 // (id) -> 0 when the entity may be deleted, else the code of what keeps it (kKeepers).
@@ -124,13 +115,7 @@ void bp_entity_delete(Call& c)
         throw Error(Error::Kind::Refused, QStringLiteral("The entity is in use and cannot be deleted."));
     c.conn().statement("DELETE FROM assets WHERE ent_id = ?").run({id});
     c.conn().statement("DELETE FROM entity_units WHERE ent_id = ?").run({id});
-    {
-        Statement q = c.conn().statement("DELETE FROM entities WHERE ent_id = ?");
-        q.run({id});
-        args::requireOneRow(q, missing(id));
-    }
-    elementtree::removePlaces(c.conn(), kEntity, id);
-    changelog::write(c.conn(), kEntity, id, changelog::Action::Deleted);
+    treeelement::removeRow(c.conn(), kEntities, id);
 }
 
 // (id, type). The asset card of an entity that leaves the fixed-asset kinds stays: it is the
@@ -159,9 +144,7 @@ void bp_entity_guid(Call& c)
 // levels below it stands at its nearest place (1 directly below); nearest first.
 void bp_entity_nested2(Call& c)
 {
-    Statement q = c.conn().statement(ZDB_TREE_NESTED("3") " ORDER BY depth, elem_id");
-    q.run(elementtree::nestedArgs(c.argInt(0)));
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::nestedRows(c, ZDB_TREE_NESTED("3") " ORDER BY depth, elem_id");
 }
 
 // (path 1..8, administrator flag, user name, view option, caller's flags). Rows: the items
@@ -175,9 +158,7 @@ void bp_entity_tree(Call& c)
         sqlJoin("SELECT ", zdbColumns(ZDB_ENTITY_TREE_RECORD).text,
                 " FROM tree_items t JOIN entities e ON e.ent_id = t.elem_id WHERE " ZDB_TREE_LEVEL(
                     "3") " ORDER BY CASE WHEN e.ent_type IN (0, 1) THEN 0 ELSE 1 END, zem_fold(e.ent_name), e.ent_id");
-    Statement q = c.conn().statement(kTree.text);
-    q.run(elementtree::levelArgs(c, 0));
-    c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_ENTITY_TREE_RECORD)));
+    treeelement::levelRows(c, kTree.text, zdbColumnKinds(ZDB_ENTITY_TREE_RECORD));
 }
 
 // (pattern, field, like mode, root). Rows: the entities whose field matches the pattern without
@@ -209,14 +190,9 @@ void bp_entity_like(Call& c)
 // (seven ids, 0 in unused slots). Rows: the entities in the set layout.
 void bp_entity_load7(Call& c)
 {
-    QVariantList ids;
-    for (int i = 0; i < 7; ++i)
-        ids << c.argInt(i);
     static constexpr auto kSet = sqlJoin("SELECT ", zdbColumns(ZDB_ENTITY_SET_RECORD).text,
                                          " FROM entities e WHERE e.ent_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY e.ent_id");
-    Statement q = c.conn().statement(kSet.text);
-    q.run(ids);
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::setRows(c, kSet.text);
 }
 
 // (id). Rows: each entity placed anywhere below the entity, once, nearest first, then by name.
@@ -226,9 +202,7 @@ void bp_entity_nested(Call& c)
         sqlJoin("SELECT ", zdbColumns(ZDB_ENTITY_FOUND_RECORD).text,
                 " FROM entities e JOIN (" ZDB_TREE_NESTED("3") ") n ON n.elem_id = e.ent_id "
                                                                "ORDER BY n.depth, zem_fold(e.ent_name), e.ent_id");
-    Statement q = c.conn().statement(kNested.text);
-    q.run(elementtree::nestedArgs(c.argInt(0)));
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::nestedRows(c, kNested.text);
 }
 
 // (id). Row: the card. The code of the entity follows the GUID as a fifteenth column, so that a

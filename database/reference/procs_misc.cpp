@@ -16,6 +16,7 @@
 #include "database/reference/elementargs.h"
 #include "database/reference/elementtree.h"
 #include "database/reference/placerules.h"
+#include "database/reference/treeelement.h"
 
 #include <cmath>
 #include <vector>
@@ -48,6 +49,15 @@ int treeKindOfReference(int refKind)
 
 using elementtree::Ancestors;
 
+constexpr treeelement::Table kMiscItems{kMisc,
+                                        "misc element",
+                                        "SELECT 1 FROM misc_items WHERE msc_guid = ?",
+                                        "UPDATE misc_items SET msc_name = ? WHERE msc_id = ?",
+                                        "DELETE FROM misc_items WHERE msc_id = ?",
+                                        "A misc element with this GUID exists already.",
+                                        "The new misc element got no id.",
+                                        "The misc element %1 does not exist."};
+
 QString requiredName(const Call& c, int i)
 {
     return args::requiredText(c, i, QStringLiteral("A misc element needs a name."));
@@ -56,13 +66,8 @@ QString requiredName(const Call& c, int i)
 // The GUID of a new element: the one given, or a new one when none is given. A GUID is unique.
 QString newGuid(Call& c, int i)
 {
-    const QString guid = args::optionalGuid(c, i, QStringLiteral("misc element"));
-    if (guid.isEmpty())
-        return args::newGuidText();
-    Statement q = c.conn().statement("SELECT 1 FROM misc_items WHERE msc_guid = ?");
-    q.run({guid});
-    if (q.next())
-        throw Error(Error::Kind::Refused, QStringLiteral("A misc element with this GUID exists already."));
+    const QString guid = treeelement::guidArg(c, i, kMiscItems);
+    treeelement::requireGuidFree(c.conn(), kMiscItems, guid);
     return guid;
 }
 
@@ -96,19 +101,15 @@ int takeNumber(Connection& conn, int wanted)
 int insertElement(Call& c, int type, int number, const QString& name, const QString& guid, int refKind, int refFolder,
                   const Ancestors& ancestors)
 {
-    Statement q = c.conn().statement("INSERT INTO misc_items (msc_type, msc_no, msc_name, msc_refkind, "
-                                     "msc_reffolder, msc_guid) VALUES (?, ?, ?, ?, ?, ?) RETURNING msc_id");
-    q.run({type, number, name, refKind, refFolder, guid});
-    if (!q.next())
-        throw Error(Error::Kind::Engine, QStringLiteral("The new misc element got no id."));
-    const int id = q.value(0).toInt();
-    elementtree::insertMainPlace(c.conn(), kMisc, id, ancestors);
-    return id;
+    return treeelement::insertWithPlace(c.conn(), kMiscItems,
+                                        "INSERT INTO misc_items (msc_type, msc_no, msc_name, msc_refkind, "
+                                        "msc_reffolder, msc_guid) VALUES (?, ?, ?, ?, ?, ?) RETURNING msc_id",
+                                        {type, number, name, refKind, refFolder, guid}, ancestors);
 }
 
 QString missingElement(int id)
 {
-    return QStringLiteral("The misc element %1 does not exist.").arg(id);
+    return treeelement::missing(kMiscItems, id);
 }
 
 void requireRow(const Statement& q, int id)
@@ -160,9 +161,7 @@ void bp_misc_createnew(Call& c)
         ancestors = elementtree::below(parent, *anc);
     }
     const QString guid = newGuid(c, 4);
-    const int id = insertElement(c, type, number, name, guid, 0, 0, ancestors);
-    c.setReturn(id);
-    changelog::write(c.conn(), kMisc, id, changelog::Action::Added);
+    treeelement::created(c, kMiscItems, insertElement(c, type, number, name, guid, 0, 0, ancestors));
 }
 
 // (name, reference kind, folder) -> new id: a reference type at the top with a number of its own.
@@ -178,9 +177,8 @@ void bp_misc_createref(Call& c)
         throw Error(Error::Kind::NotFound,
                     QStringLiteral("The folder %1 of the reference type does not exist.").arg(folder));
     const int number = takeNumber(c.conn(), 0);
-    const int id = insertElement(c, kAnalyticType, number, name, newGuid(c, 3), refKind, folder, {});
-    c.setReturn(id);
-    changelog::write(c.conn(), kMisc, id, changelog::Action::Added);
+    treeelement::created(c, kMiscItems,
+                         insertElement(c, kAnalyticType, number, name, newGuid(c, 3), refKind, folder, {}));
 }
 
 // (id) -> the number of the element's type; 0 when there is no such element.
@@ -202,11 +200,7 @@ void bp_misc_root(Call& c)
 // (id, name).
 void bp_misc_rename(Call& c)
 {
-    const QString name = requiredName(c, 1);
-    Statement q = c.conn().statement("UPDATE misc_items SET msc_name = ? WHERE msc_id = ?");
-    q.run({name, c.argInt(0)});
-    requireRow(q, c.argInt(0));
-    changelog::write(c.conn(), kMisc, c.argInt(0), changelog::Action::Changed);
+    treeelement::rename(c, kMiscItems, c.argInt(0), requiredName(c, 1));
 }
 
 // What keeps an element from being deleted, with the code bp_misc_candelete answers. Areas whose
@@ -240,15 +234,13 @@ void bp_misc_delete(Call& c)
         Statement q = c.conn().statement("SELECT msc_no, msc_type FROM misc_items WHERE msc_id = ?");
         q.run({id});
         if (!q.next())
-            throw Error(Error::Kind::NotFound, QStringLiteral("The misc element %1 does not exist.").arg(id));
+            throw Error(Error::Kind::NotFound, missingElement(id));
         number = q.value(0).toInt();
         type = q.value(1).toInt();
     }
-    c.conn().statement("DELETE FROM misc_items WHERE msc_id = ?").run({id});
     if (type == kAnalyticType)
         c.conn().statement("DELETE FROM misc_attrs WHERE msc_no = ?").run({number});
-    elementtree::removePlaces(c.conn(), kMisc, id);
-    changelog::write(c.conn(), kMisc, id, changelog::Action::Deleted);
+    treeelement::removeRow(c.conn(), kMiscItems, id);
 }
 
 // (id). Row: the parent of the element's main place (0 for a type); no row when it has none.
@@ -274,23 +266,16 @@ void bp_misc_tree(Call& c)
         sqlJoin("SELECT ", zdbColumns(ZDB_MISC_TREE_RECORD).text,
                 " FROM tree_items t JOIN misc_items m ON m.msc_id = t.elem_id WHERE " ZDB_TREE_LEVEL(
                     "4") " ORDER BY m.msc_type, zem_fold(m.msc_name), m.msc_id");
-    Statement q = c.conn().statement(kTree.text);
-    q.run(elementtree::levelArgs(c, 0));
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::levelRows(c, kTree.text);
 }
 
 // (seven ids, 0 in unused slots). Rows: those elements in the set layout (id, name, tag, kind,
 // number, reference kind, folder), by id.
 void bp_misc_load7(Call& c)
 {
-    QVariantList ids;
-    for (int i = 0; i < 7; ++i)
-        ids << c.argInt(i);
     static constexpr auto kSet = sqlJoin("SELECT ", zdbColumns(ZDB_MISC_SET_RECORD).text,
                                          " FROM misc_items m WHERE m.msc_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY m.msc_id");
-    Statement q = c.conn().statement(kSet.text);
-    q.run(ids);
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::setRows(c, kSet.text);
 }
 
 // (id). Rows: each element placed anywhere below the element (shortcuts included), once, in the
@@ -302,9 +287,7 @@ void bp_misc_nested(Call& c)
                 " FROM misc_items m JOIN (" ZDB_TREE_NESTED(
                     "4") ") n "
                          "ON n.elem_id = m.msc_id ORDER BY n.depth, m.msc_type, zem_fold(m.msc_name), m.msc_id");
-    Statement q = c.conn().statement(kNested.text);
-    q.run(elementtree::nestedArgs(c.argInt(0)));
-    c.addResult(ResultSet(std::move(q)));
+    treeelement::nestedRows(c, kNested.text);
 }
 
 // Rows: every analytic type (id, number, name, reference kind, folder, flags of its attribute

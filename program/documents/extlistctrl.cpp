@@ -25,8 +25,6 @@
 #include <QCollator>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QPainter>
-#include <QTreeView>
 #include <QUrl>
 
 namespace {
@@ -127,7 +125,7 @@ void OpenExternalFile(const QString& path)
 
 // ---- the list ----------------------------------------------------------------------------------
 
-BEGIN_MESSAGE_MAP(CExtListCtrl, CWnd)
+BEGIN_MESSAGE_MAP(CExtListCtrl, CElemListCtrl)
 ON_COMMAND(30971, OnAdd)
 ON_COMMAND(30972, OnOpen)
 ON_COMMAND(30980, OnOpen)
@@ -153,37 +151,18 @@ ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateSome)
 ON_UPDATE_COMMAND_UI(57637, OnUpdatePaste)
 END_MESSAGE_MAP()
 
-CExtListCtrl::CExtListCtrl(QWidget* parent) : CComListCtrl(parent)
+CExtListCtrl::CExtListCtrl(QWidget* parent)
+    : CElemListCtrl(parent,
+                    {AttachedFilesColumns(), QStringLiteral("ExtColWidths"), QStringLiteral("ExtListOrder"),
+                     QColor(240, 255, 240)},
+                    -1)
 {
-    Attach(this);
-    SetupColumns(AttachedFilesColumns(), QStringLiteral("ExtColWidths"), QStringLiteral("ExtListOrder"));
-    QPalette palette = ReportView()->palette();
-    palette.setColor(QPalette::Base, QColor(240, 255, 240));
-    ReportView()->setPalette(palette);
     Model()->decorationOf = [this](const CListModel::Row& row) {
         const CExternalElem* elem = Elem(long(row.key));
-        QIcon icon = extGetAppData()->GetSys16ImageList().ExtractIcon(row.image);
-        if (elem && elem->kind >= kShared) {
-            // Shared by the whole kind: the shortcut's mark over the file's picture.
-            QPixmap picture = icon.pixmap(16, 16);
-            QPainter painter(&picture);
-            painter.drawPixmap(0, 0, extGetAppData()->GetTreeImageList().ExtractIcon(69).pixmap(16, 16));
-            painter.end();
-            icon = QIcon(picture);
-        }
-        return icon;
+        const QIcon icon = extGetAppData()->GetSys16ImageList().ExtractIcon(row.image);
+        // Shared by the whole kind: the shortcut's mark over the file's picture.
+        return elem && elem->kind >= kShared ? WithSharedMark(icon) : icon;
     };
-}
-
-CExtListCtrl::~CExtListCtrl()
-{
-    SaveLayout();
-    Detach();
-}
-
-long CExtListCtrl::Kind() const
-{
-    return ElementCommandToType(UINT(m_view));
 }
 
 const CExternalElem* CExtListCtrl::Elem(long id) const
@@ -209,25 +188,10 @@ CListModel::Row CExtListCtrl::makeRow(const CExternalElem& elem) const
     return row;
 }
 
-void CExtListCtrl::OnViewNotify(long code, const CUpdateHint* hint)
+void CExtListCtrl::OnSelect(const CUpdateHint&)
 {
-    switch (code) {
-    case HINT_SELECTION:
-        if (!hint)
-            return;
-        m_view = hint->command;
-        m_element = hint->value;
-        if (m_view == ID_VIEW_ACCOUNTS && m_element == 0)
-            m_element = extGetDefaultAccountPlan();
-        Reload();
-        break;
-    case HINT_DATABASE_CLOSED:
-    case HINT_SELECTION_CHANGING:
-        m_elems.clear();
-        Model()->SetRows({});
-        break;
-    default: break;
-    }
+    if (m_view == ID_VIEW_ACCOUNTS && m_element == 0)
+        m_element = extGetDefaultAccountPlan();
 }
 
 void CExtListCtrl::Reload()
@@ -258,35 +222,24 @@ void CExtListCtrl::Reload()
     SortItems();
 }
 
-void CExtListCtrl::SortItems()
+std::optional<int> CExtListCtrl::CompareElems(quint32 x, quint32 y, int column, const QCollator& collator) const
 {
-    const int column = SortColumn();
-    if (column < 0)
-        return;
-    const bool descending = SortDescending();
-    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    Model()->SortRows([&](const CListModel::Row& x, const CListModel::Row& y) {
-        const CExternalElem* a = Elem(long(x.key));
-        const CExternalElem* b = Elem(long(y.key));
-        if (!a || !b)
-            return false;
-        int r = 0;
-        switch (column) {
-        case ColMemo: r = collator.compare(a->memo, b->memo); break;
-        case ColPath: r = collator.compare(a->path, b->path); break;
-        case ColSize: r = a->size < b->size ? -1 : b->size < a->size ? 1 : 0; break;
-        case ColDate: {
-            // A file that cannot be read counts as the earliest.
-            const double da = a->modified.GetStatus() == COleDateTime::valid ? double(a->modified) : -1e300;
-            const double db = b->modified.GetStatus() == COleDateTime::valid ? double(b->modified) : -1e300;
-            r = da < db ? -1 : db < da ? 1 : 0;
-            break;
-        }
-        default: r = collator.compare(a->name, b->name); break;
-        }
-        return descending ? r > 0 : r < 0;
-    });
+    const CExternalElem* a = Elem(long(x));
+    const CExternalElem* b = Elem(long(y));
+    if (!a || !b)
+        return std::nullopt;
+    switch (column) {
+    case ColMemo: return collator.compare(a->memo, b->memo);
+    case ColPath: return collator.compare(a->path, b->path);
+    case ColSize: return a->size < b->size ? -1 : b->size < a->size ? 1 : 0;
+    case ColDate: {
+        // A file that cannot be read counts as the earliest.
+        const double da = a->modified.GetStatus() == COleDateTime::valid ? double(a->modified) : -1e300;
+        const double db = b->modified.GetStatus() == COleDateTime::valid ? double(b->modified) : -1e300;
+        return da < db ? -1 : db < da ? 1 : 0;
+    }
+    default: return collator.compare(a->name, b->name);
+    }
 }
 
 void CExtListCtrl::AddFiles(const QStringList& files, bool fullPaths, bool shared)
@@ -334,11 +287,6 @@ void CExtListCtrl::OpenItem(quint32 key)
 {
     if (const CExternalElem* elem = Elem(long(key)))
         OpenExternalFile(elem->path);
-}
-
-void CExtListCtrl::OnOpen()
-{
-    OpenSelected();
 }
 
 void CExtListCtrl::OnEdit()
@@ -432,19 +380,12 @@ bool CExtListCtrl::RenameItem(quint32 key, const QString& text)
     return true;
 }
 
-int CExtListCtrl::FindItemByText(int row, const QString& text)
+std::vector<std::pair<int, QString>> CExtListCtrl::SearchedTexts(quint32 key) const
 {
-    const CExternalElem* elem = Elem(long(Model()->RowAt(row).key));
+    const CExternalElem* elem = Elem(long(key));
     if (!elem)
-        return -1;
-    const std::vector<int> widths = ColumnWidths();
-    const std::pair<int, const QString*> fields[] = {{ColName, &elem->name},
-                                                     {ColMemo, &elem->memo},
-                                                     {ColPath, &elem->path}};
-    for (const auto& [column, value] : fields)
-        if (widths[size_t(column)] > 0 && value->contains(text, Qt::CaseSensitive))
-            return row;
-    return -1;
+        return {};
+    return {{ColName, elem->name}, {ColMemo, elem->memo}, {ColPath, elem->path}};
 }
 
 void CExtListCtrl::OnUpdateAdd(CCmdUI* ui)

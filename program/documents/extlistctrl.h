@@ -6,8 +6,7 @@
 
 #include "data/documents/externals.h"
 #include "platform/core/datetime.h"
-#include "platform/ui/wnd.h"
-#include "program/workview/complistctrl.h"
+#include "program/documents/elemlistctrl.h"
 
 #include <functional>
 
@@ -47,26 +46,19 @@ void OpenExternalFile(const QString& path);
 // The desktop's "open" of an existing file; replaceable for tests.
 extern std::function<bool(const QString& fullPath)> g_shellOpen;
 
-class CExtListCtrl : public CComListCtrl, public CWnd {
+class CExtListCtrl : public CElemListCtrl {
 public:
     explicit CExtListCtrl(QWidget* parent = nullptr);
-    ~CExtListCtrl() override;
 
-    long m_view = -1;
-    long m_element = 0;
     long m_marksKind = -1; // the element kind of the cut or copied attachments
-    long Kind() const;
 
-    void OnViewNotify(long code, const CUpdateHint* hint) override;
-    void Reload();
+    void Reload() override;
     const CExternalElem* Elem(long id) const;
-    void SortItems() override;
 
     // Adds the files to the shown element: the name is the file name; the stored path is the
     // full path or, without fullPaths, only the file name (resolved by the redirection).
     void AddFiles(const QStringList& files, bool fullPaths, bool shared);
     void OnAdd();
-    void OnOpen();
     // Command 30981: a script module in the script editor, a dialog or a form in its designer.
     void OnEdit();
     void OnDelete();
@@ -86,14 +78,15 @@ public:
     // copied to it.
     void OnPaste();
     void OnProperties();
-    void OnReload() { Reload(); }
 
 protected:
     DECLARE_MESSAGE_MAP()
+    void OnSelect(const CUpdateHint& hint) override;
+    void ClearElems() override { m_elems.clear(); }
+    std::optional<int> CompareElems(quint32 a, quint32 b, int column, const QCollator& collator) const override;
+    std::vector<std::pair<int, QString>> SearchedTexts(quint32 key) const override;
     void OpenItem(quint32 key) override;
     bool RenameItem(quint32 key, const QString& text) override;
-    int GetFirstColumnWidth() override { return 22; }
-    int FindItemByText(int row, const QString& text) override;
     void OnUpdateOne(CCmdUI* ui);
     void OnUpdateEdit(CCmdUI* ui);
     void OnUpdatePaste(CCmdUI* ui);

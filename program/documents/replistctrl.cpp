@@ -2,7 +2,6 @@
 
 #include "base/foundation/commandids.h"
 #include "base/foundation/elementtype.h"
-#include "base/ui/appdata.h"
 #include "base/ui/inputdialog.h"
 #include "data/documents/favorites.h"
 #include "data/reference/accounts.h"
@@ -26,7 +25,6 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QFileInfo>
-#include <QPainter>
 #include <QTreeView>
 
 namespace {
@@ -116,15 +114,9 @@ QIcon reportIcon(int image, bool forAll)
     static CImageList images;
     if (!images.IsCreated())
         images.Create(IDB_REPORT_IMAGES, 16, 0, CLR_DEFAULT);
-    QIcon icon = images.ExtractIcon(image);
-    if (!forAll)
-        return icon;
+    const QIcon icon = images.ExtractIcon(image);
     // Offered for every element of the kind: the shortcut's mark over the report's picture.
-    QPixmap picture = icon.pixmap(16, 16);
-    QPainter painter(&picture);
-    painter.drawPixmap(0, 0, extGetAppData()->GetTreeImageList().ExtractIcon(69).pixmap(16, 16));
-    painter.end();
-    return QIcon(picture);
+    return forAll ? CElemListCtrl::WithSharedMark(icon) : icon;
 }
 
 // The kind of a report file by its extension.
@@ -185,7 +177,7 @@ long StdReportKindOf(long elementKind, long elementId, const QString& text)
 
 // ---- the list ----------------------------------------------------------------------------------
 
-BEGIN_MESSAGE_MAP(CRepListCtrl, CWnd)
+BEGIN_MESSAGE_MAP(CRepListCtrl, CElemListCtrl)
 ON_COMMAND(ID_REP_OPEN, OnOpen)
 ON_COMMAND(ID_REP_NEW, OnNewReport)
 ON_COMMAND(ID_REP_NEW_DEFINED, OnNewReport)
@@ -214,28 +206,16 @@ ON_UPDATE_COMMAND_UI(ID_PROPERTIES, OnUpdateReports)
 ON_UPDATE_COMMAND_UI(ID_REFRESH, OnUpdateAlways)
 END_MESSAGE_MAP()
 
-CRepListCtrl::CRepListCtrl(QWidget* parent) : CComListCtrl(parent)
+CRepListCtrl::CRepListCtrl(QWidget* parent)
+    : CElemListCtrl(parent,
+                    {ReportListColumns(), QStringLiteral("RepColWidths"), QStringLiteral("RepListOrder"),
+                     QColor(240, 255, 255)},
+                    0)
 {
-    Attach(this);
-    SetupColumns(ReportListColumns(), QStringLiteral("RepColWidths"), QStringLiteral("RepListOrder"));
-    QPalette palette = ReportView()->palette();
-    palette.setColor(QPalette::Base, QColor(240, 255, 255));
-    ReportView()->setPalette(palette);
     Model()->decorationOf = [this](const CListModel::Row& row) {
         const CReportElem* elem = row.key ? Elem(long(row.key)) : nullptr;
         return reportIcon(row.image, elem && elem->type >= kForAll);
     };
-}
-
-CRepListCtrl::~CRepListCtrl()
-{
-    SaveLayout();
-    Detach();
-}
-
-long CRepListCtrl::kindIndex() const
-{
-    return ElementCommandToType(UINT(m_view));
 }
 
 const CReportElem* CRepListCtrl::Elem(long id) const
@@ -253,36 +233,27 @@ CListModel::Row CRepListCtrl::makeRow(const CReportElem& elem) const
     return row;
 }
 
+void CRepListCtrl::OnSelect(const CUpdateHint& hint)
+{
+    m_path.RemoveAll();
+    for (qsizetype i = 0; i < hint.path.GetSize(); ++i)
+        if (hint.path.GetAt(i))
+            m_path.Add(hint.path.GetAt(i));
+}
+
 void CRepListCtrl::OnViewNotify(long code, const CUpdateHint* hint)
 {
-    switch (code) {
-    case HINT_SELECTION:
-        if (!hint)
-            return;
-        m_view = hint->command;
-        m_element = hint->value;
-        m_path.RemoveAll();
-        for (qsizetype i = 0; i < hint->path.GetSize(); ++i)
-            if (hint->path.GetAt(i))
-                m_path.Add(hint->path.GetAt(i));
-        Reload();
-        break;
-    case HINT_FILL_LIST:
-        ClearCutMarks();
-        ClearIdList();
-        break;
-    case HINT_DATABASE_CLOSED:
-    case HINT_SELECTION_CHANGING:
-        m_elems.clear();
-        Model()->SetRows({});
-        break;
-    default: break;
+    if (code != HINT_FILL_LIST) {
+        CElemListCtrl::OnViewNotify(code, hint);
+        return;
     }
+    ClearCutMarks();
+    ClearIdList();
 }
 
 void CRepListCtrl::addStandardRows(std::vector<CListModel::Row>& rows)
 {
-    const long kind = kindIndex();
+    const long kind = Kind();
     const StdOffer offer = standardOffer(kind, m_element);
     if (offer.rows.empty() || !extAclIsItemFlagTree(ElementType(kind), offer.element, m_path, acl0080))
         return;
@@ -314,7 +285,7 @@ void CRepListCtrl::loadElementReports(std::vector<CListModel::Row>& rows)
         }
     } query;
     query.self = this;
-    query.kind = m_view == ID_VIEW_FAVORITES ? long(etFavorites) : kindIndex();
+    query.kind = m_view == ID_VIEW_FAVORITES ? long(etFavorites) : Kind();
     query.rows = &rows;
     query.Query(ElementType(query.kind), m_element, 0);
 }
@@ -324,7 +295,7 @@ void CRepListCtrl::Reload()
     m_elems.clear();
     Model()->SetRows({});
     CWorkArea* area = extGetWorkArea();
-    const long kind = kindIndex();
+    const long kind = Kind();
     const bool favorites = m_view == ID_VIEW_FAVORITES;
     if (!area || !area->IsDatabaseOpen() || (!favorites && (kind < etFolder || kind > etTemplate)))
         return;
@@ -337,25 +308,13 @@ void CRepListCtrl::Reload()
     SortItems();
 }
 
-void CRepListCtrl::SortItems()
+std::optional<int> CRepListCtrl::CompareElems(quint32 x, quint32 y, int column, const QCollator& collator) const
 {
-    const int column = SortColumn();
-    if (column < 0)
-        return;
-    const bool descending = SortDescending();
-    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    Model()->SortRows([&](const CListModel::Row& x, const CListModel::Row& y) {
-        // Standard rows first, in their own order.
-        if (!x.key || !y.key)
-            return x.key == 0 && y.key != 0;
-        const CReportElem* a = Elem(long(x.key));
-        const CReportElem* b = Elem(long(y.key));
-        if (!a || !b)
-            return false;
-        const int r = column == ColMemo ? collator.compare(a->memo, b->memo) : collator.compare(a->name, b->name);
-        return descending ? r > 0 : r < 0;
-    });
+    const CReportElem* a = Elem(long(x));
+    const CReportElem* b = Elem(long(y));
+    if (!a || !b)
+        return std::nullopt;
+    return column == ColMemo ? collator.compare(a->memo, b->memo) : collator.compare(a->name, b->name);
 }
 
 void CRepListCtrl::OpenItem(quint32 key)
@@ -363,13 +322,13 @@ void CRepListCtrl::OpenItem(quint32 key)
     const CReportElem* elem = Elem(long(key));
     if (!elem)
         return;
-    const long kind = kindIndex();
+    const long kind = Kind();
     RunReportElement(kind >= etFolder && kind <= etTemplate ? kind : -1, elem->id, m_element, elem->kind);
 }
 
 void CRepListCtrl::OpenItemWithoutData(int row)
 {
-    const long kind = kindIndex();
+    const long kind = Kind();
     const StdOffer offer = standardOffer(kind, m_element);
     const QString text = Model()->RowAt(row).texts[ColName];
     for (const StdRow& std : offer.rows)
@@ -377,11 +336,6 @@ void CRepListCtrl::OpenItemWithoutData(int row)
             OpenStandardElementReport(std.code, kind, offer.element);
             return;
         }
-}
-
-void CRepListCtrl::OnOpen()
-{
-    OpenSelected();
 }
 
 CReportElem* CRepListCtrl::selectedReport()
@@ -415,7 +369,7 @@ void CRepListCtrl::RenameItemByDialog(int row)
 
 bool CRepListCtrl::mayDefineReports() const
 {
-    const long kind = kindIndex();
+    const long kind = Kind();
     return kind >= etFolder && kind <= etTemplate && extAclIsItemFlagTree(ElementType(kind), m_element, m_path, acl8000);
 }
 
@@ -439,7 +393,7 @@ void CRepListCtrl::addCreated(const SHORT_REPORT_INFO& record, bool select)
 
 void CRepListCtrl::defineReport(short kind)
 {
-    const long elementKind = kindIndex();
+    const long elementKind = Kind();
     const short code = SHORT_REPORT_INFO::ElementType2RepX(ElementType(elementKind));
     if (code < 0 || !mayDefineReports())
         return;
@@ -466,7 +420,7 @@ void CRepListCtrl::defineReport(short kind)
 
 void CRepListCtrl::OnNewReport()
 {
-    const long kind = kindIndex();
+    const long kind = Kind();
     if (kind < etFolder || kind > etTemplate)
         return;
     // Folders and templates, a kind's root and a user who may not define reports here get
@@ -480,7 +434,7 @@ void CRepListCtrl::OnNewReport()
 
 void CRepListCtrl::AddFiles(const QStringList& files, bool fullPaths, bool forAll)
 {
-    const long kind = kindIndex();
+    const long kind = Kind();
     const short code = SHORT_REPORT_INFO::ElementType2RepX(ElementType(kind));
     if (code < 0)
         return;
@@ -501,7 +455,7 @@ void CRepListCtrl::AddFiles(const QStringList& files, bool fullPaths, bool forAl
 
 void CRepListCtrl::OnAddFiles()
 {
-    if (!commonRight(0x10) || kindIndex() < etFolder || kindIndex() > etTemplate)
+    if (!commonRight(0x10) || Kind() < etFolder || Kind() > etTemplate)
         return;
     FileChoice choice;
     if (ChooseFiles(this, IDS_REPORT_FILES_FILTER, true, true, choice))
@@ -596,7 +550,7 @@ int CRepListCtrl::GetContextMenuState() const
 {
     const std::vector<int> rows = SelectedRows();
     if (rows.empty()) {
-        const long kind = kindIndex();
+        const long kind = Kind();
         if (kind == etFolder || kind == etTemplate || m_element == 0)
             return 5;
         return 0;
@@ -615,15 +569,12 @@ void CRepListCtrl::contextMenuEvent(QContextMenuEvent* event)
     RunContextMenu(this, IDR_REPORT_LIST_MENU, GetContextMenuState(), event->globalPos());
 }
 
-int CRepListCtrl::FindItemByText(int row, const QString& text)
+std::vector<std::pair<int, QString>> CRepListCtrl::SearchedTexts(quint32 key) const
 {
-    const CReportElem* elem = Elem(long(Model()->RowAt(row).key));
+    const CReportElem* elem = Elem(long(key));
     if (!elem)
-        return -1;
-    const std::vector<int> widths = ColumnWidths();
-    if ((widths[ColName] > 0 && elem->name.contains(text)) || (widths[ColMemo] > 0 && elem->memo.contains(text)))
-        return row;
-    return -1;
+        return {};
+    return {{ColName, elem->name}, {ColMemo, elem->memo}};
 }
 
 void CRepListCtrl::OnUpdateOne(CCmdUI* ui)
@@ -647,12 +598,12 @@ void CRepListCtrl::OnUpdateForAll(CCmdUI* ui)
 
 void CRepListCtrl::OnUpdateAddFiles(CCmdUI* ui)
 {
-    ui->Enable(kindIndex() >= etFolder && kindIndex() <= etTemplate && commonRight(0x10));
+    ui->Enable(Kind() >= etFolder && Kind() <= etTemplate && commonRight(0x10));
 }
 
 void CRepListCtrl::OnUpdateNewReport(CCmdUI* ui)
 {
-    const long kind = kindIndex();
+    const long kind = Kind();
     const bool element = m_element && kind != etFolder && kind != etTemplate;
     ui->Enable(kind >= etFolder && kind <= etTemplate && (element || commonRight(0x10)));
 }

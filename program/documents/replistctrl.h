@@ -5,8 +5,7 @@
 // removed, offered for every element of the kind, given files and shown in their sheet.
 
 #include "data/access/acl.h"
-#include "platform/ui/wnd.h"
-#include "program/workview/complistctrl.h"
+#include "program/documents/elemlistctrl.h"
 
 #include <map>
 
@@ -59,19 +58,16 @@ int ReportImage(short kind, short type);
 // The standard report (its kind code) of the row text offered for the element; -1 none.
 long StdReportKindOf(long elementKind, long elementId, const QString& text);
 
-class CRepListCtrl : public CComListCtrl, public CWnd {
+// Its view command (m_view) runs from 30815 (folders) to 30822 (favorites).
+class CRepListCtrl : public CElemListCtrl {
 public:
     explicit CRepListCtrl(QWidget* parent = nullptr);
-    ~CRepListCtrl() override;
 
-    long m_view = 0; // the tree's view command (30815 folders ... 30822 favorites)
-    long m_element = 0; // the element shown, 0 a kind's root
-    CTreePath m_path; // its place in the tree
+    CTreePath m_path; // the shown element's place in the tree
 
     void OnViewNotify(long code, const CUpdateHint* hint) override;
-    void Reload();
+    void Reload() override;
     const CReportElem* Elem(long id) const;
-    void SortItems() override;
 
     // Adds the files as report definitions of the shown element: the name without folder and
     // extension, the stored path full or only the file's name, the kind by the extension.
@@ -83,12 +79,10 @@ public:
     void OnNewChess() { defineReport(20); }
     void OnNewCross() { defineReport(16); }
     void OnNewJournal() { defineReport(17); }
-    void OnOpen();
     void OnDelete();
     void OnForAll();
     void OnEdit();
     void OnProperties();
-    void OnReload() { Reload(); }
     // The pop-up menu's sub-menu for the selection: 5 nothing selected where only files are
     // added (folders, templates, a kind's root), 0 nothing selected on an element, 2 several
     // rows, 4 one standard row, 3 one report edited by its editor or wizard, 1 another report.
@@ -96,13 +90,15 @@ public:
 
 protected:
     DECLARE_MESSAGE_MAP()
+    void OnSelect(const CUpdateHint& hint) override;
+    void ClearElems() override { m_elems.clear(); }
+    std::optional<int> CompareElems(quint32 a, quint32 b, int column, const QCollator& collator) const override;
+    std::vector<std::pair<int, QString>> SearchedTexts(quint32 key) const override;
     void OpenItem(quint32 key) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void OpenItemWithoutData(int row) override;
     bool RenameItem(quint32 key, const QString& text) override;
     void RenameItemByDialog(int row) override;
-    int GetFirstColumnWidth() override { return 22; }
-    int FindItemByText(int row, const QString& text) override;
     void OnUpdateOne(CCmdUI* ui);
     void OnUpdateReports(CCmdUI* ui);
     void OnUpdateForAll(CCmdUI* ui);
@@ -113,7 +109,6 @@ protected:
     void OnUpdateAlways(CCmdUI* ui) { ui->Enable(TRUE); }
 
 private:
-    long kindIndex() const;
     void addStandardRows(std::vector<CListModel::Row>& rows);
     void loadElementReports(std::vector<CListModel::Row>& rows);
     CListModel::Row makeRow(const CReportElem& elem) const;
