@@ -36,6 +36,8 @@ public:
         g_dir = new QTemporaryDir;
         // Qt's dialogs keep their state in the user's configuration: each run gets an empty one.
         qputenv("XDG_CONFIG_HOME", (g_dir->path() + QStringLiteral("/config")).toLocal8Bit());
+        // Browsers made later share the application's graphics contexts, as in the program.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         m_app = new QApplication(argc, argv);
         InstallWorkViews();
         SetProfileFolders(g_dir->path() + QStringLiteral("/user"), g_dir->path() + QStringLiteral("/machine"));
