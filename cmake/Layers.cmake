@@ -54,22 +54,29 @@ function(zem_find_links target forbidden out)
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
-# The libraries below the user interface build and run without Qt Widgets: the configuration stops
-# on a link that would bring it in.
-function(zem_check_below_ui)
+# Stops the configuration when one of `targets` links one of `forbidden`, saying `what`.
+function(zem_refuse_links forbidden what)
   foreach(target IN LISTS ARGN)
-    zem_find_links(${target} "Qt6::Widgets;platform_ui" paths)
+    zem_find_links(${target} "${forbidden}" paths)
     if(paths)
       list(JOIN paths "\n  " text)
-      message(FATAL_ERROR "${target} stands below the user interface but links it:\n  ${text}")
+      message(FATAL_ERROR "${target} ${what}:\n  ${text}")
     endif()
   endforeach()
 endfunction()
 
 function(zem_add_layers_check)
   zem_write_layers_manifest()
-  zem_check_below_ui(platform_script platform_oledb zemvik_database database_tool vbsrun
-                     base_foundation base_storage base_automation modsql74 modsql74_tests)
+  # The libraries below the user interface build and run without Qt Widgets.
+  zem_refuse_links("Qt6::Widgets;platform_ui" "stands below the user interface but links it"
+    platform_script platform_oledb zemvik_database database_tool vbsrun
+    base_foundation base_storage base_automation modsql74 modsql74_tests)
+  # Only the web module (base/web/browser.h) links the browser engine: the programs and the test
+  # programs load it through the module when they show a page, and start without it.
+  zem_refuse_links("Qt6::WebEngineCore;Qt6::WebEngineWidgets;zemvik_web"
+    "links the browser engine, which only the web module may"
+    zemvik zemvik-demo vbsrun zemvik-db zemvik-server mbase74_tests msheet74_tests mcmlib74_tests
+    program_workview_tests program_shell_tests)
   add_test(NAME required_packages_listed
     COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/check_packages.cmake)
   add_test(NAME include_layers

@@ -1,15 +1,11 @@
 #include "base/web/helppages.h"
 
+#include "base/web/browser.h"
 #include "platform/script/library.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
-#include <QWebEngineProfile>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <QWebEngineUrlSchemeHandler>
 
 #include <map>
 
@@ -165,44 +161,17 @@ QString normalPage(QString page)
     return page;
 }
 
-class CHelpSchemeHandler : public QWebEngineUrlSchemeHandler {
-public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-    void requestStarted(QWebEngineUrlRequestJob* job) override
-    {
-        const std::optional<HelpContent> content = HelpPageContent(job->requestUrl().path());
-        if (!content) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        auto* buffer = new QBuffer(job);
-        buffer->setData(content->bytes);
-        job->reply(content->mimeType, buffer);
-    }
-};
-
 } // namespace
 
 void RegisterHelpScheme()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    QWebEngineUrlScheme scheme(kHelpScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme);
-    QWebEngineUrlScheme::registerScheme(scheme);
-}
-
-void InstallHelpSchemeHandler()
-{
-    static CHelpSchemeHandler* handler = [] {
-        auto* h = new CHelpSchemeHandler(QWebEngineProfile::defaultProfile());
-        QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(kHelpScheme, h);
-        return h;
-    }();
-    (void)handler;
+    DeclareWebScheme({kHelpScheme, false, [](const QUrl& url, WebContent& content) {
+                          std::optional<HelpContent> page = HelpPageContent(url.path());
+                          if (!page)
+                              return WebScheme::Answer::NotFound;
+                          content = {std::move(page->bytes), std::move(page->mimeType)};
+                          return WebScheme::Answer::Found;
+                      }});
 }
 
 QUrl HelpPageUrl(const QString& page)

@@ -18,10 +18,8 @@
 
 inline constexpr char kHelpScheme[] = "zemhelp";
 
-// Registers the scheme; called with the other schemes before the application object exists.
+// Declares the scheme (browser.h); called with the other schemes before the first browser.
 void RegisterHelpScheme();
-// Makes the default browser profile answer the scheme (done by every view that shows help).
-void InstallHelpSchemeHandler();
 
 // "zemhelp:/<page>" for a page name such as "index.htm" or "script/mid.htm".
 QUrl HelpPageUrl(const QString& page);

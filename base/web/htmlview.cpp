@@ -11,8 +11,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QVBoxLayout>
-#include <QWebEngineHistory>
-#include <QWebEngineView>
 
 QUrl HtmlPageAddress(const QString& name, bool& isAddress)
 {
@@ -69,7 +67,6 @@ CAHtmlView::~CAHtmlView() = default;
 
 QWidget* CAHtmlView::CreateViewWidget(QWidget* parent)
 {
-    AfxInitWebEngine();
     // The page sits inside a thin border: 2 pixels left, 1 top, 2 right and 2 bottom.
     auto* holder = new QWidget(parent);
     auto* layout = new QVBoxLayout(holder);
@@ -80,19 +77,19 @@ QWidget* CAHtmlView::CreateViewWidget(QWidget* parent)
     auto* inner = new QVBoxLayout(edge);
     inner->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(edge);
-    m_browser = new QWebEngineView(edge);
-    m_page = new CWebPage(m_browser);
-    m_page->SetObjectSource(QStringLiteral("Workarea"), &AfxGetWorkareaObject);
-    m_browser->setPage(m_page);
-    inner->addWidget(m_browser);
-    QObject::connect(m_page, &QWebEnginePage::titleChanged, holder, [this](const QString& title) {
+    WebBrowserSetup setup = ProgramPageSetup();
+    setup.sources.emplace_back(QStringLiteral("Workarea"), DispatchObjectSource(&AfxGetWorkareaObject));
+    setup.titleChanged = [this](const QString& title) {
         if (GetDocument() && !title.isEmpty())
             GetDocument()->SetTitle(title);
-    });
-    QObject::connect(m_page, &QWebEnginePage::linkHovered, holder, [this](const QString& link) {
+    };
+    setup.linkHovered = [this](const QString& link) {
         if (CFrameWnd* frame = GetParentFrame())
             frame->SetMessageText(link);
-    });
+    };
+    m_browser = CreateWebBrowser(edge, std::move(setup));
+    if (m_browser)
+        inner->addWidget(m_browser->Widget());
     return holder;
 }
 
@@ -101,47 +98,53 @@ void CAHtmlView::OnInitialUpdate()
     const auto* doc = dynamic_cast<CAHtmlDoc*>(GetDocument());
     const QString url = doc ? doc->Url() : QString();
     // No home page of its own: an empty document shows an empty page.
-    m_page->load(url.isEmpty() ? QUrl(QStringLiteral("about:blank")) : QUrl(url));
+    if (m_browser)
+        m_browser->Load(url.isEmpty() ? QUrl(QStringLiteral("about:blank")) : QUrl(url));
+}
+
+void CAHtmlView::Trigger(IWebBrowser::Action action)
+{
+    if (m_browser)
+        m_browser->Trigger(action);
 }
 
 void CAHtmlView::OnBack()
 {
-    m_page->triggerAction(QWebEnginePage::Back);
+    Trigger(IWebBrowser::Action::Back);
 }
 void CAHtmlView::OnForward()
 {
-    m_page->triggerAction(QWebEnginePage::Forward);
+    Trigger(IWebBrowser::Action::Forward);
 }
 void CAHtmlView::OnRefresh()
 {
-    m_page->triggerAction(QWebEnginePage::Reload);
+    Trigger(IWebBrowser::Action::Reload);
 }
 void CAHtmlView::OnStop()
 {
-    m_page->triggerAction(QWebEnginePage::Stop);
+    Trigger(IWebBrowser::Action::Stop);
 }
 
 void CAHtmlView::OnPrint()
 {
+    if (!m_browser)
+        return;
     auto* printer = new QPrinter(QPrinter::HighResolution);
-    QPrintDialog dialog(printer, m_browser);
+    QPrintDialog dialog(printer, m_browser->Widget());
     if (dialog.exec() != QDialog::Accepted) {
         delete printer;
         return;
     }
-    QObject::connect(
-        m_browser, &QWebEngineView::printFinished, m_browser, [printer](bool) { delete printer; },
-        Qt::SingleShotConnection);
-    m_browser->print(printer);
+    m_browser->Print(printer, [printer] { delete printer; });
 }
 
 void CAHtmlView::OnUpdateBack(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(m_page->history()->canGoBack());
+    pCmdUI->Enable(m_browser && m_browser->CanGoBack());
 }
 void CAHtmlView::OnUpdateForward(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(m_page->history()->canGoForward());
+    pCmdUI->Enable(m_browser && m_browser->CanGoForward());
 }
 
 // -- manager

@@ -8,12 +8,10 @@
 #include "base/foundation/messages.h"
 #include "base/ui/librarytemplate.h"
 #include "base/ui/singleframe.h"
+#include "base/web/browser.h"
 #include "platform/ui/docview.h"
 
 #include <QUrl>
-
-class CWebPage;
-class QWebEngineView;
 
 enum : UINT {
     IDR_HTMLFRAME = 7008, // the tool bar (and menu images) of page windows
@@ -58,12 +56,13 @@ public:
     ~CAHtmlView() override;
 
     void OnInitialUpdate() override;
-    QWebEngineView* Browser() const { return m_browser; }
-    CWebPage* Page() const { return m_page; }
+    // Null when the web module cannot be loaded.
+    IWebBrowser* Browser() const { return m_browser; }
 
 protected:
     DECLARE_MESSAGE_MAP()
     QWidget* CreateViewWidget(QWidget* parent) override;
+    void Trigger(IWebBrowser::Action action);
     void OnBack();
     void OnForward();
     void OnRefresh();
@@ -73,8 +72,7 @@ protected:
     void OnUpdateForward(CCmdUI* pCmdUI);
 
 private:
-    QWebEngineView* m_browser = nullptr;
-    CWebPage* m_page = nullptr;
+    IWebBrowser* m_browser = nullptr;
 };
 
 class CAHtmlManager {

@@ -5,85 +5,34 @@
 #include "base/web/httpserver.h"
 #include "platform/ui/resources.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QMimeDatabase>
-#include <QRegularExpression>
-#include <QWebChannel>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
 
 #include <utility>
-#include <QWebEngineUrlSchemeHandler>
 
 namespace {
 
 const QByteArray kScheme = "res";
 
 // Pages of the resource libraries: "res://" + the language library's full path + "/" + name.
-class CResourceSchemeHandler : public QWebEngineUrlSchemeHandler {
-public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-    void requestStarted(QWebEngineUrlRequestJob* job) override
-    {
-        const QString path = job->requestUrl().path();
-        const QString library = CResources::LanguagePath();
-        const qsizetype at = library.isEmpty() ? -1 : path.indexOf(library);
-        std::optional<QByteArray> bytes;
-        QString name;
-        if (at >= 0) {
-            name = path.mid(at + library.size());
-            while (name.startsWith(QLatin1Char('/')))
-                name.remove(0, 1);
-            bytes = CResources::LoadFile(name);
-        }
-        if (!bytes) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        static const QMimeDatabase mimes;
-        auto* buffer = new QBuffer(job);
-        buffer->setData(*bytes);
-        job->reply(mimes.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name().toLatin1(), buffer);
-    }
-};
-
-QString channelScript()
+WebScheme::Answer resourcePage(const QUrl& url, WebContent& content)
 {
-    QFile f(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-// Runs in the page once the channel's objects are registered: each object goes to the page's
-// global of its name when the page declares one ("external" always replaces the page's own).
-QString offerScript(const QStringList& names)
-{
-    const QString list =
-        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
-    return QStringLiteral(
-               "(function (names) {"
-               "  if (typeof qt === 'undefined' || !qt.webChannelTransport || typeof QWebChannel === 'undefined')"
-               "    return false;"
-               "  new QWebChannel(qt.webChannelTransport, function (channel) {"
-               "    names.forEach(function (name) {"
-               "      var object = channel.objects[name];"
-               "      if (!object) return;"
-               "      if (name === 'external')"
-               "        Object.defineProperty(window, 'external', {value: object, configurable: true, writable: true});"
-               "      else if (name in window)"
-               "        window[name] = object;"
-               "    });"
-               "  });"
-               "  return true;"
-               "})(%1)")
-        .arg(list);
+    const QString path = url.path();
+    const QString library = CResources::LanguagePath();
+    const qsizetype at = library.isEmpty() ? -1 : path.indexOf(library);
+    if (at < 0)
+        return WebScheme::Answer::NotFound;
+    QString name = path.mid(at + library.size());
+    while (name.startsWith(QLatin1Char('/')))
+        name.remove(0, 1);
+    std::optional<QByteArray> bytes = CResources::LoadFile(name);
+    if (!bytes)
+        return WebScheme::Answer::NotFound;
+    static const QMimeDatabase mimes;
+    content.bytes = std::move(*bytes);
+    content.mimeType = mimes.mimeTypeForFile(name, QMimeDatabase::MatchExtension).name().toLatin1();
+    return WebScheme::Answer::Found;
 }
 
 } // namespace
@@ -120,10 +69,7 @@ void AfxInitWebEngine()
     // path. What the user set in the environment stands.
     if (WebViewNeedsSoftwareRendering(QStringLiteral("/dev/dri")))
         UseSoftwareWebDrawing();
-    QWebEngineUrlScheme scheme(kScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme);
-    QWebEngineUrlScheme::registerScheme(scheme);
+    DeclareWebScheme({kScheme, false, &resourcePage});
     RegisterHelpScheme();
 }
 
@@ -147,95 +93,22 @@ bool IsTrustedPageUrl(const QUrl& url)
     return !root.isEmpty() && !file.isEmpty() && file.startsWith(root + QLatin1Char('/'));
 }
 
-CWebPage::CWebPage(QObject* parent) : QWebEnginePage(parent), m_channel(new QWebChannel(this))
+WebBrowserSetup ProgramPageSetup()
 {
-    static CResourceSchemeHandler* handler = [] {
-        auto* h = new CResourceSchemeHandler(QWebEngineProfile::defaultProfile());
-        QWebEngineProfile::defaultProfile()->installUrlSchemeHandler(kScheme, h);
-        return h;
-    }();
-    (void)handler;
-    InstallHelpSchemeHandler();
-    static const QString client = channelScript();
-    QWebEngineScript script;
-    script.setName(QStringLiteral("zemvik-channel"));
-    script.setSourceCode(client);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    scripts().insert(script);
-    connect(this, &QWebEnginePage::loadFinished, this, &CWebPage::OfferObjects);
+    AfxInitWebEngine();
+    WebBrowserSetup setup;
+    setup.trusted = &IsTrustedPageUrl;
+    return setup;
 }
 
-CWebPage::~CWebPage() = default;
-
-void CWebPage::SetObjectSource(const QString& name, ObjectSource source)
+WebObjectFactory DispatchObjectSource(std::function<IDispatch*()> source)
 {
-    m_sources.emplace_back(name, std::move(source));
-}
-
-void CWebPage::ShowOwnHtml(const QString& html)
-{
-    m_bOwnHtmlPending = true;
-    setHtml(html);
-}
-
-bool CWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
-{
-    // Only the load that ShowOwnHtml started shows the program's own text (and reloads of it): a
-    // page that goes to a data address of its own making is no more trusted than any other.
-    if (isMainFrame) {
-        const bool reload = m_bOwnHtml && type == NavigationTypeReload && url == this->url();
-        m_bOwnHtml = (std::exchange(m_bOwnHtmlPending, false) && url.scheme() == QLatin1String("data")) || reload;
-        if (m_filter && !m_filter(url))
-            return false;
-    }
-    // The channel is there only while the main frame shows a trusted page.
-    if (isMainFrame)
-        setWebChannel(m_bOwnHtml || IsTrustedPageUrl(url) ? m_channel : nullptr);
-    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-}
-
-void CWebPage::OfferObjects(bool ok)
-{
-    const bool trusted = ok && (m_bOwnHtml || IsTrustedPageUrl(url())) && webChannel() == m_channel;
-    for (CDispatchBridge* old : m_published) {
-        m_channel->deregisterObject(old);
-        old->deleteLater();
-    }
-    m_published.clear();
-    if (!trusted) {
-        emit objectsOffered(false);
-        return;
-    }
-    QStringList names;
-    for (const auto& [name, source] : m_sources) {
+    return [source = std::move(source)](QObject* parent) -> QObject* {
         IDispatch* dispatch = source ? source() : nullptr;
         if (!dispatch)
-            continue; // no database open: the page is left as it is
-        auto* bridge = new CDispatchBridge(dispatch, this);
+            return nullptr;
+        auto* bridge = new CDispatchBridge(dispatch, parent);
         dispatch->Release();
-        m_channel->registerObject(name, bridge);
-        m_published.push_back(bridge);
-        names << name;
-    }
-    if (names.isEmpty()) {
-        emit objectsOffered(true);
-        return;
-    }
-    runJavaScript(offerScript(names), QWebEngineScript::MainWorld,
-                  [this](const QVariant&) { emit objectsOffered(true); });
-}
-
-bool CWebPage::SetGlobal(const QString& name, const QVariant& value)
-{
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_$][A-Za-z0-9_$]*$"));
-    if (!identifier.match(name).hasMatch())
-        return false;
-    // Name and value travel as JSON, so that neither can become script text of its own.
-    const QString args =
-        QString::fromUtf8(QJsonDocument(QJsonArray{name, QJsonValue::fromVariant(value)}).toJson(QJsonDocument::Compact));
-    runJavaScript(QStringLiteral("(function (a) { if (a[0] in window) window[a[0]] = a[1]; })(%1)").arg(args),
-                  QWebEngineScript::MainWorld);
-    return true;
+        return bridge;
+    };
 }

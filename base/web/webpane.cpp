@@ -5,35 +5,9 @@
 #include "platform/ui/resources.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <QWebEngineHistory>
-#include <QWebEngineView>
-
-namespace {
-
-// The browser with the window's say over its context menu.
-class CBrowserView : public QWebEngineView {
-public:
-    CBrowserView(QWidget* parent, CWebHostEvents* owner) : QWebEngineView(parent), m_owner(owner) {}
-
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override
-    {
-        if (m_owner->OnShowContextMenu(event->globalPos()) == S_OK) {
-            event->accept();
-            return;
-        }
-        QWebEngineView::contextMenuEvent(event);
-    }
-
-private:
-    CWebHostEvents* m_owner;
-};
-
-} // namespace
 
 HRESULT CWebHostEvents::OnGetExternal(IDispatch** ppDispatch)
 {
@@ -44,61 +18,67 @@ HRESULT CWebHostEvents::OnGetExternal(IDispatch** ppDispatch)
 
 // -- the browser of both windows
 
-QWebEngineView* CWebHost::Create(QWidget* parent, CWebHostEvents* owner)
+QWidget* CWebHost::Create(QWidget* parent, CWebHostEvents* owner)
 {
-    AfxInitWebEngine();
-    m_browser = new CBrowserView(parent, owner);
-    m_browser->setObjectName(QStringLiteral("browser"));
-    m_page = new CWebPage(m_browser);
-    m_page->SetObjectSource(QStringLiteral("external"), [owner]() -> IDispatch* {
-        IDispatch* external = nullptr;
-        return owner->OnGetExternal(&external) == S_OK ? external : nullptr;
-    });
-    m_page->SetNavigationFilter([owner](const QUrl& url) {
+    WebBrowserSetup setup = ProgramPageSetup();
+    setup.sources.emplace_back(QStringLiteral("external"), DispatchObjectSource([owner]() -> IDispatch* {
+                                   IDispatch* external = nullptr;
+                                   return owner->OnGetExternal(&external) == S_OK ? external : nullptr;
+                               }));
+    setup.navigationFilter = [owner](const QUrl& url) {
         bool cancel = false;
         owner->OnBeforeNavigate2(url.toString(), cancel);
         return !cancel;
-    });
-    m_browser->setPage(m_page);
-    QObject::connect(m_page, &QWebEnginePage::urlChanged, m_browser, [this, owner](const QUrl& url) {
+    };
+    setup.contextMenu = [owner](const QPoint& at) { return owner->OnShowContextMenu(at) == S_OK; };
+    setup.urlChanged = [this, owner](const QUrl& url) {
         owner->OnNavigateComplete2(url.toString());
-        m_bBack = m_page->history()->canGoBack();
-        m_bForward = m_page->history()->canGoForward();
+        m_bBack = m_browser->CanGoBack();
+        m_bForward = m_browser->CanGoForward();
         owner->OnCommandStateChange();
-    });
-    QObject::connect(m_page, &QWebEnginePage::loadFinished, m_browser, [this, owner](bool) {
-        m_bBack = m_page->history()->canGoBack();
-        m_bForward = m_page->history()->canGoForward();
+    };
+    setup.loadFinished = [this, owner](bool) {
+        m_bBack = m_browser->CanGoBack();
+        m_bForward = m_browser->CanGoForward();
         owner->OnCommandStateChange();
         owner->OnDownloadComplete2();
-        owner->OnDocumentComplete(m_page->url().toString());
-    });
-    return m_browser;
+        owner->OnDocumentComplete(m_browser->Url().toString());
+    };
+    m_browser = CreateWebBrowser(parent, std::move(setup));
+    QWidget* widget = m_browser ? m_browser->Widget() : new QWidget(parent);
+    widget->setObjectName(QStringLiteral("browser"));
+    return widget;
 }
 
 void CWebHost::NavigateTo(const QString& url)
 {
-    if (!m_page || url.compare(m_strUrl, Qt::CaseInsensitive) == 0)
+    if (!m_browser || url.compare(m_strUrl, Qt::CaseInsensitive) == 0)
         return;
     m_strUrl = url;
-    m_page->load(QUrl(url));
+    m_browser->Load(QUrl(url));
 }
 
 void CWebHost::ShowHtml(const QString& html)
 {
-    if (!m_page)
+    if (!m_browser)
         return;
     m_strUrl.clear();
-    m_page->ShowOwnHtml(html);
+    m_browser->ShowOwnHtml(html);
 }
 
 int CWebHost::LoadFromResource(const QString& name)
 {
     const QString url = ResourcePageUrl(name);
-    if (url.isEmpty() || !m_page)
+    if (url.isEmpty() || !m_browser)
         return 0;
-    m_page->load(QUrl(url)); // the address NavigateTo compares with stays as it was
+    m_browser->Load(QUrl(url)); // the address NavigateTo compares with stays as it was
     return 1;
+}
+
+void CWebHost::Trigger(IWebBrowser::Action action)
+{
+    if (m_browser)
+        m_browser->Trigger(action);
 }
 
 // -- pane
@@ -148,15 +128,15 @@ LRESULT CWebPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 void CWebPane::OnBack()
 {
-    m_host.Page()->triggerAction(QWebEnginePage::Back);
+    m_host.Trigger(IWebBrowser::Action::Back);
 }
 void CWebPane::OnForward()
 {
-    m_host.Page()->triggerAction(QWebEnginePage::Forward);
+    m_host.Trigger(IWebBrowser::Action::Forward);
 }
 void CWebPane::OnRefresh()
 {
-    m_host.Page()->triggerAction(QWebEnginePage::Reload);
+    m_host.Trigger(IWebBrowser::Action::Reload);
 }
 void CWebPane::OnUpdateBack(CCmdUI* pCmdUI)
 {
@@ -221,21 +201,21 @@ void CDynamicHelpBar::OnCommandStateChange()
 
 void CDynamicHelpBar::SetArgument(const QString& name, const QVariant& value)
 {
-    if (m_host.Page())
-        m_host.Page()->SetGlobal(name, value);
+    if (m_host.Browser())
+        m_host.Browser()->SetGlobal(name, value);
 }
 
 void CDynamicHelpBar::OnBack()
 {
-    m_host.Page()->triggerAction(QWebEnginePage::Back);
+    m_host.Trigger(IWebBrowser::Action::Back);
 }
 void CDynamicHelpBar::OnForward()
 {
-    m_host.Page()->triggerAction(QWebEnginePage::Forward);
+    m_host.Trigger(IWebBrowser::Action::Forward);
 }
 void CDynamicHelpBar::OnRefresh()
 {
-    m_host.Page()->triggerAction(QWebEnginePage::Reload);
+    m_host.Trigger(IWebBrowser::Action::Reload);
 }
 
 void CDynamicHelpBar::OnHide()

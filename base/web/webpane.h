@@ -7,6 +7,7 @@
 // one (compared without regard to case) is given.
 
 #include "base/controls/sizingbar.h"
+#include "base/web/browser.h"
 #include "base/foundation/commandids.h"
 #include "platform/core/unknown.h"
 #include "platform/ui/wnd.h"
@@ -15,9 +16,7 @@
 #include <QUrl>
 #include <QVariant>
 
-class CWebPage;
 class QToolBar;
-class QWebEngineView;
 class CCmdUI;
 
 enum : UINT {
@@ -35,21 +34,23 @@ enum : UINT {
 class CWebHost {
 public:
     CWebHost() = default;
-    // Makes the browser inside `parent`; `owner` receives the browser's events.
-    QWebEngineView* Create(QWidget* parent, class CWebHostEvents* owner);
+    // Makes the browser inside `parent` (an empty widget when the web module cannot be loaded);
+    // `owner` receives the browser's events.
+    QWidget* Create(QWidget* parent, class CWebHostEvents* owner);
     void NavigateTo(const QString& url);
     int LoadFromResource(const QString& name);
-    // HTML text of the program's own (CWebPage::ShowOwnHtml); NavigateTo goes anywhere after it.
+    // HTML text of the program's own (IWebBrowser::ShowOwnHtml); NavigateTo goes anywhere after it.
     void ShowHtml(const QString& html);
     const QString& CurrentUrl() const { return m_strUrl; }
-    QWebEngineView* Browser() const { return m_browser; }
-    CWebPage* Page() const { return m_page; }
+    // Null until made, and when the web module cannot be loaded.
+    IWebBrowser* Browser() const { return m_browser; }
+    // Does nothing without a browser.
+    void Trigger(IWebBrowser::Action action);
     bool m_bBack = false;
     bool m_bForward = false;
 
 private:
-    QWebEngineView* m_browser = nullptr;
-    CWebPage* m_page = nullptr;
+    IWebBrowser* m_browser = nullptr;
     QString m_strUrl;
 };
 
@@ -79,8 +80,7 @@ public:
     void NavigateTo(const QString& url) { m_host.NavigateTo(url); }
     int LoadFromResource2(const QString& name) { return m_host.LoadFromResource(name); }
     const QString& CurrentUrl() const { return m_host.CurrentUrl(); }
-    QWebEngineView* Browser() const { return m_host.Browser(); }
-    CWebPage* Page() const { return m_host.Page(); }
+    IWebBrowser* Browser() const { return m_host.Browser(); }
 
     virtual void OnIdleUpdate() {}
     virtual void OnChildSetFocus() {}
@@ -110,8 +110,7 @@ public:
     const QString& CurrentUrl() const { return m_host.CurrentUrl(); }
     // Assigns the value to the global of that name of the loaded page, when the page has one.
     void SetArgument(const QString& name, const QVariant& value);
-    QWebEngineView* Browser() const { return m_host.Browser(); }
-    CWebPage* Page() const { return m_host.Page(); }
+    IWebBrowser* Browser() const { return m_host.Browser(); }
     QToolBar* ToolBar() const { return m_toolBar; }
 
     // Derived bars hand their objects to the page here; called after every completed load.

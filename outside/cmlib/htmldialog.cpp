@@ -16,9 +16,6 @@
 #include <QJsonValue>
 #include <QRegularExpression>
 #include <QVBoxLayout>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineView>
 
 namespace {
 
@@ -55,37 +52,31 @@ int featureSize(const QString& features, const QString& name, int fallback)
 
 short mcmShowHTMLDialog(const QString& url, const QString& features, COleVariant& arguments, long)
 {
-    AfxInitWebEngine();
     CWnd* main = AfxGetMainWnd();
     QDialog dialog(main ? main->widget() : nullptr);
     dialog.resize(featureSize(features, QStringLiteral("dialogWidth"), 400),
                   featureSize(features, QStringLiteral("dialogHeight"), 300));
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new QWebEngineView(&dialog);
-    auto* page = new CWebPage(view);
-    view->setPage(page);
-    layout->addWidget(view);
-    QWebEngineScript script;
-    script.setName(QStringLiteral("zemvik-dialog-arguments"));
-    script.setSourceCode(argumentScript(arguments));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    page->scripts().insert(script);
-    QObject::connect(page, &QWebEnginePage::titleChanged, &dialog, &QDialog::setWindowTitle);
-
     short result = 0;
-    QObject::connect(page, &QWebEnginePage::windowCloseRequested, &dialog, [&] {
-        page->runJavaScript(QStringLiteral("window.returnValue"), [&](const QVariant& value) {
+    IWebBrowser* browser = nullptr;
+    WebBrowserSetup setup = ProgramPageSetup();
+    setup.titleChanged = [&dialog](const QString& title) { dialog.setWindowTitle(title); };
+    setup.closeRequested = [&] {
+        browser->RunScript(QStringLiteral("window.returnValue"), [&](const QVariant& value) {
             bool ok = false;
             const double number = value.toDouble(&ok);
             if (ok && number >= -32768 && number <= 32767)
                 result = short(number);
             dialog.accept();
         });
-    });
-    page->load(QUrl::fromUserInput(url, QDir::currentPath(), QUrl::AssumeLocalFile));
+    };
+    browser = CreateWebBrowser(&dialog, std::move(setup));
+    if (!browser)
+        return 0; // the module has said why it shows no pages
+    layout->addWidget(browser->Widget());
+    browser->AddStartScript(QStringLiteral("zemvik-dialog-arguments"), argumentScript(arguments));
+    browser->Load(QUrl::fromUserInput(url, QDir::currentPath(), QUrl::AssumeLocalFile));
     dialog.exec();
     return result;
 }

@@ -7,8 +7,6 @@
 #include "program/shell/objecthooks.h"
 
 #include <QApplication>
-#include <QWebEngineHistory>
-#include <QWebEngineView>
 
 void CWorkareaBridge::Navigate(const QString& link)
 {
@@ -39,24 +37,24 @@ void CStartPageView::LoadStartPage(bool databaseOpen, const std::function<QStrin
 // Until a page has loaded there is no history to walk (and the view may not have its page yet).
 bool CStartPageView::CanGoBack()
 {
-    return HasLoaded() && View()->history()->canGoBack();
+    return HasLoaded() && View() && View()->CanGoBack();
 }
 
 bool CStartPageView::CanGoForward()
 {
-    return HasLoaded() && View()->history()->canGoForward();
+    return HasLoaded() && View() && View()->CanGoForward();
 }
 
 void CStartPageView::GoBack()
 {
     if (CanGoBack())
-        View()->back();
+        View()->Trigger(IWebBrowser::Action::Back);
 }
 
 void CStartPageView::GoForward()
 {
     if (CanGoForward())
-        View()->forward();
+        View()->Trigger(IWebBrowser::Action::Forward);
 }
 
 void CStartPageView::GoHome()

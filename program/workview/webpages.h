@@ -3,16 +3,15 @@
 // resources under the scheme "zemvik:"; only such pages get the program's objects through the
 // web channel. Also here: what the web tab shows for an address that a script gives.
 
+#include "base/web/browser.h"
+
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
 
-class QWebChannel;
-class QWebEngineView;
-
-// The scheme of the program's own pages; registered once before the application object exists.
+// The scheme of the program's own pages; declared before the first browser (browser.h).
 inline constexpr char kPageScheme[] = "zemvik";
 void RegisterPageScheme();
 // A page of the program's resources ("res1.htm") as an address of the scheme.
@@ -32,8 +31,8 @@ public:
     ~CTabWebPane() override;
     void Load(const QUrl& url);
     QUrl Url() const;
-    // The browser view, made on first use.
-    QWebEngineView* View();
+    // The browser, made on first use; null when the web module cannot be loaded.
+    IWebBrowser* View();
     // Whether the view has finished loading a page: only then has it a history to walk.
     bool HasLoaded() const { return m_loaded; }
     // The object that the program's own pages reach as `name` (null: none).
@@ -46,12 +45,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void updateChannel(const QUrl& url);
-
-    QWebEngineView* m_view = nullptr;
+    IWebBrowser* m_view = nullptr;
+    bool m_made = false;
     bool m_loaded = false;
     QUrl m_pending; // the address to show, kept until the view exists
-    QWebChannel* m_channel = nullptr;
     QString m_objectName;
     QObject* m_object = nullptr;
 };

@@ -1,6 +1,6 @@
 // The book's Toolbar and Assistant as scripts drive them: the user buttons changed on the bar at
 // once and never stored, and the help bar showing pages that reach the book (only those that may).
-#include "base/web/webpage.h"
+#include "base/web/tests/browsertesting.h"
 #include "platform/com/dispatchdriver.h"
 #include "platform/script/value.h"
 #include "sheets/sheetframe.h"
@@ -14,7 +14,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
-#include <QWebEngineView>
 
 namespace {
 
@@ -63,14 +62,7 @@ protected:
                                                 a->isVisible() ? QString() : QStringLiteral("/hidden"));
         return out;
     }
-    static bool Offered(CWebPage* page, bool& trusted)
-    {
-        QSignalSpy offered(page, &CWebPage::objectsOffered);
-        if (!offered.wait(20000))
-            return false;
-        trusted = offered.takeFirst().at(0).toBool();
-        return true;
-    }
+    static bool Offered(IWebBrowser* page, bool& trusted) { return webtesting::WaitOffered(page, &trusted); }
 };
 
 TEST_F(BookBarsTest, ToolbarChangesButtonsOnTheBarWithoutStoringThem)
@@ -155,19 +147,19 @@ TEST_F(BookBarsTest, AssistantShowsPagesThatReachTheBook)
     EXPECT_TRUE(m_frame->IsHelpBarVisible());
     EXPECT_EQ(m_frame->HelpBar()->dock()->windowTitle(), QStringLiteral("Помощник"));
     EXPECT_EQ(Value(QStringLiteral("a.Caption")), QStringLiteral("Помощник"));
-    CWebPage* page = m_frame->HelpBar()->Page();
+    IWebBrowser* page = m_frame->HelpBar()->Browser();
     ASSERT_NE(page, nullptr);
 
     // HTML text of the book's script: its page calls the book through its external object.
     {
-        QSignalSpy offered(page, &CWebPage::objectsOffered);
+        const auto offered = webtesting::OfferSpy(page);
         ASSERT_TRUE(Do(QStringLiteral(
             "a.ShowHTML \"<html><body><h3>Помощь по отчёту</h3><p>Страница говорит с книгой.</p><script>\" & _\n"
             "  \"(function ask() { if (window.external && typeof external.call === 'function')\" & _\n"
             "  \" external.get('SheetCount', function (n) { external.call('FireUserEvent', ['pages', n]); });\" & _\n"
             "  \" else setTimeout(ask, 20); })();</script></body></html>\"")));
-        ASSERT_TRUE(offered.wait(20000));
-        EXPECT_TRUE(offered.takeFirst().at(0).toBool());
+        ASSERT_TRUE(offered->wait(20000));
+        EXPECT_TRUE(offered->takeFirst().at(0).toBool());
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return Value(QStringLiteral("Heard")) == QStringLiteral("pages=1"); }, 10000))
         << Value(QStringLiteral("Heard")).toStdString();
@@ -181,8 +173,8 @@ TEST_F(BookBarsTest, AssistantShowsPagesThatReachTheBook)
     QTest::qWait(200);
     Picture(QStringLiteral("assistant"));
     if (qEnvironmentVariableIsSet("ZEMVIK_SHEET_PICTURE"))
-        m_frame->HelpBar()->Browser()->grab().save(qEnvironmentVariable("ZEMVIK_SHEET_PICTURE")
-                                                   + QStringLiteral(".assistant-page.png"));
+        m_frame->HelpBar()->Browser()->Widget()->grab().save(qEnvironmentVariable("ZEMVIK_SHEET_PICTURE")
+                                                             + QStringLiteral(".assistant-page.png"));
 
     // A page from elsewhere (here a file outside the program's web folder) gets no channel.
     const QString outside = Path(QStringLiteral("outside.htm"));
@@ -195,8 +187,8 @@ TEST_F(BookBarsTest, AssistantShowsPagesThatReachTheBook)
     ASSERT_TRUE(Do(QStringLiteral("a.Navigate \"") + outside + QStringLiteral("\"")));
     ASSERT_TRUE(Offered(page, trusted));
     EXPECT_FALSE(trusted);
-    EXPECT_TRUE(page->url().isLocalFile());
-    EXPECT_EQ(page->webChannel(), nullptr);
+    EXPECT_TRUE(page->Url().isLocalFile());
+    EXPECT_FALSE(page->HasChannel());
 
     // The help bar's own commands reach it through the frame.
     m_frame->SendMessage(WM_COMMAND, ID_HELPBAR_HIDE, 0);

@@ -3,6 +3,7 @@
 
 #include "base/web/htmlview.h"
 #include "base/web/httpserver.h"
+#include "base/web/tests/browsertesting.h"
 #include "base/web/tests/httpclient.h"
 #include "base/web/webpage.h"
 #include "base/web/webpane.h"
@@ -20,8 +21,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
-#include <QWebEngineHistory>
-#include <QWebEngineView>
 #include <QWidget>
 
 #include <optional>
@@ -137,32 +136,9 @@ protected:
                     .toUtf8());
         return path;
     }
-    // Runs a script in the page and waits for its value.
-    static QVariant eval(QWebEnginePage* p, const QString& script)
-    {
-        auto result = std::make_shared<std::optional<QVariant>>();
-        p->runJavaScript(script, [result](const QVariant& v) { *result = v; });
-        QElapsedTimer clock;
-        clock.start();
-        while (!*result && clock.elapsed() < 10000)
-            QTest::qWait(10);
-        return result->value_or(QVariant());
-    }
-    // Waits until the script's value is true.
-    static bool waitFor(QWebEnginePage* p, const QString& script)
-    {
-        for (int i = 0; i < 100; ++i) {
-            if (eval(p, script).toBool())
-                return true;
-            QTest::qWait(50);
-        }
-        return false;
-    }
-    static bool waitLoaded(CWebPage* p)
-    {
-        QSignalSpy offered(p, &CWebPage::objectsOffered);
-        return offered.wait(20000);
-    }
+    static QVariant eval(IWebBrowser* p, const QString& script) { return webtesting::Eval(p, script); }
+    static bool waitFor(IWebBrowser* p, const QString& script) { return webtesting::WaitFor(p, script); }
+    static bool waitLoaded(IWebBrowser* p) { return p && webtesting::WaitOffered(p); }
 
     QTemporaryDir web;
     CWinApp app;
@@ -202,8 +178,8 @@ TEST_F(HtmlViewTest, TrustedPageReceivesTheWorkareaAfterEveryLoad)
     ASSERT_NE(doc, nullptr);
     auto* view = dynamic_cast<CAHtmlView*>(doc->GetFirstView());
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(waitLoaded(view->Page()));
-    ASSERT_TRUE(waitFor(view->Page(), QStringLiteral("!!Workarea")));
+    ASSERT_TRUE(waitLoaded(view->Browser()));
+    ASSERT_TRUE(waitFor(view->Browser(), QStringLiteral("!!Workarea")));
     EXPECT_EQ(doc->GetTitle(), QStringLiteral("first.htm"));
     // A picture of what the window shows, for a person to look at.
     if (!qEnvironmentVariableIsEmpty("ZEMVIK_SCREENSHOTS")) {
@@ -214,20 +190,20 @@ TEST_F(HtmlViewTest, TrustedPageReceivesTheWorkareaAfterEveryLoad)
     }
 
     // The page calls the object through the channel.
-    eval(view->Page(), QStringLiteral("window.got = null; Workarea.get('Name', function (v) { window.got = v; });"
-                                      "Workarea.call('Twice', [21], function (v) { window.twice = v; });"));
-    ASSERT_TRUE(waitFor(view->Page(), QStringLiteral("window.got !== null && window.twice !== undefined")));
-    EXPECT_EQ(eval(view->Page(), QStringLiteral("window.got")).toString(), QStringLiteral("Книга 2026"));
-    EXPECT_EQ(eval(view->Page(), QStringLiteral("window.twice")).toInt(), 42);
-    eval(view->Page(), QStringLiteral("Workarea.get('Missing', function (v) { window.failed = v; });"));
-    ASSERT_TRUE(waitFor(view->Page(), QStringLiteral("window.failed !== undefined")));
-    EXPECT_FALSE(eval(view->Page(), QStringLiteral("window.failed.description")).toString().isEmpty());
+    eval(view->Browser(), QStringLiteral("window.got = null; Workarea.get('Name', function (v) { window.got = v; });"
+                                         "Workarea.call('Twice', [21], function (v) { window.twice = v; });"));
+    ASSERT_TRUE(waitFor(view->Browser(), QStringLiteral("window.got !== null && window.twice !== undefined")));
+    EXPECT_EQ(eval(view->Browser(), QStringLiteral("window.got")).toString(), QStringLiteral("Книга 2026"));
+    EXPECT_EQ(eval(view->Browser(), QStringLiteral("window.twice")).toInt(), 42);
+    eval(view->Browser(), QStringLiteral("Workarea.get('Missing', function (v) { window.failed = v; });"));
+    ASSERT_TRUE(waitFor(view->Browser(), QStringLiteral("window.failed !== undefined")));
+    EXPECT_FALSE(eval(view->Browser(), QStringLiteral("window.failed.description")).toString().isEmpty());
 
     // Back is off on a fresh window; another page gets the object anew.
     const int asked = main.asked;
-    view->Page()->load(QUrl::fromLocalFile(web.filePath(QStringLiteral("second.htm"))));
-    ASSERT_TRUE(waitLoaded(view->Page()));
-    ASSERT_TRUE(waitFor(view->Page(), QStringLiteral("!!Workarea")));
+    view->Browser()->Load(QUrl::fromLocalFile(web.filePath(QStringLiteral("second.htm"))));
+    ASSERT_TRUE(waitLoaded(view->Browser()));
+    ASSERT_TRUE(waitFor(view->Browser(), QStringLiteral("!!Workarea")));
     EXPECT_EQ(main.asked, asked + 1);
 
     extGetHtmlManager()->CloseAllOwned();
@@ -245,14 +221,14 @@ TEST_F(HtmlViewTest, PagesFromTheNetworkGetNoObjects)
     CDocument* doc = extGetHtmlManager()->Navigate(url);
     ASSERT_NE(doc, nullptr);
     auto* view = dynamic_cast<CAHtmlView*>(doc->GetFirstView());
-    QSignalSpy offered(view->Page(), &CWebPage::objectsOffered);
-    QSignalSpy loaded(view->Page(), &QWebEnginePage::loadFinished);
-    ASSERT_TRUE(offered.wait(20000));
-    EXPECT_FALSE(offered.first().first().toBool());
+    ASSERT_NE(view->Browser(), nullptr);
+    bool trusted = true;
+    ASSERT_TRUE(webtesting::WaitOffered(view->Browser(), &trusted));
+    EXPECT_FALSE(trusted);
     EXPECT_EQ(main.asked, 0);
-    EXPECT_TRUE(eval(view->Page(), QStringLiteral("typeof qt === 'undefined' || !qt.webChannelTransport")).toBool());
-    EXPECT_TRUE(eval(view->Page(), QStringLiteral("Workarea === undefined")).toBool());
-    EXPECT_EQ(eval(view->Page(), QStringLiteral("document.title")).toString(), QStringLiteral("net.htm"));
+    EXPECT_TRUE(eval(view->Browser(), QStringLiteral("typeof qt === 'undefined' || !qt.webChannelTransport")).toBool());
+    EXPECT_TRUE(eval(view->Browser(), QStringLiteral("Workarea === undefined")).toBool());
+    EXPECT_EQ(eval(view->Browser(), QStringLiteral("document.title")).toString(), QStringLiteral("net.htm"));
 
     // A link in the web folder that leads out of it is no file of it.
     QTemporaryDir elsewhere;
@@ -272,14 +248,14 @@ TEST_F(HtmlViewTest, CompiledHelpLinksOpenOurHelpPages)
         extGetHtmlManager()->Navigate(QStringLiteral("mk:@MSITStore:/opt/zemvik/guide74.chm::/accounts.htm"));
     ASSERT_NE(doc, nullptr);
     auto* view = dynamic_cast<CAHtmlView*>(doc->GetFirstView());
-    ASSERT_TRUE(waitLoaded(view->Page()));
-    EXPECT_EQ(view->Page()->url(), QUrl(QStringLiteral("zemhelp:/accounts.htm")));
-    EXPECT_EQ(eval(view->Page(), QStringLiteral("document.title")).toString(), QStringLiteral("План счетов"));
+    ASSERT_TRUE(waitLoaded(view->Browser()));
+    EXPECT_EQ(view->Browser()->Url(), QUrl(QStringLiteral("zemhelp:/accounts.htm")));
+    EXPECT_EQ(eval(view->Browser(), QStringLiteral("document.title")).toString(), QStringLiteral("План счетов"));
     EXPECT_TRUE(host.warnings.empty());
     // A generated page of the script language, reached by its link.
-    eval(view->Page(), QStringLiteral("location.href = 'script/mid.htm'"));
-    ASSERT_TRUE(waitLoaded(view->Page()));
-    EXPECT_EQ(eval(view->Page(), QStringLiteral("document.title")).toString(), QStringLiteral("Mid"));
+    eval(view->Browser(), QStringLiteral("location.href = 'script/mid.htm'"));
+    ASSERT_TRUE(waitLoaded(view->Browser()));
+    EXPECT_EQ(eval(view->Browser(), QStringLiteral("document.title")).toString(), QStringLiteral("Mid"));
     extGetHtmlManager()->CloseAllOwned();
 }
 
@@ -293,8 +269,8 @@ TEST_F(HtmlViewTest, UnresolvedNamesOpenNothing)
     CDocument* doc = extGetHtmlManager()->Template()->OpenDocumentFile(QString());
     ASSERT_NE(doc, nullptr);
     auto* view = dynamic_cast<CAHtmlView*>(doc->GetFirstView());
-    waitLoaded(view->Page());
-    EXPECT_EQ(view->Page()->url(), QUrl(QStringLiteral("about:blank")));
+    waitLoaded(view->Browser());
+    EXPECT_EQ(view->Browser()->Url(), QUrl(QStringLiteral("about:blank")));
 }
 
 class ExternalPane : public CWebPane {
@@ -327,22 +303,22 @@ TEST_F(HtmlViewTest, PanesNavigateOnceAndOfferTheirExternalObject)
     ASSERT_TRUE(pane.Create(&holder));
     const QString url = QUrl::fromLocalFile(a).toString();
     pane.NavigateTo(url);
-    ASSERT_TRUE(waitLoaded(pane.Page()));
-    EXPECT_FALSE(pane.Page()->history()->canGoBack());
+    ASSERT_TRUE(waitLoaded(pane.Browser()));
+    EXPECT_FALSE(pane.Browser()->CanGoBack());
     pane.NavigateTo(url.toUpper().replace(QLatin1String("FILE:"), QLatin1String("file:"))); // same, another case
     EXPECT_EQ(pane.navigations, 1);
-    ASSERT_TRUE(waitFor(pane.Page(), QStringLiteral("window.external && typeof window.external.get === 'function'")));
-    eval(pane.Page(), QStringLiteral("external.get('Name', function (v) { window.got = v; });"));
-    ASSERT_TRUE(waitFor(pane.Page(), QStringLiteral("window.got !== undefined")));
-    EXPECT_EQ(eval(pane.Page(), QStringLiteral("window.got")).toString(), QStringLiteral("Книга 2026"));
+    ASSERT_TRUE(waitFor(pane.Browser(), QStringLiteral("window.external && typeof window.external.get === 'function'")));
+    eval(pane.Browser(), QStringLiteral("external.get('Name', function (v) { window.got = v; });"));
+    ASSERT_TRUE(waitFor(pane.Browser(), QStringLiteral("window.got !== undefined")));
+    EXPECT_EQ(eval(pane.Browser(), QStringLiteral("window.got")).toString(), QStringLiteral("Книга 2026"));
 
     // Back follows the history; the owner can stop a navigation.
     pane.NavigateTo(QUrl::fromLocalFile(web.filePath(QStringLiteral("other.htm"))).toString());
-    ASSERT_TRUE(waitLoaded(pane.Page()));
-    EXPECT_TRUE(pane.Page()->history()->canGoBack());
+    ASSERT_TRUE(waitLoaded(pane.Browser()));
+    EXPECT_TRUE(pane.Browser()->CanGoBack());
     pane.NavigateTo(QUrl::fromLocalFile(web.filePath(QStringLiteral("blocked.htm"))).toString());
     QTest::qWait(300);
-    EXPECT_TRUE(pane.Page()->url().toString().endsWith(QLatin1String("other.htm")));
+    EXPECT_TRUE(pane.Browser()->Url().toString().endsWith(QLatin1String("other.htm")));
 
     // A page of the resource library: its address names the library, and NavigateTo's address
     // stays as it was.
@@ -370,13 +346,13 @@ TEST_F(HtmlViewTest, HelpBarSetsPageGlobalsAndFollowsHistory)
         EXPECT_FALSE(back->isEnabled());
     }
     bar.NavigateTo(QUrl::fromLocalFile(web.filePath(QStringLiteral("help.htm"))).toString());
-    ASSERT_TRUE(waitLoaded(bar.Page()));
+    ASSERT_TRUE(waitLoaded(bar.Browser()));
     bar.SetArgument(QStringLiteral("Topic"), QStringLiteral("Счета \"и\" </script>"));
-    ASSERT_TRUE(waitFor(bar.Page(), QStringLiteral("Topic !== 'none'")));
-    EXPECT_EQ(eval(bar.Page(), QStringLiteral("Topic")).toString(), QStringLiteral("Счета \"и\" </script>"));
+    ASSERT_TRUE(waitFor(bar.Browser(), QStringLiteral("Topic !== 'none'")));
+    EXPECT_EQ(eval(bar.Browser(), QStringLiteral("Topic")).toString(), QStringLiteral("Счета \"и\" </script>"));
     bar.SetArgument(QStringLiteral("Unknown"), 5); // the page has no such global: nothing made
     bar.SetArgument(QStringLiteral("x; alert(1)"), 5);
-    EXPECT_TRUE(eval(bar.Page(), QStringLiteral("typeof Unknown === 'undefined'")).toBool());
+    EXPECT_TRUE(eval(bar.Browser(), QStringLiteral("typeof Unknown === 'undefined'")).toBool());
 }
 
 } // namespace

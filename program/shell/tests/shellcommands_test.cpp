@@ -7,7 +7,7 @@
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
 #include "base/web/htmlview.h"
-#include "base/web/webpage.h"
+#include "base/web/browser.h"
 #include "data/session/datasource.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/resources.h"
@@ -259,9 +259,10 @@ TEST_F(ShellCommands, HelpMenuOpensOurHelpPages)
         ASSERT_NE(view, nullptr);
         QElapsedTimer waited;
         waited.start();
-        while (view->Page()->title() != QString::fromUtf8(c.title) && waited.elapsed() < 20000)
+        ASSERT_NE(view->Browser(), nullptr);
+        while (view->Browser()->Title() != QString::fromUtf8(c.title) && waited.elapsed() < 20000)
             QTest::qWait(50);
-        EXPECT_EQ(view->Page()->title(), QString::fromUtf8(c.title));
+        EXPECT_EQ(view->Browser()->Title(), QString::fromUtf8(c.title));
     }
     EXPECT_TRUE(extGetHtmlManager()->CloseAllOwned());
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));

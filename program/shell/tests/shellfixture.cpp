@@ -56,6 +56,8 @@ public:
         // Qt's own dialogs keep their state (the file dialog's last folder) in the user's
         // configuration: each run gets an empty one, so no earlier run, and no user, steers them.
         qputenv("XDG_CONFIG_HOME", (g_dir->path() + QStringLiteral("/config")).toLocal8Bit());
+        // Browsers made later share the application's graphics contexts, as in the program.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         m_app = new QApplication(argc, argv);
         SetProfileFolders(g_dir->path() + QStringLiteral("/user"), g_dir->path() + QStringLiteral("/machine"));
         QString error;

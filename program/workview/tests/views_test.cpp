@@ -9,6 +9,7 @@
 #include "program/shell/workarea.h"
 #include "program/workview/captionview.h"
 #include "program/workview/comtreeview.h"
+#include "base/web/tests/browsertesting.h"
 #include "program/workview/startpage.h"
 #include "program/workview/tabview.h"
 #include "program/workview/workpage.h"
@@ -17,8 +18,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace {
 
@@ -167,17 +166,7 @@ bool waitLoaded(CTabWebPane& pane, const QUrl& url)
 
 QVariant runScript(CTabWebPane& pane, const QString& script)
 {
-    QVariant result;
-    bool done = false;
-    pane.View()->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return result;
+    return pane.View() ? webtesting::Eval(pane.View(), script) : QVariant();
 }
 
 using StartPage = WorkViewTest;
@@ -216,7 +205,8 @@ TEST_F(StartPage, RendersOffscreenAndHandsTheObjectOnlyToOwnPages)
     EXPECT_EQ(runScript(page, QStringLiteral("typeof qt === 'undefined' || typeof qt.webChannelTransport === 'undefined'"))
                   .toBool(),
               true);
-    EXPECT_EQ(page.View()->page()->webChannel(), nullptr);
+    ASSERT_NE(page.View(), nullptr);
+    EXPECT_FALSE(page.View()->HasChannel());
 
     // The start page's bar: back once there is a page before, home always, on the page shown.
     RegisterStartPageCommands();
@@ -236,9 +226,8 @@ TEST_F(StartPage, RendersOffscreenAndHandsTheObjectOnlyToOwnPages)
     EXPECT_FALSE(enabled(30702));
     EXPECT_TRUE(enabled(30703));
     extFindShellCommand(30703)->run(); // home: the start page loaded last
-    for (int k = 0; k < 100 && page.Url() != OwnPageUrl(QStringLiteral("res1.htm")); ++k)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(page.Url().toString(), OwnPageUrl(QStringLiteral("res1.htm")).toString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.Url() == OwnPageUrl(QStringLiteral("res1.htm")); }, 10000))
+        << page.Url().toString().toStdString();
     page.hide();
     EXPECT_FALSE(enabled(30703));
 }
