@@ -593,6 +593,58 @@ TEST_F(Journal, NewOperationRowGoesOnEscapeAndIsKeptOnSave)
     EXPECT_EQ(COperationHash::GetLoadedOperation(id)->m_name, QStringLiteral("Новая из журнала"));
 }
 
+// A row saved in place, or a document saved elsewhere, takes its place by date without a reload:
+// Insert types a new row at the end, and its save moves it between the days around its date.
+TEST_F(Journal, SavedRowsTakeTheirPlaceInDateOrder)
+{
+    const long early = save(QStringLiteral("Пятое"), 5, {{"62", "90", 5}});
+    const long late = save(QStringLiteral("Пятнадцатое"), 15, {{"62", "90", 5}});
+    // In their folder, where documents saved elsewhere join the rows shown.
+    m_journal->Fill(0, 30815, COperationHash::GetLoadedOperation(early)->m_folderId);
+    ASSERT_EQ(ids(), (std::vector<long>{early, late}));
+    m_journal->setFocus();
+    QTest::keyClick(m_journal.get(), Qt::Key_Insert);
+    ASSERT_TRUE(m_journal->IsEditing()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    ASSERT_EQ(m_journal->RowCount(), 3);
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColDate, 0));
+    type(extFormatDateTime(COleDateTime(m_year, m_month, 10, 0, 0, 0)));
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColAgent, 0));
+    type(QStringLiteral("Десятое"));
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColAccount, 1));
+    type(QStringLiteral("62"));
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColAccount, 2));
+    type(QStringLiteral("90"));
+    ASSERT_TRUE(m_journal->EndEdit()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    const long middle = m_journal->Row(1).id;
+    EXPECT_EQ(ids(), (std::vector<long>{early, middle, late}));
+    EXPECT_EQ(COperationHash::GetLoadedOperation(middle)->m_name, QStringLiteral("Десятое"));
+    EXPECT_EQ(m_journal->GetCurrentOperationID(), middle) << "the saved row stays the current one";
+
+    // The last row edited in place to an earlier day moves up, the editor with it until the end.
+    m_journal->SelectRow(2);
+    ASSERT_TRUE(m_journal->BeginEdit());
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColDate, 0));
+    type(extFormatDateTime(COleDateTime(m_year, m_month, 1, 0, 0, 0)));
+    ASSERT_TRUE(m_journal->SaveEdited()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_EQ(ids(), (std::vector<long>{late, early, middle}));
+    EXPECT_EQ(m_journal->GetCurrentOperationID(), late);
+    ASSERT_TRUE(m_journal->EndEdit());
+
+    // A document saved elsewhere, new or with a new date, as its broadcast arrives.
+    const long other = save(QStringLiteral("Седьмое"), 7, {{"62", "90", 5}});
+    m_journal->WindowProc(WM_ZEM_DOCSCHANGED, DOCS_NEW, other);
+    EXPECT_EQ(ids(), (std::vector<long>{late, early, other, middle}));
+    ASSERT_EQ(run(QStringLiteral("Set p = Workarea.Operation(%1) : p.Date = DateSerial(%2, %3, 20) : ok = p.Save")
+                      .arg(early)
+                      .arg(m_year)
+                      .arg(m_month)),
+              "");
+    ASSERT_EQ(eval(QStringLiteral("ok")), "True");
+    m_journal->WindowProc(WM_ZEM_DOCSCHANGED, DOCS_CHANGED, early);
+    EXPECT_EQ(ids(), (std::vector<long>{late, other, middle, early}));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
 // Insert in a folder makes the document the folder's way: with its template in the row, with its
 // form in the form's window, or as a plain operation when it names neither.
 TEST_F(Journal, NewOperationInAFolderTakesItsTemplateOrForm)
