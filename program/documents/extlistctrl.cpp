@@ -350,8 +350,12 @@ void CExtListCtrl::OnEdit()
 {
     const std::vector<long> ids = SelectedIds();
     const CExternalElem* elem = ids.size() == 1 ? Elem(ids[0]) : nullptr;
-    if (!elem || !extAclIsItemFlagSimple(etDatabase, 4, ACL_COMMON_FLAGS(kRightEdit)))
+    if (!elem)
         return;
+    if (!extAclIsItemFlagSimple(etDatabase, 4, ACL_COMMON_FLAGS(kRightEdit))) {
+        AccessShowMessage(IDS_ACCESS_DENIED);
+        return;
+    }
     const QString end = ending(elem->path);
     if (end == QLatin1String("zvb")) {
         CDocument* editor = nullptr;

@@ -210,6 +210,15 @@ protected:
         files()->AddFiles({file.fileName()}, true, false);
         return long(files()->Model()->RowAt(files()->Model()->RowCount() - 1).key);
     }
+    // Whether the script editor has the file open.
+    static bool editingInTheScriptEditor(const QString& path)
+    {
+        if (CDocTemplate* editors = extGetScriptEditManager()->Template())
+            for (CDocument* doc : editors->Documents())
+                if (QFileInfo(doc->GetPathName()) == QFileInfo(path))
+                    return true;
+        return false;
+    }
     QString text(long id, int column) const
     {
         const int row = rowOf(id);
@@ -903,14 +912,7 @@ TEST_F(DocList, AttachedModulesRunAndEditInTheProgram)
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("attached module ran")});
     EXPECT_TRUE(desktop.isEmpty());
 
-    const auto editing = [](const QString& path) {
-        CDocTemplate* editors = extGetScriptEditManager()->Template();
-        if (editors)
-            for (CDocument* doc : editors->Documents())
-                if (QFileInfo(doc->GetPathName()) == QFileInfo(path))
-                    return true;
-        return false;
-    };
+    const auto editing = editingInTheScriptEditor;
     const auto editable = [&] {
         struct Probe : CCmdUI {
             bool on = false;
@@ -937,6 +939,37 @@ TEST_F(DocList, AttachedModulesRunAndEditInTheProgram)
     extGetAppData()->m_bDesignMode = false;
     EXPECT_TRUE(desktop.isEmpty());
     g_shellOpen = keep;
+    extGetScriptEditManager()->CloseAllOwned();
+}
+
+// A clerk edits the program's attached files only with the book's design right (entry 4, flag
+// 2): without it the edit command is refused in the program's words and nothing opens; with it the
+// module opens in the script editor.
+TEST_F(DocList, ClerksEditAttachedModulesOnlyWithTheDesignRight)
+{
+    ASSERT_NE(showFirstFolder(), 0);
+    ASSERT_NE(files(), nullptr);
+    const long id = attachNew(QStringLiteral("clerk.zvb"), "MsgBox \"clerk's module\"\n");
+    const QString module = TestFolder() + QStringLiteral("/clerk.zvb");
+    files()->DeselectAllItems();
+    files()->SelectRow(files()->FindRow(quint32(id)));
+    extGetAppData()->m_bDesignMode = true;
+    extGetIDataSource()->Mode &= ~CIDataSource::ModeAdmin;
+    extGetAcl().Clear();
+    extGetAcl().EnableElement(etFolder, 0, aclVisible);
+    extGetAcl().EnableElement(etDatabase, 4, ACL_COMMON_FLAGS(0xFFFF & ~0x2));
+
+    m_messages.clear();
+    files()->SendMessage(WM_COMMAND, 30981, 0);
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Доступ запрещен!")});
+    EXPECT_FALSE(editingInTheScriptEditor(module));
+
+    extGetAcl().EnableElement(etDatabase, 4, acl0002);
+    m_messages.clear();
+    files()->SendMessage(WM_COMMAND, 30981, 0);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_TRUE(editingInTheScriptEditor(module));
+    extGetAppData()->m_bDesignMode = false;
     extGetScriptEditManager()->CloseAllOwned();
 }
 
