@@ -1,13 +1,16 @@
 // The journal of one month in a book of about a million transactions (ZEMVIK_BENCH_TRANSACTIONS
 // sets another size), through the whole data-access path: the journal by the documents' dates and
 // by the transactions' dates, an account's journal, the month's document list, the load of the
-// month's first 100 operations with their transactions, and the book's size per transaction. On a
+// month's first 100 operations with their transactions, a page of the journal drawn cold (its
+// operations seven at a time and the accounts, agents and items they name, one card per query or
+// a chunk of cards of each kind per query), and the book's size per transaction. On a
 // temporary SQLite file and, when ZEMVIK_TEST_PG names a server, on PostgreSQL over loopback.
 
 #include "bench/db/bookgen.h"
 #include "bench/db/openbook.h"
 #include "data/journal/doclist.h"
 #include "data/journal/journal.h"
+#include "data/operations/cards.h"
 #include "data/operations/operations.h"
 #include "data/session/datasource.h"
 #include "data/session/hooks.h"
@@ -18,6 +21,7 @@
 #include <QFileInfo>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -149,6 +153,82 @@ void BM_LoadFirstHundred(benchmark::State& state, zdb::Engine engine)
     state.counters["transactions loaded"] = double(trans);
 }
 
+// What seven operations' transactions name.
+struct Named : DBC_OPERATION_QUERY {
+    std::vector<long> accounts, agents, entities;
+    void OnOperation(SHORT_OPERATION_INFO&) override {}
+    void OnTransaction(TRANSACTION_INFO& row) override
+    {
+        accounts.insert(accounts.end(), {row.AccDbID, row.AccCrID});
+        agents.insert(agents.end(), {row.AgFromID, row.AgToID});
+        entities.push_back(row.EntID);
+    }
+};
+
+// The ids not read yet on this page (0 left out), noted as read: the element registry reads an
+// element once.
+std::vector<long> unread(const std::vector<long>& ids, std::set<long>& read)
+{
+    std::vector<long> out;
+    for (long id : ids)
+        if (id != 0 && read.insert(id).second)
+            out.push_back(id);
+    return out;
+}
+
+template <class Info>
+void loadOneByOne(const std::vector<long>& ids)
+{
+    for (long id : ids) {
+        Info card;
+        card.ID = id;
+        card.DB_Load();
+    }
+}
+
+// The month's first `rows` operations as a cold journal page draws them: seven at a time, each
+// seven followed by the cards of the elements they name that the page has not read yet.
+void BM_JournalPage(benchmark::State& state, zdb::Engine engine, bool chunks)
+{
+    OpenBook* b = bookFor(state, engine);
+    if (!b)
+        return;
+    Lines lines;
+    lines.Query(month(*b));
+    lines.ids.resize(std::min<std::size_t>(std::size_t(state.range(0)), lines.ids.size()));
+    std::size_t cards = 0, queries = 0;
+    const auto perChunk = [](std::size_t n) { return (n + 31) / 32; };
+    for (auto _ : state) {
+        std::set<long> readAccounts, readAgents, readEntities;
+        cards = queries = 0;
+        for (std::size_t at = 0; at < lines.ids.size(); at += 7) {
+            long seven[7] = {};
+            for (std::size_t i = 0; i < 7 && at + i < lines.ids.size(); ++i)
+                seven[i] = lines.ids[at + i];
+            Named named;
+            named.LoadSeven(seven);
+            const std::vector<long> accounts = unread(named.accounts, readAccounts);
+            const std::vector<long> agents = unread(named.agents, readAgents);
+            const std::vector<long> entities = unread(named.entities, readEntities);
+            cards += accounts.size() + agents.size() + entities.size();
+            if (chunks) {
+                DB_Account_LoadCards(accounts, [](FULL_ACCOUNT_INFO&) {});
+                DB_Agent_LoadCards(agents, [](FULL_AGENT_INFO&) {});
+                DB_Entity_LoadCards(entities, [](FULL_ENTITY_INFO&) {});
+                queries += perChunk(accounts.size()) + perChunk(agents.size()) + perChunk(entities.size());
+            } else {
+                loadOneByOne<FULL_ACCOUNT_INFO>(accounts);
+                loadOneByOne<FULL_AGENT_INFO>(agents);
+                loadOneByOne<FULL_ENTITY_INFO>(entities);
+                queries += accounts.size() + agents.size() + entities.size();
+            }
+        }
+    }
+    state.counters["rows"] = double(lines.ids.size());
+    state.counters["cards"] = double(cards);
+    state.counters["card queries"] = double(queries);
+}
+
 // The single-file book's bytes per transaction (after a checkpoint of its log).
 void BM_FileSize(benchmark::State& state)
 {
@@ -174,6 +254,14 @@ BENCHMARK_CAPTURE(BM_JournalMonth, SQLiteByTransactionDates, zdb::Engine::SQLite
 BENCHMARK_CAPTURE(BM_JournalMonth, SQLiteAccount, zdb::Engine::SQLite, false, 5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DocListMonth, SQLite, zdb::Engine::SQLite)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadFirstHundred, SQLite, zdb::Engine::SQLite)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JournalPage, SQLiteOneByOne, zdb::Engine::SQLite, false)
+    ->Arg(35)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JournalPage, SQLiteInChunks, zdb::Engine::SQLite, true)
+    ->Arg(35)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileSize)->Iterations(1);
 BENCHMARK_CAPTURE(BM_JournalMonth, PostgreSQL, zdb::Engine::PostgreSQL, false, 0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_JournalMonth, PostgreSQLByTransactionDates, zdb::Engine::PostgreSQL, true, 0)
@@ -184,6 +272,14 @@ BENCHMARK_CAPTURE(BM_JournalMonth, PostgreSQLAccount, zdb::Engine::PostgreSQL, f
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DocListMonth, PostgreSQL, zdb::Engine::PostgreSQL)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoadFirstHundred, PostgreSQL, zdb::Engine::PostgreSQL)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JournalPage, PostgreSQLOneByOne, zdb::Engine::PostgreSQL, false)
+    ->Arg(35)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JournalPage, PostgreSQLInChunks, zdb::Engine::PostgreSQL, true)
+    ->Arg(35)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The books go before the process ends, with the data source closed first: a book's database is
 // dropped only when nothing holds it.

@@ -8,7 +8,8 @@ std::span<const Procedure> operationProcedures()
 {
     static const std::vector<Procedure> all = [] {
         std::vector<Procedure> v;
-        for (auto list : {operationSaveProcedures, operationLoadProcedures, operationTrashProcedures, autonumProcedures})
+        for (auto list : {operationSaveProcedures, operationLoadProcedures, operationTrashProcedures, autonumProcedures,
+                          operationCardProcedures})
             for (const Procedure& p : list())
                 v.push_back(p);
         return v;

@@ -13,5 +13,6 @@ std::span<const Procedure> operationSaveProcedures();
 std::span<const Procedure> operationLoadProcedures();
 std::span<const Procedure> operationTrashProcedures();
 std::span<const Procedure> autonumProcedures();
+std::span<const Procedure> operationCardProcedures();
 
 } // namespace zdb

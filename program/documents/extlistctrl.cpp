@@ -9,6 +9,7 @@
 #include "base/ui/appdata.h"
 #include "base/web/htmlview.h"
 #include "data/access/acl.h"
+#include "data/access/accessmessages.h"
 #include "dialogs/dialogmanager.h"
 #include "outside/forms/formmanager.h"
 #include "platform/ui/modal.h"
@@ -157,6 +158,10 @@ CExtListCtrl::CExtListCtrl(QWidget* parent)
                      QColor(240, 255, 240)},
                     -1)
 {
+    // Attachments are dragged onto other elements of the tree.
+    Model()->dragMime = QStringLiteral("application/x-zemvik-attachments");
+    ReportView()->setDragEnabled(true);
+    ReportView()->setDragDropMode(QAbstractItemView::DragOnly);
     Model()->decorationOf = [this](const CListModel::Row& row) {
         const CExternalElem* elem = Elem(long(row.key));
         const QIcon icon = extGetAppData()->GetSys16ImageList().ExtractIcon(row.image);
@@ -293,8 +298,12 @@ void CExtListCtrl::OnEdit()
 {
     const std::vector<long> ids = SelectedIds();
     const CExternalElem* elem = ids.size() == 1 ? Elem(ids[0]) : nullptr;
-    if (!elem || !extAclIsItemFlagSimple(etDatabase, 4, ACL_COMMON_FLAGS(kRightEdit)))
+    if (!elem)
         return;
+    if (!extAclIsItemFlagSimple(etDatabase, 4, ACL_COMMON_FLAGS(kRightEdit))) {
+        AccessShowMessage(IDS_ACCESS_DENIED);
+        return;
+    }
     const QString end = ending(elem->path);
     if (end == QLatin1String("zvb")) {
         CDocument* editor = nullptr;
@@ -345,6 +354,44 @@ void CExtListCtrl::OnPaste()
     else
         ClearIdList();
     Reload();
+}
+
+bool CExtListCtrl::mayMoveOut() const
+{
+    const long kind = Kind();
+    if (CElementRegistry::CacheIndex(kind) >= 0) {
+        CNode* node = CElementRegistry::GetNode(m_element, kind);
+        return node && node->m_rights.IsEnabled(acl8000, true);
+    }
+    if (extAclIsItemFlagSimple(ElementType(kind), m_element, acl8000))
+        return true;
+    AccessShowMessage(IDS_ACCESS_DENIED);
+    return false;
+}
+
+bool CExtListCtrl::CanDropOnElement(long kind, long element)
+{
+    return !extIsReadOnly() && m_view >= 0 && m_element && kind == Kind() && element && element != m_element
+           && !SelectedIds().empty();
+}
+
+bool CExtListCtrl::DropOnElement(long kind, long element, bool copy)
+{
+    if (!CanDropOnElement(kind, element) || (!copy && !mayMoveOut()))
+        return false;
+    CWaitCursor wait;
+    for (long id : SelectedIds()) {
+        if (copy) {
+            if (!DB_External_Copy(id, element))
+                return false;
+            continue;
+        }
+        if (!DB_External_Move(id, element))
+            return false; // those not yet handled stay where they are
+        DeleteItemByData(quint32(id));
+        std::erase_if(m_elems, [id](const CExternalElem& e) { return e.id == id; });
+    }
+    return true;
 }
 
 void CExtListCtrl::OnShare()

@@ -78,6 +78,11 @@ public:
     // copied to it.
     void OnPaste();
     void OnProperties();
+    // The selected attachments dragged onto another element of the shown kind: moved (the shown
+    // element must let them go, right 0x8000, as for documents), or copied with Ctrl; from the
+    // first until the first failure, a moved one leaving the list.
+    bool CanDropOnElement(long kind, long element) override;
+    bool DropOnElement(long kind, long element, bool copy) override;
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -96,5 +101,8 @@ protected:
 
 private:
     CListModel::Row makeRow(const CExternalElem& elem) const;
+    // Whether the shown element lets its attachments go elsewhere; refused with the program's
+    // message.
+    bool mayMoveOut() const;
     std::vector<CExternalElem> m_elems;
 };

@@ -480,7 +480,11 @@ bool CJournalWnd::SaveEdited()
         COperationHash::Remove(0);
         m_newRow = false;
     }
+    // A new row typed at the end, or a date changed, takes its place in the journal's order.
+    const int at = placeRow(m_editRow, m_work->m_date, m_work->m_id);
     updateScrollBar();
+    ensureVisible(at);
+    placeEditor();
     update();
     return true;
 }

@@ -632,7 +632,9 @@ LRESULT CJournalWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             Refresh();
         } else if (isVisible() && wParam == 2) {
             appendSaved(long(lParam));
-        } else if (isVisible() && (wParam == 3 || wParam == 4)) {
+        } else if (isVisible() && wParam == 3) {
+            placeChanged(long(lParam));
+        } else if (isVisible() && wParam == 4) {
             update();
         }
         return 0;
@@ -659,8 +661,65 @@ void CJournalWnd::appendSaved(long id)
     if (!op || op->m_folderId != m_elementId)
         return;
     m_rows.push_back({id, std::max<int>(1, int(op->ListCount())), op->m_folderId});
+    placeRow(RowCount() - 1, op->m_date, id);
     updateScrollBar();
     update();
+}
+
+void CJournalWnd::placeChanged(long id)
+{
+    if (id && !(m_editing && m_work->m_id == id))
+        for (int i = 0; i < RowCount(); ++i)
+            if (m_rows[size_t(i)].id == id) {
+                // The saved copy reached the cache loaded; a date changed elsewhere moves the row.
+                if (COperation* op = COperationHash::GetLoadedOperation(id))
+                    placeRow(i, op->m_date, id);
+                break;
+            }
+    update();
+}
+
+int CJournalWnd::placeRow(int index, const COleDateTime& date, long id)
+{
+    if (index < 0 || index >= RowCount())
+        return index;
+    // Whether the row k, another than the one placed, goes before it; the rows compared are read
+    // as painting reads them (seven at a time), a few for a binary search.
+    const auto goesBefore = [&](int k) {
+        COperation* other = OperationOf(k);
+        if (!other)
+            return true;
+        const double d = other->m_date.m_dt;
+        return d != date.m_dt ? d < date.m_dt : other->m_id < id;
+    };
+    int lo = 0, hi = RowCount() - 1; // places among the other rows
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (goesBefore(mid < index ? mid : mid + 1))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const int to = lo;
+    if (to == index)
+        return index;
+    const CJournalElem row = m_rows[size_t(index)];
+    m_rows.erase(m_rows.begin() + index);
+    m_rows.insert(m_rows.begin() + to, row);
+    const auto follow = [&](int& at) {
+        if (at == index)
+            at = to;
+        else if (index < at && at <= to)
+            --at;
+        else if (to <= at && at < index)
+            ++at;
+    };
+    follow(m_current);
+    if (m_editing)
+        follow(m_editRow);
+    updateScrollBar();
+    update();
+    return to;
 }
 
 void CJournalWnd::removeRow(int index)
@@ -978,8 +1037,9 @@ void CJournalWnd::paste()
     m_rows.push_back({id, std::max(1, int(op ? op->ListCount() : 1)), m_elementId});
     m_copied = 0;
     m_cut = false;
+    const int at = op ? placeRow(RowCount() - 1, op->m_date, id) : RowCount() - 1;
     updateScrollBar();
-    SelectRow(RowCount() - 1);
+    SelectRow(at);
 }
 
 void CJournalWnd::showProperties()

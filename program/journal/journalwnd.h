@@ -170,6 +170,12 @@ private:
     int clientWidth() const;
     void removeRow(int index);
     void appendSaved(long id);
+    // Moves the row at index to its place in the journal's order (the document's date, then its
+    // id) among the other rows, which stand in that order; the current and the edited row follow
+    // their rows. The new index.
+    int placeRow(int index, const COleDateTime& date, long id);
+    // A document saved elsewhere: its row, when listed, takes its place for a changed date.
+    void placeChanged(long id);
     void deleteCurrent();
     void restoreCurrent();
     void emptyTrash();

@@ -1,9 +1,11 @@
 #include "program/operations/operationcache.h"
 
+#include "data/operations/cards.h"
 #include "data/operations/operations.h"
 #include "data/session/bookcaches.h"
 #include "program/operations/operation.h"
 #include "program/operations/transaction.h"
+#include "program/shell/elementnodes.h"
 
 #include <unordered_map>
 #include <utility>
@@ -24,6 +26,26 @@ struct OperationEntries {
 std::unordered_map<long, COperation*>& entries()
 {
     return extBookState<OperationEntries>().map;
+}
+
+// Reads the cards of the elements not loaded yet in batches and gives each to its element in
+// the registry, through the element's own load, so that the element is as a load of its own
+// would leave it, every field read.
+template <class Info>
+void readAhead(long kind, CSet<long> ids, bool (*load)(const std::vector<long>&, const std::function<void(Info&)>&))
+{
+    CElementRegistry::RemoveLoadedIds(kind, ids);
+    if (ids.IsEmpty())
+        return;
+    auto& ahead = ReadAheadCards<Info>();
+    std::vector<long> found;
+    load(std::vector<long>(ids.begin(), ids.end()), [&](Info& card) {
+        found.push_back(card.ID);
+        ahead[card.ID] = card;
+    });
+    for (long id : found)
+        CElementRegistry::GetNode(id, kind);
+    ahead.clear(); // what no load took (an element whose load was not a card load) is not kept
 }
 
 } // namespace
@@ -106,6 +128,7 @@ void COperationHash::LoadSeven(const long ids[7])
         return;
     struct Query : DBC_OPERATION_QUERY {
         COperation* current = nullptr;
+        CSet<long> accounts, agents, entities;
         void OnOperation(SHORT_OPERATION_INFO& row) override
         {
             current = GetOperation(row.ID);
@@ -118,7 +141,17 @@ void COperationHash::LoadSeven(const long ids[7])
         {
             COperation* op = current && current->m_id == row.OperationID ? current : GetOperation(row.OperationID);
             op->GetTransList(row.ListIndex)->GetRow(row.RowIndex)->FromRecord(row);
+            accounts.SetAt(row.AccDbID);
+            accounts.SetAt(row.AccCrID);
+            agents.SetAt(row.AgFromID);
+            agents.SetAt(row.AgToID);
+            entities.SetAt(row.EntID);
         }
     } query;
-    query.LoadSeven(wanted);
+    if (!query.LoadSeven(wanted))
+        return;
+    // The elements the rows name, a few queries for the seven, so that drawing them reads none.
+    readAhead<FULL_ACCOUNT_INFO>(etAccount, query.accounts, DB_Account_LoadCards);
+    readAhead<FULL_AGENT_INFO>(etAgent, query.agents, DB_Agent_LoadCards);
+    readAhead<FULL_ENTITY_INFO>(etEntity, query.entities, DB_Entity_LoadCards);
 }

@@ -11,12 +11,14 @@
 #include "data/reference/entities.h"
 #include "data/reference/misc.h"
 #include "base/foundation/viewinfo.h"
+#include "data/session/bookcaches.h"
 #include "platform/core/currency.h"
 #include "platform/core/datetime.h"
 #include "program/shell/node.h"
 
 #include <QString>
 
+#include <unordered_map>
 #include <vector>
 
 // Rename and delete over the kind's row record.
@@ -325,14 +327,35 @@ void CopyCardHead(CNode& node, const Info& info)
     node.m_guid = info.GUID;
 }
 
-// Reads the card of the node's id: the load result, the head and `more` on success.
+// Cards read ahead in a batch (the elements of a page of operations), each taken by its
+// element's next load in place of a query of its own. The reader empties it when it is done, so
+// no card waits here longer than the batch.
+template <class Info>
+struct CardsReadAhead {
+    std::unordered_map<long, Info> cards;
+};
+template <class Info>
+std::unordered_map<long, Info>& ReadAheadCards()
+{
+    return extBookState<CardsReadAhead<Info>>().cards;
+}
+
+// Reads the card of the node's id (or takes the one read ahead): the load result, the head and
+// `more` on success.
 template <class Info, class More>
 int LoadCard(CNode& node, More&& more)
 {
-    CountElementLoad();
     Info info;
     info.ID = node.m_id;
-    const int result = info.DB_Load();
+    int result = LoadResultLoaded;
+    auto& ahead = ReadAheadCards<Info>();
+    if (auto it = ahead.find(node.m_id); it != ahead.end()) {
+        info = std::move(it->second);
+        ahead.erase(it);
+    } else {
+        CountElementLoad();
+        result = info.DB_Load();
+    }
     if (result == LoadResultLoaded) {
         CopyCardHead(node, info);
         more(info);

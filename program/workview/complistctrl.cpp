@@ -240,6 +240,9 @@ QMimeData* CListModel::mimeData(const QModelIndexList& indexes) const
             keys << QString::number(m_rows[size_t(index.row())].key);
     auto* data = new QMimeData;
     data->setData(dragMime, keys.join(QLatin1Char(' ')).toLatin1());
+    // The rows' list goes with them, so that a drop in this process finds it (a drag lives no
+    // longer than the list it started from).
+    data->setProperty(kListOfRows, QVariant::fromValue(parent()));
     return data;
 }
 

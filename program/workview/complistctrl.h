@@ -86,6 +86,9 @@ private:
     std::vector<QString> m_captions;
 };
 
+// The property of a drag's data that names the list whose rows it carries (a QObject*).
+inline constexpr char kListOfRows[] = "zemListOfRows";
+
 class CComListCtrl : public QWidget {
 public:
     enum ViewStyle { ViewSmallIcons = 59408, ViewLarge = 59409, ViewList = 59410, ViewReport = 59411 };
@@ -172,6 +175,10 @@ public:
     // (11), the columns to create (18), the pane hiding (19), the book closing (20), a
     // selection about to change (25). The lists of elements fill themselves from them.
     virtual void OnViewNotify(long code, const CUpdateHint* hint) {}
+    // The selected rows dragged onto an element of the tree: whether they may go to it, and the
+    // drop itself, a copy when Ctrl is held as the desktop's drag copies, else a move.
+    virtual bool CanDropOnElement(long kind, long element) { return false; }
+    virtual bool DropOnElement(long kind, long element, bool copy) { return false; }
     // The row whose key is `key`, or -1.
     int FindRow(quint32 key) const;
 

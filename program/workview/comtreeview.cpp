@@ -17,12 +17,15 @@
 #include "program/shell/workarea.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/site.h"
+#include "program/workview/complistctrl.h"
 #include "program/workview/treekinds.h"
 
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -1278,9 +1281,42 @@ void CComTreeView::startDrag(Qt::DropActions actions)
     m_dragSource = nullptr;
 }
 
+namespace {
+
+// The list whose rows a drag carries; null for any other drag.
+CComListCtrl* listOfRows(const QMimeData* data)
+{
+    return data ? dynamic_cast<CComListCtrl*>(data->property(kListOfRows).value<QObject*>()) : nullptr;
+}
+
+} // namespace
+
+CComListCtrl* CComTreeView::listDrop(const QDropEvent* event, long& element) const
+{
+    CComListCtrl* list = listOfRows(event->mimeData());
+    QTreeWidgetItem* target = itemAt(event->position().toPoint());
+    element = target && target != Root() ? ItemId(target) : 0;
+    return list && element && list->CanDropOnElement(m_type, element) ? list : nullptr;
+}
+
+void CComTreeView::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Rows of a list are taken over any element; where they may go is judged as the drag moves.
+    if (listOfRows(event->mimeData())) {
+        event->acceptProposedAction();
+        return;
+    }
+    QTreeWidget::dragEnterEvent(event);
+}
+
 void CComTreeView::dragMoveEvent(QDragMoveEvent* event)
 {
     QTreeWidgetItem* target = itemAt(event->position().toPoint());
+    long element = 0;
+    if (listDrop(event, element)) {
+        event->acceptProposedAction();
+        return;
+    }
     if (event->source() == this && m_dragSource && CanDropOn(m_dragSource, target)) {
         QTreeWidget::dragMoveEvent(event);
         event->accept();
@@ -1291,6 +1327,14 @@ void CComTreeView::dragMoveEvent(QDragMoveEvent* event)
 
 void CComTreeView::dropEvent(QDropEvent* event)
 {
+    long element = 0;
+    if (CComListCtrl* list = listDrop(event, element)) {
+        // The list does the work; the drag's own action is left to nobody.
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+        list->DropOnElement(m_type, element, event->modifiers() & Qt::ControlModifier);
+        return;
+    }
     QTreeWidgetItem* target = itemAt(event->position().toPoint());
     QTreeWidgetItem* source = m_dragSource;
     // The tree moves nothing itself: the drop menu decides.

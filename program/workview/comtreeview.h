@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <functional>
 
+class CComListCtrl;
 class CNode;
 struct TreeKind;
 
@@ -120,6 +121,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void startDrag(Qt::DropActions actions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -127,6 +129,9 @@ private:
     friend class CTreeEditDelegate;
 
     void fill();
+    // A list of the work view whose rows are dragged onto the item's element; null for any other
+    // drag, the root and an item without an element.
+    CComListCtrl* listDrop(const QDropEvent* event, long& element) const;
     // The favourites folders of a kind (0 documents, 1 reports) under their group item.
     void fillFavorites(QTreeWidgetItem* group, long kind);
     // The favourites group an item is or lies in; null outside the favourites.

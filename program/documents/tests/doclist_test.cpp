@@ -80,6 +80,9 @@
 #include <QStringEncoder>
 #include <QDateTime>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -196,6 +199,26 @@ protected:
         return false;
     }
     int rowOf(long id) const { return list()->FindRow(quint32(id)); }
+    CExtListCtrl* files() const { return dynamic_cast<CExtListCtrl*>(page()->Tabs()->FileList()); }
+    // A file of the test's folder with the text, attached to the element shown: its attachment.
+    long attachNew(const QString& name, const QByteArray& text = {})
+    {
+        QFile file(TestFolder() + QLatin1Char('/') + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        files()->AddFiles({file.fileName()}, true, false);
+        return long(files()->Model()->RowAt(files()->Model()->RowCount() - 1).key);
+    }
+    // Whether the script editor has the file open.
+    static bool editingInTheScriptEditor(const QString& path)
+    {
+        if (CDocTemplate* editors = extGetScriptEditManager()->Template())
+            for (CDocument* doc : editors->Documents())
+                if (QFileInfo(doc->GetPathName()) == QFileInfo(path))
+                    return true;
+        return false;
+    }
     QString text(long id, int column) const
     {
         const int row = rowOf(id);
@@ -889,14 +912,7 @@ TEST_F(DocList, AttachedModulesRunAndEditInTheProgram)
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("attached module ran")});
     EXPECT_TRUE(desktop.isEmpty());
 
-    const auto editing = [](const QString& path) {
-        CDocTemplate* editors = extGetScriptEditManager()->Template();
-        if (editors)
-            for (CDocument* doc : editors->Documents())
-                if (QFileInfo(doc->GetPathName()) == QFileInfo(path))
-                    return true;
-        return false;
-    };
+    const auto editing = editingInTheScriptEditor;
     const auto editable = [&] {
         struct Probe : CCmdUI {
             bool on = false;
@@ -923,6 +939,37 @@ TEST_F(DocList, AttachedModulesRunAndEditInTheProgram)
     extGetAppData()->m_bDesignMode = false;
     EXPECT_TRUE(desktop.isEmpty());
     g_shellOpen = keep;
+    extGetScriptEditManager()->CloseAllOwned();
+}
+
+// A clerk edits the program's attached files only with the book's design right (entry 4, flag
+// 2): without it the edit command is refused in the program's words and nothing opens; with it the
+// module opens in the script editor.
+TEST_F(DocList, ClerksEditAttachedModulesOnlyWithTheDesignRight)
+{
+    ASSERT_NE(showFirstFolder(), 0);
+    ASSERT_NE(files(), nullptr);
+    const long id = attachNew(QStringLiteral("clerk.zvb"), "MsgBox \"clerk's module\"\n");
+    const QString module = TestFolder() + QStringLiteral("/clerk.zvb");
+    files()->DeselectAllItems();
+    files()->SelectRow(files()->FindRow(quint32(id)));
+    extGetAppData()->m_bDesignMode = true;
+    extGetIDataSource()->Mode &= ~CIDataSource::ModeAdmin;
+    extGetAcl().Clear();
+    extGetAcl().EnableElement(etFolder, 0, aclVisible);
+    extGetAcl().EnableElement(etDatabase, 4, ACL_COMMON_FLAGS(0xFFFF & ~0x2));
+
+    m_messages.clear();
+    files()->SendMessage(WM_COMMAND, 30981, 0);
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Доступ запрещен!")});
+    EXPECT_FALSE(editingInTheScriptEditor(module));
+
+    extGetAcl().EnableElement(etDatabase, 4, acl0002);
+    m_messages.clear();
+    files()->SendMessage(WM_COMMAND, 30981, 0);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_TRUE(editingInTheScriptEditor(module));
+    extGetAppData()->m_bDesignMode = false;
     extGetScriptEditManager()->CloseAllOwned();
 }
 
@@ -972,6 +1019,77 @@ TEST_F(DocList, CutOrCopiedAttachmentsPasteIntoAnotherElement)
     EXPECT_EQ(files()->Model()->RowCount(), before + 1); // the copy, a new attachment
     ASSERT_TRUE(showFolder(bank));
     EXPECT_GE(files()->FindRow(quint32(id)), 0);
+}
+
+// Attachments dragged from a folder's list onto another folder of the tree: moved, or copied with
+// Ctrl as the desktop's drag copies; a move asks the shown folder's right to let them go (0x8000)
+// and a clerk without it is refused in the program's words, nothing moved.
+TEST_F(DocList, AttachmentsDraggedOntoAnotherFolderMoveOrCopyWithCtrl)
+{
+    const long cash = showFirstFolder();
+    const long bank = SHORT_FOLDER_INFO::DB_CreateNew(0, 1, QStringLiteral("Куда тянут"), GUID_NULL);
+    ASSERT_NE(bank, 0);
+    ASSERT_TRUE(showFolder(cash));
+    ASSERT_NE(files(), nullptr);
+    const long id = attachNew(QStringLiteral("dragged.txt"));
+    const auto attachedTo = [](long folder) {
+        CGArray<SHORT_EXTERNAL_INFO> rows;
+        EXPECT_TRUE(DB_External_Load(etFolder, folder, rows));
+        std::vector<long> ids;
+        for (const SHORT_EXTERNAL_INFO& r : rows)
+            if (r.Name.toQString() == QStringLiteral("dragged.txt"))
+                ids.push_back(r.ID);
+        return ids;
+    };
+    // Drags the attachment's row from the list onto the bank folder's item of the tree.
+    const auto drag = [&](Qt::KeyboardModifiers modifiers) {
+        files()->DeselectAllItems();
+        files()->SelectRow(files()->FindRow(quint32(id)));
+        const int row = files()->FindRow(quint32(id));
+        std::unique_ptr<QMimeData> data(files()->Model()->mimeData({files()->Model()->index(row, 0)}));
+        CComTreeView* tree = page()->Tree();
+        QTreeWidgetItem* target = nullptr;
+        for (int k = 0; k < tree->Root()->childCount(); ++k)
+            if (tree->ItemId(tree->Root()->child(k)) == bank)
+                target = tree->Root()->child(k);
+        ASSERT_NE(target, nullptr);
+        const QPoint at = tree->visualItemRect(target).center();
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at, actions, data.get(), Qt::LeftButton, modifiers);
+        QApplication::sendEvent(tree->viewport(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(at, actions, data.get(), Qt::LeftButton, modifiers);
+        QApplication::sendEvent(tree->viewport(), &move);
+        ASSERT_TRUE(move.isAccepted()) << "the bank folder takes the attachment";
+        QDropEvent drop(QPointF(at), actions, data.get(), Qt::LeftButton, modifiers);
+        QApplication::sendEvent(tree->viewport(), &drop);
+        Pump();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(drag(Qt::ControlModifier));
+    EXPECT_EQ(attachedTo(cash), std::vector<long>{id}) << "a copy leaves the attachment where it was";
+    ASSERT_EQ(attachedTo(bank).size(), 1u);
+    EXPECT_NE(attachedTo(bank)[0], id);
+    EXPECT_GE(files()->FindRow(quint32(id)), 0);
+
+    // A clerk whose folders keep their documents and files.
+    extGetIDataSource()->Mode &= ~CIDataSource::ModeAdmin;
+    extGetAcl().Clear();
+    extGetAcl().EnableElement(etFolder, 0, aclVisible | acl0002 | acl1000 | acl2000 | acl4000);
+    extGetAcl().EnableElement(etDatabase, 4, ACL_COMMON_FLAGS(0xFFFF));
+    m_messages.clear();
+    ASSERT_NO_FATAL_FAILURE(drag({}));
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Доступ запрещен!")});
+    EXPECT_EQ(attachedTo(cash), std::vector<long>{id});
+    EXPECT_GE(files()->FindRow(quint32(id)), 0);
+
+    extGetAcl().EnableElement(etFolder, 0, acl8000);
+    m_messages.clear();
+    ASSERT_NO_FATAL_FAILURE(drag({}));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_TRUE(attachedTo(cash).empty()) << "moved out";
+    EXPECT_EQ(attachedTo(bank).size(), 2u);
+    EXPECT_EQ(files()->FindRow(quint32(id)), -1);
 }
 
 // The element find dialog finds agents by name and by code, lists them and selects the first;

@@ -43,6 +43,11 @@
 #include "program/workview/webpages.h"
 #include "program/workview/workpage.h"
 
+#include "data/reference/agents.h"
+#include "data/reference/entities.h"
+#include "platform/com/dispatchdriver.h"
+#include "program/shell/node.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
@@ -149,6 +154,26 @@ protected:
     int m_year = 0, m_month = 0;
 };
 
+// What a script reads of an element: every property without arguments that is not an object.
+std::map<QString, QString> scriptFields(CNode* node)
+{
+    std::map<QString, QString> out;
+    COleDispatchDriver driver(node->GetIDispatch(false), false);
+    for (const DispMember* m : node->GetDispatchMap()->allMembers()) {
+        if (m->kind != DispMember::Property || !m->params.empty() || m->resultVt == VT_DISPATCH
+            || m->resultVt == VT_UNKNOWN)
+            continue;
+        COleVariant value;
+        try {
+            driver.GetProperty(m->dispid, VT_VARIANT, &value);
+            out[m->name] = value.ToString();
+        } catch (...) {
+            out[m->name] = QStringLiteral("<error>");
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 TEST(JournalColumns, ProfileEntryIsTakenOnlyWholeElseTheDefaultsForTheFont)
@@ -239,6 +264,77 @@ TEST_F(Journal, PaintingReadsOnlyTheRowsShown)
     // Three-line rows in 200 pixels: a few rows and the six read with the first of them.
     EXPECT_GT(loaded, 0);
     EXPECT_LE(loaded, 14);
+}
+
+TEST_F(Journal, PaintingReadsTheNamedElementsInBatchesWithTheirWholeCards)
+{
+    // Elements of this test alone, each with more on its card than a tree row carries.
+    std::vector<std::pair<long, long>> elements; // (kind, id)
+    std::vector<long> agents, items;
+    for (int k = 0; k < 8; ++k) {
+        FULL_AGENT_INFO a;
+        a.ID = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Контрагент %1").arg(k), GUID_NULL);
+        ASSERT_EQ(a.DB_Load(), LoadResultLoaded);
+        a.Address = QStringLiteral("Улица %1").arg(k);
+        a.Phone = QStringLiteral("+7 495 000-00-%1").arg(k);
+        a.Contact = QStringLiteral("Иванов %1").arg(k);
+        a.DateIn = COleVariant(COleDateTime(2030, 1, 1 + k, 0, 0, 0));
+        ASSERT_TRUE(a.DB_Save());
+        agents.push_back(a.ID);
+        elements.emplace_back(etAgent, a.ID);
+    }
+    for (int k = 0; k < 4; ++k) {
+        FULL_ENTITY_INFO e;
+        e.ID = SHORT_ENTITY_INFO::DB_CreateNew(0, 1001, QStringLiteral("Товар %1").arg(k), GUID_NULL);
+        ASSERT_EQ(e.DB_Load(), LoadResultLoaded);
+        e.Bar = QStringLiteral("460000000%1").arg(k);
+        e.Code = QStringLiteral("Т-%1").arg(k);
+        ASSERT_TRUE(e.DB_Save());
+        items.push_back(e.ID);
+        elements.emplace_back(etEntity, e.ID);
+    }
+    const char* const accounts[][2] = {{"62", "90"}, {"60", "51"}, {"10", "60"}, {"90", "62"}};
+    for (int k = 0; k < 12; ++k) {
+        const long id =
+            save(QStringLiteral("С аналитикой %1").arg(k), 1 + k, {{accounts[k % 4][0], accounts[k % 4][1], 5}});
+        ASSERT_EQ(run(QStringLiteral("Set p = Workarea.Operation(%1)\n p.Trans(1).AgToID = %2 : p.Trans(1).AgFromID = %3 : "
+                                     "p.Trans(1).EntID = %4\n ok = p.Save")
+                          .arg(id)
+                          .arg(agents[size_t(k) % 8])
+                          .arg(agents[size_t(k + 3) % 8])
+                          .arg(items[size_t(k) % 4])),
+                  "");
+        ASSERT_EQ(eval(QStringLiteral("ok")), "True");
+    }
+    for (const auto& pair : accounts)
+        for (const char* code : pair)
+            elements.emplace_back(etAccount, accountId(code));
+    fillAll();
+    ASSERT_EQ(m_journal->RowCount(), 12);
+
+    // A page drawn with nothing cached: the operations come seven at a time and the elements
+    // they name a chunk of each kind per query, so no card is read by itself.
+    m_probe.reset();
+    COperationHash::RemoveAll();
+    CElementRegistry::ReleaseAll();
+    const long before = ElementLoadCount();
+    m_journal->resize(900, 2400);
+    m_journal->grab();
+    EXPECT_LE(ElementLoadCount() - before, 1); // at most the chart a label names
+    std::map<std::pair<long, long>, std::map<QString, QString>> batched;
+    for (const auto& [kind, id] : elements) {
+        CNode* node = CElementRegistry::FindNode(kind, id);
+        ASSERT_NE(node, nullptr) << kind << " " << id;
+        ASSERT_TRUE(node->IsLoaded()) << kind << " " << id;
+        batched[std::make_pair(kind, id)] = scriptFields(node);
+    }
+    // Every field reads as the element's own load gives it.
+    CElementRegistry::ReleaseAll();
+    for (const auto& [kind, id] : elements)
+        EXPECT_EQ(scriptFields(CElementRegistry::GetNode(id, kind)), batched[std::make_pair(kind, id)])
+            << kind << " " << id;
+    const std::pair<long, long> third(etAgent, agents[2]);
+    EXPECT_EQ(batched[third][QStringLiteral("Address")], QStringLiteral("Улица 2"));
 }
 
 TEST_F(Journal, CellTextsShowDifferencesMissingAccountsAndDitto)
@@ -495,6 +591,58 @@ TEST_F(Journal, NewOperationRowGoesOnEscapeAndIsKeptOnSave)
     const long id = m_journal->Row(1).id;
     EXPECT_NE(id, 0);
     EXPECT_EQ(COperationHash::GetLoadedOperation(id)->m_name, QStringLiteral("Новая из журнала"));
+}
+
+// A row saved in place, or a document saved elsewhere, takes its place by date without a reload:
+// Insert types a new row at the end, and its save moves it between the days around its date.
+TEST_F(Journal, SavedRowsTakeTheirPlaceInDateOrder)
+{
+    const long early = save(QStringLiteral("Пятое"), 5, {{"62", "90", 5}});
+    const long late = save(QStringLiteral("Пятнадцатое"), 15, {{"62", "90", 5}});
+    // In their folder, where documents saved elsewhere join the rows shown.
+    m_journal->Fill(0, 30815, COperationHash::GetLoadedOperation(early)->m_folderId);
+    ASSERT_EQ(ids(), (std::vector<long>{early, late}));
+    m_journal->setFocus();
+    QTest::keyClick(m_journal.get(), Qt::Key_Insert);
+    ASSERT_TRUE(m_journal->IsEditing()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    ASSERT_EQ(m_journal->RowCount(), 3);
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColDate, 0));
+    type(extFormatDateTime(COleDateTime(m_year, m_month, 10, 0, 0, 0)));
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColAgent, 0));
+    type(QStringLiteral("Десятое"));
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColAccount, 1));
+    type(QStringLiteral("62"));
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColAccount, 2));
+    type(QStringLiteral("90"));
+    ASSERT_TRUE(m_journal->EndEdit()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    const long middle = m_journal->Row(1).id;
+    EXPECT_EQ(ids(), (std::vector<long>{early, middle, late}));
+    EXPECT_EQ(COperationHash::GetLoadedOperation(middle)->m_name, QStringLiteral("Десятое"));
+    EXPECT_EQ(m_journal->GetCurrentOperationID(), middle) << "the saved row stays the current one";
+
+    // The last row edited in place to an earlier day moves up, the editor with it until the end.
+    m_journal->SelectRow(2);
+    ASSERT_TRUE(m_journal->BeginEdit());
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColDate, 0));
+    type(extFormatDateTime(COleDateTime(m_year, m_month, 1, 0, 0, 0)));
+    ASSERT_TRUE(m_journal->SaveEdited()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_EQ(ids(), (std::vector<long>{late, early, middle}));
+    EXPECT_EQ(m_journal->GetCurrentOperationID(), late);
+    ASSERT_TRUE(m_journal->EndEdit());
+
+    // A document saved elsewhere, new or with a new date, as its broadcast arrives.
+    const long other = save(QStringLiteral("Седьмое"), 7, {{"62", "90", 5}});
+    m_journal->WindowProc(WM_ZEM_DOCSCHANGED, DOCS_NEW, other);
+    EXPECT_EQ(ids(), (std::vector<long>{late, early, other, middle}));
+    ASSERT_EQ(run(QStringLiteral("Set p = Workarea.Operation(%1) : p.Date = DateSerial(%2, %3, 20) : ok = p.Save")
+                      .arg(early)
+                      .arg(m_year)
+                      .arg(m_month)),
+              "");
+    ASSERT_EQ(eval(QStringLiteral("ok")), "True");
+    m_journal->WindowProc(WM_ZEM_DOCSCHANGED, DOCS_CHANGED, early);
+    EXPECT_EQ(ids(), (std::vector<long>{late, other, middle, early}));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
 // Insert in a folder makes the document the folder's way: with its template in the row, with its

@@ -46,6 +46,16 @@ protected:
         ADD_FAILURE() << "no item " << text.toStdString() << " under " << parent->text(0).toStdString();
         return tree->Root();
     }
+    // The book's favourites folders of a kind (0 documents, 1 reports) by id.
+    static std::map<long, QString> FavouritesInBook(long kind)
+    {
+        struct Rows : DBC_FAVORITES_QUERY {
+            std::map<long, QString> names;
+            void OnRow(const FAVORITES_INFO& row) override { names[row.ID] = row.Name; }
+        } rows;
+        EXPECT_TRUE(rows.QueryFolders(kind));
+        return rows.names;
+    }
     // Types a name into the open in-place editor and presses Enter.
     void Type(CComTreeView* tree, const QString& text)
     {
@@ -436,14 +446,7 @@ TEST_F(ElementTree, FavouritesFoldersAreMadeRenamedListedAndDeleted)
 {
     CComTreeView* tree = Show(30822);
     ASSERT_EQ(tree->Root()->childCount(), 2);
-    const auto inBook = [](long kind) {
-        struct Rows : DBC_FAVORITES_QUERY {
-            std::map<long, QString> names;
-            void OnRow(const FAVORITES_INFO& row) override { names[row.ID] = row.Name; }
-        } rows;
-        EXPECT_TRUE(rows.QueryFolders(kind));
-        return rows.names;
-    };
+    const auto inBook = FavouritesInBook;
     for (const long kind : {0L, 1L}) {
         SCOPED_TRACE(kind);
         QTreeWidgetItem* group = tree->Root()->child(int(kind));
@@ -483,6 +486,40 @@ TEST_F(ElementTree, FavouritesFoldersAreMadeRenamedListedAndDeleted)
         EXPECT_EQ(m_messages.size(), 2); // the two questions
         m_messages.clear();
     }
+}
+
+// A user who is no administrator and has no edit right on a favourites folder: the rename is
+// refused in the program's words, and the book and the tree keep the name.
+TEST_F(ElementTree, AClerkWithoutTheRightCannotRenameAFavouritesFolder)
+{
+    CComTreeView* tree = Show(30822);
+    QTreeWidgetItem* group = tree->Root()->child(0);
+    tree->setCurrentItem(group);
+    ASSERT_TRUE(tree->NewElement(CComTreeView::ID_NEW_FAVORITES));
+    Type(tree, QStringLiteral("Срочные"));
+    const long id = tree->ItemId(tree->currentItem());
+    ASSERT_NE(id, 0);
+    const auto inBook = [id] { return FavouritesInBook(0)[id]; };
+    CIDataSource* ds = extGetIDataSource();
+    ds->Mode &= ~DWORD(CIDataSource::ModeAdmin);
+    extGetAcl().Clear();
+    m_messages.clear();
+    tree->setCurrentItem(tree->FindChild(group, id));
+    // In place the command is off: no editor opens.
+    EXPECT_FALSE(tree->CanRename());
+    tree->Rename();
+    Pump();
+    EXPECT_EQ(tree->findChild<QLineEdit*>(), nullptr);
+    // Renaming in a dialog asks the folder and is refused before the dialog.
+    constexpr DWORD kRenameInDialog = 0x2; // the user's option
+    extGetAppData()->m_dwOptions |= kRenameInDialog;
+    tree->Rename();
+    extGetAppData()->m_dwOptions &= ~kRenameInDialog;
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Доступ запрещен!")});
+    EXPECT_EQ(inBook(), QStringLiteral("Срочные"));
+    EXPECT_EQ(tree->FindChild(group, id)->text(0), QStringLiteral("Срочные"));
+    ds->Mode |= CIDataSource::ModeAdmin;
+    extGetAcl().Clear();
 }
 
 TEST_F(ElementTree, KeepsTheSelectionOfEachKindAndShowsVirtualPlaces)
