@@ -26,6 +26,7 @@
 #include <QCollator>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QTreeView>
 #include <QUrl>
 
 namespace {
