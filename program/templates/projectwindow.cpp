@@ -646,11 +646,11 @@ void RegisterProjectWindow()
                                                     ui->Enable(area && area->IsDatabaseOpen() && mayDesign());
                                                 }});
     // The window shows the book's items: it goes with the book.
-    extShellObjectFactories().releaseCaches.push_back([] {
+    extAreaEvents().releaseCaches.push_back([] {
         if (window)
             window->mainWindow()->close();
     });
-    extShellObjectFactories().uiFontChanged.push_back([] {
+    extAreaEvents().uiFontChanged.push_back([] {
         if (window)
             window->OnUIFontChanged();
     });

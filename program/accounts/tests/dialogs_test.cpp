@@ -735,7 +735,7 @@ TEST_F(ReferenceDialogs, AutonumberingRulesAreKeptFromTheFrame)
 TEST_F(ReferenceDialogs, AnAgentsTypeIsChangedFromTheTree)
 {
     RegisterAccountObjects();
-    const auto& command = extShellObjectFactories().treeCommands.at({long(etAgent), ID_CHANGE_TYPE});
+    const auto& command = extRequireHook(&CAccountFactories::changeAgentType);
     const auto change = [&](long id) { return command(id); };
     const long agent = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Смена типа"), GUID_NULL);
     ASSERT_NE(agent, 0);
@@ -963,7 +963,7 @@ TEST_F(ReferenceDialogs, ABankAccountsLedgerAccountIsChosenOrTyped)
     ASSERT_NE(settlement, 0);
     SELECTOR_PARAMS asked;
     long askedKind = -1;
-    auto& select = extShellObjectFactories().selectElement;
+    auto& select = extRegisterArea<CDocumentFactories>().selectElement;
     const auto kept = select;
     select = [&](SELECTOR_PARAMS& request, long kind) {
         asked = request;

@@ -114,7 +114,7 @@ protected:
             ASSERT_TRUE(sheet);
             fn(sheet);
         });
-        return extShellObjectFactories().elementProperties.at(kind)(id);
+        return AreaElementProperties(kind)(id);
     }
     // What the data layer reported (the access messages among them), joined by "|".
     QString reported() const
