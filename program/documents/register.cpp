@@ -186,23 +186,24 @@ void RegisterDocumentObjects()
         return true;
     };
     // The frame's new chart of accounts: the account tree shows it at once when it is open.
-    extRegisterShellCommand(ID_NEW_ACCOUNT_PLAN,
-                            {[] {
-                                 CWorkViewPage* page = workPage();
-                                 if (page && page->Tree()->KindType() == etAccount) {
-                                     if (!page->Tree()->currentItem())
-                                         page->Tree()->setCurrentItem(page->Tree()->Root());
-                                     page->Tree()->RunAreaCommand(ID_NEW_ACCOUNT_PLAN);
-                                     return;
-                                 }
-                                 long id = 0;
-                                 extRequireHook (&CItemFactories::newAccountPlan)(id);
-                             },
-                             [](CCmdUI* ui) {
-                                 CWorkArea* area = extGetWorkArea();
-                                 ui->Enable(area && area->IsDatabaseOpen() && !extIsReadOnly()
-                                            && extAreaHook(&CItemFactories::newAccountPlan));
-                             }});
+    extRegisterShellCommand(ID_NEW_ACCOUNT_PLAN, {[] {
+                                                      CWorkViewPage* page = workPage();
+                                                      if (page && page->Tree()->KindType() == etAccount) {
+                                                          if (!page->Tree()->currentItem())
+                                                              page->Tree()->setCurrentItem(page->Tree()->Root());
+                                                          page->Tree()->RunAreaCommand(ID_NEW_ACCOUNT_PLAN);
+                                                          return;
+                                                      }
+                                                      const auto& newChart =
+                                                          extRequireHook(&CItemFactories::newAccountPlan);
+                                                      long id = 0;
+                                                      newChart(id);
+                                                  },
+                                                  [](CCmdUI* ui) {
+                                                      CWorkArea* area = extGetWorkArea();
+                                                      ui->Enable(area && area->IsDatabaseOpen() && !extIsReadOnly()
+                                                                 && extAreaHook(&CItemFactories::newAccountPlan));
+                                                  }});
     extRegisterShellCommand(ID_BINDER_WINDOW_OPEN, {[] {
                                                         const long binder = selectedBinder();
                                                         if (!binder)

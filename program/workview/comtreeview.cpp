@@ -1414,9 +1414,8 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
         CNode* node = nodeOf(item);
         for (UINT command : {30700u, 31039u})
             if (const int state = commandState(command, node); state >= 0)
-                add(&menu, command, state > 0, [command, id = node->m_id] {
-                    extRequireHook (&CTemplateFactories::runTemplateCommand)(command, id);
-                });
+                add(&menu, command, state > 0,
+                    [command, id = node->m_id] { extArea<CTemplateFactories>().runTemplateCommand(command, id); });
     }
     add(&menu, ID_PROPERTIES, CanShowProperties(), [this] { ShowProperties(); });
     menu.exec(event->globalPos());
