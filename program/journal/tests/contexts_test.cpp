@@ -3,6 +3,8 @@
 // layers below) nor what the windows keep for the run. A context ended leaves nothing for the next.
 #include "program/areas.h"
 
+#include <QWidget> // before the grids' header, which holds a QPointer of one
+
 #include "platform/core/context.h"
 #include "program/accounts/bankdialogs.h"
 #include "program/accounts/simplecurrency.h"
@@ -12,6 +14,7 @@
 #include "program/shell/defaultview.h"
 #include "program/shell/ids.h"
 #include "program/shell/objecthooks.h"
+#include "program/workview/workpage.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +74,7 @@ TEST(AreaContexts, TwoContextsShareNothingTheAreasRegister)
 {
     ScopedContext first;
     RegisterProgramAreas();
+    InstallWorkViews(); // as the program does at start-up
     const Registered whole = registered();
     EXPECT_TRUE(whole.items && whole.accounts && whole.templates && whole.operations && whole.documents);
     EXPECT_TRUE(whole.treeCommand && whole.workPage && whole.accessPage && whole.findBar);
@@ -131,6 +135,7 @@ TEST(AreaContexts, AnEndedContextLeavesNothingForTheNext)
     {
         ScopedContext ended;
         RegisterProgramAreas();
+        InstallWorkViews();
         ASSERT_NE(registered(), Registered{});
     }
     ScopedContext next;
