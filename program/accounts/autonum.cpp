@@ -276,9 +276,9 @@ void RegisterAutonumObjects()
 {
     if (!FirstRegistration(&RegisterAutonumObjects))
         return;
-    CShellObjectFactories& hooks = extShellObjectFactories();
+    CAccountFactories& hooks = extRegisterArea<CAccountFactories>();
     // Workarea.Autonum(ID): a new rule object, Nothing when the book has no such rule.
-    hooks.workareaMembers[72] = [](const std::vector<COleVariant>& args) {
+    hooks.autonum = [](const std::vector<COleVariant>& args) {
         auto* rule = new CAutonum;
         rule->m_id = args.at(0).lVal;
         if (!rule->Load()) {
@@ -288,11 +288,11 @@ void RegisterAutonumObjects()
         return MemberObject(handOut(rule));
     };
     // Workarea.AutoNums: every rule of the book.
-    hooks.workareaMembers[93] = [](const std::vector<COleVariant>&) {
+    hooks.autonums = [](const std::vector<COleVariant>&) {
         auto* rules = new CAutonums;
         rules->LoadAll(); // a failure was shown; the collection holds what was read
         return MemberObject(rules->GetIDispatch(false));
     };
-    hooks.referenceNames[19] = [](long id, long) { return GetAutonumName(id); };
-    hooks.releaseCaches.push_back(&ResetAutonumNames);
+    hooks.autonumName = [](long id) { return GetAutonumName(id); };
+    extAreaEvents().releaseCaches.push_back(&ResetAutonumNames);
 }

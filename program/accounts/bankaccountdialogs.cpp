@@ -112,7 +112,7 @@ void CExtraAccountDlg::showLedger()
 
 void CExtraAccountDlg::OnLedgerDots()
 {
-    const auto& select = extShellObjectFactories().selectElement;
+    const auto& select = extAreaHook(&CDocumentFactories::selectElement);
     if (!select)
         return;
     SELECTOR_PARAMS request;

@@ -3,6 +3,7 @@
 #include "base/foundation/commandids.h"
 #include "base/ui/appdata.h"
 #include "data/reference/banks.h"
+#include "platform/core/context.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/accounts/bank.h"
@@ -93,8 +94,10 @@ private:
 
 } // namespace
 
-int CBankDialog::s_sortColumn = 0;
-bool CBankDialog::s_sortDescending = false;
+CBankDialog::SortOrder& CBankDialog::Sort()
+{
+    return zemState<SortOrder>();
+}
 
 // ---- one bank --------------------------------------------------------------------------------
 
@@ -288,22 +291,23 @@ void CBankDialog::sortRows()
     for (int k = 0; k < l->topLevelItemCount(); ++k)
         ids.push_back(reflist::Id(l->topLevelItem(k)));
     std::stable_sort(ids.begin(), ids.end(),
-                     [](long a, long b) { return bankBefore(a, b, s_sortColumn, s_sortDescending); });
+                     [](long a, long b) { return bankBefore(a, b, Sort().column, Sort().descending); });
     l->clear();
     for (long id : ids) {
         reflist::Append(l, {}, id, kBankImage);
         setRowTexts(l->topLevelItemCount() - 1);
     }
     l->header()->setSortIndicatorShown(true);
-    l->header()->setSortIndicator(s_sortColumn, s_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    l->header()->setSortIndicator(Sort().column, Sort().descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     if (selected)
         reflist::SelectId(l, selected);
 }
 
 void CBankDialog::SortBy(int column)
 {
-    s_sortDescending = column == s_sortColumn && !s_sortDescending;
-    s_sortColumn = column;
+    SortOrder& sort = Sort();
+    sort.descending = column == sort.column && !sort.descending;
+    sort.column = column;
     sortRows();
 }
 

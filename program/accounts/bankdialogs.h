@@ -54,9 +54,12 @@ public:
     // begins with it; Backspace empties it.
     void OnFindKey(int key);
 
-    // The sort shared by every banks list of the run (not stored).
-    static int s_sortColumn;
-    static bool s_sortDescending;
+    // The sort shared by every banks list of the context (not stored).
+    struct SortOrder {
+        int column = 0;
+        bool descending = false;
+    };
+    static SortOrder& Sort();
 
 protected:
     DECLARE_MESSAGE_MAP()

@@ -11,12 +11,6 @@
 
 namespace {
 
-// The work area's DISPIDs of the members made here.
-enum : long { kCurs = 6, kBanks = 15, kRateKinds = 26, kCur = 53, kBank = 62, kRateKind = 69 };
-// Workarea.FindGUID's kind of banks, and the element-text kind of currencies.
-constexpr long kGuidBank = 25;
-constexpr long kTextCurrency = 28;
-
 // An object as a member's answer: the variant takes the reference the object was made with.
 COleVariant object(IDispatch* dispatch)
 {
@@ -62,29 +56,29 @@ void RegisterCurrencyObjects()
 {
     if (!FirstRegistration(&RegisterCurrencyObjects))
         return;
-    CShellObjectFactories& f = extShellObjectFactories();
-    f.workareaMembers[kCurs] = [](const auto&) { return object(CCurrencyHash::CreateCollection()); };
-    f.workareaMembers[kCur] = [](const auto& args) {
+    CAccountFactories& f = extRegisterArea<CAccountFactories>();
+    f.currencies = [](const auto&) { return object(CCurrencyHash::CreateCollection()); };
+    f.currency = [](const auto& args) {
         return object(CCurrencyHash::GetDispatch(CCurrencyHash::GetCurrency(idArgument(args))));
     };
-    f.workareaMembers[kBanks] = [](const auto&) { return object((new CBanks)->GetIDispatch(false)); };
-    f.workareaMembers[kBank] = [](const auto& args) { return object(CBankHash::CreateCopy(idArgument(args))); };
-    f.workareaMembers[kRateKinds] = [](const auto&) { return object(CRateKinds::Create()); };
-    f.workareaMembers[kRateKind] = [](const auto& args) { return object(CRateKindHash::GetRateKind(idArgument(args))); };
+    f.banks = [](const auto&) { return object((new CBanks)->GetIDispatch(false)); };
+    f.bank = [](const auto& args) { return object(CBankHash::CreateCopy(idArgument(args))); };
+    f.rateKinds = [](const auto&) { return object(CRateKinds::Create()); };
+    f.rateKind = [](const auto& args) { return object(CRateKindHash::GetRateKind(idArgument(args))); };
 
-    f.findByGuid[kGuidBank] = [](const ::GUID& guid) -> IDispatch* {
+    f.findBank = [](const ::GUID& guid) -> IDispatch* {
         const long id = guid == GUID_NULL ? 0 : BANK_INFO::DB_GetGUID(guid);
         return id ? CBankHash::CreateCopy(id) : nullptr;
     };
-    f.elementTexts[kTextCurrency] = fillCurrencyText;
-    f.referenceNames[kTextCurrency] = [](long id, long) {
+    f.currencyText = fillCurrencyText;
+    f.currencyName = [](long id) {
         const CCurrencyImpl* currency = CCurrencyHash::GetCurrency(id);
         return currency ? currency->m_fullName : QStringLiteral("???");
     };
-    f.releaseCaches.push_back([] {
+    extAreaEvents().releaseCaches.push_back([] {
         CCurrencyHash::ReleaseAll();
         CRateKindHash::ReleaseAll();
         CBankHash::RemoveAll();
     });
-    f.exitInstance.push_back(CCurrencyHash::EndPresetRun);
+    extAreaEvents().exitInstance.push_back(CCurrencyHash::EndPresetRun);
 }

@@ -59,10 +59,10 @@ void RegisterElementObjects()
 {
     if (!FirstRegistration(&RegisterElementObjects))
         return;
-    CShellObjectFactories& f = extShellObjectFactories();
-    f.agentObjects[104] = [](CNode* agent) { return GetAgentBankAccounts(agent->m_id)->GetIDispatch(true); };
-    f.entityObjects[112] = GetEntityAsset;
-    f.releaseCaches.push_back([] {
+    CAccountFactories& f = extRegisterArea<CAccountFactories>();
+    f.agentBankAccounts = [](CNode* agent) { return GetAgentBankAccounts(agent->m_id)->GetIDispatch(true); };
+    f.entityAsset = GetEntityAsset;
+    extAreaEvents().releaseCaches.push_back([] {
         releaseAllAccounts();
         ReleaseAllAssets();
     });

@@ -47,6 +47,6 @@ void RegisterAccountObjects()
     RegisterAutonumCommand();
     RegisterAccountDialogCommands();
     RegisterElementObjects();
-    extShellObjectFactories().treeCommands[{long(etAgent), ID_CHANGE_TYPE}] = changeAgentType;
-    extShellObjectFactories().accountList = &CSelectAccountsDlg::ParseAccountList;
+    extRegisterArea<CAccountFactories>().changeAgentType = changeAgentType;
+    extRegisterArea<CAccountFactories>().accountList = &CSelectAccountsDlg::ParseAccountList;
 }

@@ -3,6 +3,7 @@
 #include "base/controls/editdots.h"
 #include "base/foundation/patterns.h"
 #include "base/ui/appdata.h"
+#include "platform/core/context.h"
 #include "program/accounts/currency.h"
 #include "program/accounts/currencydialogs.h"
 #include "program/accounts/rates.h"
@@ -77,7 +78,18 @@ COleCurrency SimpleCurrencyMath::Rate(const COleCurrency& sum, const COleCurrenc
 
 // ---- the dialog ------------------------------------------------------------------------------------
 
-bool CSimpleCurrencyDialog::s_bLockRate = false;
+namespace {
+
+struct SimpleCurrencyLock {
+    bool locked = false;
+};
+
+} // namespace
+
+bool& CSimpleCurrencyDialog::LockRate()
+{
+    return zemState<SimpleCurrencyLock>().locked;
+}
 
 BEGIN_MESSAGE_MAP(CSimpleCurrencyDialog, CHCDialog)
 ON_CONTROL(EN_DOTS_BUTTON, 3054, OnCurrencyDots)
@@ -117,7 +129,7 @@ BOOL CSimpleCurrencyDialog::OnInitDialog()
     }
     showSum();
     if (auto* lock = qobject_cast<QAbstractButton*>(GetDlgItemWidget(11040)))
-        lock->setChecked(s_bLockRate);
+        lock->setChecked(LockRate());
     // Each figure shows its plain form while it is edited and is taken when it is left.
     auto* form = new EditorForm([this](QLineEdit* e) {
         const int id = e->property("zemCtrlId").toInt();
@@ -151,7 +163,7 @@ void CSimpleCurrencyDialog::updateControls()
         if (CWnd* w = GetDlgItem(id))
             w->EnableWindow(on);
     if (CWnd* w = GetDlgItem(11006))
-        w->EnableWindow(on && !s_bLockRate);
+        w->EnableWindow(on && !LockRate());
     if (on) {
         SetDlgItemText(11065, FormatRateCaption(CCurrencyHash::GetCurrency(m_nCurrencyID),
                                                 CCurrencyHash::GetCurrency(kBaseCurrency), false));
@@ -194,7 +206,7 @@ bool CSimpleCurrencyDialog::readField(int id, COleCurrency& value)
 void CSimpleCurrencyDialog::TakeSum()
 {
     if (readField(11005, m_sum) && foreign()) {
-        if (s_bLockRate) {
+        if (LockRate()) {
             m_rate = math().Rate(m_sum, m_amount);
             showRate();
         } else {
@@ -210,7 +222,7 @@ void CSimpleCurrencyDialog::TakeAmount()
     if (!foreign())
         return;
     if (readField(11003, m_amount)) {
-        if (s_bLockRate) {
+        if (LockRate()) {
             m_rate = math().Rate(m_sum, m_amount);
             showRate();
         } else {
@@ -223,7 +235,7 @@ void CSimpleCurrencyDialog::TakeAmount()
 
 void CSimpleCurrencyDialog::TakeRate()
 {
-    if (!foreign() || s_bLockRate)
+    if (!foreign() || LockRate())
         return;
     if (readField(11006, m_rate)) {
         m_sum = math().Sum(m_amount, m_rate);
@@ -276,7 +288,7 @@ void CSimpleCurrencyDialog::OnCurrencyDots()
 
 void CSimpleCurrencyDialog::SetLockRate(bool on)
 {
-    s_bLockRate = on;
+    LockRate() = on;
     if (auto* lock = qobject_cast<QAbstractButton*>(GetDlgItemWidget(11040)))
         lock->setChecked(on);
     updateControls();

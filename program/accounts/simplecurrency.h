@@ -32,8 +32,8 @@ public:
 
     long m_nCurrencyID = 0; // 0 none, 1 the base currency, else a foreign one
     COleCurrency m_sum, m_amount, m_rate;
-    // Kept for the run of the program: the rate follows sum and amount while it is set.
-    static bool s_bLockRate;
+    // Kept in the context: the rate follows sum and amount while it is set.
+    static bool& LockRate();
 
     BOOL OnInitDialog() override;
     void OnOK() override;

@@ -48,8 +48,8 @@ void RegisterAdminCommands()
                                             ui->Enable(FALSE);
                                     }});
     CWorkArea::s_configUpdates = [] { RunConfigUpdates(); };
-    CElementSheet::s_accessPage = [](ElementType kind, long id, const QString& name,
-                                     const CAclCheckRights&) -> std::unique_ptr<CPropertyPage> {
+    CElementSheet::AccessPageHook() = [](ElementType kind, long id, const QString& name,
+                                         const CAclCheckRights&) -> std::unique_ptr<CPropertyPage> {
         auto page = std::make_unique<CAclPropertyPage>(kind, id);
         page->m_strName = name;
         return page;

@@ -195,7 +195,7 @@ void CDBGenericPage::DoDataExchange(CDataExchange* pDX)
 void CDBGenericPage::OnCompany()
 {
     long chosen = m_myCompany;
-    if (const auto& select = extShellObjectFactories().selectElement) {
+    if (const auto& select = extAreaHook(&CDocumentFactories::selectElement)) {
         SELECTOR_PARAMS request;
         request.SelectedID = m_myCompany;
         if (!select(request, etAgent))

@@ -45,8 +45,6 @@
 
 namespace {
 
-enum : long { kFinder = 30, kBrowse = 39, kOpenDocument = 78 };
-
 long optionalLong(const std::vector<COleVariant>& args, size_t i)
 {
     if (i >= args.size())
@@ -151,15 +149,15 @@ void RegisterDocumentObjects()
 {
     if (!FirstRegistration(&RegisterDocumentObjects))
         return;
-    CShellObjectFactories& hooks = extShellObjectFactories();
-    hooks.workareaMembers[kFinder] = [](const std::vector<COleVariant>&) { return MemberObject(CreateDocumentFinder()); };
-    hooks.workareaMembers[kBrowse] = [](const std::vector<COleVariant>& args) { return COleVariant(LONG(browse(args))); };
-    hooks.workareaMembers[kOpenDocument] = [](const std::vector<COleVariant>& args) {
+    CDocumentFactories& hooks = extRegisterArea<CDocumentFactories>();
+    hooks.finder = [](const std::vector<COleVariant>&) { return MemberObject(CreateDocumentFinder()); };
+    hooks.browse = [](const std::vector<COleVariant>& args) { return COleVariant(LONG(browse(args))); };
+    hooks.openDocument = [](const std::vector<COleVariant>& args) {
         return MemberObject(OpenDocument(optionalLong(args, 0)));
     };
     hooks.selectElement = SelectElement;
-    hooks.elementProperties[etFolder] = ShowFolderProperties;
-    hooks.elementProperties[etBinder] = ShowBinderProperties;
+    hooks.folderProperties = ShowFolderProperties;
+    hooks.binderProperties = ShowBinderProperties;
     COperationPPGeneric::s_selectFormItem = [](long& formId) { return SelectFormItem(QString(), formId, false); };
     // Operation.ShowProps: a document in the trash shows its trash page, any other its sheet.
     extOperationWindows().showProps = [](COperation* op) {
@@ -188,24 +186,24 @@ void RegisterDocumentObjects()
         return true;
     };
     // The frame's new chart of accounts: the account tree shows it at once when it is open.
-    extRegisterShellCommand(ID_NEW_ACCOUNT_PLAN,
-                            {[] {
-                                 CWorkViewPage* page = workPage();
-                                 if (page && page->Tree()->KindType() == etAccount) {
-                                     if (!page->Tree()->currentItem())
-                                         page->Tree()->setCurrentItem(page->Tree()->Root());
-                                     page->Tree()->RunAreaCommand(ID_NEW_ACCOUNT_PLAN);
-                                     return;
-                                 }
-                                 long id = 0;
-                                 extShellObjectFactories().treeCommands.at({long(etAccount), ID_NEW_ACCOUNT_PLAN})(id);
-                             },
-                             [](CCmdUI* ui) {
-                                 CWorkArea* area = extGetWorkArea();
-                                 ui->Enable(area && area->IsDatabaseOpen() && !extIsReadOnly()
-                                            && extShellObjectFactories().treeCommands.count(
-                                                {long(etAccount), ID_NEW_ACCOUNT_PLAN}));
-                             }});
+    extRegisterShellCommand(ID_NEW_ACCOUNT_PLAN, {[] {
+                                                      CWorkViewPage* page = workPage();
+                                                      if (page && page->Tree()->KindType() == etAccount) {
+                                                          if (!page->Tree()->currentItem())
+                                                              page->Tree()->setCurrentItem(page->Tree()->Root());
+                                                          page->Tree()->RunAreaCommand(ID_NEW_ACCOUNT_PLAN);
+                                                          return;
+                                                      }
+                                                      const auto& newChart =
+                                                          extRequireHook(&CItemFactories::newAccountPlan);
+                                                      long id = 0;
+                                                      newChart(id);
+                                                  },
+                                                  [](CCmdUI* ui) {
+                                                      CWorkArea* area = extGetWorkArea();
+                                                      ui->Enable(area && area->IsDatabaseOpen() && !extIsReadOnly()
+                                                                 && extAreaHook(&CItemFactories::newAccountPlan));
+                                                  }});
     extRegisterShellCommand(ID_BINDER_WINDOW_OPEN, {[] {
                                                         const long binder = selectedBinder();
                                                         if (!binder)

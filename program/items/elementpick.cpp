@@ -96,7 +96,7 @@ bool TakeLikeFound(long kind, const std::vector<long>& ids, long& id, UINT notFo
 
 bool PickElement(long kind, long& id, bool groups)
 {
-    const auto& select = extShellObjectFactories().selectElement;
+    const auto& select = extAreaHook(&CDocumentFactories::selectElement);
     if (!select)
         return false;
     SELECTOR_PARAMS request;

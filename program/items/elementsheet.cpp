@@ -1,6 +1,7 @@
 #include "program/items/elementsheet.h"
 
 #include "base/ui/appdata.h"
+#include "platform/core/contexthook.h"
 #include "platform/core/datetime.h"
 #include "program/items/factlist.h"
 #include "program/items/itemsupport.h"
@@ -52,16 +53,21 @@ CElementSheet::CElementSheet(const QString& caption, ElementType kind, long id, 
 
 CElementSheet::~CElementSheet() = default;
 
+CElementSheet::AccessPageFactory& CElementSheet::AccessPageHook()
+{
+    return zemHook<CElementSheet, AccessPageFactory>();
+}
+
 bool IsAclPageEnabled()
 {
-    return extGetAppData()->m_bDesignMode && CElementSheet::s_accessPage;
+    return extGetAppData()->m_bDesignMode && CElementSheet::AccessPageHook();
 }
 
 void CElementSheet::AddAccessPage()
 {
     if (m_access || !IsAclPageEnabled())
         return;
-    m_access = s_accessPage(m_kind, m_id, m_name, m_rights);
+    m_access = AccessPageHook()(m_kind, m_id, m_name, m_rights);
     if (m_access)
         AddPage(m_access.get());
 }

@@ -52,10 +52,11 @@ public:
 
     CAclCheckRights m_rights;
 
-    // The access page of an element, made by the administration area (empty: not linked).
+    // The access page of an element, made by the administration area (in the context; empty: not
+    // registered).
     using AccessPageFactory = std::function<std::unique_ptr<CPropertyPage>(ElementType kind, long id, const QString& name,
                                                                            const CAclCheckRights& rights)>;
-    static inline AccessPageFactory s_accessPage;
+    static AccessPageFactory& AccessPageHook();
 
     // The parameters and facts pages, then the access page unless the sheet has none.
     void AddValuePages(bool facts, bool access = true);

@@ -45,20 +45,20 @@ void RegisterElementSheets()
 {
     if (!FirstRegistration(&RegisterElementSheets))
         return;
-    auto& sheets = extShellObjectFactories().elementProperties;
-    sheets[etAccount] = ShowAccountPropertiesByID;
-    sheets[etAgent] = EditAgentProperties;
-    sheets[etEntity] = ShowEntityProperties;
-    sheets[etMisc] = ShowMiscProperties;
+    CItemFactories& sheets = extRegisterArea<CItemFactories>();
+    sheets.accountProperties = ShowAccountPropertiesByID;
+    sheets.agentProperties = EditAgentProperties;
+    sheets.entityProperties = ShowEntityProperties;
+    sheets.miscProperties = ShowMiscProperties;
     // The account tree's new chart of accounts: the chart's id goes back to the tree.
-    extShellObjectFactories().treeCommands[{long(etAccount), ID_NEW_ACCOUNT_PLAN}] = [](long& id) {
+    sheets.newAccountPlan = [](long& id) {
         SHORT_ACCOUNT_INFO record;
         if (!NewAccountPlanDialog(record))
             return false;
         id = record.ID;
         return true;
     };
-    extShellObjectFactories().elementValuePage = makeValuePage;
+    extRegisterArea<CItemFactories>().elementValuePage = makeValuePage;
     RegisterUnitsCommand();
     RegisterEnumsCommand();
 }

@@ -199,7 +199,7 @@ QString CEntityPPAccounts::RefText(long id) const
 
 bool CEntityPPAccounts::Choose(long& id)
 {
-    const auto& select = extShellObjectFactories().selectElement;
+    const auto& select = extAreaHook(&CDocumentFactories::selectElement);
     if (!select)
         return false;
     SELECTOR_PARAMS request;

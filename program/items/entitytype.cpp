@@ -99,7 +99,7 @@ void RegisterEntityTypeCommand()
 {
     if (!FirstRegistration(&RegisterEntityTypeCommand))
         return;
-    extShellObjectFactories().treeCommands[{long(etEntity), ID_CHANGE_TYPE}] = [](long& id) {
+    extRegisterArea<CItemFactories>().changeEntityType = [](long& id) {
         CNode* node = id ? CElementRegistry::GetEntityNode(id) : nullptr;
         if (!node || node->m_type < 2)
             return false; // groups keep their kind

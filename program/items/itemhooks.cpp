@@ -74,44 +74,42 @@ void RegisterUnitObjects()
 {
     if (!FirstRegistration(&RegisterUnitObjects))
         return;
-    CShellObjectFactories& f = extShellObjectFactories();
-    f.workareaMembers[7] = [](const std::vector<COleVariant>&) {
+    CItemFactories& f = extRegisterArea<CItemFactories>();
+    f.units = [](const std::vector<COleVariant>&) {
         return ItemsObjectAnswer(CreateUnitsCollection()->GetIDispatch(false));
     };
-    f.workareaMembers[59] = [](const std::vector<COleVariant>& args) {
+    f.unit = [](const std::vector<COleVariant>& args) {
         LoadAllUnits();
         return ItemsObjectAnswer(CloneUnitDispatch(FindUnit(argLong(args.at(0)))));
     };
-    f.workareaMembers[70] = [](const std::vector<COleVariant>& args) {
+    f.enumeration = [](const std::vector<COleVariant>& args) {
         return ItemsObjectAnswer(ItemsDispatch(GetEnumFromVariant(args.at(0))));
     };
-    f.workareaMembers[80] = [](const std::vector<COleVariant>& args) {
-        return ItemsObjectAnswer(GetNormFromVariant(args.at(0)));
-    };
-    f.workareaMembers[89] = [](const std::vector<COleVariant>&) {
+    f.norm = [](const std::vector<COleVariant>& args) { return ItemsObjectAnswer(GetNormFromVariant(args.at(0))); };
+    f.enumerations = [](const std::vector<COleVariant>&) {
         return ItemsObjectAnswer((new CEnumCollection)->GetIDispatch(false));
     };
-    f.findByGuid[28] = [](const ::GUID& guid) -> IDispatch* {
+    f.findUnit = [](const ::GUID& guid) -> IDispatch* {
         const long id = UNIT_INFO::DB_GetGUID(guid);
         return id ? CloneUnitDispatch(FindUnit(id)) : nullptr;
     };
-    f.preloads[16] = PreloadSeries;
-    f.elementTexts[16] = seriesText;
-    f.elementTexts[27] = unitText;
-    f.referenceNames[17] = [](long id, long enumId) { return GetEnumItemName(enumId, id); };
-    f.referenceNames[18] = [](long id, long) { return GetEnumName(id); };
-    f.referenceNames[26] = [](long id, long) { return GetPriceKindName(id); };
-    f.referenceNames[27] = [](long id, long) {
+    f.preloadSeries = PreloadSeries;
+    f.seriesText = seriesText;
+    f.unitText = unitText;
+    f.enumValueName = [](long id, long enumId) { return GetEnumItemName(enumId, id); };
+    f.enumName = [](long id) { return GetEnumName(id); };
+    f.priceKindName = [](long id) { return GetPriceKindName(id); };
+    f.unitName = [](long id) {
         const CUnitImpl* unit = FindUnit(id);
         return unit ? unit->m_name : QString();
     };
-    f.referenceNames[29] = [](long id, long) { return GetPriceListName(id); };
-    f.referenceNames[45] = [](long id, long) { return GetNormName(id); };
-    f.entityObjects[107] = entityUnitsDispatch;
-    f.entityObjects[111] = [](CNode* entity) { return GetEntitySeriesDispatch(entity->m_id); };
-    f.entityObjects[113] = [](CNode* entity) { return GetEntityRecipesDispatch(entity->m_id); };
+    f.priceListName = [](long id) { return GetPriceListName(id); };
+    f.normName = [](long id) { return GetNormName(id); };
+    f.entityUnits = entityUnitsDispatch;
+    f.entitySeries = [](CNode* entity) { return GetEntitySeriesDispatch(entity->m_id); };
+    f.entityRecipes = [](CNode* entity) { return GetEntityRecipesDispatch(entity->m_id); };
     f.unitShortName = UnitShortName;
-    f.releaseCaches.push_back([] {
+    extAreaEvents().releaseCaches.push_back([] {
         entityUnits().ReleaseAll();
         ReleaseAllUnits();
         ReleaseAllSeries();

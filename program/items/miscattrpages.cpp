@@ -101,9 +101,9 @@ COleVariant& dateOf(FULL_MISC_INFO& r, int row)
 // A project's form or user dialog: its name comes through the element texts of the project items.
 constexpr long kFormLink = 14;
 
-const CShellObjectFactories::FormItemHooks& formItems()
+std::function<bool(long&)> selectFormItem()
 {
-    return extShellObjectFactories().formItems;
+    return extAreaHook(&CTemplateFactories::selectFormItem);
 }
 
 // The element kinds a link refers to (folder 1 ... template 7), as element types.
@@ -197,7 +197,7 @@ bool SelectMiscLinkedValue(long& value, long kind)
     if (isElementLink(kind))
         chosen = PickElement(kind - 1, id, true);
     else if (kind == kFormLink)
-        chosen = formItems().select && formItems().select(id);
+        chosen = selectFormItem() && selectFormItem()(id);
     else if (kind == 19)
         chosen = SelectAutonum(id);
     else if (kind == 26)
@@ -239,7 +239,7 @@ bool ParseMiscLinkedValue(long kind, const QString& text, long& value)
             return false;
         break;
     case kFormLink:
-        if (!formItems().findByName || !formItems().findByName(t, id))
+        if (const auto find = extAreaHook(&CTemplateFactories::findFormItemByName); !find || !find(t, id))
             return false;
         break;
     case 2:

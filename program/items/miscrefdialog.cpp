@@ -118,7 +118,5 @@ void RegisterMiscRefCommand()
 {
     if (!FirstRegistration(&RegisterMiscRefCommand))
         return;
-    extShellObjectFactories().treeCommands[{long(etMisc), ID_NEW_MISC_REF}] = [](long& id) {
-        return CreateMiscRefType(id);
-    };
+    extRegisterArea<CItemFactories>().newMiscRef = [](long& id) { return CreateMiscRefType(id); };
 }

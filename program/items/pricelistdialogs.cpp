@@ -202,7 +202,7 @@ bool CPriceListDlg::runSheet(long id, CPriceSinglePP& page)
         CAclCheckRights rights;
         rights.Type = etPriceList;
         rights.ID = id;
-        access = CElementSheet::s_accessPage(etPriceList, id, page.m_strName, rights);
+        access = CElementSheet::AccessPageHook()(etPriceList, id, page.m_strName, rights);
         if (access)
             sheet.AddPage(access.get());
     }

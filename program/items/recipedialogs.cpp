@@ -601,7 +601,7 @@ void RegisterRecipesCommand()
 {
     if (!FirstRegistration(&RegisterRecipesCommand))
         return;
-    extShellObjectFactories().treeCommands[{long(etEntity), ID_RECIPES_COMMAND}] = [](long& id) {
+    extRegisterArea<CItemFactories>().editEntityRecipes = [](long& id) {
         CNode* node = id ? CElementRegistry::GetEntityNode(id) : nullptr;
         // Recipes belong to items, not to groups.
         return node && node->m_type >= 1001 && ShowEntityRecipes(id);

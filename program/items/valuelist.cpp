@@ -244,7 +244,7 @@ long FindReferenceByText(long refKind, const QString& text)
     long id = 0;
     switch (refKind) {
     case kFormItemRef: {
-        const auto& find = extShellObjectFactories().formItems.findByName;
+        const auto& find = extAreaHook(&CTemplateFactories::findFormItemByName);
         return find && find(t, id) ? id : 0;
     }
     case 20: return FindAutonumByName(t, id) ? id : 0;
@@ -315,8 +315,8 @@ bool CanSelectReference(long refKind)
     case 4:
     case 5:
     case 6:
-    case 7: return extShellObjectFactories().selectElement != nullptr;
-    case kFormItemRef: return extShellObjectFactories().formItems.select != nullptr;
+    case 7: return extAreaHook(&CDocumentFactories::selectElement) != nullptr;
+    case kFormItemRef: return extAreaHook(&CTemplateFactories::selectFormItem) != nullptr;
     case 20:
     case 27:
     case 28:
@@ -334,7 +334,7 @@ bool SelectReference(long refKind, long& id)
     long chosen = id;
     bool ok = false;
     switch (refKind) {
-    case kFormItemRef: ok = extShellObjectFactories().formItems.select(chosen); break;
+    case kFormItemRef: ok = extRequireHook(&CTemplateFactories::selectFormItem)(chosen); break;
     case 20: ok = SelectAutonum(chosen); break;
     case 27: ok = SelectPriceKind(QString(), chosen); break;
     case 28: ok = SelectUnit(chosen); break;
@@ -344,7 +344,7 @@ bool SelectReference(long refKind, long& id)
     default: {
         SELECTOR_PARAMS request;
         request.SelectedID = chosen;
-        ok = extShellObjectFactories().selectElement(request, refKind - 1);
+        ok = extRequireHook(&CDocumentFactories::selectElement)(request, refKind - 1);
         chosen = request.SelectedID;
     }
     }

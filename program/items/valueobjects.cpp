@@ -10,17 +10,6 @@
 
 namespace {
 
-// The work area's DISPIDs of these members.
-enum : long {
-    kParams = 17,
-    kPriceLists = 22,
-    kPriceKinds = 23,
-    kDefPriceList = 27,
-    kPriceList = 66,
-    kPriceKind = 67,
-    kFacts = 71
-};
-
 // An object for the shell, which takes over the reference handed in.
 COleVariant object(IDispatch* dispatch)
 {
@@ -60,49 +49,47 @@ void RegisterPriceObjects()
 {
     if (!FirstRegistration(&RegisterPriceObjects))
         return;
-    CShellObjectFactories& hooks = extShellObjectFactories();
-    auto& members = hooks.workareaMembers;
-    members[kPriceLists] = [](const std::vector<COleVariant>&) { return object(CreatePriceListsCollection()); };
-    members[kPriceKinds] = [](const std::vector<COleVariant>&) { return object(CreatePriceKindsCollection()); };
-    members[kPriceList] = [](const std::vector<COleVariant>& args) {
+    CItemFactories& hooks = extRegisterArea<CItemFactories>();
+    hooks.priceLists = [](const std::vector<COleVariant>&) { return object(CreatePriceListsCollection()); };
+    hooks.priceKinds = [](const std::vector<COleVariant>&) { return object(CreatePriceKindsCollection()); };
+    hooks.priceList = [](const std::vector<COleVariant>& args) {
         CPriceList* list = GetPriceList(longArg(args, 0));
         return object(list ? list->GetIDispatch(true) : nullptr);
     };
-    members[kPriceKind] = [](const std::vector<COleVariant>& args) {
-        return object(GetPriceKindDispatch(longArg(args, 0)));
-    };
-    members[kDefPriceList] = [](const std::vector<COleVariant>&) { return COleVariant(LONG(GetDefaultPriceListId())); };
-    members[-kDefPriceList] = [](const std::vector<COleVariant>& args) {
+    hooks.priceKind = [](const std::vector<COleVariant>& args) { return object(GetPriceKindDispatch(longArg(args, 0))); };
+    hooks.defPriceList = [](const std::vector<COleVariant>&) { return COleVariant(LONG(GetDefaultPriceListId())); };
+    hooks.setDefPriceList = [](const std::vector<COleVariant>& args) {
         setDefaultPriceList(longArg(args, 0));
         return COleVariant();
     };
-    members[kParams] = [](const std::vector<COleVariant>&) { return object(GetDatabaseParams()->GetIDispatch(true)); };
-    members[kFacts] = [](const std::vector<COleVariant>& args) {
+    hooks.params = [](const std::vector<COleVariant>&) { return object(GetDatabaseParams()->GetIDispatch(true)); };
+    hooks.facts = [](const std::vector<COleVariant>& args) {
         const COleVariant date = args.empty() ? COleVariant::Missing() : args[0];
         return object(GetDatabaseFacts(FactsDateArgument(date))->GetIDispatch(true));
     };
     // The element objects' own parameters and facts; the element keeps them, and a script that
     // holds them past the element finds no Parent.
-    auto& values = hooks.elementValues;
-    values.params = [](CCmdTarget* owner, long kind, long id, long subKind) -> CCmdTarget* {
+    CItemFactories& values = hooks;
+    values.elementParams = [](CCmdTarget* owner, long kind, long id, long subKind) -> CCmdTarget* {
         auto* params = new CParamCollection(owner);
         params->m_key = FullElementType{ElementType(kind), id, subKind};
         return params;
     };
-    values.facts = [](CCmdTarget* owner, long kind, long id, long subKind, const COleDateTime& date) -> CCmdTarget* {
+    values.elementFacts = [](CCmdTarget* owner, long kind, long id, long subKind,
+                             const COleDateTime& date) -> CCmdTarget* {
         return new CFacts(FullElementType{ElementType(kind), id, subKind}, date, owner);
     };
     values.factsOf = [](CCmdTarget* facts, const COleDateTime& date) {
         return SameFactDate(static_cast<CFacts*>(facts)->m_date, date);
     };
-    values.release = [](CCmdTarget* kept) {
+    values.releaseValues = [](CCmdTarget* kept) {
         if (auto* params = dynamic_cast<CParamCollection*>(kept))
             params->m_owner = nullptr;
         else if (auto* facts = dynamic_cast<CFacts*>(kept))
             facts->m_parent = nullptr;
         kept->ExternalRelease();
     };
-    hooks.releaseCaches.push_back([] {
+    extAreaEvents().releaseCaches.push_back([] {
         extPriceKinds().ReleaseAll();
         extPriceLists().ReleaseAll();
         ReleaseDatabaseParams();

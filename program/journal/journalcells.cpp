@@ -3,6 +3,7 @@
 #include "base/foundation/datetext.h"
 #include "base/foundation/elementtype.h"
 #include "base/ui/appdata.h"
+#include "platform/core/context.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/fontscale.h"
 #include "program/accounts/currency.h"
@@ -88,10 +89,19 @@ bool JournalHasCurrencyPart(CTransaction& t)
 
 // ---- columns -----------------------------------------------------------------------------------
 
+namespace {
+
+// The journal's column widths of the context, and whether the user chose them.
+struct JournalColumnWidths {
+    std::array<int, CJournalColumns::kCount> widths = CJournalColumns::kDefaults;
+    bool chosen = false;
+};
+
+} // namespace
+
 std::array<int, CJournalColumns::kCount>& CJournalColumns::Widths()
 {
-    static std::array<int, kCount> widths = kDefaults;
-    return widths;
+    return zemState<JournalColumnWidths>().widths;
 }
 
 std::array<int, CJournalColumns::kCount> CJournalColumns::Defaults(const QFont& font)
@@ -104,8 +114,7 @@ std::array<int, CJournalColumns::kCount> CJournalColumns::Defaults(const QFont& 
 
 bool& CJournalColumns::Chosen()
 {
-    static bool chosen = false;
-    return chosen;
+    return zemState<JournalColumnWidths>().chosen;
 }
 
 std::array<int, CJournalColumns::kCount> CJournalColumns::Fit(const QFont& font, int width)

@@ -5,6 +5,7 @@
 #include "base/foundation/patterns.h"
 #include "base/ui/appdata.h"
 #include "platform/com/dispatchdriver.h"
+#include "platform/core/contexthook.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/accounts/currency.h"
@@ -40,17 +41,20 @@ constexpr COLORREF kDefault = COLORREF(-1);
 // rights and keep the change marks).
 enum : DISPID { kTransPrice = 10, kTransQty = 11, kTransDate = 30 };
 
-// The column widths of the two transaction grids live as long as the program.
+// The column widths of the two transaction grids live as long as the context.
+struct TransactionGridWidths {
+    std::array<int, 6> list = {20, 80, 60, 80, 120, 120};
+    std::array<int, 6> ent = {120, 60, 90, 90, 90, 60};
+};
+
 std::array<int, 6>& listWidths()
 {
-    static std::array<int, 6> widths = {20, 80, 60, 80, 120, 120};
-    return widths;
+    return zemState<TransactionGridWidths>().list;
 }
 
 std::array<int, 6>& entWidths()
 {
-    static std::array<int, 6> widths = {120, 60, 90, 90, 90, 60};
-    return widths;
+    return zemState<TransactionGridWidths>().ent;
 }
 
 void putProperty(CCmdTarget* target, DISPID id, const COleVariant& value)
@@ -536,13 +540,14 @@ void CJournalEntGrid::OpenFindBar()
         m_findBar->setFocus();
         return;
     }
-    if (!s_openFindBar) {
+    const FindBarMaker& open = FindBarHook();
+    if (!open) {
         JournalShowError(
             COleDispatchException(29090, CResources::LoadString(29090).arg(QStringLiteral("CFindFlatDialog"))));
         return;
     }
     m_findPos = m_ptEdit;
-    m_findBar = s_openFindBar(this);
+    m_findBar = open(this);
 }
 
 bool CJournalEntGrid::matches(QPoint pt, const QString& text, const COleCurrency& sum, bool bySum)
@@ -712,4 +717,9 @@ void CJournalCurrencyGrid::OnCellClick(QPoint pt)
         part->SetRateValue(choice.rate);
     }
     InvalidateRow(pt.y());
+}
+
+CJournalEntGrid::FindBarMaker& CJournalEntGrid::FindBarHook()
+{
+    return zemHook<CJournalEntGrid, FindBarMaker>();
 }

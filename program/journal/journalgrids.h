@@ -89,8 +89,10 @@ public:
     void PreDestroy() override;
 
     // The find bar of lists, made by the area that builds it: a modeless bar over this grid that
-    // allows sums and hands each request to FindNext. Unset, opening it says it is missing.
-    static inline std::function<QWidget*(CJournalEntGrid* owner)> s_openFindBar;
+    // allows sums and hands each request to FindNext; kept in the context. Unset, opening it says
+    // it is missing.
+    using FindBarMaker = std::function<QWidget*(CJournalEntGrid* owner)>;
+    static FindBarMaker& FindBarHook();
     // Brings the open bar to the top, or opens one; the search starts at the current cell.
     void OpenFindBar();
     QWidget* FindBar() const { return m_findBar; }

@@ -56,7 +56,7 @@ void JournalShowError(const COleDispatchException& e)
 
 bool JournalSelectElement(long kind, long& id, long root)
 {
-    const auto& select = extShellObjectFactories().selectElement;
+    const auto& select = extAreaHook(&CDocumentFactories::selectElement);
     if (!select) {
         JournalShowError(COleDispatchException(29090, CResources::LoadString(29090).arg(QStringLiteral("SelectElement"))));
         return false;

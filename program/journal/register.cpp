@@ -1,5 +1,6 @@
 #include "program/journal/register.h"
 
+#include "platform/core/context.h"
 #include "platform/ui/cmdtarget.h"
 #include "program/journal/journaldialogs.h"
 #include "program/journal/journalgrids.h"
@@ -10,6 +11,15 @@
 #include "program/shell/commandhooks.h"
 #include "program/shell/objecthooks.h"
 #include "program/workview/findbar.h"
+
+namespace {
+
+// The find bar of the context's items grid.
+struct ItemsFindBar {
+    CFindFlatDialog* bar = nullptr;
+};
+
+} // namespace
 
 void RegisterJournal()
 {
@@ -25,8 +35,8 @@ void RegisterJournal()
     windows.showTransactionSheet = ShowTransactionSheet;
     // The items grid searches through the lists' find bar. One grid shows at a time (its dialog
     // is modal); a bar left from an earlier grid goes first, with the handler that named it.
-    CJournalEntGrid::s_openFindBar = [](CJournalEntGrid* grid) -> QWidget* {
-        static CFindFlatDialog* bar = nullptr;
+    CJournalEntGrid::FindBarHook() = [](CJournalEntGrid* grid) -> QWidget* {
+        CFindFlatDialog*& bar = zemState<ItemsFindBar>().bar;
         CFindFlatDialog::Close(bar);
         CFindFlatDialog::Open(bar, grid->Viewport(), true, [grid](const FIND_BAR_PARAMS& request) {
             grid->FindNext(request.text, request.sum, request.bySum != 0, request.upward);

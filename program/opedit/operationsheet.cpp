@@ -227,7 +227,7 @@ void COperationPPGeneric::TakeFormText()
 
 void COperationPPGeneric::OnTemplateDots()
 {
-    const auto& select = extShellObjectFactories().selectElement;
+    const auto& select = extAreaHook(&CDocumentFactories::selectElement);
     if (m_bReadOnly || !select)
         return;
     SELECTOR_PARAMS request;

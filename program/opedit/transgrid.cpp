@@ -54,7 +54,7 @@ bool ctrlHeld()
 
 bool selectElement(long kind, long& id)
 {
-    const auto& select = extShellObjectFactories().selectElement;
+    const auto& select = extAreaHook(&CDocumentFactories::selectElement);
     if (!select)
         return false;
     SELECTOR_PARAMS request;

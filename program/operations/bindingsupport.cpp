@@ -110,7 +110,7 @@ long OptionalRoot(const COleVariant& root)
 
 bool SelectElementFor(const QString& member, long kind, long flags, long root, long& id)
 {
-    const auto& select = extShellObjectFactories().selectElement;
+    const auto& select = extAreaHook(&CDocumentFactories::selectElement);
     if (!select)
         ThrowUnavailable(member);
     SELECTOR_PARAMS request;

@@ -368,7 +368,7 @@ IDispatch* COperation::GetBinders()
         rows.ids = &ids;
         rows.QueryDoc(m_id);
     }
-    const auto& make = extShellObjectFactories().elementCollection;
+    const auto& make = extAreaHook(&CTemplateFactories::elementCollection);
     return make ? make(etBinder, ids, 0) : nullptr;
 }
 

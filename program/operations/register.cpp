@@ -22,18 +22,6 @@
 
 namespace {
 
-enum : long {
-    kLastDocDate = 28,
-    kStateSet = 29,
-    kCreateOperation = 38,
-    kCreateOperationGuid = 49,
-    kOperation = 63,
-    kOperations = 68,
-    kRemoveFromCache = 100,
-};
-constexpr long kOperationKind = 10; // Workarea.FindGUID
-constexpr long kOperationText = 9; // the element-text request
-
 // An object for the shell, which takes over the one reference.
 COleVariant object(IDispatch* dispatch)
 {
@@ -157,15 +145,14 @@ void RegisterOperationObjects()
     if (!FirstRegistration(&RegisterOperationObjects))
         return;
     CParam::s_resolveElement = resolveParamElement;
-    CShellObjectFactories& hooks = extShellObjectFactories();
-    auto& members = hooks.workareaMembers;
-    members[kLastDocDate] = [](const std::vector<COleVariant>&) {
+    COperationFactories& hooks = extRegisterArea<COperationFactories>();
+    hooks.lastDocDate = [](const std::vector<COleVariant>&) {
         CMainApp* app = extGetMainApp();
         return app ? COleVariant(app->m_currentDate) : COleVariant();
     };
-    members[kStateSet] = [](const std::vector<COleVariant>&) { return object(CStateSet::Create()); };
-    members[kCreateOperation] = [](const std::vector<COleVariant>&) { return object(newOperation(GUID_NULL)); };
-    members[kCreateOperationGuid] = [](const std::vector<COleVariant>& args) {
+    hooks.stateSet = [](const std::vector<COleVariant>&) { return object(CStateSet::Create()); };
+    hooks.createOperation = [](const std::vector<COleVariant>&) { return object(newOperation(GUID_NULL)); };
+    hooks.createOperationGuid = [](const std::vector<COleVariant>& args) {
         COleVariant text(args.at(0));
         text.ChangeType(VT_BSTR);
         ::GUID guid = GUID_NULL;
@@ -174,25 +161,25 @@ void RegisterOperationObjects()
             ThrowInvalidArgument();
         return object(newOperation(guid));
     };
-    members[kOperation] = [](const std::vector<COleVariant>& args) {
+    hooks.operation = [](const std::vector<COleVariant>& args) {
         const long id = argLong(args, 0);
         return object(id ? operation(id) : nullptr);
     };
-    members[kOperations] = [](const std::vector<COleVariant>& args) {
+    hooks.operations = [](const std::vector<COleVariant>& args) {
         const long kind = argLong(args, 0);
         std::vector<long> ids;
         LoadDocIds(kind - 1, argLong(args, 1), ids); // the shell has checked the kind
         return object(CreateOperations(std::move(ids)));
     };
-    members[kRemoveFromCache] = [](const std::vector<COleVariant>& args) {
+    hooks.removeFromCache = [](const std::vector<COleVariant>& args) {
         COperationHash::Remove(argLong(args, 0));
         return COleVariant();
     };
-    hooks.findByGuid[kOperationKind] = [](const ::GUID& guid) -> IDispatch* {
+    hooks.findOperation = [](const ::GUID& guid) -> IDispatch* {
         const long id = SHORT_OPERATION_INFO::DB_GetGUID(guid);
         return id ? operation(id) : nullptr;
     };
-    hooks.elementTexts[kOperationText] = operationText;
+    hooks.operationText = operationText;
     hooks.elementOperations = [](long kind, long id) {
         std::vector<long> ids;
         LoadDocIds(kind, id, ids);
@@ -204,7 +191,7 @@ void RegisterOperationObjects()
     };
     hooks.operationList = [](const std::vector<long>& ids) { return CreateOperations(ids); };
     RegisterBindingObjects();
-    hooks.releaseCaches.push_back([] {
+    extAreaEvents().releaseCaches.push_back([] {
         COperationHash::RemoveAll();
         CStaticStateHash::RemoveAll();
     });

@@ -129,7 +129,7 @@ bool COperation::BrowseTemplate(const COleVariant& flagsArg)
         if (!select(chosen, m_formId))
             return false;
     } else {
-        const auto& select = extShellObjectFactories().selectElement;
+        const auto& select = extAreaHook(&CDocumentFactories::selectElement);
         if (!select)
             ThrowUnavailable(QStringLiteral("Operation.BrowseTemplate"));
         SELECTOR_PARAMS request;

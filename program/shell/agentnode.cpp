@@ -81,12 +81,11 @@ void CAgent::AssignFrom(const CNode& node)
     }
 }
 
-template <DISPID N>
+template <DISPID N, auto Make>
 IDispatch* CAgent::AccountsObject()
 {
-    const auto& members = extShellObjectFactories().agentObjects;
-    if (auto it = members.find(N); it != members.end())
-        return it->second(this);
+    if (const auto make = extAreaHook(Make))
+        return make(this);
     ThrowUnavailable(QStringLiteral("Agent.") + agentMap().find(N)->name);
 }
 
@@ -163,7 +162,7 @@ const DispatchMap& CAgent::agentMap()
         DispatchMapBuilder<CNode>(m).readOnly(u"Image", 101, &CNode::ImageProp).readOnly(u"Params", 102, &CNode::ParamsProp);
         DispatchMapBuilder<A>(m)
             .property(u"Code", 103, &A::GetCode, &A::SetCode)
-            .readOnly(u"BankAccounts", 104, &A::AccountsObject<104>)
+            .readOnly(u"BankAccounts", 104, &A::AccountsObject<104, &CAccountFactories::agentBankAccounts>)
             .property(u"DateIn", 105, &A::GetDateIn, &A::SetDateIn)
             .property(u"DateOut", 106, &A::GetDateOut, &A::SetDateOut)
             .property(u"VatNo", 107, &A::GetText<&A::m_vatNo>, &A::SetText<&A::m_vatNo>)

@@ -4,6 +4,7 @@
 #include "data/reference/accounts.h"
 #include "data/reference/agents.h"
 #include "data/reference/entities.h"
+#include "platform/core/contexthook.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/resources.h"
 #include "program/shell/ids.h"
@@ -82,8 +83,8 @@ QWidget* CDefaultView::CreateViewWidget(QWidget* parent)
     m_emptyHint->setWordWrap(true);
     m_pages->addWidget(m_emptyHint);
 
-    if (s_workPageFactory)
-        m_page = s_workPageFactory(m_pages);
+    if (const WorkPageFactory& make = WorkPageFactoryHook())
+        m_page = make(m_pages);
     if (m_page) {
         m_pages->addWidget(m_page->WebWidget());
         m_pages->addWidget(m_page->WorkWidget());
@@ -244,4 +245,9 @@ void CDefaultView::fillLevel(QTreeWidgetItem* parent)
         if (parent->childCount() == 0)
             parent->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
     }
+}
+
+CDefaultView::WorkPageFactory& CDefaultView::WorkPageFactoryHook()
+{
+    return zemHook<CDefaultView, WorkPageFactory>();
 }

@@ -42,7 +42,8 @@ public:
 class CDefaultView : public CView {
 public:
     using WorkPageFactory = std::function<std::unique_ptr<CWorkPage>(QWidget* parent)>;
-    static inline WorkPageFactory s_workPageFactory;
+    // The work page, made by the area that builds it (in the context; without it: none).
+    static WorkPageFactory& WorkPageFactoryHook();
     CWorkPage* WorkPage() const { return m_page.get(); }
 
     void OnUpdate(CView* pSender, LPARAM lHint) override;

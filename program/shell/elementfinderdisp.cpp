@@ -86,7 +86,7 @@ public:
 private:
     IDispatch* GetElems()
     {
-        const auto& make = extShellObjectFactories().elementCollection;
+        const auto& make = extAreaHook(&CTemplateFactories::elementCollection);
         if (!make)
             return nullptr;
         std::vector<long> ids;

@@ -90,8 +90,8 @@ public:
 
 private:
     static const DispatchMap& agentMap();
-    // Members whose objects the accounts area makes.
-    template <DISPID N>
+    // Members whose objects the accounts area makes by `Make`.
+    template <DISPID N, auto Make>
     IDispatch* AccountsObject();
     QString GetCode() { return m_code; }
     void SetCode(const QString& v) { SetField(m_code, v); }
@@ -149,8 +149,8 @@ public:
 private:
     static const DispatchMap& entityMap();
     long effective(bool own, long CEntity::*field);
-    // Members whose objects the items area makes.
-    template <DISPID N>
+    // Members whose objects the items area (the asset: the accounts area) makes by `Make`.
+    template <DISPID N, auto Make>
     IDispatch* ItemObject();
     template <QString CEntity::*F>
     QString GetText()

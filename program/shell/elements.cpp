@@ -46,7 +46,7 @@ void CountElementLoad()
 
 IDispatch* ElementCollection(long kind, const std::vector<long>& ids, long parent)
 {
-    const auto& make = extShellObjectFactories().elementCollection;
+    const auto& make = extAreaHook(&CTemplateFactories::elementCollection);
     return make ? make(kind, ids, parent) : nullptr;
 }
 
@@ -60,7 +60,7 @@ const CViewInfo& ElementViewInfo(ElementType kind)
 
 CNode* CreateElementNode(long kind)
 {
-    if (const auto& make = extShellObjectFactories().templates.makeNode; kind == etTemplate && make)
+    if (const auto& make = extAreaHook(&CTemplateFactories::makeTemplateNode); kind == etTemplate && make)
         return make();
     switch (kind) {
     case etFolder: return new CFolder;
@@ -175,7 +175,7 @@ bool FillElementText(long kind, ELEMENT_TEXT_REQUEST& request)
         for (const QString& text :
              {entity->m_name, entity->m_tag, entity->m_cat, entity->m_nom, entity->m_art, entity->m_bar})
             *s++ = text;
-        const auto& unitName = extShellObjectFactories().unitShortName;
+        const auto& unitName = extAreaHook(&CItemFactories::unitShortName);
         const long unit = entity->EffectiveUnitId();
         s[0] = unit && unitName ? unitName(unit) : QString();
         s[1] = entity->GetLabel();
@@ -197,9 +197,8 @@ bool FillElementText(long kind, ELEMENT_TEXT_REQUEST& request)
         return true;
     }
     default: {
-        const auto& texts = extShellObjectFactories().elementTexts;
-        auto it = texts.find(kind);
-        return it != texts.end() && it->second(request);
+        const auto text = AreaElementText(kind);
+        return text && text(request);
     }
     }
 }

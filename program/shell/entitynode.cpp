@@ -94,12 +94,11 @@ long CEntity::effective(bool own, long CEntity::*field)
     return parent ? static_cast<CEntity*>(CElementRegistry::GetEntityNode(parent))->*field : 0;
 }
 
-template <DISPID N>
+template <DISPID N, auto Make>
 IDispatch* CEntity::ItemObject()
 {
-    const auto& members = extShellObjectFactories().entityObjects;
-    if (auto it = members.find(N); it != members.end())
-        return it->second(this);
+    if (const auto make = extAreaHook(Make))
+        return make(this);
     ThrowUnavailable(QStringLiteral("Entity.") + entityMap().find(N)->name);
 }
 
@@ -162,13 +161,13 @@ const DispatchMap& CEntity::entityMap()
             .property(u"Bar", 105, &E::GetText<&E::m_bar>, &E::SetText<&E::m_bar>);
         DispatchMapBuilder<CNode>(m).readOnly(u"Params", 106, &CNode::ParamsProp);
         DispatchMapBuilder<E>(m)
-            .readOnly(u"EntUnits", 107, &E::ItemObject<107>)
+            .readOnly(u"EntUnits", 107, &E::ItemObject<107, &CItemFactories::entityUnits>)
             .readOnly(u"Nested", 108, &E::GetNested)
             .property(u"UnitID", 109, &E::GetUnitID, &E::SetUnitID)
             .property(u"UnSelf", 110, &E::GetUnSelf, &E::SetUnSelf)
-            .readOnly(u"SeriesColl", 111, &E::ItemObject<111>)
-            .readOnly(u"Asset", 112, &E::ItemObject<112>)
-            .readOnly(u"Recipes", 113, &E::ItemObject<113>)
+            .readOnly(u"SeriesColl", 111, &E::ItemObject<111, &CItemFactories::entitySeries>)
+            .readOnly(u"Asset", 112, &E::ItemObject<112, &CAccountFactories::entityAsset>)
+            .readOnly(u"Recipes", 113, &E::ItemObject<113, &CItemFactories::entityRecipes>)
             .property(u"AcSelf", 114, &E::GetAcSelf, &E::SetAcSelf)
             .property(u"AccID", 115, &E::GetAccID, &E::SetAccID)
             .readOnly(u"IsAsset", 116, &E::GetIsAsset)

@@ -155,7 +155,7 @@ bool CBinder::Rename(const QString& text)
 
 IDispatch* CBinder::GetOperations()
 {
-    const auto& make = extShellObjectFactories().elementOperations;
+    const auto& make = extAreaHook(&COperationFactories::elementOperations);
     if (!make)
         ThrowUnavailable(QStringLiteral("Binder.Operations"));
     return make(etBinder, m_id);

@@ -73,7 +73,7 @@ enum : UINT {
     ID_SCRIPT_DEBUGGING = 30962,
     ID_MENU_ACTIONS = 31060,
     ID_RUN_DEFERRED = 31087,
-    // Commands of the element tree that areas above the shell carry out (treeCommands): a new
+    // Commands of the element tree that areas above the shell carry out (AreaTreeCommand): a new
     // chart of accounts, a new reference analytic, an element's type, an item's recipes.
     ID_NEW_ACCOUNT_PLAN = 30685,
     ID_NEW_MISC_REF = 30688,

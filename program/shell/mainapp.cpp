@@ -196,7 +196,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
 
     CAddInsManager::GetManager().SetRequiredFlags(0x00010002);
     m_steps << QStringLiteral("addins-host");
-    if (const auto& global = extShellObjectFactories().globalObject)
+    if (const auto& global = extAreaHook(&CTemplateFactories::globalObject))
         state->SetGlobal(global(), QStringLiteral("*1603*"));
     m_steps << QStringLiteral("global");
     // Add-ins load on their first use: the program starts without waiting for them.
@@ -325,7 +325,7 @@ int CMainApp::ExitInstance()
 {
     m_steps << QStringLiteral("exit");
     extSaveCustomColors();
-    for (const auto& atExit : extShellObjectFactories().exitInstance)
+    for (const auto& atExit : extAreaEvents().exitInstance)
         atExit();
     CAppData* state = extGetAppData();
     state->ExitInstance();

@@ -865,7 +865,7 @@ LRESULT CMainFrame::OnSettingChange(WPARAM wParam, LPARAM lParam)
     if (wParam == SETTING_VIEW && UINT(lParam) == m_currentView)
         PostMessage(WM_COMMAND, ID_REFRESH);
     if (wParam == SETTING_UI_FONT)
-        for (const auto& changed : extShellObjectFactories().uiFontChanged)
+        for (const auto& changed : extAreaEvents().uiFontChanged)
             changed();
     return 0;
 }
@@ -883,9 +883,8 @@ LRESULT CMainFrame::OnLoadCache(WPARAM wParam, LPARAM lParam)
     if (!ids || !extGetWorkArea())
         return 0;
     if (kind < 1 || kind > 4) {
-        const auto& preloads = extShellObjectFactories().preloads;
-        if (auto it = preloads.find(kind); it != preloads.end())
-            it->second(std::vector<long>(ids->begin(), ids->end()));
+        if (const auto preload = AreaPreload(kind))
+            preload(std::vector<long>(ids->begin(), ids->end()));
         return 0;
     }
     // Each missing element is read once into the registry; those already loaded are skipped.
@@ -963,7 +962,7 @@ LRESULT CMainFrame::OnElementPage(WPARAM wParam, LPARAM lParam)
         *request = ELEMENT_PAGE_REQUEST();
         return 1;
     }
-    const auto& make = extShellObjectFactories().elementValuePage;
+    const auto& make = extAreaHook(&CItemFactories::elementValuePage);
     request->Page =
         make ? make(request->Operation, long(wParam), request->Qualifier, request->ID, request->Caption) : nullptr;
     return 1;
@@ -974,7 +973,7 @@ LRESULT CMainFrame::OnAccountList(WPARAM wParam, LPARAM lParam)
     // Only the low word names the operation (12 + operation).
     const int operation = int(LOWORD(wParam)) - 12;
     auto* list = reinterpret_cast<ACCOUNT_LIST*>(lParam);
-    const auto& service = extShellObjectFactories().accountList;
+    const auto& service = extAreaHook(&CAccountFactories::accountList);
     if (operation < 0 || operation > 5 || !list || !service)
         return 0;
     return service(*list, operation) ? 1 : 0;
@@ -1016,7 +1015,7 @@ LRESULT CMainFrame::OnAccountVisible(WPARAM wParam, LPARAM lParam)
 LRESULT CMainFrame::OnScriptSaveKeyed(WPARAM, LPARAM lParam)
 {
     const auto* request = reinterpret_cast<const SCRIPT_SAVE_REQUEST*>(lParam);
-    const auto& save = extShellObjectFactories().templates.saveScript;
+    const auto& save = extAreaHook(&CTemplateFactories::saveTemplateScript);
     if (!request || request->kind != 0 || !request->text || !save)
         return 0;
     return save(request->key, *request->text) ? 1 : 0;
@@ -1038,7 +1037,7 @@ LRESULT CMainFrame::OnSelectElement(WPARAM wParam, LPARAM lParam)
 {
     auto* record = reinterpret_cast<ELEMENT_SELECT_REQUEST*>(lParam);
     const long kind = long(wParam);
-    const auto& select = extShellObjectFactories().selectElement;
+    const auto& select = extAreaHook(&CDocumentFactories::selectElement);
     CWorkArea* area = extGetWorkArea();
     if (!record || !select || !area || !area->IsDatabaseOpen() || (kind != etAccount && kind != etEntity))
         return 0;

@@ -84,7 +84,7 @@ void CNode::Clear()
 static void releaseValues(CCmdTarget*& kept)
 {
     if (CCmdTarget* values = std::exchange(kept, nullptr)) {
-        if (const auto& release = extShellObjectFactories().elementValues.release)
+        if (const auto& release = extAreaHook(&CItemFactories::releaseValues))
             release(values);
         else
             values->ExternalRelease();
@@ -103,7 +103,7 @@ void CNode::ReleaseFacts()
 
 IDispatch* CNode::ParamsProp()
 {
-    const auto& make = extShellObjectFactories().elementValues.params;
+    const auto& make = extAreaHook(&CItemFactories::elementParams);
     if (!make)
         ThrowUnavailable(QStringLiteral("Params"));
     if (!m_params)
@@ -113,17 +113,17 @@ IDispatch* CNode::ParamsProp()
 
 IDispatch* CNode::FactsProp(const COleVariant& date)
 {
-    const auto& hooks = extShellObjectFactories().elementValues;
-    if (!hooks.facts)
+    const CItemFactories* items = extFindArea<CItemFactories>();
+    if (!items || !items->elementFacts)
         ThrowUnavailable(QStringLiteral("Facts"));
     COleDateTime day;
     if (!extCheckOptionalDate(date, day)) {
         day = COleDateTime::GetCurrentTime();
         extTrimTime(day);
     }
-    if (!m_facts || !hooks.factsOf(m_facts, day)) {
+    if (!m_facts || !items->factsOf(m_facts, day)) {
         ReleaseFacts();
-        m_facts = hooks.facts(this, GetElementType(), m_id, ValuesSubKind(), day);
+        m_facts = items->elementFacts(this, GetElementType(), m_id, ValuesSubKind(), day);
     }
     return m_facts ? m_facts->GetIDispatch(true) : nullptr;
 }
@@ -180,9 +180,8 @@ void CNode::AssignFrom(const CNode& n)
 
 bool CNode::ShowProperties()
 {
-    const auto& sheets = extShellObjectFactories().elementProperties;
-    const auto it = sheets.find(GetElementType());
-    return it != sheets.end() && m_id && it->second(m_id);
+    const auto sheet = AreaElementProperties(GetElementType());
+    return sheet && m_id && sheet(m_id);
 }
 
 bool CNode::ShowProps()

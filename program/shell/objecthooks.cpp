@@ -1,36 +1,121 @@
 #include "program/shell/objecthooks.h"
 
+#include "base/foundation/elementtype.h"
 #include "data/session/bookcaches.h"
 #include "platform/core/context.h"
+#include "program/shell/ids.h"
 
 #include <set>
 
 namespace {
 
-// What the areas above the shell registered in this context, and the tables they filled.
-struct ShellObjects {
-    ShellObjects()
+// The areas registered in this context and the lists of their events.
+struct ShellAreas {
+    ShellAreas()
     {
         // The areas' cache releases run whenever a book closes.
         extBookCacheReleases().push_back([] {
-            for (const auto& release : extShellObjectFactories().releaseCaches)
+            for (const auto& release : extAreaEvents().releaseCaches)
                 release();
         });
     }
-    CShellObjectFactories factories;
+    CAreaEvents events;
     std::set<void (*)()> registered;
 };
 
+// A name without the id's companion value.
+std::function<QString(long, long)> byId(std::function<QString(long)> name)
+{
+    if (!name)
+        return nullptr;
+    return [name = std::move(name)](long id, long) { return name(id); };
+}
+
 } // namespace
 
-CShellObjectFactories& extShellObjectFactories()
+CAreaNotRegistered::CAreaNotRegistered(const char* area)
+    : std::logic_error(std::string("The program area \"") + area + "\" is not registered")
+{}
+
+CAreaEvents& extAreaEvents()
 {
-    return zemState<ShellObjects>().factories;
+    return zemState<ShellAreas>().events;
 }
 
 bool FirstRegistration(void (*area)())
 {
-    return zemState<ShellObjects>().registered.insert(area).second;
+    return zemState<ShellAreas>().registered.insert(area).second;
+}
+
+std::function<bool(ELEMENT_TEXT_REQUEST&)> AreaElementText(long kind)
+{
+    switch (kind) {
+    case 9: return extAreaHook(&COperationFactories::operationText);
+    case 14: return extAreaHook(&CTemplateFactories::projectItemText);
+    case 16: return extAreaHook(&CItemFactories::seriesText);
+    case 27: return extAreaHook(&CItemFactories::unitText);
+    case 28: return extAreaHook(&CAccountFactories::currencyText);
+    default: return nullptr;
+    }
+}
+
+std::function<QString(long, long)> AreaReferenceName(long kind)
+{
+    switch (kind) {
+    case 14: return byId(extAreaHook(&CTemplateFactories::projectItemName));
+    case 17: return extAreaHook(&CItemFactories::enumValueName);
+    case 18: return byId(extAreaHook(&CItemFactories::enumName));
+    case 19: return byId(extAreaHook(&CAccountFactories::autonumName));
+    case 26: return byId(extAreaHook(&CItemFactories::priceKindName));
+    case 27: return byId(extAreaHook(&CItemFactories::unitName));
+    case 28: return byId(extAreaHook(&CAccountFactories::currencyName));
+    case 29: return byId(extAreaHook(&CItemFactories::priceListName));
+    case 45: return byId(extAreaHook(&CItemFactories::normName));
+    default: return nullptr;
+    }
+}
+
+std::function<IDispatch*(const ::GUID&)> AreaFinderByGuid(long kind)
+{
+    switch (kind) {
+    case 10: return extAreaHook(&COperationFactories::findOperation);
+    case 25: return extAreaHook(&CAccountFactories::findBank);
+    case 28: return extAreaHook(&CItemFactories::findUnit);
+    default: return nullptr;
+    }
+}
+
+std::function<void(const std::vector<long>&)> AreaPreload(long kind)
+{
+    return kind == 16 ? extAreaHook(&CItemFactories::preloadSeries) : nullptr;
+}
+
+std::function<bool(long)> AreaElementProperties(long kind)
+{
+    switch (kind) {
+    case etFolder: return extAreaHook(&CDocumentFactories::folderProperties);
+    case etAccount: return extAreaHook(&CItemFactories::accountProperties);
+    case etAgent: return extAreaHook(&CItemFactories::agentProperties);
+    case etEntity: return extAreaHook(&CItemFactories::entityProperties);
+    case etMisc: return extAreaHook(&CItemFactories::miscProperties);
+    case etBinder: return extAreaHook(&CDocumentFactories::binderProperties);
+    case etTemplate: return extAreaHook(&CTemplateFactories::templateProperties);
+    default: return nullptr;
+    }
+}
+
+std::function<bool(long&)> AreaTreeCommand(long treeKind, UINT command)
+{
+    switch (command) {
+    case ID_NEW_ACCOUNT_PLAN: return treeKind == etAccount ? extAreaHook(&CItemFactories::newAccountPlan) : nullptr;
+    case ID_NEW_MISC_REF: return treeKind == etMisc ? extAreaHook(&CItemFactories::newMiscRef) : nullptr;
+    case ID_RECIPES_COMMAND: return treeKind == etEntity ? extAreaHook(&CItemFactories::editEntityRecipes) : nullptr;
+    case ID_CHANGE_TYPE:
+        if (treeKind == etEntity)
+            return extAreaHook(&CItemFactories::changeEntityType);
+        return treeKind == etAgent ? extAreaHook(&CAccountFactories::changeAgentType) : nullptr;
+    default: return nullptr;
+    }
 }
 
 COleVariant MemberObject(IDispatch* object)

@@ -1,16 +1,18 @@
 #pragma once
-// Automation objects that areas above the shell make: the collections of tree elements (the
-// automation model) and the Site snapshot of the element tree. The shell's own objects (the work
-// area, element objects, the element finder) hand them out through these factories, so the shell
-// needs no include of theirs; each area fills its factory once at start-up.
+// What areas above the shell make for it: script objects (the collections of tree elements, the
+// Site snapshot of the element tree, the work area's members), element texts, sheets and tree
+// commands. The shell's own objects hand them out through each area's interface, so the shell
+// needs no include of theirs; each area fills its own once per context at registration.
 
+#include "platform/core/context.h"
 #include "platform/core/olevariant.h"
 #include "platform/core/unknown.h"
 
 #include <QString>
 
 #include <functional>
-#include <map>
+#include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -37,114 +39,244 @@ struct SELECTOR_PARAMS {
 // without a result); it raises its errors as the shell's own members do (automationerrors.h).
 using AutomationMember = std::function<COleVariant(const std::vector<COleVariant>& args)>;
 
-struct CShellObjectFactories {
+// The objects, element texts and commands that the areas above the shell make for it: one
+// interface per area, which its registration fills in the current context and callers find by
+// its type. A member left empty means that the area (or that part of it) was not registered:
+// tests of the areas below fill what they link.
+
+// program/templates: the collections of tree elements, the template element, the project's
+// forms, the global object of scripts and the tax reports.
+struct CTemplateFactories {
+    static constexpr char kArea[] = "templates";
     // A new collection of tree elements of ElementType `kind` (0-6) holding `ids` in order;
     // `parent` is the element whose children they are (0: none, e.g. search results). One
     // reference for the caller.
     std::function<IDispatch*(long kind, const std::vector<long>& ids, long parent)> elementCollection;
+    // The global object of scripts (no reference added), registered with the application state
+    // at start-up so that every script host adds it as its global-members item.
+    std::function<IUnknown*()> globalObject;
+    // The project's forms and user dialogs for the areas below the template area: the chooser of
+    // one (true on OK, the choice in `id`), and the first whose name holds a typed text (true with
+    // its id; an empty text gives 0; none found says so and gives false).
+    std::function<bool(long& id)> selectFormItem;
+    std::function<bool(const QString& text, long& id)> findFormItemByName;
+    // The template element's class (a new object with one reference for the caller), the element
+    // tree's commands on a template (30700 its editor, 31039 its program as text) with their
+    // state (-1 not offered, 0 disabled, 1 enabled), and the storing of a keyed script editor's
+    // text as a template's program (main window message WM_SCRIPT_SAVE_KEYED): true when stored.
+    std::function<CNode*()> makeTemplateNode;
+    std::function<int(UINT command, CNode* node)> templateCommandState;
+    std::function<void(UINT command, long id)> runTemplateCommand;
+    std::function<bool(long id, const QString& text)> saveTemplateScript;
+    // A template's property sheet: true when the user confirmed it.
+    std::function<bool(long id)> templateProperties;
+    // A project item's texts (short name, name) and name; false or empty when there is none.
+    std::function<bool(ELEMENT_TEXT_REQUEST& request)> projectItemText;
+    std::function<QString(long id)> projectItemName;
+    // Workarea.ProjectItem, ProjectItems, TaxReport and TaxReports.
+    AutomationMember projectItem, projectItems, taxReport, taxReports;
+};
+
+// program/workview: the Site object of the element tree made last.
+struct CWorkViewFactories {
+    static constexpr char kArea[] = "workview";
     // A new Site object for the element tree's current item, or null when no item is selected
     // or no tree exists. One reference for the caller.
     std::function<IDispatch*()> site;
-    // Work-area members by DISPID (a property's put under the negative DISPID). A member that
-    // no area lists raises "not available in this version" (29090).
-    std::map<long, AutomationMember> workareaMembers;
-    // Workarea.FindGUID of the kinds whose objects live above the shell (10 operations, 25 banks,
-    // 28 units ...), by the script's kind: the object, or null when no element has the GUID.
-    std::map<long, std::function<IDispatch*(const ::GUID& guid)>> findByGuid;
-    // Element texts (frame message WM_ZEM_ELEMTEXT) of the kinds whose caches live above the shell, by the
-    // message's kind: false when the element does not exist.
-    std::map<long, std::function<bool(ELEMENT_TEXT_REQUEST& request)>> elementTexts;
-    // Names of the reference kinds whose caches live above the shell (frame message
-    // WM_ZEM_MAINREQUEST: 14 project item, 17 enumeration value of the enumeration `extra`, 18
-    // enumeration, 19 autonumbering, 26 price kind, 27 unit, 28 currency, 29 price list, 45
-    // norm), by the message's kind: the name, or what the kind shows for one that does not exist.
-    std::map<long, std::function<QString(long id, long extra)>> referenceNames;
-    // Preloads (frame message WM_ZEM_LOADCACHE) of the kinds whose caches live above the shell (16 series),
-    // by the message's kind: reads the ids not cached yet in one query.
-    std::map<long, std::function<void(const std::vector<long>& ids)>> preloads;
-    // Members of an entity's object whose objects live above the shell (its further units 107,
-    // series 111, asset card 112 and recipes 113), by DISPID: the object with one reference for
-    // the caller.
-    std::map<long, std::function<IDispatch*(CNode* entity)>> entityObjects;
-    // Members of an agent's object whose objects live above the shell (its bank accounts 104),
-    // by DISPID: the object with one reference for the caller.
-    std::map<long, std::function<IDispatch*(CNode* agent)>> agentObjects;
-    // The parameters and facts of the element objects, which the items area makes: a new
-    // collection for the owner key (kind, id, sub-kind) with `owner` as its Parent, one reference
-    // for the caller; whether kept facts are those of a date; and the release of either, which
-    // first detaches it from its owner. Empty when the area is not linked.
-    struct ElementValueHooks {
-        std::function<CCmdTarget*(CCmdTarget* owner, long kind, long id, long subKind)> params;
-        std::function<CCmdTarget*(CCmdTarget* owner, long kind, long id, long subKind, const COleDateTime& date)> facts;
-        std::function<bool(CCmdTarget* facts, const COleDateTime& date)> factsOf;
-        std::function<void(CCmdTarget* values)> release;
-    } elementValues;
-    // A new page of an element's parameters (operation 1) or facts (2) for another library's
-    // sheet (main window message WM_ZEM_PARAMSPAGE): the element's kind, qualifier and id and the
-    // caption the page shows. Empty when the items area is not linked.
-    std::function<CPropertyPage*(long operation, long kind, long qualifier, long id, const QString& caption)> elementValuePage;
-    // The account-list service (main window message WM_ZEM_ACCOUNTLIST): runs operation 0-5 on the list and
-    // gives its result. Empty when the accounts area is not linked.
+};
+
+// program/accounts: currencies, rate kinds, banks, autonumbering and the accounts' services.
+struct CAccountFactories {
+    static constexpr char kArea[] = "accounts";
+    // Workarea.Curs, Cur, Banks, Bank, RateKinds, RateKind, Autonum and AutoNums.
+    AutomationMember currencies, currency, banks, bank, rateKinds, rateKind, autonum, autonums;
+    // Workarea.FindGUID of a bank: the object, or null when no bank has the GUID.
+    std::function<IDispatch*(const ::GUID& guid)> findBank;
+    // A currency's texts and name, an autonumbering rule's name.
+    std::function<bool(ELEMENT_TEXT_REQUEST& request)> currencyText;
+    std::function<QString(long id)> currencyName, autonumName;
+    // Agent.BankAccounts and Entity.Asset: the object with one reference for the caller.
+    std::function<IDispatch*(CNode* agent)> agentBankAccounts;
+    std::function<IDispatch*(CNode* entity)> entityAsset;
+    // The agent tree's change of type (31057) of the item `id`: true when it changed.
+    std::function<bool(long& id)> changeAgentType;
+    // The account-list service (main window message WM_ZEM_ACCOUNTLIST): runs operation 0-5 on
+    // the list and gives its result.
     std::function<bool(ACCOUNT_LIST& list, int operation)> accountList;
+};
+
+// program/items: units, series, recipes, enumerations, norms, prices, the parameters and facts
+// and the element sheets.
+struct CItemFactories {
+    static constexpr char kArea[] = "items";
+    // Workarea.Units, Unit, Enum, Norm, Enums, PriceLists, PriceKinds, PriceList, PriceKind,
+    // DefPriceList (its put apart), Params and Facts.
+    AutomationMember units, unit, enumeration, norm, enumerations;
+    AutomationMember priceLists, priceKinds, priceList, priceKind, defPriceList, setDefPriceList;
+    AutomationMember params, facts;
+    // Workarea.FindGUID of a unit: the object, or null when no unit has the GUID.
+    std::function<IDispatch*(const ::GUID& guid)> findUnit;
+    // The frame's preload (WM_ZEM_LOADCACHE) of series: reads the ids not cached yet in one query.
+    std::function<void(const std::vector<long>& ids)> preloadSeries;
+    // The texts of a series and of a unit: false when it does not exist.
+    std::function<bool(ELEMENT_TEXT_REQUEST&request)> seriesText, unitText;
+    // Names (WM_ZEM_MAINREQUEST): of the value `id` of the enumeration `enumId`, of an
+    // enumeration, price kind, unit, price list and norm.
+    std::function<QString(long id, long enumId)> enumValueName;
+    std::function<QString(long id)> enumName, priceKindName, unitName, priceListName, normName;
+    // Entity.EntUnits, SeriesColl and Recipes: the object with one reference for the caller.
+    std::function<IDispatch*(CNode*entity)> entityUnits, entitySeries, entityRecipes;
     // The short name of a unit of measure; empty when there is none.
     std::function<QString(long unitId)> unitShortName;
+    // The parameters and facts of the element objects: a new collection for the owner key
+    // (kind, id, sub-kind) with `owner` as its Parent, one reference for the caller; whether kept
+    // facts are those of a date; and the release of either, which first detaches it from its
+    // owner.
+    std::function<CCmdTarget*(CCmdTarget* owner, long kind, long id, long subKind)> elementParams;
+    std::function<CCmdTarget*(CCmdTarget* owner, long kind, long id, long subKind, const COleDateTime& date)> elementFacts;
+    std::function<bool(CCmdTarget* facts, const COleDateTime& date)> factsOf;
+    std::function<void(CCmdTarget* values)> releaseValues;
+    // A new page of an element's parameters (operation 1) or facts (2) for another library's
+    // sheet (main window message WM_ZEM_PARAMSPAGE): the element's kind, qualifier and id and the
+    // caption the page shows.
+    std::function<CPropertyPage*(long operation, long kind, long qualifier, long id, const QString& caption)> elementValuePage;
+    // The property sheets of accounts, agents, entities and misc items: true when confirmed.
+    std::function<bool(long id)> accountProperties, agentProperties, entityProperties, miscProperties;
+    // The element tree's commands (the id of the item in, of what was made out; true when
+    // something changed): a new chart of accounts (30685), a new reference analytic (30688), an
+    // entity's recipes (31069) and its change of type (31057).
+    std::function<bool(long&id)> newAccountPlan, newMiscRef, editEntityRecipes, changeEntityType;
+};
+
+// program/operations: the documents' objects and their collections.
+struct COperationFactories {
+    static constexpr char kArea[] = "operations";
+    // Workarea.LastDocDate, StateSet, CreateOperation, CreateOperationGUID, Operation, Operations
+    // and MCBind; the removal of a cached operation.
+    AutomationMember lastDocDate, stateSet, createOperation, createOperationGuid, operation, operations;
+    AutomationMember mcBind, removeFromCache;
+    // Workarea.FindGUID of a document: the object, or null when no document has the GUID.
+    std::function<IDispatch*(const ::GUID& guid)> findOperation;
+    // A document's texts: false when it does not exist.
+    std::function<bool(ELEMENT_TEXT_REQUEST& request)> operationText;
     // A new operations collection, one reference for the caller: the documents of an element
     // (ElementType or view code, id) in the work period; or exactly the documents of `ids`.
     std::function<IDispatch*(long kind, long id)> elementOperations;
     std::function<IDispatch*(const std::vector<long>& ids)> operationList;
+    // A document's extra status was stored: the area gives its cached object the text.
+    std::function<void(long id, const QString& status)> documentXStatus;
+};
+
+// program/documents: the element selector, the folders' and binders' sheets and the documents
+// finder.
+struct CDocumentFactories {
+    static constexpr char kArea[] = "documents";
+    // Workarea.Finder, Browse and OpenDocument.
+    AutomationMember finder, browse, openDocument;
+    // The element selector of ElementType `kind` (0-6) run on the request: true on OK, the chosen
+    // id then in the request.
+    std::function<bool(SELECTOR_PARAMS& request, long kind)> selectElement;
+    // The property sheets of folders and binders: true when confirmed.
+    std::function<bool(long id)> folderProperties, binderProperties;
     // The documents selected in the work view's document list, in selection order.
     std::function<std::vector<long>()> selectedDocuments;
-    // A document's extra status was stored: the operations area gives its cached object the text.
-    std::function<void(long id, const QString& status)> documentXStatus;
-    // Run when a book closes: the areas above the shell empty their caches.
+};
+
+// What the areas above the shell do at the program's events.
+struct CAreaEvents {
+    // Run when a book closes: the areas empty their caches.
     std::vector<std::function<void()>> releaseCaches;
     // Run when the application exits, before its state is saved: the areas write what they keep
     // in the user's profile for the next run.
     std::vector<std::function<void()>> exitInstance;
-    // Run when the user-interface font changed: windows of the areas above the shell that the
-    // main window's broadcast does not reach (the project window) take the new font.
+    // Run when the user-interface font changed: windows of the areas that the main window's
+    // broadcast does not reach (the project window) take the new font.
     std::vector<std::function<void()>> uiFontChanged;
-    // The element selector of ElementType `kind` (0-6) run on the request: true on OK, the chosen
-    // id then in the request. Empty when the area that makes the dialog is not linked.
-    std::function<bool(SELECTOR_PARAMS& request, long kind)> selectElement;
-    // The project's forms and user dialogs for the areas below the template area: the chooser of
-    // one (true on OK, the choice in `id`), and the first whose name holds a typed text (true with
-    // its id; an empty text gives 0; none found says so and gives false). Empty when not linked.
-    struct FormItemHooks {
-        std::function<bool(long& id)> select;
-        std::function<bool(const QString& text, long& id)> findByName;
-    } formItems;
-    // The global object of scripts (no reference added), registered with the application state
-    // at start-up so that every script host adds it as its global-members item.
-    std::function<IUnknown*()> globalObject;
-    // The property sheet of an element of ElementType `kind` (0-6), by kind: true when the user
-    // confirmed it (and what changed was written). A kind without an entry has no sheet.
-    std::map<long, std::function<bool(long id)>> elementProperties;
-    // Commands of the element tree on its current item that areas above the shell carry out, by
-    // (ElementType of the tree, command id): the item's element id (0 for the top item) in, the id
-    // of an element the command made out. True when something changed (the tree shows it). A
-    // kind without an entry for a command does not offer it (e.g. the change of type, 31057: the
-    // cached object then holds the new type).
-    std::map<std::pair<long, UINT>, std::function<bool(long& id)>> treeCommands;
-    // What the template area gives the shell: the template element's class (a new object with
-    // one reference for the caller), the element tree's commands on a template (30700 its editor,
-    // 31039 its program as text) with their state (-1 not offered, 0 disabled, 1 enabled), and
-    // the storing of a keyed script editor's text as a template's program (main window message
-    // WM_SCRIPT_SAVE_KEYED): true when stored.
-    struct TemplateHooks {
-        std::function<CNode*()> makeNode;
-        std::function<int(UINT command, CNode* node)> commandState;
-        std::function<void(UINT command, long id)> runCommand;
-        std::function<bool(long id, const QString& text)> saveScript;
-    } templates;
 };
+
+// An area's interface asked for while that area is not registered in the current context.
+class CAreaNotRegistered : public std::logic_error {
+public:
+    explicit CAreaNotRegistered(const char* area);
+};
+
+template <class Area>
+struct AreaSlot {
+    std::unique_ptr<Area> area;
+};
+
+// The area's interface in the current context, made empty at the first call: the area's
+// registration fills it (and a test puts its stand-ins there).
+template <class Area>
+Area& extRegisterArea()
+{
+    auto& slot = zemState<AreaSlot<Area>>();
+    if (!slot.area)
+        slot.area = std::make_unique<Area>();
+    return *slot.area;
+}
+
+// The area's interface, or null when the area is not registered in the current context.
+template <class Area>
+const Area* extFindArea()
+{
+    return zemState<AreaSlot<Area>>().area.get();
+}
+
+// The area's interface; CAreaNotRegistered when the area is not registered.
+template <class Area>
+const Area& extArea()
+{
+    if (const Area* area = extFindArea<Area>())
+        return *area;
+    throw CAreaNotRegistered(Area::kArea);
+}
+
+// A member of an area's interface, empty when the area is not registered: for callers that do
+// without it (answer Nothing, offer no command).
+template <class Area, class Member>
+Member extAreaHook(Member Area::*member)
+{
+    const Area* area = extFindArea<Area>();
+    return area ? area->*member : Member();
+}
+
+// A member of an area's interface that the caller cannot do without; CAreaNotRegistered when the
+// area, or that part of it, is not registered.
+template <class Area, class Member>
+const Member& extRequireHook(Member Area::*member)
+{
+    const Member& hook = extArea<Area>().*member;
+    if (!hook)
+        throw CAreaNotRegistered(Area::kArea);
+    return hook;
+}
+
+// The hooks that the shell's messages and trees find by a kind, taken from the areas'
+// interfaces; empty when no registered area makes that kind.
+// Element texts (WM_ZEM_ELEMTEXT) of the kinds whose caches live above the shell.
+std::function<bool(ELEMENT_TEXT_REQUEST& request)> AreaElementText(long kind);
+// Names (WM_ZEM_MAINREQUEST: 14 project item, 17 enumeration value of the enumeration `extra`,
+// 18 enumeration, 19 autonumbering, 26 price kind, 27 unit, 28 currency, 29 price list, 45 norm).
+std::function<QString(long id, long extra)> AreaReferenceName(long kind);
+// Workarea.FindGUID of the kinds whose objects live above the shell (10 operations, 25 banks,
+// 28 units), by the script's kind.
+std::function<IDispatch*(const ::GUID& guid)> AreaFinderByGuid(long kind);
+// Preloads (WM_ZEM_LOADCACHE) of the kinds whose caches live above the shell (16 series).
+std::function<void(const std::vector<long>& ids)> AreaPreload(long kind);
+// The property sheet of an element of ElementType `kind` (0-6): true when the user confirmed it
+// (and what changed was written). A kind without one has no sheet.
+std::function<bool(long id)> AreaElementProperties(long kind);
+// The element tree's command on its current item, by (ElementType of the tree, command id): the
+// item's element id (0 for the top item) in, the id of an element the command made out; true
+// when something changed (the tree shows it). A tree without one does not offer the command.
+std::function<bool(long& id)> AreaTreeCommand(long treeKind, UINT command);
+
+// The current context's lists of the areas' events.
+CAreaEvents& extAreaEvents();
 
 // A member's object answer: VT_DISPATCH taking the object's reference (VT_EMPTY for null).
 COleVariant MemberObject(IDispatch* object);
-
-// The factories of the current context; an empty one means the area that makes the object is not
-// linked (tests of the shell alone): callers then answer Nothing.
-CShellObjectFactories& extShellObjectFactories();
 
 // True the first time an area registers in the current context: each Register function of an
 // area starts with `if (!FirstRegistration(&RegisterX)) return;`, so the program and a test may

@@ -50,7 +50,7 @@ private:
     // of operations, which the operations area makes; without it the script is told so.
     IDispatch* GetOperations()
     {
-        const auto& make = extShellObjectFactories().elementOperations;
+        const auto& make = extAreaHook(&COperationFactories::elementOperations);
         if (!make)
             ThrowAutomationError(IDS_OPERATIONS_UNAVAILABLE);
         return make(m_info.kind, m_info.id);
@@ -58,10 +58,11 @@ private:
     // The documents selected in the work view's document list.
     IDispatch* GetSelected()
     {
-        const CShellObjectFactories& hooks = extShellObjectFactories();
-        if (!hooks.operationList)
+        const auto list = extAreaHook(&COperationFactories::operationList);
+        if (!list)
             ThrowAutomationError(IDS_OPERATIONS_UNAVAILABLE);
-        return hooks.operationList(hooks.selectedDocuments ? hooks.selectedDocuments() : std::vector<long>{});
+        const auto selected = extAreaHook(&CDocumentFactories::selectedDocuments);
+        return list(selected ? selected() : std::vector<long>{});
     }
     IDispatch* GetApplication()
     {

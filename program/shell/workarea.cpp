@@ -521,11 +521,10 @@ LRESULT CWorkArea::GetTextRequest(WPARAM wParam, LPARAM lParam)
         return 1;
     }
     default: {
-        const auto& names = extShellObjectFactories().referenceNames;
-        const auto it = names.find(kind);
-        if (it == names.end())
+        const auto name = AreaReferenceName(kind);
+        if (!name)
             return 0;
-        request->text = it->second(request->id, request->word);
+        request->text = name(request->id, request->word);
         return 1;
     }
     }

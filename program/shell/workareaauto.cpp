@@ -106,7 +106,7 @@ bool documentRight(long docId, DWORD flag)
 
 IDispatch* collection(long type, const std::vector<long>& ids, long parent = 0)
 {
-    const auto& make = extShellObjectFactories().elementCollection;
+    const auto& make = extAreaHook(&CTemplateFactories::elementCollection);
     return make ? make(type, ids, parent) : nullptr;
 }
 
@@ -266,16 +266,89 @@ R resultAs(COleVariant& value)
     }
 }
 
+// The member of an area's interface that makes the work area's member N (its put when `Put`).
+template <DISPID N, bool Put>
+constexpr auto areaMemberOf()
+{
+    if constexpr (N == 6)
+        return &CAccountFactories::currencies;
+    else if constexpr (N == 7)
+        return &CItemFactories::units;
+    else if constexpr (N == 15)
+        return &CAccountFactories::banks;
+    else if constexpr (N == 17)
+        return &CItemFactories::params;
+    else if constexpr (N == 22)
+        return &CItemFactories::priceLists;
+    else if constexpr (N == 23)
+        return &CItemFactories::priceKinds;
+    else if constexpr (N == 26)
+        return &CAccountFactories::rateKinds;
+    else if constexpr (N == 27)
+        return Put ? &CItemFactories::setDefPriceList : &CItemFactories::defPriceList;
+    else if constexpr (N == 28)
+        return &COperationFactories::lastDocDate;
+    else if constexpr (N == 29)
+        return &COperationFactories::stateSet;
+    else if constexpr (N == 30)
+        return &CDocumentFactories::finder;
+    else if constexpr (N == 38)
+        return &COperationFactories::createOperation;
+    else if constexpr (N == 39)
+        return &CDocumentFactories::browse;
+    else if constexpr (N == 49)
+        return &COperationFactories::createOperationGuid;
+    else if constexpr (N == 53)
+        return &CAccountFactories::currency;
+    else if constexpr (N == 59)
+        return &CItemFactories::unit;
+    else if constexpr (N == 62)
+        return &CAccountFactories::bank;
+    else if constexpr (N == 63)
+        return &COperationFactories::operation;
+    else if constexpr (N == 64)
+        return &CTemplateFactories::projectItem;
+    else if constexpr (N == 65)
+        return &CTemplateFactories::projectItems;
+    else if constexpr (N == 66)
+        return &CItemFactories::priceList;
+    else if constexpr (N == 67)
+        return &CItemFactories::priceKind;
+    else if constexpr (N == 68)
+        return &COperationFactories::operations;
+    else if constexpr (N == 69)
+        return &CAccountFactories::rateKind;
+    else if constexpr (N == 70)
+        return &CItemFactories::enumeration;
+    else if constexpr (N == 71)
+        return &CItemFactories::facts;
+    else if constexpr (N == 72)
+        return &CAccountFactories::autonum;
+    else if constexpr (N == 78)
+        return &CDocumentFactories::openDocument;
+    else if constexpr (N == 80)
+        return &CItemFactories::norm;
+    else if constexpr (N == 82)
+        return &COperationFactories::mcBind;
+    else if constexpr (N == 84)
+        return &CTemplateFactories::taxReport;
+    else if constexpr (N == 85)
+        return &CTemplateFactories::taxReports;
+    else if constexpr (N == 89)
+        return &CItemFactories::enumerations;
+    else if constexpr (N == 93)
+        return &CAccountFactories::autonums;
+}
+
 } // namespace
 
-// A member whose object an area above the shell makes runs there (objecthooks.h); until an
-// area lists it, scripts hear that this version does not have it.
+// A member whose object an area above the shell makes runs there, through the area's interface
+// (objecthooks.h); until that area is registered, scripts hear that this version does not have it.
 template <DISPID N, class R, class... A>
 R CWorkArea::Unavailable(A... args)
 {
-    const auto& members = extShellObjectFactories().workareaMembers;
-    if (auto it = members.find(std::is_void_v<R> ? -long(N) : long(N)); it != members.end()) {
-        COleVariant value = it->second(std::vector<COleVariant>{COleVariant(args)...});
+    if (const AutomationMember member = extAreaHook(areaMemberOf<N, std::is_void_v<R>>())) {
+        COleVariant value = member(std::vector<COleVariant>{COleVariant(args)...});
         if constexpr (!std::is_void_v<R>)
             return resultAs<R>(value);
         else
@@ -438,7 +511,7 @@ IDispatch* CWorkArea::GetMapDisp()
 
 IDispatch* CWorkArea::GetSite()
 {
-    const auto& make = extShellObjectFactories().site;
+    const auto& make = extAreaHook(&CWorkViewFactories::site);
     return make ? make() : nullptr;
 }
 
@@ -512,9 +585,8 @@ IDispatch* CWorkArea::FindGUID(SHORT kind, const QString& text)
         return id ? CElementRegistry::GetDisp(kind - 1, id) : nullptr;
     }
     // Operations, banks and units: their areas find them.
-    const auto& finders = extShellObjectFactories().findByGuid;
-    if (auto it = finders.find(kind); it != finders.end())
-        return it->second(guid);
+    if (const auto find = AreaFinderByGuid(kind))
+        return find(guid);
     if (kind == 10 || kind == 25 || kind == 28)
         ThrowUnavailable(QStringLiteral("Workarea.FindGUID(%1)").arg(kind));
     return nullptr;
@@ -996,7 +1068,7 @@ bool CWorkArea::SetDocXStatus(LONG id, const QString& status)
     const QString padded = (status + QStringLiteral("   ")).left(3);
     if (!SHORT_OPERATION_INFO::DB_SetXStatus(id, padded))
         return false;
-    if (const auto& cached = extShellObjectFactories().documentXStatus)
+    if (const auto& cached = extAreaHook(&COperationFactories::documentXStatus))
         cached(id, padded);
     return true;
 }
@@ -1004,9 +1076,8 @@ bool CWorkArea::SetDocXStatus(LONG id, const QString& status)
 void CWorkArea::RemoveOperationFromCache(LONG id)
 {
     // The operations area keeps the cache; without it nothing is cached to drop.
-    const auto& members = extShellObjectFactories().workareaMembers;
-    if (auto it = members.find(100); it != members.end())
-        it->second({COleVariant(id)});
+    if (const auto remove = extAreaHook(&COperationFactories::removeFromCache))
+        remove({COleVariant(id)});
 }
 
 // ---- user parameters and script calls -----------------------------------------------------------

@@ -45,7 +45,7 @@ bool readLevel(long kind, QUERY_TREE& query, std::vector<long>& ids)
 
 IDispatch* ElementChildren(long kind, long id, long flags)
 {
-    const auto& make = extShellObjectFactories().elementCollection;
+    const auto& make = extAreaHook(&CTemplateFactories::elementCollection);
     if (!make || kind < etFolder || kind > etTemplate)
         return nullptr;
     QUERY_TREE query;

@@ -539,7 +539,8 @@ void RegisterElementCollections()
     RegisterTemplateSelection();
     RegisterTemplateEditor();
     RegisterTemplateElement();
-    extShellObjectFactories().elementCollection = [](long kind, const std::vector<long>& ids, long parent) -> IDispatch* {
+    extRegisterArea<CTemplateFactories>().elementCollection = [](long kind, const std::vector<long>& ids,
+                                                                 long parent) -> IDispatch* {
         if (kind < etFolder || kind > etTemplate)
             return nullptr;
         auto* collection = new CElementCollection(kind, std::vector<LONG>(ids.begin(), ids.end()), parent);

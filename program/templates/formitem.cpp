@@ -287,7 +287,7 @@ IDispatch* CFormItem::GetTemplates()
         void OnRow(const SHORT_TEMPLATE_INFO& row) override { ids.push_back(row.ID); }
     } rows;
     rows.QueryForm(m_id); // a failure was shown; the list holds what was read
-    const auto& make = extShellObjectFactories().elementCollection;
+    const auto& make = extAreaHook(&CTemplateFactories::elementCollection);
     return make ? make(etTemplate, rows.ids, 0) : nullptr;
 }
 
@@ -520,19 +520,19 @@ void RegisterProjectItems()
         info.folderId = item->m_folderId;
         return true;
     };
-    CShellObjectFactories& hooks = extShellObjectFactories();
+    CTemplateFactories& hooks = extRegisterArea<CTemplateFactories>();
     // Workarea.ProjectItem(ID): the cached item, Nothing when unknown.
-    hooks.workareaMembers[64] = [](const std::vector<COleVariant>& args) {
+    hooks.projectItem = [](const std::vector<COleVariant>& args) {
         CFormItem* item = GetFormItem(args.at(0).lVal);
         return MemberObject(item ? item->GetIDispatch(true) : nullptr);
     };
     // Workarea.ProjectItems(Type): the items of type Type - 1 (the shell checked 1 to 4).
-    hooks.workareaMembers[65] = [](const std::vector<COleVariant>& args) {
+    hooks.projectItems = [](const std::vector<COleVariant>& args) {
         COleVariant type(args.at(0));
         type.ChangeType(VT_I4);
         return MemberObject(CreateProjectItems(type.lVal - 1));
     };
-    hooks.elementTexts[kProjectItemKind] = [](ELEMENT_TEXT_REQUEST& request) {
+    hooks.projectItemText = [](ELEMENT_TEXT_REQUEST& request) {
         const CFormItem* item = GetFormItem(request.ID);
         if (!item)
             return false;
@@ -540,9 +540,9 @@ void RegisterProjectItems()
         request.S[1] = item->m_name;
         return true;
     };
-    hooks.referenceNames[kProjectItemKind] = [](long id, long) {
+    hooks.projectItemName = [](long id) {
         const CFormItem* item = GetFormItem(id);
         return item ? item->m_name : QString();
     };
-    hooks.releaseCaches.push_back(&ReleaseFormItems);
+    extAreaEvents().releaseCaches.push_back(&ReleaseFormItems);
 }

@@ -559,5 +559,7 @@ void RegisterGlobalObject()
 {
     if (!FirstRegistration(&RegisterGlobalObject))
         return;
-    extShellObjectFactories().globalObject = []() -> IUnknown* { return CGlobal::Instance().GetIDispatch(false); };
+    extRegisterArea<CTemplateFactories>().globalObject = []() -> IUnknown* {
+        return CGlobal::Instance().GetIDispatch(false);
+    };
 }

@@ -14,6 +14,7 @@
 #include "dialogs/dialogmanager.h"
 #include "outside/forms/formdoc.h"
 #include "outside/forms/formmanager.h"
+#include "platform/core/context.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/items/elementsheet.h"
@@ -630,28 +631,47 @@ BOOL CProjectWindow::OnCmdMsg(UINT nID, int nCode, void* pExtra)
 
 // ---- registration ---------------------------------------------------------------------------
 
+namespace {
+
+// The project window of the context. It closes when the context ends, so that it never points
+// into a context that is gone.
+struct ProjectWindowSlot {
+    CProjectWindow* window = nullptr;
+    ~ProjectWindowSlot()
+    {
+        if (window && QCoreApplication::instance())
+            window->mainWindow()->close();
+    }
+};
+
+CProjectWindow*& projectWindow()
+{
+    return zemState<ProjectWindowSlot>().window;
+}
+
+} // namespace
+
 void RegisterProjectWindow()
 {
     if (!FirstRegistration(&RegisterProjectWindow))
         return;
-    static CProjectWindow* window = nullptr;
     const auto mayDesign = [] { return extAclIsItemFlagSimple(etDatabase, 4, ACL_COMMON_FLAGS(0x2)); };
     extRegisterShellCommand(ID_PROJECT_WINDOW, {[mayDesign] {
                                                     CWorkArea* area = extGetWorkArea();
                                                     if (area && area->IsDatabaseOpen() && mayDesign())
-                                                        CProjectWindow::Open(window);
+                                                        CProjectWindow::Open(projectWindow());
                                                 },
                                                 [mayDesign](CCmdUI* ui) {
                                                     CWorkArea* area = extGetWorkArea();
                                                     ui->Enable(area && area->IsDatabaseOpen() && mayDesign());
                                                 }});
     // The window shows the book's items: it goes with the book.
-    extShellObjectFactories().releaseCaches.push_back([] {
-        if (window)
+    extAreaEvents().releaseCaches.push_back([] {
+        if (CProjectWindow* window = projectWindow())
             window->mainWindow()->close();
     });
-    extShellObjectFactories().uiFontChanged.push_back([] {
-        if (window)
+    extAreaEvents().uiFontChanged.push_back([] {
+        if (CProjectWindow* window = projectWindow())
             window->OnUIFontChanged();
     });
 }

@@ -265,18 +265,18 @@ void RegisterTaxReportObjects()
 {
     if (!FirstRegistration(&RegisterTaxReportObjects))
         return;
-    CShellObjectFactories& factories = extShellObjectFactories();
-    factories.workareaMembers[84] = [](const std::vector<COleVariant>& args) {
+    CTemplateFactories& factories = extRegisterArea<CTemplateFactories>();
+    factories.taxReport = [](const std::vector<COleVariant>& args) {
         COleVariant id(args.at(0));
         id.ChangeType(VT_I4);
         return objectValue(dispatchOf(GetTaxReport(id.lVal)));
     };
-    factories.workareaMembers[85] = [](const std::vector<COleVariant>&) {
+    factories.taxReports = [](const std::vector<COleVariant>&) {
         auto* reports = new CTaxReports; // the creation's reference goes to the script
         reports->FillIds();
         return objectValue(reports->GetIDispatch(false));
     };
-    factories.releaseCaches.push_back(ReleaseTaxReports);
+    extAreaEvents().releaseCaches.push_back(ReleaseTaxReports);
     extRegisterShellCommand(ID_TAX_REPORTS, {ShowTaxReportsDialog, [](CCmdUI* ui) {
                                                  CWorkArea* area = extGetWorkArea();
                                                  ui->Enable(area && area->IsDatabaseOpen());

@@ -205,9 +205,9 @@ void RegisterTemplateEditor()
 {
     if (!FirstRegistration(&RegisterTemplateEditor))
         return;
-    auto& hooks = extShellObjectFactories();
-    hooks.elementProperties[etTemplate] = [](long id) { return EditTemplateProperties(id); };
-    hooks.templates.commandState = [](UINT command, CNode* node) {
+    CTemplateFactories& hooks = extRegisterArea<CTemplateFactories>();
+    hooks.templateProperties = [](long id) { return EditTemplateProperties(id); };
+    hooks.templateCommandState = [](UINT command, CNode* node) {
         // The program as text is the developer's: offered in design mode to an administrator.
         if (command == ID_TEMPLATE_SCRIPT_TEXT && !(extGetAppData()->m_bDesignMode && extIsAdminMode()))
             return -1;
@@ -216,11 +216,11 @@ void RegisterTemplateEditor()
         // A group of templates has no program.
         return node && !node->IsMissing() && node->m_type >= 1 && node->m_type <= 3 ? 1 : 0;
     };
-    hooks.templates.runCommand = [](UINT command, long id) {
+    hooks.runTemplateCommand = [](UINT command, long id) {
         if (command == ID_TEMPLATE_EDITOR)
             EditTemplate(id);
         else if (command == ID_TEMPLATE_SCRIPT_TEXT && extGetAppData()->m_bDesignMode && extIsAdminMode())
             EditTemplateScript(id);
     };
-    hooks.templates.saveScript = SaveTemplateScript;
+    hooks.saveTemplateScript = SaveTemplateScript;
 }

@@ -36,7 +36,7 @@ constexpr qint64 kMaxScriptFile = 8 * 1024 * 1024;
 
 IDispatch* collectionOf(const std::vector<long>& ids, long parent)
 {
-    const auto& make = extShellObjectFactories().elementCollection;
+    const auto& make = extAreaHook(&CTemplateFactories::elementCollection);
     return make ? make(etTemplate, ids, parent) : nullptr;
 }
 
@@ -440,7 +440,7 @@ IDispatch* CTemplate::CreateDocument()
 
 IDispatch* CTemplate::GetOperations()
 {
-    const auto& make = extShellObjectFactories().elementOperations;
+    const auto& make = extAreaHook(&COperationFactories::elementOperations);
     return make ? make(etTemplate, m_id) : nullptr;
 }
 
@@ -470,5 +470,5 @@ void RegisterTemplateElement()
 {
     if (!FirstRegistration(&RegisterTemplateElement))
         return;
-    extShellObjectFactories().templates.makeNode = [] { return new CTemplate; };
+    extRegisterArea<CTemplateFactories>().makeTemplateNode = [] { return new CTemplate; };
 }

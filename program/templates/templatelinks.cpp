@@ -101,7 +101,7 @@ void CTemplateLinksPP::appendItem(QTreeWidget* list, long id, bool select)
 void CTemplateLinksPP::add(bool incoming)
 {
     CTemplate* node = TemplateNode(m_nTemplateID);
-    const auto& select = extShellObjectFactories().selectElement;
+    const auto& select = extAreaHook(&CDocumentFactories::selectElement);
     if (!node || !select)
         return;
     SELECTOR_PARAMS request;

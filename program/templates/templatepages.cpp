@@ -55,7 +55,7 @@ bool isFormula(const QString& text)
 // The element selector of the kind; false when it was cancelled or no selector is linked.
 bool selectElement(long kind, DWORD flags, long& id)
 {
-    const auto& select = extShellObjectFactories().selectElement;
+    const auto& select = extAreaHook(&CDocumentFactories::selectElement);
     if (!select)
         return false;
     SELECTOR_PARAMS request;

@@ -70,7 +70,7 @@ void CTemplateMiscGrid::OnCellClick(QPoint pt)
     if (!m_types || !m_row || pt.x() != 1 || pt.y() < 0 || pt.y() >= int(m_types->size()))
         return;
     const TemplateMiscType& type = (*m_types)[size_t(pt.y())];
-    const auto& select = extShellObjectFactories().selectElement;
+    const auto& select = extAreaHook(&CDocumentFactories::selectElement);
     if (!select)
         return;
     SELECTOR_PARAMS request;

@@ -157,10 +157,9 @@ void RegisterTemplateSelection()
 {
     if (!FirstRegistration(&RegisterTemplateSelection))
         return;
-    extShellObjectFactories().formItems = {
-        [](long& id) { return SelectFormItem(QString(), id, false); },
-        [](const QString& text, long& id) { return FindFormOrDialogByName(text, id); },
-    };
+    CTemplateFactories& forms = extRegisterArea<CTemplateFactories>();
+    forms.selectFormItem = [](long& id) { return SelectFormItem(QString(), id, false); };
+    forms.findFormItemByName = [](const QString& text, long& id) { return FindFormOrDialogByName(text, id); };
     extTemplateHooks().selectFormTemplate = [](long& templateId, long formId) {
         return SelectTemplateForm(templateId, formId, QString());
     };

@@ -184,14 +184,14 @@ CComTreeView::~CComTreeView()
 {
     if (g_siteTree == this) {
         g_siteTree = nullptr;
-        extShellObjectFactories().site = nullptr;
+        extRegisterArea<CWorkViewFactories>().site = nullptr;
     }
 }
 
 void CComTreeView::ServeSite()
 {
     g_siteTree = this;
-    extShellObjectFactories().site = [] { return g_siteTree ? g_siteTree->MakeSite() : nullptr; };
+    extRegisterArea<CWorkViewFactories>().site = [] { return g_siteTree ? g_siteTree->MakeSite() : nullptr; };
 }
 
 IDispatch* CComTreeView::MakeSite() const
@@ -909,13 +909,12 @@ void CComTreeView::EndLabelEdit(QTreeWidgetItem* item, const QString* text)
 
 bool CComTreeView::RunAreaCommand(UINT command)
 {
-    const auto& commands = extShellObjectFactories().treeCommands;
-    const auto found = commands.find({long(m_type), command});
+    const auto found = AreaTreeCommand(m_type, command);
     QTreeWidgetItem* item = currentItem();
-    if (found == commands.end() || !item || m_placeholder)
+    if (!found || !item || m_placeholder)
         return false;
     long id = item == Root() ? 0 : ItemId(item);
-    if (!found->second(id))
+    if (!found(id))
         return false;
     // A new reference analytic and a new chart of accounts are top elements.
     if (command != ID_NEW_MISC_REF && command != ID_NEW_ACCOUNT_PLAN) {
@@ -1432,8 +1431,7 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
                 create, command, true, [this, command] { NewElement(command); },
                 m_type == etFolder || m_type == etFavorites ? UINT(IDS_NEW_FOLDER) : 0);
     }
-    const auto& areaCommands = extShellObjectFactories().treeCommands;
-    const auto offered = [&](UINT command) { return areaCommands.count({long(m_type), command}) != 0; };
+    const auto offered = [&](UINT command) { return AreaTreeCommand(m_type, command) != nullptr; };
     for (UINT top : {UINT(ID_NEW_MISC_REF), UINT(ID_NEW_ACCOUNT_PLAN)})
         if (offered(top) && create)
             add(create, top, writable, [this, top] { RunAreaCommand(top); });
@@ -1455,13 +1453,13 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
     add(&menu, ID_REFRESH, true, [this] { Refresh(); });
     menu.addSeparator();
     // A template's editor and its program as text, as the template area offers them.
-    if (const auto& hooks = extShellObjectFactories().templates;
-        m_type == etTemplate && hooks.commandState && nodeOf(item)) {
+    if (const auto& commandState = extAreaHook(&CTemplateFactories::templateCommandState);
+        m_type == etTemplate && commandState && nodeOf(item)) {
         CNode* node = nodeOf(item);
         for (UINT command : {30700u, 31039u})
-            if (const int state = hooks.commandState(command, node); state >= 0)
+            if (const int state = commandState(command, node); state >= 0)
                 add(&menu, command, state > 0,
-                    [command, id = node->m_id] { extShellObjectFactories().templates.runCommand(command, id); });
+                    [command, id = node->m_id] { extArea<CTemplateFactories>().runTemplateCommand(command, id); });
     }
     add(&menu, ID_PROPERTIES, CanShowProperties(), [this] { ShowProperties(); });
     menu.exec(event->globalPos());

@@ -308,6 +308,6 @@ void CWorkViewPage::showPlace(long kind, long id)
 
 void InstallWorkViews()
 {
-    CDefaultView::s_workPageFactory = [](QWidget* parent) { return std::make_unique<CWorkViewPage>(parent); };
+    CDefaultView::WorkPageFactoryHook() = [](QWidget* parent) { return std::make_unique<CWorkViewPage>(parent); };
     RegisterStartPageCommands();
 }

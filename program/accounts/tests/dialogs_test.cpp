@@ -389,8 +389,8 @@ TEST_F(ReferenceDialogs, BanksAreAddedSortedFoundAndDeleted)
     dlg.m_bSelect = false;
     whileModal([&] {
         const int before = dlg.list()->topLevelItemCount();
-        CBankDialog::s_sortColumn = 0;
-        CBankDialog::s_sortDescending = false;
+        CBankDialog::Sort().column = 0;
+        CBankDialog::Sort().descending = false;
         dlg.SortBy(1);
         QStringList names = column(dlg.list(), 1);
         EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << qPrintable(names.join(','));
@@ -561,7 +561,7 @@ TEST_F(ReferenceDialogs, TheSimpleCurrencyDialogWorksOutTheThirdFigure)
     COleCurrency rate = COleCurrency(90, 0);
     ASSERT_TRUE(CURRENCY_INFO::DB_SetRate(m_usd, m_kind, today, rate));
     CCurrencyHash::ReleaseAll();
-    CSimpleCurrencyDialog::s_bLockRate = false;
+    CSimpleCurrencyDialog::LockRate() = false;
     CSimpleCurrencyDialog dlg;
     dlg.m_sum = COleCurrency(900, 0);
     whileModal([&] {
@@ -611,7 +611,7 @@ TEST_F(ReferenceDialogs, TheSimpleCurrencyDialogWorksOutTheThirdFigure)
         again.EndDialog(IDCANCEL);
     });
     again.DoModal();
-    CSimpleCurrencyDialog::s_bLockRate = false;
+    CSimpleCurrencyDialog::LockRate() = false;
 }
 
 TEST_F(ReferenceDialogs, TheFrameOpensTheCurrenciesAndTheBanks)
@@ -735,7 +735,7 @@ TEST_F(ReferenceDialogs, AutonumberingRulesAreKeptFromTheFrame)
 TEST_F(ReferenceDialogs, AnAgentsTypeIsChangedFromTheTree)
 {
     RegisterAccountObjects();
-    const auto& command = extShellObjectFactories().treeCommands.at({long(etAgent), ID_CHANGE_TYPE});
+    const auto& command = extRequireHook(&CAccountFactories::changeAgentType);
     const auto change = [&](long id) { return command(id); };
     const long agent = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Смена типа"), GUID_NULL);
     ASSERT_NE(agent, 0);
@@ -963,7 +963,7 @@ TEST_F(ReferenceDialogs, ABankAccountsLedgerAccountIsChosenOrTyped)
     ASSERT_NE(settlement, 0);
     SELECTOR_PARAMS asked;
     long askedKind = -1;
-    auto& select = extShellObjectFactories().selectElement;
+    auto& select = extRegisterArea<CDocumentFactories>().selectElement;
     const auto kept = select;
     select = [&](SELECTOR_PARAMS& request, long kind) {
         asked = request;

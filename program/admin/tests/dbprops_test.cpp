@@ -448,11 +448,11 @@ TEST_F(DbProperties, OwnCompanyIsChosenInTheElementSelector)
     ASSERT_NE(agent, 0);
     // The selector answers as a user choosing the new agent; the hook is put back whatever happens.
     struct Hook {
-        std::function<bool(SELECTOR_PARAMS&, long)> saved = extShellObjectFactories().selectElement;
-        ~Hook() { extShellObjectFactories().selectElement = saved; }
+        std::function<bool(SELECTOR_PARAMS&, long)> saved = extAreaHook(&CDocumentFactories::selectElement);
+        ~Hook() { extRegisterArea<CDocumentFactories>().selectElement = saved; }
     } hook;
     long askedId = -1, askedKind = -1;
-    extShellObjectFactories().selectElement = [&](SELECTOR_PARAMS& request, long kind) {
+    extRegisterArea<CDocumentFactories>().selectElement = [&](SELECTOR_PARAMS& request, long kind) {
         askedId = request.SelectedID;
         askedKind = kind;
         request.SelectedID = agent;

@@ -117,7 +117,7 @@ protected:
     {
         m_probe.reset();
         ProgramTest::TearDown();
-        CDefaultView::s_workPageFactory = nullptr;
+        CDefaultView::WorkPageFactoryHook() = nullptr;
     }
 
     CWorkViewPage* page() const

@@ -203,8 +203,8 @@ TEST_F(Documents, BrowseChoosesAnElementInTheSelector)
     SELECTOR_PARAMS request;
     request.SelectedID = first;
     whileModal([] { pressOk(qobject_cast<QDialog*>(QApplication::activeModalWidget())); });
-    ASSERT_TRUE(extShellObjectFactories().selectElement);
-    EXPECT_TRUE(extShellObjectFactories().selectElement(request, etAgent));
+    ASSERT_TRUE(extAreaHook(&CDocumentFactories::selectElement));
+    EXPECT_TRUE(extRequireHook(&CDocumentFactories::selectElement)(request, etAgent));
     EXPECT_EQ(request.SelectedID, first);
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }

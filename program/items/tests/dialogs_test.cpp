@@ -317,7 +317,7 @@ TEST_P(ItemDialogs, SeriesAreMadeChangedAndDeletedInTheirSheet)
 {
     const long supplier = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Поставщик партий"), GUID_NULL);
     long askedKind = -1;
-    extShellObjectFactories().selectElement = [&](SELECTOR_PARAMS& request, long kind) {
+    extRegisterArea<CDocumentFactories>().selectElement = [&](SELECTOR_PARAMS& request, long kind) {
         askedKind = kind;
         request.SelectedID = supplier;
         return true;
@@ -370,7 +370,7 @@ TEST_P(ItemDialogs, SeriesAreMadeChangedAndDeletedInTheirSheet)
     EXPECT_EQ(COleCurrency(stored.PriceIn).m_cur.int64, 125000);
     EXPECT_EQ(COleCurrency(stored.PriceOut).m_cur.int64, 0) << "no price is 0";
     EXPECT_EQ(stored.AgFromID, supplier);
-    extShellObjectFactories().selectElement = nullptr;
+    extRegisterArea<CDocumentFactories>().selectElement = nullptr;
 
     CSeriesSelectDialog again;
     again.m_nEntityID = item;

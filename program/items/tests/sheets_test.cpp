@@ -114,7 +114,7 @@ protected:
             ASSERT_TRUE(sheet);
             fn(sheet);
         });
-        return extShellObjectFactories().elementProperties.at(kind)(id);
+        return AreaElementProperties(kind)(id);
     }
     // What the data layer reported (the access messages among them), joined by "|".
     QString reported() const
@@ -634,7 +634,7 @@ TEST_P(ElementSheets, AFixedAssetSheetWritesTheCardAndKeepsWhatItDoesNotShow)
 TEST_P(ElementSheets, TheAccessPageIsOfferedInDesignMode)
 {
     std::vector<std::pair<long, long>> made;
-    CElementSheet::s_accessPage = [&](ElementType kind, long id, const QString&, const CAclCheckRights&) {
+    CElementSheet::AccessPageHook() = [&](ElementType kind, long id, const QString&, const CAclCheckRights&) {
         made.emplace_back(kind, id);
         // Stands for the administration's page, which this area does not link.
         struct Stub : CHCPropertyPage {
@@ -660,7 +660,7 @@ TEST_P(ElementSheets, TheAccessPageIsOfferedInDesignMode)
     extGetAppData()->m_bDesignMode = false;
     sheetOf(etEntity, machine, count);
     EXPECT_EQ(pages, assetPages) << "no access page for a fixed asset";
-    CElementSheet::s_accessPage = nullptr;
+    CElementSheet::AccessPageHook() = nullptr;
     EXPECT_EQ(made, (std::vector<std::pair<long, long>>{{etAgent, agent}}));
 }
 

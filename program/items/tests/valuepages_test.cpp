@@ -180,11 +180,11 @@ TEST_F(ValuePages, AnElementIsChosenInTheSelector)
     const long agent = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Поручитель ООО"), GUID_NULL);
     ASSERT_NE(agent, 0);
     struct Hook {
-        std::function<bool(SELECTOR_PARAMS&, long)> saved = extShellObjectFactories().selectElement;
-        ~Hook() { extShellObjectFactories().selectElement = saved; }
+        std::function<bool(SELECTOR_PARAMS&, long)> saved = extAreaHook(&CDocumentFactories::selectElement);
+        ~Hook() { extRegisterArea<CDocumentFactories>().selectElement = saved; }
     } hook;
     long askedKind = -1;
-    extShellObjectFactories().selectElement = [&](SELECTOR_PARAMS& request, long kind) {
+    extRegisterArea<CDocumentFactories>().selectElement = [&](SELECTOR_PARAMS& request, long kind) {
         askedKind = kind;
         request.SelectedID = agent;
         return true;
@@ -233,24 +233,22 @@ TEST_F(ValuePages, EveryReferenceKindIsChosenOrTypedByName)
     ASSERT_TRUE(rule.DB_Save());
     constexpr long kForm = 4242;
     struct Hook {
-        CShellObjectFactories::FormItemHooks saved = extShellObjectFactories().formItems;
-        std::function<bool(SELECTOR_PARAMS&, long)> selector = extShellObjectFactories().selectElement;
+        CTemplateFactories saved = extRegisterArea<CTemplateFactories>();
+        std::function<bool(SELECTOR_PARAMS&, long)> selector = extAreaHook(&CDocumentFactories::selectElement);
         ~Hook()
         {
-            extShellObjectFactories().formItems = saved;
-            extShellObjectFactories().selectElement = selector;
+            extRegisterArea<CTemplateFactories>() = saved;
+            extRegisterArea<CDocumentFactories>().selectElement = selector;
         }
     } hook;
-    extShellObjectFactories().selectElement = [](SELECTOR_PARAMS&, long) { return false; };
-    extShellObjectFactories().formItems = {
-        [&](long& id) {
-            id = kForm;
-            return true;
-        },
-        [&](const QString& text, long& id) {
-            id = text == QStringLiteral("Счет-фактура") ? kForm : 0;
-            return id != 0;
-        },
+    extRegisterArea<CDocumentFactories>().selectElement = [](SELECTOR_PARAMS&, long) { return false; };
+    extRegisterArea<CTemplateFactories>().selectFormItem = [&](long& id) {
+        id = kForm;
+        return true;
+    };
+    extRegisterArea<CTemplateFactories>().findFormItemByName = [&](const QString& text, long& id) {
+        id = text == QStringLiteral("Счет-фактура") ? kForm : 0;
+        return id != 0;
     };
 
     // The dots are offered for every kind that has a chooser.

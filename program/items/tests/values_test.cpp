@@ -13,7 +13,7 @@
 
 namespace {
 
-enum : long { kParams = 17, kFacts = 71 };
+constexpr auto kParams = &CItemFactories::params, kFacts = &CItemFactories::facts;
 
 class DatabaseValues : public ValuesTest {
 protected:

@@ -18,23 +18,23 @@ void ValuesTest::TearDown()
     DbFixture::TearDown();
 }
 
-IDispatch* ValuesTest::member(long dispid, std::vector<COleVariant> args)
+IDispatch* ValuesTest::member(AutomationMember CItemFactories::*made, std::vector<COleVariant> args)
 {
-    COleVariant v = extShellObjectFactories().workareaMembers.at(dispid)(args);
+    COleVariant v = extRequireHook(made)(args);
     if (v.vt != VT_DISPATCH || !v.pdispVal)
         return nullptr;
     v.pdispVal->AddRef();
     return v.pdispVal;
 }
 
-COleVariant ValuesTest::value(long dispid, std::vector<COleVariant> args)
+COleVariant ValuesTest::value(AutomationMember CItemFactories::*made, std::vector<COleVariant> args)
 {
-    return extShellObjectFactories().workareaMembers.at(dispid)(args);
+    return extRequireHook(made)(args);
 }
 
 void ValuesTest::releaseCaches()
 {
-    for (const auto& release : extShellObjectFactories().releaseCaches)
+    for (const auto& release : extAreaEvents().releaseCaches)
         release();
 }
 

@@ -12,9 +12,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The work area's member `dispid` (as the shell calls it), its object with one reference.
-    static IDispatch* member(long dispid, std::vector<COleVariant> args = {});
-    static COleVariant value(long dispid, std::vector<COleVariant> args = {});
+    // The work area's member that the items area makes (as the shell calls it), its object with
+    // one reference.
+    static IDispatch* member(AutomationMember CItemFactories::*made, std::vector<COleVariant> args = {});
+    static COleVariant value(AutomationMember CItemFactories::*made, std::vector<COleVariant> args = {});
     // Empties the caches as a closing book does.
     static void releaseCaches();
     // Takes the administrator's rights away; the access lists then decide.

@@ -753,7 +753,7 @@ TEST_P(ItemWindows, AnItemsFurtherUnitsAndSeriesAreKeptOnItsSheet)
 TEST_P(ItemWindows, AReferenceAnalyticIsCreatedThroughItsDialog)
 {
     const long buyers = SHORT_AGENT_INFO::DB_CreateNew(0, 0, QStringLiteral("Покупатели"), GUID_NULL);
-    auto& select = extShellObjectFactories().selectElement;
+    auto& select = extRegisterArea<CDocumentFactories>().selectElement;
     const auto kept = select;
     select = [&](SELECTOR_PARAMS& request, long kind) {
         EXPECT_EQ(kind, etAgent);

@@ -41,7 +41,7 @@ void PrintTo(const Counts& c, std::ostream* out)
 Counts counts()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const CShellObjectFactories& factories = extShellObjectFactories();
+    const CAreaEvents& factories = extAreaEvents();
     return {ZemContext::current().size(), extBookCacheReleases().size(), factories.releaseCaches.size(),
             factories.exitInstance.size(), size_t(QApplication::topLevelWidgets().size())};
 }

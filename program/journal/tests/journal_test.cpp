@@ -992,15 +992,15 @@ TEST_F(Journal, ItemsGridFindsTextsAndSumsRoundTheGrid)
 
         // Without the bar's area the command says so; with it one bar is opened and kept, and
         // it closes with the grid.
-        const auto registered = CJournalEntGrid::s_openFindBar;
+        const auto registered = CJournalEntGrid::FindBarHook();
         ASSERT_TRUE(registered) << "the journal opens the lists' find bar";
-        CJournalEntGrid::s_openFindBar = nullptr;
+        CJournalEntGrid::FindBarHook() = nullptr;
         m_messages.clear();
         grid.OpenFindBar();
         EXPECT_EQ(m_messages.size(), 1);
         int made = 0;
         QPointer<QWidget> bar;
-        CJournalEntGrid::s_openFindBar = [&](CJournalEntGrid* owner) -> QWidget* {
+        CJournalEntGrid::FindBarHook() = [&](CJournalEntGrid* owner) -> QWidget* {
             EXPECT_EQ(owner, &grid);
             ++made;
             bar = new QWidget(nullptr, Qt::Tool);
@@ -1011,7 +1011,7 @@ TEST_F(Journal, ItemsGridFindsTextsAndSumsRoundTheGrid)
         grid.SetEditPos(QPoint(3, 2));
         grid.OpenFindBar();
         grid.OpenFindBar();
-        CJournalEntGrid::s_openFindBar = nullptr;
+        CJournalEntGrid::FindBarHook() = nullptr;
         EXPECT_EQ(made, 1);
         EXPECT_EQ(grid.FindBar(), bar.data());
         EXPECT_EQ(grid.m_findPos, QPoint(3, 2));
@@ -1020,7 +1020,7 @@ TEST_F(Journal, ItemsGridFindsTextsAndSumsRoundTheGrid)
         ASSERT_EQ(grid.FindBar(), nullptr);
 
         // The lists' own bar: a text typed into it and Find move the grid to the match.
-        CJournalEntGrid::s_openFindBar = registered;
+        CJournalEntGrid::FindBarHook() = registered;
         grid.SetEditPos(QPoint(0, 0));
         grid.OpenFindBar();
         QWidget* real = grid.FindBar();

@@ -259,14 +259,14 @@ TEST_F(Bindings, WrongValuesAreRefusedAndNothingChanges)
 
     // With a selector linked, VoidValue asks it from the current element and takes the choice.
     long askedKind = -1, askedCurrent = -1;
-    extShellObjectFactories().selectElement = [&](SELECTOR_PARAMS& request, long kind) {
+    extRegisterArea<CDocumentFactories>().selectElement = [&](SELECTOR_PARAMS& request, long kind) {
         askedKind = kind;
         askedCurrent = request.SelectedID;
         request.SelectedID = m_supplier;
         return true;
     };
     const std::string chosen = run(QStringLiteral("t.AgToBind.Name = G.VoidValue"));
-    extShellObjectFactories().selectElement = nullptr;
+    extRegisterArea<CDocumentFactories>().selectElement = nullptr;
     EXPECT_EQ(chosen, "");
     EXPECT_EQ(askedKind, 2);
     EXPECT_EQ(askedCurrent, 5);

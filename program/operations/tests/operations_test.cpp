@@ -371,7 +371,7 @@ TEST_F(Operations, HtmlValuesAgainstTheZeroAccount)
     const long main = saveNew(QStringLiteral("m"), QStringLiteral("Итоги месяца"), 0, 0, 0);
     const long other = saveNew(QStringLiteral("t"), QStringLiteral("С меткой"), m_acc["01"], m_acc["02"], 3);
     ASSERT_EQ(run(QStringLiteral("t.Tag = \"x\" : t.Save")), "");
-    probe().Add(QStringLiteral("H"), extShellObjectFactories().operationList({main, other}));
+    probe().Add(QStringLiteral("H"), extRequireHook(&COperationFactories::operationList)({main, other}));
     ASSERT_EQ(run(QStringLiteral("H.SetHTMLValue \"value_db\", \"10\", 500 : H.SetHTMLValue \"VALUE_CR\", \"60\", 200")),
               "");
     run(QStringLiteral("Function Pair(v)\n Pair = v(0) & \"/\" & v(1)\nEnd Function"));

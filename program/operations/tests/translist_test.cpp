@@ -53,7 +53,7 @@ protected:
             if (m_op)
                 m_op->ExternalRelease();
             COperationHash::RemoveAll();
-            for (const auto& release : extShellObjectFactories().releaseCaches)
+            for (const auto& release : extAreaEvents().releaseCaches)
                 release();
             CCurrencyHash::ReleaseAll();
             AfxSetMessageBoxHook(nullptr);

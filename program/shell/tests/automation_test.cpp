@@ -325,14 +325,14 @@ TEST_F(Automation, CollectionsComeFromTheFactoryWithTheirIds)
         std::vector<long> ids;
     };
     std::vector<Made> made;
-    extShellObjectFactories().elementCollection = [&made](long kind, const std::vector<long>& ids, long) {
+    extRegisterArea<CTemplateFactories>().elementCollection = [&made](long kind, const std::vector<long>& ids, long) {
         made.push_back({kind, ids});
         return static_cast<IDispatch*>(nullptr);
     };
     eval(QStringLiteral("Workarea.Accounts Is Nothing"));
     eval(QStringLiteral("Workarea.MyCompanies Is Nothing"));
     eval(QStringLiteral("Workarea.Like(2, \"основные\") Is Nothing"));
-    extShellObjectFactories().elementCollection = nullptr;
+    extRegisterArea<CTemplateFactories>().elementCollection = nullptr;
     ASSERT_EQ(made.size(), 3u);
     EXPECT_EQ(made[0].kind, etAccount);
     EXPECT_EQ(made[0].ids, std::vector<long>{extGetIDataSource()->SysParams.DefaultPlan});

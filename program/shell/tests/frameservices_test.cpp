@@ -146,9 +146,9 @@ TEST_F(FrameServices, PropertyPaneIsShownAndHiddenFromTheViewMenu)
 TEST_F(FrameServices, ReferenceNamesComeFromTheAreasThatKeepThem)
 {
     ASSERT_TRUE(Start({DemoUdl()}));
-    auto& names = extShellObjectFactories().referenceNames;
+    auto& names = extRegisterArea<CItemFactories>().enumValueName;
     const auto saved = names;
-    names[17] = [](long id, long enumId) { return QStringLiteral("%1 из %2").arg(id).arg(enumId); };
+    names = [](long id, long enumId) { return QStringLiteral("%1 из %2").arg(id).arg(enumId); };
     const auto ask = [](long kind, long id, long extra, QString& text) {
         CMainWndRequest request;
         request.id = id;
@@ -174,7 +174,7 @@ TEST_F(FrameServices, ElementPagesAreMadeAndDeletedForOtherLibraries)
 {
     ASSERT_TRUE(Start({DemoUdl()}));
     CMainFrame* frame = extGetMainFrame();
-    auto& make = extShellObjectFactories().elementValuePage;
+    auto& make = extRegisterArea<CItemFactories>().elementValuePage;
     const auto saved = make;
     std::vector<std::tuple<long, long, long, long, QString>> asked;
     make = [&asked](long operation, long kind, long qualifier, long id, const QString& caption) {
@@ -225,7 +225,7 @@ TEST_F(FrameServices, PeriodObjectIsACopyOfTheWorkPeriod)
 TEST_F(FrameServices, SelectElementMessageRunsTheSelectorOfTheKind)
 {
     ASSERT_TRUE(Start({DemoUdl()}));
-    auto& select = extShellObjectFactories().selectElement;
+    auto& select = extRegisterArea<CDocumentFactories>().selectElement;
     const auto saved = select;
     std::vector<std::tuple<long, long, long>> asked; // kind, preselected, root
     long choice = 0;

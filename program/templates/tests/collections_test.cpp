@@ -25,7 +25,7 @@ protected:
     }
     static IDispatch* make(long kind, const std::vector<long>& ids, long parent)
     {
-        return extShellObjectFactories().elementCollection(kind, ids, parent);
+        return extRequireHook(&CTemplateFactories::elementCollection)(kind, ids, parent);
     }
     // A new agents group at the top with three agents made through the collection itself:
     // "beta" (type 1), "Alpha" (type 4), "alpha" (type 1), in this order.

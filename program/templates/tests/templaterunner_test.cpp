@@ -280,7 +280,7 @@ TEST_F(TemplateRuns, BrowseTemplateAppliesTheChosenTemplate)
                      QStringLiteral("Sub Template_OnApply(op) : MsgBox \"apply\" : End Sub\n"
                                     "Sub Template_OnEdit(op) : MsgBox \"edit\" : End Sub\n"
                                     "Sub Template_OnRecalc(op) : MsgBox \"recalc \" & op.TemplateID : End Sub\n"));
-    auto& select = extShellObjectFactories().selectElement;
+    auto& select = extRegisterArea<CDocumentFactories>().selectElement;
     struct Restore {
         std::function<bool(SELECTOR_PARAMS&, long)>& hook;
         std::function<bool(SELECTOR_PARAMS&, long)> saved = hook;

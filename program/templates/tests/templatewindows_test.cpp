@@ -59,7 +59,7 @@ protected:
     void TearDown() override
     {
         m_probe.reset();
-        extShellObjectFactories().selectElement = m_savedSelect;
+        extRegisterArea<CDocumentFactories>().selectElement = m_savedSelect;
         extOperationWindows().showTrans = nullptr;
         ProgramTest::TearDown();
     }
@@ -95,8 +95,8 @@ protected:
     // The selector answers `id` (and remembers what it was asked).
     void selectorAnswers(long id)
     {
-        m_savedSelect = extShellObjectFactories().selectElement;
-        extShellObjectFactories().selectElement = [this, id](SELECTOR_PARAMS& request, long kind) {
+        m_savedSelect = extAreaHook(&CDocumentFactories::selectElement);
+        extRegisterArea<CDocumentFactories>().selectElement = [this, id](SELECTOR_PARAMS& request, long kind) {
             m_asked.push_back({kind, long(request.Flags), request.RootID});
             request.SelectedID = id;
             return true;
@@ -397,13 +397,13 @@ TEST_F(TemplateWindows, KeyedEditorSavesIntoTheTemplate)
 {
     const long t = makeTemplate(0, 1, QStringLiteral("Шаблон редактора"), QStringLiteral("' old"));
     const long group = makeTemplate(0, 0, QStringLiteral("Группа редактора"));
-    const auto& hooks = extShellObjectFactories().templates;
+    const CTemplateFactories& hooks = extArea<CTemplateFactories>();
     CNode* node = CElementRegistry::GetTemplateNode(t);
-    EXPECT_EQ(hooks.commandState(ID_TEMPLATE_EDITOR, node), 1);
-    EXPECT_EQ(hooks.commandState(ID_TEMPLATE_EDITOR, CElementRegistry::GetTemplateNode(group)), 0);
-    EXPECT_EQ(hooks.commandState(ID_TEMPLATE_SCRIPT_TEXT, node), -1) << "outside design mode";
+    EXPECT_EQ(hooks.templateCommandState(ID_TEMPLATE_EDITOR, node), 1);
+    EXPECT_EQ(hooks.templateCommandState(ID_TEMPLATE_EDITOR, CElementRegistry::GetTemplateNode(group)), 0);
+    EXPECT_EQ(hooks.templateCommandState(ID_TEMPLATE_SCRIPT_TEXT, node), -1) << "outside design mode";
     extGetAppData()->m_bDesignMode = true;
-    EXPECT_EQ(hooks.commandState(ID_TEMPLATE_SCRIPT_TEXT, node), 1);
+    EXPECT_EQ(hooks.templateCommandState(ID_TEMPLATE_SCRIPT_TEXT, node), 1);
     extGetAppData()->m_bDesignMode = false;
 
     const QString text = QStringLiteral("' new");

@@ -35,7 +35,7 @@ TEST_F(Site, DescribesTheSelectedItem)
     extGetMainFrame()->SendMessage(WM_COMMAND, 30817, 0); // the agents
     Pump();
     CComTreeView* tree = Page()->Tree();
-    const auto& site = extShellObjectFactories().site;
+    const auto& site = extAreaHook(&CWorkViewFactories::site);
     ASSERT_TRUE(site);
 
     tree->setCurrentItem(nullptr);

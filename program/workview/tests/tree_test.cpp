@@ -237,10 +237,10 @@ TEST_F(ElementTree, PropertiesAskTheWorkAreaScriptFirst)
     CComTreeView* tree = Show(30817);
     CWorkArea::s_workareaModule = nullptr;
     CWorkArea* area = extGetWorkArea();
-    auto& sheets = extShellObjectFactories().elementProperties;
+    auto& sheets = extRegisterArea<CItemFactories>().agentProperties;
     const auto kept = sheets;
     long shown = 0;
-    sheets[etAgent] = [&shown](long id) {
+    sheets = [&shown](long id) {
         shown = id;
         return true;
     };
