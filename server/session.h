@@ -4,6 +4,7 @@
 // locks) lives on the owner connection it keeps meanwhile and ends with the session.
 
 #include "database/connection.h"
+#include "database/scriptsql.h"
 #include "server/ownerpool.h"
 
 #include <QHostAddress>
@@ -33,6 +34,7 @@ private:
     QByteArray transaction(oledb::wire::Reader& in);
     QByteArray savepoint(oledb::wire::Reader& in);
     QByteArray script(oledb::wire::Reader& in);
+    zdb::ScriptRows readAsScriptLogin(const QString& sql, const QVariantList& values);
 
     // The connection for the next request: the session's own, or one borrowed for it.
     zdb::Connection& acquire();
@@ -45,6 +47,7 @@ private:
     QHostAddress peer_;
     bool private_ = false; // loopback or TLS: a password may cross it
     OwnerPool* pool_ = nullptr;
+    OwnerPool* scriptPool_ = nullptr;
     QString user_; // empty until logged on
     std::unique_ptr<zdb::Connection> conn_;
     std::shared_ptr<NotesRegistry::Entry> notes_;
