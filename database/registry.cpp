@@ -380,6 +380,11 @@ void runProcedure(const Procedure& p, Call& call)
     // Only a read outside any transaction is repeated after a lost link: whatever else was under
     // way may have been written (or was rolled back with the transaction the server dropped).
     const bool repeatable = p.access == Access::Reads && !conn.inTransaction();
+    // A link already known to be lost (an earlier call found the server down) carries nothing of
+    // this call yet: outside a transaction it is opened again first, and the call runs as on any
+    // sound link. Inside one the loss is the transaction's, and the call says so below.
+    if (conn.lost() && !conn.inTransaction())
+        conn.recover();
     try {
         runOnce(p, call);
         return;

@@ -3,6 +3,7 @@
 #include "database/error.h"
 
 #include <QRegularExpression>
+#include <functional>
 
 namespace zdb {
 
@@ -38,18 +39,26 @@ QString firstWord(const QString& sql)
     return sql.mid(i, j - i).toLower();
 }
 
-// The role a query runs under is a setting of the session, and the session's own user (the
-// book's owner) may set it back within the very statement: set_config, and the functions that
-// run SQL text made while the query runs, are the ways to reach it from a query. A quoted
-// identifier with escapes could spell them otherwise. None of them is taken.
-void checkQuery(const QString& sql)
+void requireQuery(const QString& sql)
 {
     static const QStringList kQueries = {QStringLiteral("select"), QStringLiteral("with"), QStringLiteral("values"),
                                          QStringLiteral("table")};
+    if (!kQueries.contains(firstWord(sql)))
+        refuseText();
+}
+
+// On a direct connection the role a query runs under is a setting of the session, and the
+// session's own login (the book's owner) may set it back within the very statement: set_config,
+// and the functions that run SQL text made while the query runs, are the ways to reach it from a
+// query. A quoted identifier with escapes could spell them otherwise. None of them is taken. The
+// owner could read everything without a script anyway: the book server's clients never come here.
+void checkOwnersQuery(const QString& sql)
+{
     static const QRegularExpression kEscapes(QStringLiteral(
                                                  "set_config|session_authorization|query_to_xml|ts_stat|ts_rewrite|u&\""),
                                              QRegularExpression::CaseInsensitiveOption);
-    if (!kQueries.contains(firstWord(sql)) || kEscapes.match(sql).hasMatch())
+    requireQuery(sql);
+    if (kEscapes.match(sql).hasMatch())
         refuseText();
 }
 
@@ -80,13 +89,22 @@ ScriptRows runPlain(Connection& conn, const QString& sql, const QVariantList& va
     return out;
 }
 
-bool adminMayWrite(Connection& conn)
+} // namespace
+
+bool scriptSqlMayWrite(Connection& conn)
 {
     Statement q = conn.statement("SELECT num_value FROM sys_params WHERE name = 'SCRIPT_SQL_ADMIN'");
     q.run({});
     const bool allowed = q.next() && q.integer(0) == 1;
     return allowed && conn.dialect().isAdmin(conn);
 }
+
+ScriptRows runScriptSqlWriting(Connection& conn, const QString& sql, const QVariantList& values)
+{
+    return runPlain(conn, sql, values);
+}
+
+namespace {
 
 ScriptRows runSqliteReading(Connection& conn, const QString& sql, const QVariantList& values)
 {
@@ -101,6 +119,27 @@ ScriptRows runSqliteReading(Connection& conn, const QString& sql, const QVariant
     }
 }
 
+// Runs the statement after `prepare` and then `undo`, which ends the read-only part, whether the
+// statement succeeded or not.
+ScriptRows runUndone(Connection& conn, const QString& sql, const QVariantList& values, const QString& undo,
+                     const std::function<void()>& prepare)
+{
+    try {
+        prepare();
+        ScriptRows out = runPlain(conn, sql, values);
+        out.affected = -1;
+        conn.execDirect(undo);
+        return out;
+    } catch (...) {
+        try {
+            conn.execDirect(undo);
+        } catch (const Error&) {
+            // a lost link took the transaction (and its session's locks) with it
+        }
+        throw;
+    }
+}
+
 // Everything from the start of the read-only part to its end is undone, whatever the statement
 // did to the session's settings: a savepoint's rollback inside the client's transaction, else the
 // transaction's own.
@@ -111,22 +150,11 @@ ScriptRows runPostgresReading(Connection& conn, const QString& sql, const QVaria
     const QString undo = nested
                              ? QStringLiteral("ROLLBACK TO SAVEPOINT zem_script_sql; RELEASE SAVEPOINT zem_script_sql")
                              : QStringLiteral("ROLLBACK");
-    try {
+    return runUndone(conn, sql, values, undo, [&] {
         if (nested)
             conn.execDirect(QStringLiteral("SET TRANSACTION READ ONLY"));
         conn.execDirect(QStringLiteral("SET LOCAL ROLE zemvik_script"));
-        ScriptRows out = runPlain(conn, sql, values);
-        out.affected = -1;
-        conn.execDirect(undo);
-        return out;
-    } catch (...) {
-        try {
-            conn.execDirect(undo);
-        } catch (const Error&) {
-            // a lost link took the transaction with it
-        }
-        throw;
-    }
+    });
 }
 
 } // namespace
@@ -135,10 +163,28 @@ ScriptRows runScriptSqlReadOnly(Connection& conn, const QString& sql, const QVar
 {
     if (conn.dialect().engine() == Engine::SQLite)
         return runSqliteReading(conn, sql, values);
-    if (adminMayWrite(conn))
+    if (scriptSqlMayWrite(conn))
         return runPlain(conn, sql, values);
-    checkQuery(sql);
+    checkOwnersQuery(sql);
     return runPostgresReading(conn, sql, values);
+}
+
+ScriptRows runScriptSqlAsScriptLogin(Connection& conn, const QString& sql, const QVariantList& values, int timeoutMs)
+{
+    requireQuery(sql);
+    // Session-level advisory locks outlive a rollback: a script's statement could otherwise keep a
+    // named lock of the book from everyone for as long as the server runs.
+    const QString undo = QStringLiteral("ROLLBACK; SELECT pg_advisory_unlock_all()");
+    conn.execDirect(QStringLiteral("BEGIN READ ONLY"));
+    return runUndone(conn, sql, values, undo, [&] {
+        Statement setup =
+            conn.statement("SELECT set_config('statement_timeout', ?, true), has_table_privilege('users', 'SELECT')");
+        setup.run({QString::number(timeoutMs)});
+        if (!setup.next() || setup.value(1).toBool())
+            throw Error(Error::Kind::Refused,
+                        QStringLiteral("The book server's script login may read the book's users: its settings "
+                                       "must name the login of the role zemvik_script ('script')."));
+    });
 }
 
 } // namespace zdb

@@ -21,13 +21,30 @@ struct ScriptRows {
 // Runs one statement with the values bound to its "?" markers and returns all its rows; throws
 // Error as the engine fails, and Refused for a text that is not a query.
 //
-// PostgreSQL: a query only (SELECT, WITH, VALUES, TABLE), in a read-only transaction (a savepoint
-// inside the client's own, which it leaves as it was) under the role "zemvik_script", which may
-// read every table but the users and their password hashes, the groups, the access lists and
-// rights, and the change log. Where the book's setting SCRIPT_SQL_ADMIN is 1, an administrator's
-// statement runs as the book's owner instead, and may write.
-// SQLite: the statement may only read (query_only); a single-file book opened directly is its
-// owner's file, whose tables are all the owner's anyway.
+// On a direct connection only (the book's owner, the tool and tests: a login that may do anything
+// with the book anyway). PostgreSQL: a query only (SELECT, WITH, VALUES, TABLE), in a read-only
+// transaction (a savepoint inside the client's own, which it leaves as it was) under the role
+// "zemvik_script", which may read every table but the users and their password hashes, the groups,
+// the access lists and rights, and the change log. The session's login may set the role back
+// within the statement, so the functions that could do so are refused by name here: that keeps
+// the owner's own scripts from reading secrets by mistake, and is no wall. The book server runs
+// its clients' SQL on the script login instead (runScriptSqlAsScriptLogin). Where the book's
+// setting SCRIPT_SQL_ADMIN is 1, an administrator's statement runs as the book's owner, and may
+// write. SQLite: the statement may only read (query_only); a single-file book opened directly is
+// its owner's file, whose tables are all the owner's anyway.
 ScriptRows runScriptSqlReadOnly(Connection& conn, const QString& sql, const QVariantList& values);
+
+// Whether the book's setting SCRIPT_SQL_ADMIN (1) lets the user the connection acts for, an
+// administrator, run SQL of a script's own that writes (runScriptSqlWriting, as the owner).
+bool scriptSqlMayWrite(Connection& conn);
+ScriptRows runScriptSqlWriting(Connection& conn, const QString& sql, const QVariantList& values);
+
+// On a connection logged on as the role "zemvik_script" itself (the book server's script login):
+// a query only, in a read-only transaction whose statements end after `timeoutMs`. The login
+// cannot set any other role, so what the role may not read stays unread whatever the statement
+// calls. Nothing the statement did outlives the call: the transaction rolls back (the settings it
+// changed with it) and the advisory locks it took are let go. Refused when the login may read the
+// book's users: the settings then name some other login than the script role's.
+ScriptRows runScriptSqlAsScriptLogin(Connection& conn, const QString& sql, const QVariantList& values, int timeoutMs);
 
 } // namespace zdb

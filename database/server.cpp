@@ -2,7 +2,11 @@
 
 #include "database/error.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <libpq-fe.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zdb {
 
@@ -46,6 +50,55 @@ bool ownsDatabase(Connection& conn)
                                  "WHERE r.rolname = current_user AND d.datname = current_database()");
     q.run({});
     return q.next() && q.value(0).toBool();
+}
+
+SecretFile secretFileState(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return SecretFile::Missing;
+    if (st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return SecretFile::Exposed;
+    return SecretFile::Private;
+}
+
+namespace {
+
+// Runs the statement that `make` returns: for the statements that take no values, whose names
+// and literals the server quotes.
+void runMade(Connection& conn, Statement& make)
+{
+    if (!make.next())
+        throw Error(Error::Kind::Engine, QStringLiteral("The server made no statement."));
+    conn.execDirect(make.text(0));
+}
+
+} // namespace
+
+void enableScriptLogin(Connection& book, const QString& password)
+{
+    if (book.dialect().engine() != Engine::PostgreSQL || !book.nativeHandle())
+        throw Error(Error::Kind::Refused,
+                    QStringLiteral("Only a book on PostgreSQL, reached directly, has a script login."));
+    if (password.isEmpty())
+        throw Error(Error::Kind::BadInput, QStringLiteral("The script login needs a password."));
+    char* verifier = PQencryptPasswordConn(static_cast<PGconn*>(book.nativeHandle()), password.toUtf8().constData(),
+                                           "zemvik_script", "scram-sha-256");
+    if (!verifier)
+        throw Error(Error::Kind::Engine,
+                    QString::fromUtf8(PQerrorMessage(static_cast<PGconn*>(book.nativeHandle()))).trimmed());
+    const QString scram = QString::fromUtf8(verifier);
+    PQfreemem(verifier);
+    Statement role = book.statement("SELECT format('ALTER ROLE zemvik_script WITH LOGIN NOSUPERUSER NOCREATEDB "
+                                    "NOCREATEROLE NOREPLICATION NOBYPASSRLS PASSWORD %L', CAST(? AS TEXT))");
+    role.run({scram});
+    runMade(book, role);
+    book.execDirect(QStringLiteral("ALTER ROLE zemvik_script SET default_transaction_read_only = on; "
+                                   "ALTER ROLE zemvik_script SET statement_timeout = '60s'"));
+    Statement connect =
+        book.statement("SELECT format('GRANT CONNECT ON DATABASE %I TO zemvik_script', current_database())");
+    connect.run({});
+    runMade(book, connect);
 }
 
 namespace {

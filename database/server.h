@@ -17,6 +17,18 @@ ConnectionSettings parseLibpqSettings(const QString& text);
 // owner's role) on PostgreSQL; whoever opened the file on SQLite.
 bool ownsDatabase(Connection& conn);
 
+// A file that holds a password: Private when it is a regular file of this process's user that
+// nobody else may read or write (mode 600 or stricter), Missing when there is no regular file.
+enum class SecretFile { Private, Missing, Exposed };
+SecretFile secretFileState(const QString& path);
+
+// Lets the role "zemvik_script", which a script's own SQL reads the book as, log on to the book's
+// database with the password: read-only and with a statement timeout by default, and nothing but
+// what the book grants the role. The book server runs its clients' SQL on that login. Roles
+// belong to the whole PostgreSQL server: one role, with one password, serves every book there.
+// The password goes to the server only as its SCRAM verifier. Needs a login that may alter roles.
+void enableScriptLogin(Connection& book, const QString& password);
+
 void createServerDatabase(const ConnectionSettings& server, const QString& name);
 void dropServerDatabase(const ConnectionSettings& server, const QString& name);
 // A new database as a copy of another of the same server (nobody may be connected to that one).

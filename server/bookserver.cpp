@@ -44,8 +44,11 @@ BookServer::BookServer(Settings settings)
         if (certificate_.isNull() || key_.isNull())
             throw std::runtime_error("The TLS certificate or key is not valid PEM.");
     }
-    for (const auto& [name, database] : settings_.books)
+    for (const auto& [name, database] : settings_.books) {
         pools_[name] = std::make_unique<OwnerPool>(settings_.book(database), settings_.pool);
+        if (settings_.scriptLogin())
+            scriptPools_[name] = std::make_unique<OwnerPool>(settings_.scriptBook(database), settings_.pool);
+    }
 }
 
 BookServer::~BookServer()
@@ -57,6 +60,12 @@ OwnerPool* BookServer::pool(const QString& book)
 {
     const auto it = pools_.find(book);
     return it == pools_.end() ? nullptr : it->second.get();
+}
+
+OwnerPool* BookServer::scriptPool(const QString& book)
+{
+    const auto it = scriptPools_.find(book);
+    return it == scriptPools_.end() ? nullptr : it->second.get();
 }
 
 void BookServer::start()

@@ -37,6 +37,8 @@ public:
     // What sessions share.
     const Settings& settings() const { return settings_; }
     OwnerPool* pool(const QString& book);
+    // The book's connections on the script login; null when the settings name no script login.
+    OwnerPool* scriptPool(const QString& book);
     LogonGuard& guard() { return guard_; }
     NotesRegistry& notes() { return notes_; }
     const QSslCertificate& certificate() const { return certificate_; }
@@ -51,6 +53,7 @@ private:
     QSslCertificate certificate_;
     QSslKey key_;
     std::map<QString, std::unique_ptr<OwnerPool>> pools_;
+    std::map<QString, std::unique_ptr<OwnerPool>> scriptPools_;
     LogonGuard guard_;
     NotesRegistry notes_;
     std::atomic<bool> stopping_{false};

@@ -13,14 +13,21 @@ std::unique_ptr<zdb::Connection> OwnerPool::borrow()
     std::unique_lock lock(mutex_);
     returned_.wait(lock, [this] { return !idle_.empty() || out_ < size_; });
     ++out_;
+    std::unique_ptr<zdb::Connection> conn;
     if (!idle_.empty()) {
-        auto conn = std::move(idle_.back());
+        conn = std::move(idle_.back());
         idle_.pop_back();
-        return conn;
     }
     lock.unlock();
     try {
-        return zdb::Connection::open(settings_);
+        // A connection the database dropped while it stood idle (a restart, an administrator's
+        // pg_terminate_backend) is opened anew here, before the request meets it: a script's SQL
+        // is never repeated, and would fail once for every dead connection of the pool.
+        if (conn)
+            conn->checkLink();
+        else
+            conn = zdb::Connection::open(settings_);
+        return conn;
     } catch (...) {
         lock.lock();
         --out_;

@@ -176,6 +176,7 @@ QByteArray ClientSession::logon(wire::Reader& in)
     pool_ = server_.pool(book);
     if (!pool_)
         return failure(zdb::Error::Kind::Refused, QStringLiteral("The server serves no book named '%1'.").arg(book));
+    scriptPool_ = server_.scriptPool(book);
     LogonGuard& guard = server_.guard();
     const QString refused = QStringLiteral("Login failed for user '%1'.").arg(user);
     if (user.isEmpty() || !guard.allowed(peer_, user)) {
@@ -342,7 +343,15 @@ QByteArray ClientSession::script(wire::Reader& in)
         return malformed();
     QByteArray answer;
     try {
-        const zdb::ScriptRows rows = zdb::runScriptSqlReadOnly(acquire(), sql, values);
+        // An administrator whom the book's setting lets write runs the statement on the owner's
+        // connection, inside the session's own transaction; everyone else's reads on the script
+        // login, which sees what is committed.
+        zdb::Connection& owner = acquire();
+        const bool writes = zdb::scriptSqlMayWrite(owner);
+        if (!writes)
+            release();
+        const zdb::ScriptRows rows =
+            writes ? zdb::runScriptSqlWriting(owner, sql, values) : readAsScriptLogin(sql, values);
         wire::Writer out(wire::Kind::Done);
         out.u32(quint32(rows.names.size()));
         for (int i = 0; i < rows.names.size(); ++i)
@@ -358,6 +367,23 @@ QByteArray ClientSession::script(wire::Reader& in)
     }
     release();
     return answer;
+}
+
+zdb::ScriptRows ClientSession::readAsScriptLogin(const QString& sql, const QVariantList& values)
+{
+    if (!scriptPool_)
+        throw zdb::Error(zdb::Error::Kind::Refused,
+                         QStringLiteral("The book server runs no script's own SQL: its settings name no script "
+                                        "login ('script')."));
+    std::unique_ptr<zdb::Connection> conn = scriptPool_->borrow();
+    try {
+        zdb::ScriptRows rows = zdb::runScriptSqlAsScriptLogin(*conn, sql, values, server_.settings().scriptTimeoutMs);
+        scriptPool_->giveBack(std::move(conn));
+        return rows;
+    } catch (...) {
+        scriptPool_->giveBack(std::move(conn));
+        throw;
+    }
 }
 
 } // namespace zserver

@@ -4,6 +4,7 @@
 // locks) lives on the owner connection it keeps meanwhile and ends with the session.
 
 #include "database/connection.h"
+#include "database/scriptsql.h"
 #include "server/ownerpool.h"
 
 #include <QHostAddress>
@@ -37,6 +38,7 @@ private:
     QByteArray reset();
     // The user's password hash as it is now; empty when the user is gone.
     QByteArray credential();
+    zdb::ScriptRows readAsScriptLogin(const QString& sql, const QVariantList& values);
 
     // The connection for the next request: the session's own, or one borrowed for it.
     zdb::Connection& acquire();
@@ -49,6 +51,7 @@ private:
     QHostAddress peer_;
     bool private_ = false; // loopback or TLS: a password may cross it
     OwnerPool* pool_ = nullptr;
+    OwnerPool* scriptPool_ = nullptr;
     QString user_; // empty until logged on
     QByteArray credential_; // the user's password hash when the logon was checked
     bool recheck_ = false; // a client's pool gave the session back: check the logon at its next use

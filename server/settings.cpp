@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QSettings>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zserver {
 
@@ -32,17 +30,30 @@ int number(const QSettings& ini, const char* key, int fallback, int least)
     return n;
 }
 
+// The connection string in a private file, for any book (each names its database).
+zdb::ConnectionSettings connectionFile(const QString& path, const QString& what)
+{
+    checkPrivateFile(path, what);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        refuse(QStringLiteral("%1 '%2' cannot be read.").arg(what, path));
+    zdb::ConnectionSettings s = zdb::parseLibpqSettings(QString::fromUtf8(file.readAll()).trimmed());
+    s.engine = zdb::Engine::PostgreSQL;
+    return s;
+}
+
 } // namespace
 
-void checkPrivateFile(const QString& path)
+void checkPrivateFile(const QString& path, const QString& what)
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        refuse(QStringLiteral("The owner's connection file '%1' cannot be read.").arg(path));
-    if (st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        refuse(QStringLiteral("The owner's connection file '%1' may be read by others: it must belong to the "
-                              "server's user and be readable by that user only (chmod 600).")
-                   .arg(path));
+    switch (zdb::secretFileState(path)) {
+    case zdb::SecretFile::Private: return;
+    case zdb::SecretFile::Missing: refuse(QStringLiteral("%1 '%2' cannot be read.").arg(what, path));
+    case zdb::SecretFile::Exposed:
+        refuse(QStringLiteral("%1 '%2' may be read by others: it must belong to the server's user and be readable "
+                              "by that user only (chmod 600).")
+                   .arg(what, path));
+    }
 }
 
 void checkSettings(const Settings& s)
@@ -84,16 +95,21 @@ Settings loadSettings(const QString& path)
     s.logonDelayMs = number(ini, "logon_delay_ms", s.logonDelayMs, 0);
     s.logonFailures = number(ini, "logon_failures", s.logonFailures, 1);
     s.logonWindowSecs = number(ini, "logon_window_s", s.logonWindowSecs, 1);
+    const int scriptTimeout = number(ini, "script_timeout_s", s.scriptTimeoutMs / 1000, 1);
+    if (scriptTimeout > 86400)
+        refuse(QStringLiteral("The setting 'script_timeout_s' is over a day: %1.").arg(scriptTimeout));
+    s.scriptTimeoutMs = scriptTimeout * 1000;
     const QString owner = ini.value(QStringLiteral("owner")).toString();
+    const QString script = ini.value(QStringLiteral("script")).toString();
     ini.endGroup();
     if (owner.isEmpty())
         refuse(QStringLiteral("The settings name no owner's connection file ('owner')."));
-    checkPrivateFile(owner);
-    QFile file(owner);
-    if (!file.open(QIODevice::ReadOnly))
-        refuse(QStringLiteral("The owner's connection file '%1' cannot be read.").arg(owner));
-    s.owner = zdb::parseLibpqSettings(QString::fromUtf8(file.readAll()).trimmed());
-    s.owner.engine = zdb::Engine::PostgreSQL;
+    s.owner = connectionFile(owner, QStringLiteral("The owner's connection file"));
+    if (!script.isEmpty()) {
+        s.script = connectionFile(script, QStringLiteral("The script login's connection file"));
+        if (s.script.user.isEmpty())
+            refuse(QStringLiteral("The script login's connection file '%1' names no user.").arg(script));
+    }
     ini.beginGroup(QStringLiteral("books"));
     for (const QString& name : ini.childKeys()) {
         const QString database = ini.value(name).toString();

@@ -8,6 +8,9 @@
 //   key=/etc/zemvik/server.key
 //   owner=/etc/zemvik/owner.conn   the book owner's connection string (host=... port=... user=...
 //                                  password=...); the file must be readable by its owner only
+//   script=/etc/zemvik/script.conn the login of the role zemvik_script, on which a script's own SQL
+//                                  runs (zemvik-db script-login); private as the owner's file
+//   script_timeout_s=30         how long one statement of a script's own SQL may run
 //   pool=16                     owner connections per book
 //   clients=256                 sessions at once
 //   message_limit=67108864      bytes of one message
@@ -31,6 +34,8 @@ struct Settings {
     QString certificate;
     QString key;
     zdb::ConnectionSettings owner; // without a database: each book names its own
+    zdb::ConnectionSettings script; // the script login, likewise; no user when the settings name none
+    int scriptTimeoutMs = 30000;
     std::map<QString, QString> books; // name for clients -> database
     int pool = 16;
     int clients = 256;
@@ -40,9 +45,13 @@ struct Settings {
     int logonWindowSecs = 900;
 
     bool tls() const { return !certificate.isEmpty(); }
-    zdb::ConnectionSettings book(const QString& database) const
+    bool scriptLogin() const { return !script.user.isEmpty(); }
+    zdb::ConnectionSettings book(const QString& database) const { return onBook(owner, database); }
+    zdb::ConnectionSettings scriptBook(const QString& database) const { return onBook(script, database); }
+
+private:
+    static zdb::ConnectionSettings onBook(zdb::ConnectionSettings s, const QString& database)
     {
-        zdb::ConnectionSettings s = owner;
         s.database = database;
         return s;
     }
@@ -52,7 +61,8 @@ struct Settings {
 Settings loadSettings(const QString& path);
 // The checks loadSettings makes of settings built otherwise (tests); throws the same way.
 void checkSettings(const Settings& settings);
-// Throws unless the file exists, belongs to this process's user and nobody else may read it.
-void checkPrivateFile(const QString& path);
+// Throws unless the file exists, belongs to this process's user and nobody else may read it;
+// `what` names the file in the reason ("The owner's connection file").
+void checkPrivateFile(const QString& path, const QString& what);
 
 } // namespace zserver

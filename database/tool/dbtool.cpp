@@ -23,6 +23,7 @@ const char kUsage[] = "Usage:\n"
                       "  zemvik-db upgrade FILE.udl\n"
                       "  zemvik-db check FILE.udl [--rebuild-totals]\n"
                       "  zemvik-db call FILE.udl \"{call name} ?, ?\" [VALUE ...]\n"
+                      "  zemvik-db script-login FILE.udl SCRIPT.conn\n"
                       "Values: null, i:N, r:N, s:TEXT, date:YYYY-MM-DD, cy:N.NNNN, or N / TEXT as they read.\n"
                       "Passwords are never given on the command line: set ZEMVIK_PASSWORD.\n";
 
@@ -184,6 +185,38 @@ int check(QStringList args, QTextStream& out)
     return problems.isEmpty() ? 0 : 1;
 }
 
+// Lets the role zemvik_script log on to the book's database with the password of the script
+// login's connection file, the file the book server's settings name as 'script' (host=... port=...
+// user=zemvik_script password=...), which must be private as the server wants it.
+int scriptLogin(const QStringList& args, QTextStream& out)
+{
+    if (args.size() != 2)
+        throw Fail{QString::fromLatin1(kUsage)};
+    const QString file = args.at(1);
+    const QString what = QStringLiteral("The script login's connection file '%1'").arg(file);
+    if (zdb::secretFileState(file) == zdb::SecretFile::Missing)
+        throw Fail{what + QStringLiteral(" cannot be read.")};
+    if (zdb::secretFileState(file) == zdb::SecretFile::Exposed)
+        throw Fail{what
+                   + QStringLiteral(" may be read by others: it must belong to you and be readable by you only "
+                                    "(chmod 600).")};
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Fail{what + QStringLiteral(" cannot be read.")};
+    const zdb::ConnectionSettings login = zdb::parseLibpqSettings(QString::fromUtf8(f.readAll()).trimmed());
+    if (login.user != QLatin1String("zemvik_script") || login.password.isEmpty())
+        throw Fail{what + QStringLiteral(" must name the user zemvik_script and a password.")};
+    oledb::DataSource ds;
+    openLink(ds, args.at(0));
+    const std::shared_ptr<zdb::Connection> conn = ds.connection();
+    if (!conn || conn->dialect().engine() != zdb::Engine::PostgreSQL || !conn->nativeHandle())
+        throw Fail{QStringLiteral("Only a book on PostgreSQL, reached directly, has a script login.")};
+    zdb::enableScriptLogin(*conn, login.password);
+    out << "The role zemvik_script logs on to the book's database with the password of " << file
+        << "; name the file in the book server's settings (script=" << file << ").\n";
+    return 0;
+}
+
 void setValue(oledb::Command& cmd, int ordinal, const QString& arg)
 {
     VARIANT v{};
@@ -308,6 +341,8 @@ int RunDbTool(const QStringList& arguments, QTextStream& out, QTextStream& err)
             return check(args, out);
         if (verb == QLatin1String("call"))
             return callProcedure(args, out);
+        if (verb == QLatin1String("script-login"))
+            return scriptLogin(args, out);
         err << kUsage;
         return 2;
     } catch (const Fail& f) {

@@ -20,7 +20,9 @@ public:
     TestServer(const zdbtest::TestDatabase& db, zserver::Settings settings);
     ~TestServer();
 
+    // With the script login, which they let log on to the database with kScriptPassword.
     static zserver::Settings settingsFor(const zdbtest::TestDatabase& db, quint16 port = 0);
+    static constexpr char kScriptPassword[] = "zemvik-script-test";
     quint16 port() const { return server_->port(); }
     zserver::BookServer& server() { return *server_; }
     // The client's connection string, with the user and password when given.

@@ -1,4 +1,5 @@
 #include "database/bookfile.h"
+#include "database/error.h"
 #include "database/server.h"
 #include "database/tests/testdb.h"
 #include "database/tool/dbtool.h"
@@ -209,4 +210,53 @@ TEST(DbTool, ChecksAndRebuildsTheTurnoverTotals)
     EXPECT_EQ(r.rc, 0) << r.out.toStdString();
     EXPECT_EQ(r.out, "The turnover totals were rebuilt from the transactions.\nOK\n");
     EXPECT_EQ(tool({"check", udl}).out, "OK\n");
+}
+
+// script-login lets the role zemvik_script log on to the book with the password of the book
+// server's script file: read-only, and still without the book's secrets.
+TEST(DbTool, LetsTheScriptRoleLogOnWithThePasswordOfItsFile)
+{
+    if (!zdbtest::postgresAvailable())
+        GTEST_SKIP() << "ZEMVIK_TEST_PG is not set";
+    const zdbtest::TestDatabase db(zdb::Engine::PostgreSQL);
+    QTemporaryDir dir;
+    const QString udl = dir.filePath("book.udl");
+    ASSERT_TRUE(oledb::WriteUdlFile(udl, db.initString(false)));
+    // One role for the whole test server: every test that enables it sets this password.
+    const zdb::ConnectionSettings& s = db.settings();
+    const QString file = dir.filePath("script.conn");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            QStringLiteral("host=%1 port=%2 user=zemvik_script password=zemvik-script-test").arg(s.host).arg(s.port).toUtf8());
+    }
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    qputenv("ZEMVIK_PASSWORD", s.password.toUtf8());
+    ToolRun r = tool({"script-login", udl, file});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains("may be read by others")) << r.err.toStdString();
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        auto server = zdb::Connection::open(zdbtest::postgresServer());
+        server->execDirect(QStringLiteral("SELECT pg_advisory_lock(740405)")); // as the server tests do
+        r = tool({"script-login", udl, file});
+        server->execDirect(QStringLiteral("SELECT pg_advisory_unlock(740405)"));
+    }
+    qunsetenv("ZEMVIK_PASSWORD");
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+
+    zdb::ConnectionSettings login = s;
+    login.user = QStringLiteral("zemvik_script");
+    login.password = QStringLiteral("zemvik-script-test");
+    auto conn = zdb::Connection::open(login);
+    zdb::Statement q = conn->scriptStatement(QStringLiteral(
+        "SELECT session_user, current_setting('default_transaction_read_only'), count(*) FROM sys_params"));
+    q.run({});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(0), "zemvik_script");
+    EXPECT_EQ(q.text(1), "on");
+    EXPECT_GT(q.integer(2), 0);
+    EXPECT_THROW(conn->scriptStatement(QStringLiteral("SELECT hash FROM users")).run({}), zdb::Error);
+    EXPECT_THROW(conn->scriptStatement(QStringLiteral("DELETE FROM sys_params")).run({}), zdb::Error);
 }
