@@ -75,9 +75,8 @@ public:
         const qint64 debitAccount = q.integer(3), creditAccount = q.integer(4);
         const qint64 sum = q.integer(5), qty = q.integer(6);
         const qint64 misc = q.integer(10);
-        // The pair is kept on the debit side only: the chess sheet reads it from there.
         post(true, debitAccount, creditAccount, q.integer(7), q.integer(9), misc, month, sum, qty);
-        post(false, creditAccount, 0, q.integer(8), q.integer(9), misc, month, sum, qty);
+        post(false, creditAccount, debitAccount, q.integer(8), q.integer(9), misc, month, sum, qty);
         return id;
     }
 
@@ -104,20 +103,29 @@ public:
     }
 
 private:
-    // One side of a transaction: its account, with what the side carries.
-    void post(bool isDebit, qint64 account, qint64 pairedWith, qint64 agent, qint64 entity, qint64 misc, int month,
+    // One side of a transaction: its account, the account on the other side, and what the side
+    // carries.
+    void post(bool isDebit, qint64 account, qint64 corr, qint64 agent, qint64 entity, qint64 misc, int month,
               qint64 sum, qint64 qty)
     {
         if (!account)
             return;
         auto add = isDebit ? &Accumulator::debit : &Accumulator::credit;
         (this->*add)(kAccount, account, 0, month, sum, qty);
-        if (pairedWith)
-            (this->*add)(kPair, account, pairedWith, month, sum, qty);
-        if (agent)
+        // The pair is kept on the debit side only: the chess sheet reads it from there.
+        if (isDebit && corr)
+            (this->*add)(kPair, account, corr, month, sum, qty);
+        (this->*add)(kCorr, account, corr, month, sum, qty);
+        if (agent) {
             (this->*add)(kAgent, account, agent, month, sum, qty);
-        if (entity)
+            (this->*add)(kAgentCorr, account, pairKey(agent, corr), month, sum, qty);
+        }
+        if (entity) {
             (this->*add)(kEntity, account, entity, month, sum, qty);
+            (this->*add)(kEntityCorr, account, pairKey(entity, corr), month, sum, qty);
+        }
+        if (agent && entity)
+            (this->*add)(kAgentEntity, account, pairKey(agent, entity), month, sum, qty);
         if (misc)
             (this->*add)(kMisc, account, misc, month, sum, qty);
     }
@@ -306,10 +314,25 @@ QString moneyText(qint64 v)
     return QStringLiteral("%1%2.%3").arg(v < 0 ? "-" : "").arg(a / 10000).arg(a % 10000, 4, 10, QLatin1Char('0'));
 }
 
-QString kindText(int kind)
+// What a row of the kind and key counts, after the account.
+QString keyText(int kind, qint64 key)
 {
-    static const char* const kNames[] = {"", "against account", "agent", "entity", "analytic item", "currency"};
-    return QString::fromLatin1(kNames[std::clamp(kind, 0, 5)]);
+    static const char* const kNames[] = {"",
+                                         "against account",
+                                         "agent",
+                                         "entity",
+                                         "analytic item",
+                                         "currency",
+                                         "against account",
+                                         "agent %1 against account",
+                                         "entity %1 against account",
+                                         "agent %1 and entity"};
+    if (kind < kPair || kind > kAgentEntity)
+        return {};
+    if (kind >= kAgentCorr)
+        return QStringLiteral(", ") + QString::fromLatin1(kNames[kind]).arg(keyFirst(key))
+               + QStringLiteral(" %1").arg(keySecond(key));
+    return QStringLiteral(", %1 %2").arg(QString::fromLatin1(kNames[kind])).arg(key);
 }
 
 } // namespace
@@ -369,9 +392,7 @@ QStringList verify(Connection& conn)
         if (++differences > 10)
             return;
         const auto& [kind, account, element, month] = key;
-        QString what = QStringLiteral("account %1").arg(account);
-        if (kind != kAccount)
-            what += QStringLiteral(", %1 %2").arg(kindText(kind)).arg(element);
+        const QString what = QStringLiteral("account %1").arg(account) + keyText(kind, element);
         lines << QStringLiteral("The turnover totals of %1 for %2 hold debit %3, credit %4 (%5 and %6 transactions); "
                                 "its transactions give %7, %8 (%9 and %10).")
                      .arg(what, monthText(month))
