@@ -193,24 +193,61 @@ Sums stored(Connection& conn)
     return sums;
 }
 
+// The upsert of rows of the totals, several in one statement: a save writes a few dozen rows, an
+// import thousands, and each statement is a round trip to a server.
+#define ZDB_TOTALS_ROW "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+#define ZDB_TOTALS_ROWS8                                                                                               \
+    ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW \
+                   ", " ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW
+#define ZDB_TOTALS_ROWS64                                                                                              \
+    ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8           \
+                     ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8
+#define ZDB_TOTALS_UPSERT(rows)                                                                                        \
+    "INSERT INTO turnover_totals (tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, tt_cqty, "          \
+    "tt_dcount, tt_ccount) VALUES " rows " ON CONFLICT (tt_kind, acc_id, tt_key, tt_month) DO UPDATE SET "             \
+    "tt_debit = turnover_totals.tt_debit + excluded.tt_debit, "                                                        \
+    "tt_credit = turnover_totals.tt_credit + excluded.tt_credit, "                                                     \
+    "tt_dqty = turnover_totals.tt_dqty + excluded.tt_dqty, tt_cqty = turnover_totals.tt_cqty + excluded.tt_cqty, "     \
+    "tt_dcount = turnover_totals.tt_dcount + excluded.tt_dcount, "                                                     \
+    "tt_ccount = turnover_totals.tt_ccount + excluded.tt_ccount"
+
+// The statements by the rows each writes, the largest first.
+const struct {
+    std::size_t rows;
+    Sql sql;
+} kUpserts[] = {
+    {64, ZDB_TOTALS_UPSERT(ZDB_TOTALS_ROWS64)},
+    {8, ZDB_TOTALS_UPSERT(ZDB_TOTALS_ROWS8)},
+    {1, ZDB_TOTALS_UPSERT(ZDB_TOTALS_ROW)},
+};
+
 // Adds the sums to the stored rows; a row that a removal leaves at zero goes.
 void write(Connection& conn, const Sums& sums)
 {
-    for (const auto& [key, f] : sums) {
-        if (f.isZero())
+    std::vector<Sums::const_iterator> rows;
+    for (auto it = sums.begin(); it != sums.end(); ++it)
+        if (!it->second.isZero())
+            rows.push_back(it);
+    std::size_t at = 0;
+    for (const auto& upsert : kUpserts) {
+        if (rows.size() - at < upsert.rows)
             continue;
-        const auto& [kind, account, element, month] = key;
-        conn.statement("INSERT INTO turnover_totals (tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, "
-                       "tt_cqty, tt_dcount, tt_ccount) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                       "ON CONFLICT (tt_kind, acc_id, tt_key, tt_month) DO UPDATE SET "
-                       "tt_debit = turnover_totals.tt_debit + excluded.tt_debit, "
-                       "tt_credit = turnover_totals.tt_credit + excluded.tt_credit, "
-                       "tt_dqty = turnover_totals.tt_dqty + excluded.tt_dqty, "
-                       "tt_cqty = turnover_totals.tt_cqty + excluded.tt_cqty, "
-                       "tt_dcount = turnover_totals.tt_dcount + excluded.tt_dcount, "
-                       "tt_ccount = turnover_totals.tt_ccount + excluded.tt_ccount")
-            .run({kind, account, element, month, f.debit, f.credit, f.debitQty, f.creditQty, f.debitCount, f.creditCount});
-        if (f.debitCount < 0 || f.creditCount < 0)
+        Statement q = conn.statement(upsert.sql);
+        QVariantList args;
+        for (; rows.size() - at >= upsert.rows; at += upsert.rows) {
+            args.clear();
+            for (std::size_t i = at; i < at + upsert.rows; ++i) {
+                const auto& [kind, account, element, month] = rows[i]->first;
+                const Figures& f = rows[i]->second;
+                args << kind << account << element << month << f.debit << f.credit << f.debitQty << f.creditQty
+                     << f.debitCount << f.creditCount;
+            }
+            q.run(args);
+        }
+    }
+    for (const auto& row : rows) {
+        const auto& [kind, account, element, month] = row->first;
+        if (row->second.debitCount < 0 || row->second.creditCount < 0)
             conn.statement("DELETE FROM turnover_totals WHERE tt_kind = ? AND acc_id = ? AND tt_key = ? "
                            "AND tt_month = ? AND tt_dcount = 0 AND tt_ccount = 0 AND tt_debit = 0 AND tt_credit = 0 "
                            "AND tt_dqty = 0 AND tt_cqty = 0")
