@@ -621,6 +621,15 @@ void buildRevision17(Connection& conn)
     totals::rebuild(conn);
 }
 
+// Revision 18: the turnover totals by corresponding account, by agent or entity and
+// corresponding account, and by agent and entity together, so that the account's cross table,
+// its general ledger and its balance of an agent and an entity read whole months too. The
+// table stays; the upgrade builds the new rows with the old from the transactions.
+void buildRevision18(Connection& conn)
+{
+    totals::rebuild(conn);
+}
+
 void buildRevision5(Connection& conn)
 {
     if (conn.dialect().engine() == Engine::PostgreSQL)
@@ -645,6 +654,7 @@ const Step kSteps[] = {
     {15, kRevision15},
     {16, kRevision16},
     {17, kRevision17, buildRevision17},
+    {18, {}, buildRevision18},
 };
 
 } // namespace

@@ -75,9 +75,8 @@ public:
         const qint64 debitAccount = q.integer(3), creditAccount = q.integer(4);
         const qint64 sum = q.integer(5), qty = q.integer(6);
         const qint64 misc = q.integer(10);
-        // The pair is kept on the debit side only: the chess sheet reads it from there.
         post(true, debitAccount, creditAccount, q.integer(7), q.integer(9), misc, month, sum, qty);
-        post(false, creditAccount, 0, q.integer(8), q.integer(9), misc, month, sum, qty);
+        post(false, creditAccount, debitAccount, q.integer(8), q.integer(9), misc, month, sum, qty);
         return id;
     }
 
@@ -104,20 +103,29 @@ public:
     }
 
 private:
-    // One side of a transaction: its account, with what the side carries.
-    void post(bool isDebit, qint64 account, qint64 pairedWith, qint64 agent, qint64 entity, qint64 misc, int month,
+    // One side of a transaction: its account, the account on the other side, and what the side
+    // carries.
+    void post(bool isDebit, qint64 account, qint64 corr, qint64 agent, qint64 entity, qint64 misc, int month,
               qint64 sum, qint64 qty)
     {
         if (!account)
             return;
         auto add = isDebit ? &Accumulator::debit : &Accumulator::credit;
         (this->*add)(kAccount, account, 0, month, sum, qty);
-        if (pairedWith)
-            (this->*add)(kPair, account, pairedWith, month, sum, qty);
-        if (agent)
+        // The pair is kept on the debit side only: the chess sheet reads it from there.
+        if (isDebit && corr)
+            (this->*add)(kPair, account, corr, month, sum, qty);
+        (this->*add)(kCorr, account, corr, month, sum, qty);
+        if (agent) {
             (this->*add)(kAgent, account, agent, month, sum, qty);
-        if (entity)
+            (this->*add)(kAgentCorr, account, pairKey(agent, corr), month, sum, qty);
+        }
+        if (entity) {
             (this->*add)(kEntity, account, entity, month, sum, qty);
+            (this->*add)(kEntityCorr, account, pairKey(entity, corr), month, sum, qty);
+        }
+        if (agent && entity)
+            (this->*add)(kAgentEntity, account, pairKey(agent, entity), month, sum, qty);
         if (misc)
             (this->*add)(kMisc, account, misc, month, sum, qty);
     }
@@ -185,24 +193,61 @@ Sums stored(Connection& conn)
     return sums;
 }
 
+// The upsert of rows of the totals, several in one statement: a save writes a few dozen rows, an
+// import thousands, and each statement is a round trip to a server.
+#define ZDB_TOTALS_ROW "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+#define ZDB_TOTALS_ROWS8                                                                                               \
+    ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW \
+                   ", " ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW
+#define ZDB_TOTALS_ROWS64                                                                                              \
+    ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8           \
+                     ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8
+#define ZDB_TOTALS_UPSERT(rows)                                                                                        \
+    "INSERT INTO turnover_totals (tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, tt_cqty, "          \
+    "tt_dcount, tt_ccount) VALUES " rows " ON CONFLICT (tt_kind, acc_id, tt_key, tt_month) DO UPDATE SET "             \
+    "tt_debit = turnover_totals.tt_debit + excluded.tt_debit, "                                                        \
+    "tt_credit = turnover_totals.tt_credit + excluded.tt_credit, "                                                     \
+    "tt_dqty = turnover_totals.tt_dqty + excluded.tt_dqty, tt_cqty = turnover_totals.tt_cqty + excluded.tt_cqty, "     \
+    "tt_dcount = turnover_totals.tt_dcount + excluded.tt_dcount, "                                                     \
+    "tt_ccount = turnover_totals.tt_ccount + excluded.tt_ccount"
+
+// The statements by the rows each writes, the largest first.
+const struct {
+    std::size_t rows;
+    Sql sql;
+} kUpserts[] = {
+    {64, ZDB_TOTALS_UPSERT(ZDB_TOTALS_ROWS64)},
+    {8, ZDB_TOTALS_UPSERT(ZDB_TOTALS_ROWS8)},
+    {1, ZDB_TOTALS_UPSERT(ZDB_TOTALS_ROW)},
+};
+
 // Adds the sums to the stored rows; a row that a removal leaves at zero goes.
 void write(Connection& conn, const Sums& sums)
 {
-    for (const auto& [key, f] : sums) {
-        if (f.isZero())
+    std::vector<Sums::const_iterator> rows;
+    for (auto it = sums.begin(); it != sums.end(); ++it)
+        if (!it->second.isZero())
+            rows.push_back(it);
+    std::size_t at = 0;
+    for (const auto& upsert : kUpserts) {
+        if (rows.size() - at < upsert.rows)
             continue;
-        const auto& [kind, account, element, month] = key;
-        conn.statement("INSERT INTO turnover_totals (tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, "
-                       "tt_cqty, tt_dcount, tt_ccount) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                       "ON CONFLICT (tt_kind, acc_id, tt_key, tt_month) DO UPDATE SET "
-                       "tt_debit = turnover_totals.tt_debit + excluded.tt_debit, "
-                       "tt_credit = turnover_totals.tt_credit + excluded.tt_credit, "
-                       "tt_dqty = turnover_totals.tt_dqty + excluded.tt_dqty, "
-                       "tt_cqty = turnover_totals.tt_cqty + excluded.tt_cqty, "
-                       "tt_dcount = turnover_totals.tt_dcount + excluded.tt_dcount, "
-                       "tt_ccount = turnover_totals.tt_ccount + excluded.tt_ccount")
-            .run({kind, account, element, month, f.debit, f.credit, f.debitQty, f.creditQty, f.debitCount, f.creditCount});
-        if (f.debitCount < 0 || f.creditCount < 0)
+        Statement q = conn.statement(upsert.sql);
+        QVariantList args;
+        for (; rows.size() - at >= upsert.rows; at += upsert.rows) {
+            args.clear();
+            for (std::size_t i = at; i < at + upsert.rows; ++i) {
+                const auto& [kind, account, element, month] = rows[i]->first;
+                const Figures& f = rows[i]->second;
+                args << kind << account << element << month << f.debit << f.credit << f.debitQty << f.creditQty
+                     << f.debitCount << f.creditCount;
+            }
+            q.run(args);
+        }
+    }
+    for (const auto& row : rows) {
+        const auto& [kind, account, element, month] = row->first;
+        if (row->second.debitCount < 0 || row->second.creditCount < 0)
             conn.statement("DELETE FROM turnover_totals WHERE tt_kind = ? AND acc_id = ? AND tt_key = ? "
                            "AND tt_month = ? AND tt_dcount = 0 AND tt_ccount = 0 AND tt_debit = 0 AND tt_credit = 0 "
                            "AND tt_dqty = 0 AND tt_cqty = 0")
@@ -306,10 +351,25 @@ QString moneyText(qint64 v)
     return QStringLiteral("%1%2.%3").arg(v < 0 ? "-" : "").arg(a / 10000).arg(a % 10000, 4, 10, QLatin1Char('0'));
 }
 
-QString kindText(int kind)
+// What a row of the kind and key counts, after the account.
+QString keyText(int kind, qint64 key)
 {
-    static const char* const kNames[] = {"", "against account", "agent", "entity", "analytic item", "currency"};
-    return QString::fromLatin1(kNames[std::clamp(kind, 0, 5)]);
+    static const char* const kNames[] = {"",
+                                         "against account",
+                                         "agent",
+                                         "entity",
+                                         "analytic item",
+                                         "currency",
+                                         "against account",
+                                         "agent %1 against account",
+                                         "entity %1 against account",
+                                         "agent %1 and entity"};
+    if (kind < kPair || kind > kAgentEntity)
+        return {};
+    if (kind >= kAgentCorr)
+        return QStringLiteral(", ") + QString::fromLatin1(kNames[kind]).arg(keyFirst(key))
+               + QStringLiteral(" %1").arg(keySecond(key));
+    return QStringLiteral(", %1 %2").arg(QString::fromLatin1(kNames[kind])).arg(key);
 }
 
 } // namespace
@@ -369,9 +429,7 @@ QStringList verify(Connection& conn)
         if (++differences > 10)
             return;
         const auto& [kind, account, element, month] = key;
-        QString what = QStringLiteral("account %1").arg(account);
-        if (kind != kAccount)
-            what += QStringLiteral(", %1 %2").arg(kindText(kind)).arg(element);
+        const QString what = QStringLiteral("account %1").arg(account) + keyText(kind, element);
         lines << QStringLiteral("The turnover totals of %1 for %2 hold debit %3, credit %4 (%5 and %6 transactions); "
                                 "its transactions give %7, %8 (%9 and %10).")
                      .arg(what, monthText(month))

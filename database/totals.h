@@ -11,7 +11,14 @@
 // - kAgent, kEntity, kMisc (key: the element): the transactions that carry it on the account's
 //   side (the agent of that side, the entity, the first analytics row); those without one are
 //   the kAccount row less the keyed rows;
-// - kCurrency (key: the currency): the sum of the transaction's first row of that currency.
+// - kCurrency (key: the currency): the sum of the transaction's first row of that currency;
+// - kCorr (key: the corresponding account, 0 for a transaction with one side): the account's
+//   debit and credit against each account on the other side;
+// - kAgentCorr, kEntityCorr (key: pairKey(element, corresponding account)): the same of the
+//   transactions that carry the agent of the account's side or the entity; those without one are
+//   the kCorr row less the keyed rows;
+// - kAgentEntity (key: pairKey(agent, entity)): the transactions that carry both the agent of the
+//   account's side and the entity.
 //
 // Every procedure that changes a stored transaction (its save, its deletion, its operation's
 // state) says so before the change (touch) or after adding one (added); the transaction's part
@@ -25,7 +32,32 @@
 
 namespace zdb::totals {
 
-enum Kind { kAccount = 0, kPair = 1, kAgent = 2, kEntity = 3, kMisc = 4, kCurrency = 5 };
+enum Kind {
+    kAccount = 0,
+    kPair = 1,
+    kAgent = 2,
+    kEntity = 3,
+    kMisc = 4,
+    kCurrency = 5,
+    kCorr = 6,
+    kAgentCorr = 7,
+    kEntityCorr = 8,
+    kAgentEntity = 9
+};
+
+// Two ids (each of 32 bits, the second 0 or more) as one key: the first in the high half.
+constexpr qint64 pairKey(qint64 first, qint64 second)
+{
+    return first * (qint64(1) << 32) + (second & 0xffffffff);
+}
+constexpr qint64 keyFirst(qint64 key)
+{
+    return key >> 32;
+}
+constexpr qint64 keySecond(qint64 key)
+{
+    return key & 0xffffffff;
+}
 
 // The month (yyyymm) of the day of an automation date.
 int monthOf(double date);

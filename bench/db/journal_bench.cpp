@@ -14,11 +14,13 @@
 #include "data/operations/operations.h"
 #include "data/session/datasource.h"
 #include "data/session/hooks.h"
+#include "database/journal/procedures.h"
 #include "database/tests/testdb.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QFileInfo>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -103,6 +105,57 @@ void BM_JournalMonth(benchmark::State& state, zdb::Engine engine, bool byTransDa
         rows = lines.ids.size();
     }
     extGetDbHooks().appOptions = nullptr;
+    state.counters["rows"] = double(rows);
+}
+
+// The statement the month's journal needs, run bare on a connection of the book with its rows
+// read as integers: the floor that the procedure and the client path are measured against. By
+// the transactions' dates it is one join of the period's transactions, counted by document, with
+// their documents.
+constexpr char kBareByTransDate[] =
+    "SELECT o.op_id, g.n - 1, o.op_state, o.op_folder FROM (SELECT t.op_id, count(*) AS n FROM transactions t "
+    "WHERE t.tr_date >= ? AND t.tr_date < ? GROUP BY t.op_id) g JOIN operations o ON o.op_id = g.op_id "
+    "WHERE o.op_company = ? AND o.op_done < 100 ORDER BY o.op_date, o.op_id";
+
+void BM_JournalBareSelect(benchmark::State& state, zdb::Engine engine, bool byTransDate)
+{
+    OpenBook* b = bookFor(state, engine);
+    if (!b)
+        return;
+    auto conn = b->db->connect();
+    zdb::Statement q = conn->statement(byTransDate ? zdb::Sql(kBareByTransDate) : zdb::journalStatement(false, false));
+    const double from = std::floor(b->monthFrom), to = std::floor(b->monthTo) + 1;
+    const QVariantList args = byTransDate ? QVariantList{from, to, 0} : QVariantList{0, from, to};
+    std::vector<long> ids;
+    for (auto _ : state) {
+        ids.clear();
+        q.run(args);
+        while (q.next()) {
+            ids.push_back(long(q.integer(0)));
+            benchmark::DoNotOptimize(q.integer(1) + q.integer(2) + q.integer(3));
+        }
+    }
+    state.counters["rows"] = double(ids.size());
+}
+
+// The journal procedure called on a connection of the book, its rows read as the provider reads
+// them: the procedure's own cost above the bare statement.
+void BM_JournalProcedure(benchmark::State& state, zdb::Engine engine)
+{
+    OpenBook* b = bookFor(state, engine);
+    if (!b)
+        return;
+    auto conn = b->db->connect();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        zdb::Call c = zdbtest::callProcedure(*conn, "bp_journal_load2", {-1, 0, b->monthFrom, b->monthTo, 0});
+        zdb::ResultSet& rs = c.results().front();
+        while (rs.next()) {
+            benchmark::DoNotOptimize(rs.integer(0) + rs.integer(1) + rs.integer(2) + rs.integer(3));
+            ++rows;
+        }
+    }
     state.counters["rows"] = double(rows);
 }
 
@@ -248,6 +301,11 @@ void BM_FileSize(benchmark::State& state)
 } // namespace
 
 BENCHMARK_CAPTURE(BM_JournalMonth, SQLite, zdb::Engine::SQLite, false, 0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JournalBareSelect, SQLite, zdb::Engine::SQLite, false)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JournalBareSelect, SQLiteByTransactionDates, zdb::Engine::SQLite, true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JournalProcedure, SQLite, zdb::Engine::SQLite)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_JournalMonth, SQLiteByTransactionDates, zdb::Engine::SQLite, true, 0)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -264,6 +322,13 @@ BENCHMARK_CAPTURE(BM_JournalPage, SQLiteInChunks, zdb::Engine::SQLite, true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileSize)->Iterations(1);
 BENCHMARK_CAPTURE(BM_JournalMonth, PostgreSQL, zdb::Engine::PostgreSQL, false, 0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JournalBareSelect, PostgreSQL, zdb::Engine::PostgreSQL, false)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JournalBareSelect, PostgreSQLByTransactionDates, zdb::Engine::PostgreSQL, true)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JournalProcedure, PostgreSQL, zdb::Engine::PostgreSQL)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_JournalMonth, PostgreSQLByTransactionDates, zdb::Engine::PostgreSQL, true, 0)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

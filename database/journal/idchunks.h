@@ -44,13 +44,27 @@ inline QVariantList rowOf(const Statement& q, int columns)
     return row;
 }
 
-// By the document's date, then its id.
+// By the document's date, then its id. The keys are read out of the rows once: comparing the
+// rows' QVariants converts them at every comparison, which cost a month's journal a quarter of
+// its time.
 inline void sortByDateAndId(std::vector<QVariantList>& rows, int dateColumn, int idColumn)
 {
-    std::sort(rows.begin(), rows.end(), [=](const QVariantList& a, const QVariantList& b) {
-        const double da = a[dateColumn].toDouble(), db = b[dateColumn].toDouble();
-        return da != db ? da < db : a[idColumn].toLongLong() < b[idColumn].toLongLong();
-    });
+    struct Key {
+        double date;
+        qint64 id;
+        std::size_t at;
+    };
+    std::vector<Key> keys;
+    keys.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        keys.push_back({rows[i][dateColumn].toDouble(), rows[i][idColumn].toLongLong(), i});
+    std::sort(keys.begin(), keys.end(),
+              [](const Key& a, const Key& b) { return a.date != b.date ? a.date < b.date : a.id < b.id; });
+    std::vector<QVariantList> sorted;
+    sorted.reserve(rows.size());
+    for (const Key& k : keys)
+        sorted.push_back(std::move(rows[k.at]));
+    rows = std::move(sorted);
 }
 
 } // namespace zdb::jrn

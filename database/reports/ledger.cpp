@@ -205,13 +205,27 @@ qint64 balanceBefore(Connection& conn, int account, double moment, int kind, int
             balance += q.integer(0);
     }
     for (const Period& part : s.parts) {
-        Statement q = conn.statement(kind == totals::kAccount ? Sql(sql::kBalanceBefore)
-                                     : kind == totals::kAgent ? Sql(sql::kAgentBalance)
-                                                              : Sql(sql::kEntityBalance));
-        if (kind == totals::kAccount)
-            q.run({account, part.from, part.to, account, part.from, part.to});
-        else
-            q.run({account, part.from, part.to, element, account, part.from, part.to, element});
+        QVariantList args{account, part.from, part.to};
+        Sql text = sql::kBalanceBefore;
+        switch (kind) {
+        case totals::kAgent:
+            text = sql::kAgentBalance;
+            args << element;
+            break;
+        case totals::kEntity:
+            text = sql::kEntityBalance;
+            args << element;
+            break;
+        case totals::kAgentEntity:
+            text = sql::kAgentEntityBalance;
+            args << totals::keyFirst(element) << totals::keySecond(element);
+            break;
+        default: break;
+        }
+        const QVariantList debitSide = args;
+        args += debitSide; // the credit side's markers repeat the debit side's
+        Statement q = conn.statement(text);
+        q.run(args);
         if (q.next())
             balance += q.integer(0);
     }

@@ -87,8 +87,8 @@ Stretch stretchBefore(Connection& conn, double moment);
 Stretch stretchOf(Connection& conn, const Period& period);
 
 // The debit less the credit of the account's own done transactions before the moment; with an
-// analytic kind of the totals (totals::kAgent, kEntity) only those that carry the element on the
-// account's side.
+// analytic kind of the totals (totals::kAgent, kEntity, kAgentEntity) only those that carry the
+// element (or the pair of them) on the account's side.
 qint64 balanceBefore(Connection& conn, int account, double moment, int kind = 0, int element = 0);
 
 // The statements that read transactions, each an index range of transactions_db or
@@ -136,6 +136,13 @@ inline constexpr char kEntityBalance[] =
     " WHERE t.acc_db = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2 AND t.ent_id = ?) - "
     "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
     " WHERE t.acc_cr = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2 AND t.ent_id = ?)";
+// (account, start, end, agent, entity, account, start, end, agent, entity): of those that carry
+// both the agent on the account's side and the entity.
+inline constexpr char kAgentEntityBalance[] =
+    "SELECT (SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+    " WHERE t.acc_db = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2 AND t.ag_to = ? AND t.ent_id = ?) - "
+    "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
+    " WHERE t.acc_cr = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2 AND t.ag_from = ? AND t.ent_id = ?)";
 // (account, start, end): an account's transactions in [start, end) with the analytic of each
 // side: id, date, sum, quantity, the side's agent, entity.
 inline constexpr char kHistoryDebit[] =
@@ -158,6 +165,11 @@ inline constexpr char kTotalsByKey[] =
     "SELECT tt_key, CAST(SUM(tt_debit) AS BIGINT), CAST(SUM(tt_credit) AS BIGINT), CAST(SUM(tt_dqty) AS BIGINT), "
     "CAST(SUM(tt_cqty) AS BIGINT), CAST(SUM(tt_dcount) AS BIGINT), CAST(SUM(tt_ccount) AS BIGINT) "
     "FROM turnover_totals WHERE tt_kind = ? AND acc_id = ? AND tt_month >= ? AND tt_month < ? GROUP BY tt_key";
+// (kind, account, first month, end month): the account's rows of the months by key and month:
+// key, month, the debit and credit sums and counts.
+inline constexpr char kTotalsByKeyAndMonth[] =
+    "SELECT tt_key, tt_month, tt_debit, tt_credit, tt_dcount, tt_ccount FROM turnover_totals "
+    "WHERE tt_kind = ? AND acc_id = ? AND tt_month >= ? AND tt_month < ?";
 // (kind, account, key, end month): the debit less the credit of the months before the end.
 inline constexpr char kTotalsBalance[] =
     "SELECT CAST(COALESCE(SUM(tt_debit) - SUM(tt_credit), 0) AS BIGINT) FROM turnover_totals "

@@ -205,10 +205,10 @@ void accountTransactions(Connection& conn, const AccountTree& tree, int account,
 
 // (first day, last day, account, analytic kind 1 agent / 2 entity, company). The cross table of
 // the account (with its sub-accounts) by the analytic: per analytic element and corresponding
-// account, the debit and credit turnovers of the period. Columns: analytic id (0 for
-// transactions without one), corresponding account, the analytic's element kind (2 agent, 3
-// entity), debit turnover, credit turnover, the analytic's name, the corresponding account's
-// code, the account, the count of transactions, 0.
+// account, the debit and credit turnovers of the period, whole months read from the totals.
+// Columns: analytic id (0 for transactions without one), corresponding account, the analytic's
+// element kind (2 agent, 3 entity), debit turnover, credit turnover, the analytic's name, the
+// corresponding account's code, the account, the count of transactions, 0.
 void bp_rep_cross(Call& c)
 {
     const int kind = c.argInt(3);
@@ -223,12 +223,37 @@ void bp_rep_cross(Call& c)
         int count = 0;
     };
     std::map<std::pair<int, int>, Cell> cells;
-    accountTransactions(c.conn(), tree, account, period,
-                        [&](int side, int, int corr, double, qint64 sum, int agent, int entity) {
-                            Cell& cell = cells[{kind == 1 ? agent : entity, corr}];
-                            (side == 1 ? cell.debit : cell.credit) += sum;
-                            ++cell.count;
-                        });
+    const reports::Stretch stretch = reports::stretchOf(c.conn(), period);
+    if (stretch.hasMonths()) {
+        // The months' rows of each element, and those without one as the account's rows by
+        // corresponding account less the elements'.
+        Statement q = c.conn().statement(reports::sql::kTotalsByKeyAndMonth);
+        auto add = [&](int element, int corr, int sign) {
+            Cell& cell = cells[{element, corr}];
+            cell.debit += sign * q.integer(2);
+            cell.credit += sign * q.integer(3);
+            cell.count += sign * int(q.integer(4) + q.integer(5));
+        };
+        for (int id : tree.subtree(account)) {
+            q.run({totals::kCorr, id, stretch.firstMonth, stretch.endMonth});
+            while (q.next())
+                add(0, int(q.integer(0)), 1);
+            q.run({kind == 1 ? totals::kAgentCorr : totals::kEntityCorr, id, stretch.firstMonth, stretch.endMonth});
+            while (q.next()) {
+                const qint64 key = q.integer(0);
+                add(int(totals::keyFirst(key)), int(totals::keySecond(key)), 1);
+                add(0, int(totals::keySecond(key)), -1);
+            }
+        }
+        std::erase_if(cells, [](const auto& cell) { return cell.second.count == 0; });
+    }
+    for (const Period& part : stretch.parts)
+        accountTransactions(c.conn(), tree, account, part,
+                            [&](int side, int, int corr, double, qint64 sum, int agent, int entity) {
+                                Cell& cell = cells[{kind == 1 ? agent : entity, corr}];
+                                (side == 1 ? cell.debit : cell.credit) += sum;
+                                ++cell.count;
+                            });
     Statement name = c.conn().statement(kind == 1 ? Sql("SELECT ag_name FROM agents WHERE ag_id = ?")
                                                   : Sql("SELECT ent_name FROM entities WHERE ent_id = ?"));
     std::vector<QVariantList> rows;
@@ -306,25 +331,14 @@ void bp_rep_synth4(Call& c)
     const int entity = c.argInt(2);
     const double day = reports::dayStart(c.arg(3).toDouble());
     const double until = c.argInt(5) == 1 ? day + 1 : day;
+    const int kind = agent && entity ? totals::kAgentEntity
+                     : agent         ? totals::kAgent
+                     : entity        ? totals::kEntity
+                                     : totals::kAccount;
+    const qint64 element = agent && entity ? totals::pairKey(agent, entity) : agent ? agent : entity;
     qint64 balance = 0;
-    if (agent == 0 || entity == 0) {
-        const int kind = agent ? totals::kAgent : entity ? totals::kEntity : totals::kAccount;
-        for (int id : tree.subtree(c.argInt(0)))
-            balance += reports::balanceBefore(c.conn(), id, until, kind, agent ? agent : entity);
-    } else {
-        Statement q =
-            c.conn().statement("SELECT (SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
-                               " WHERE t.acc_db = ? AND t.tr_date < ? AND t.tr_done = 2 AND (? = 0 OR t.ag_to = ?) "
-                               " AND (? = 0 OR t.ent_id = ?)) - "
-                               "(SELECT CAST(COALESCE(SUM(t.tr_sum), 0) AS BIGINT) FROM transactions t "
-                               " WHERE t.acc_cr = ? AND t.tr_date < ? AND t.tr_done = 2 AND (? = 0 OR t.ag_from = ?) "
-                               " AND (? = 0 OR t.ent_id = ?))");
-        for (int id : tree.subtree(c.argInt(0))) {
-            q.run({id, until, agent, agent, entity, entity, id, until, agent, agent, entity, entity});
-            if (q.next())
-                balance += q.integer(0);
-        }
-    }
+    for (int id : tree.subtree(c.argInt(0)))
+        balance += reports::balanceBefore(c.conn(), id, until, kind, element);
     c.addResult(
         ResultSet(std::vector<QVariantList>{{money(std::max<qint64>(balance, 0)), money(std::max<qint64>(-balance, 0))}},
                   {ColumnKind::Money, ColumnKind::Money}));

@@ -6,6 +6,7 @@
 #include "database/error.h"
 #include "database/reports/ledger.h"
 #include "database/reports/procedures.h"
+#include "database/totals.h"
 
 #include <QDate>
 #include <QSet>
@@ -20,36 +21,50 @@ using reports::AccountTree;
 using reports::money;
 using reports::Period;
 
-// The month of an automation date as yyyymm.
-int monthOf(double date)
-{
-    const QDate day = QDate(1899, 12, 30).addDays(qint64(reports::dayStart(date)));
-    return day.year() * 100 + day.month();
-}
-
 // (account, 1 to keep corresponding sub-accounts, first day, last day, company). The general
 // ledger of the account (with its sub-accounts): per month of the period (yyyymm), side (1 the
 // account debited, 2 credited) and corresponding account (its top-level account unless the
-// second argument is 1), the turnover. Columns: corresponding account, turnover, month, side; by
-// month, side and the corresponding account's code. Its balances come from bp_account_saldo.
+// second argument is 1), the turnover, whole months read from the totals. Columns:
+// corresponding account, turnover, month, side; by month, side and the corresponding account's
+// code. Its balances come from bp_account_saldo.
 void bp_rep_gledger(Call& c)
 {
     const AccountTree tree(c.conn());
     const bool asPosted = c.argInt(1) == 1;
     const Period period = reports::periodOf(c.arg(2).toDouble(), c.arg(3).toDouble());
     auto code = [&](int id) { return tree.find(id) ? tree.find(id)->code : QString(); };
+    auto corrOf = [&](int posted) { return asPosted ? posted : tree.top(posted); };
     std::map<std::tuple<int, int, QString, int>, qint64> sums;
+    const std::vector<int> accounts = tree.subtree(c.argInt(0));
+    const reports::Stretch stretch = reports::stretchOf(c.conn(), period);
+    if (stretch.hasMonths()) {
+        // Each month's rows of the account by corresponding account; a side without a
+        // transaction has no line.
+        Statement q = c.conn().statement(reports::sql::kTotalsByKeyAndMonth);
+        for (int id : accounts) {
+            q.run({totals::kCorr, id, stretch.firstMonth, stretch.endMonth});
+            while (q.next()) {
+                const int corr = corrOf(int(q.integer(0))), month = int(q.integer(1));
+                if (q.integer(4) > 0)
+                    sums[{month, 1, code(corr), corr}] += q.integer(2);
+                if (q.integer(5) > 0)
+                    sums[{month, 2, code(corr), corr}] += q.integer(3);
+            }
+        }
+    }
     Statement debit = c.conn().statement(reports::sql::kDebitSide);
     Statement credit = c.conn().statement(reports::sql::kCreditSide);
-    for (int id : tree.subtree(c.argInt(0))) {
-        int side = 1;
-        for (Statement* q : {&debit, &credit}) {
-            q->run({id, period.from, period.to});
-            while (q->next()) {
-                const int corr = asPosted ? int(q->integer(1)) : tree.top(int(q->integer(1)));
-                sums[{monthOf(q->real(2)), side, code(corr), corr}] += q->integer(3);
+    for (const Period& part : stretch.parts) {
+        for (int id : accounts) {
+            int side = 1;
+            for (Statement* q : {&debit, &credit}) {
+                q->run({id, part.from, part.to});
+                while (q->next()) {
+                    const int corr = corrOf(int(q->integer(1)));
+                    sums[{totals::monthOf(q->real(2)), side, code(corr), corr}] += q->integer(3);
+                }
+                ++side;
             }
-            ++side;
         }
     }
     std::vector<QVariantList> rows;

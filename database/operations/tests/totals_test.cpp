@@ -275,6 +275,41 @@ TEST_P(TotalsTest, AnUpgradeBuildsThemForAnOlderBook)
     EXPECT_EQ(rows, (QList<QList<qint64>>{{1, 100, 0}, {2, 50, 100}}));
 }
 
+TEST_P(TotalsTest, AnUpgradeAddsTheRowsByCorrespondingAccountAndAnalytics)
+{
+    zdbtest::TestDatabase old(GetParam(), false);
+    auto conn = old.connect();
+    createSchemaAtRevision(*conn, 17);
+    for (const char* sql :
+         {"INSERT INTO accounts (acc_id, acc_name, acc_code, acc_guid) VALUES (1, 'A', '10', 'a1'), (2, 'B', '20', 'a2')",
+          "INSERT INTO agents (ag_id, ag_name, ag_guid) VALUES (5, 'X', 'g5')",
+          "INSERT INTO entities (ent_id, ent_name, ent_guid) VALUES (7, 'P', 'e7')",
+          "INSERT INTO operations (op_id, op_date, op_done) VALUES (1, 46027, 2)",
+          "INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum, ag_to, ent_id) "
+          "VALUES (1, 0, 0, 46027, 2, 1, 2, 100, 5, 7), (1, 0, 1, 46027.5, 2, 2, NULL, 50, NULL, 7)"})
+        conn->execDirect(QString::fromLatin1(sql));
+    // The totals as revision 17 kept them: without the rows of the kinds that came later.
+    totals::rebuild(*conn);
+    conn->execDirect(QStringLiteral("DELETE FROM turnover_totals WHERE tt_kind >= 6"));
+    ASSERT_FALSE(totals::verify(*conn).isEmpty());
+    upgradeSchema(*conn);
+    EXPECT_TRUE(totals::verify(*conn).isEmpty()) << totals::verify(*conn).join(u'\n').toStdString();
+    Statement q = conn->statement("SELECT tt_kind, acc_id, tt_key, tt_debit, tt_credit FROM turnover_totals "
+                                  "WHERE tt_kind >= 6 ORDER BY tt_kind, acc_id, tt_key");
+    q.run({});
+    QList<QList<qint64>> rows;
+    while (q.next())
+        rows.append({q.integer(0), q.integer(1), q.integer(2), q.integer(3), q.integer(4)});
+    EXPECT_EQ(rows, (QList<QList<qint64>>{{totals::kCorr, 1, 2, 100, 0},
+                                          {totals::kCorr, 2, 0, 50, 0},
+                                          {totals::kCorr, 2, 1, 0, 100},
+                                          {totals::kAgentCorr, 1, totals::pairKey(5, 2), 100, 0},
+                                          {totals::kEntityCorr, 1, totals::pairKey(7, 2), 100, 0},
+                                          {totals::kEntityCorr, 2, totals::pairKey(7, 0), 50, 0},
+                                          {totals::kEntityCorr, 2, totals::pairKey(7, 1), 0, 100},
+                                          {totals::kAgentEntity, 1, totals::pairKey(5, 7), 100, 0}}));
+}
+
 ZDB_BOTH_ENGINES(TotalsTest);
 
 } // namespace

@@ -62,6 +62,7 @@ TEST(ReportPlansTest, TheTaxAndTotalsStatementsReadByTheirKeys)
         {zdb::reports::sql::kTotalsOfPairs, "SEARCH turnover_totals USING PRIMARY KEY"},
         {zdb::reports::sql::kTotalsByKey, "SEARCH turnover_totals USING PRIMARY KEY"},
         {zdb::reports::sql::kTotalsBalance, "SEARCH turnover_totals USING PRIMARY KEY"},
+        {zdb::reports::sql::kTotalsByKeyAndMonth, "SEARCH turnover_totals USING PRIMARY KEY"},
     };
     for (const auto& s : kStatements) {
         zdb::Statement plan = conn->scriptStatement(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromUtf8(s.sql));

@@ -156,6 +156,27 @@ TEST_P(TotalsReportsTest, DataSetsGiveWhatTheTransactionsGive)
         {"bp_rep_synth4", [](double, double t) { return QVariantList{21, 1, 0, t, 0, 1}; }},
         {"bp_rep_synth4", [](double f, double) { return QVariantList{30, 0, 2, f, 0, 1}; }},
         {"bp_rep_synth4", [](double f, double) { return QVariantList{10, 2, 1, f, 0, 0}; }},
+        {"bp_rep_synth4", [](double, double t) { return QVariantList{20, 1, 2, t, 0, 1}; }},
+        {"bp_rep_cross",
+         [](double f, double t) {
+             return QVariantList{f, t, 20, 1, 0};
+         }},
+        {"bp_rep_cross",
+         [](double f, double t) {
+             return QVariantList{f, t, 10, 2, 0};
+         }},
+        {"bp_rep_cross",
+         [](double f, double t) {
+             return QVariantList{f, t, 23, 1, 0};
+         }},
+        {"bp_rep_gledger",
+         [](double f, double t) {
+             return QVariantList{20, 0, f, t, 0};
+         }},
+        {"bp_rep_gledger",
+         [](double f, double t) {
+             return QVariantList{30, 1, f, t, 0};
+         }},
     };
     int nonEmpty = 0;
     for (const auto& [from, to] : periods) {
@@ -168,7 +189,7 @@ TEST_P(TotalsReportsTest, DataSetsGiveWhatTheTransactionsGive)
             nonEmpty += !expected.isEmpty() && expected != QStringList{QStringLiteral("0|0")};
         }
     }
-    EXPECT_GT(nonEmpty, 60); // the book's figures reach most of the sets
+    EXPECT_GT(nonEmpty, 90); // the book's figures reach most of the sets
 }
 
 ZDB_BOTH_ENGINES(TotalsReportsTest);
