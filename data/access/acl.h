@@ -34,16 +34,17 @@ using CDBAclElement = QHash<long, DWORD>;
 
 class CDBAcl {
 public:
-    static constexpr int kKinds = 15;
+    // Every kind the book keeps access lists for, up to the favourites folders.
+    static constexpr int kKinds = etFavorites + 1;
 
     std::array<CDBAclElement, kKinds> Elements;
     bool Loaded = false;
 
     virtual ~CDBAcl() = default;
-    // ORs word into the entry of (type, id); kinds outside 0..14 are ignored.
+    // ORs word into the entry of (type, id); kinds outside the lists are ignored.
     void EnableElement(ElementType type, long id, DWORD word);
     void Clear();
-    // Null for a kind outside 0..14.
+    // Null for a kind outside the lists.
     const CDBAclElement* Map(ElementType type) const;
 };
 

@@ -489,8 +489,9 @@ TEST_F(ElementTree, FavouritesFoldersAreMadeRenamedListedAndDeleted)
 }
 
 // A user who is no administrator and has no edit right on a favourites folder: the rename is
-// refused in the program's words, and the book and the tree keep the name.
-TEST_F(ElementTree, AClerkWithoutTheRightCannotRenameAFavouritesFolder)
+// refused in the program's words, and the book and the tree keep the name; given the right, the
+// user renames it.
+TEST_F(ElementTree, AClerkRenamesAFavouritesFolderOnlyWithTheRight)
 {
     CComTreeView* tree = Show(30822);
     QTreeWidgetItem* group = tree->Root()->child(0);
@@ -518,6 +519,14 @@ TEST_F(ElementTree, AClerkWithoutTheRightCannotRenameAFavouritesFolder)
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("Доступ запрещен!")});
     EXPECT_EQ(inBook(), QStringLiteral("Срочные"));
     EXPECT_EQ(tree->FindChild(group, id)->text(0), QStringLiteral("Срочные"));
+    // Given the edit right on the folder, the same user renames it in place.
+    extGetAcl().EnableElement(etFavorites, id, acl0004);
+    tree->setCurrentItem(tree->FindChild(group, id));
+    EXPECT_TRUE(tree->CanRename());
+    tree->Rename();
+    Type(tree, QStringLiteral("Важные"));
+    EXPECT_EQ(inBook(), QStringLiteral("Важные"));
+    EXPECT_EQ(m_messages.size(), 1);
     ds->Mode |= CIDataSource::ModeAdmin;
     extGetAcl().Clear();
 }
