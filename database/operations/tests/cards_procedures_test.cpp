@@ -13,12 +13,12 @@ using namespace zdb;
 
 namespace {
 
-Call run(Connection& conn, const char* name, QVariantList args)
+Call cardCall(Connection& conn, const char* name, QVariantList args)
 {
     return zdbtest::callProcedure(conn, name, std::move(args));
 }
 
-std::vector<QVariantList> rowsOf(ResultSet& rs)
+std::vector<QVariantList> cardRows(ResultSet& rs)
 {
     std::vector<QVariantList> rows;
     while (rs.next()) {
@@ -81,13 +81,13 @@ TEST_P(CardSetsTest, EachRowIsTheIdAndTheElementsOwnCard)
         args[1] = 9999;
         for (size_t i = 0; i + 1 < c.ids.size(); ++i)
             args[int(i) + 3] = c.ids[i];
-        Call set = run(*conn_, c.set, args);
-        const std::vector<QVariantList> rows = rowsOf(set.results().at(0));
+        Call set = cardCall(*conn_, c.set, args);
+        const std::vector<QVariantList> rows = cardRows(set.results().at(0));
         ASSERT_EQ(rows.size(), c.ids.size());
         for (size_t i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(rows[i][0].toInt(), c.ids[i]) << "in id order";
-            Call one = run(*conn_, c.one, {c.ids[i]});
-            const std::vector<QVariantList> alone = rowsOf(one.results().at(0));
+            Call one = cardCall(*conn_, c.one, {c.ids[i]});
+            const std::vector<QVariantList> alone = cardRows(one.results().at(0));
             ASSERT_EQ(alone.size(), 1u);
             EXPECT_EQ(rows[i].mid(1), alone[0]);
         }
@@ -97,15 +97,15 @@ TEST_P(CardSetsTest, EachRowIsTheIdAndTheElementsOwnCard)
 TEST_P(CardSetsTest, ACardReadInAChunkIsSavedUnderTheVersionCheck)
 {
     auto other = db_->connect();
-    run(*conn_, "bp_agent_loadcards", chunk({601}));
+    cardCall(*conn_, "bp_agent_loadcards", chunk({601}));
     QVariantList card(17);
     card[0] = 601;
     card[1] = QStringLiteral("Другой поставщик");
-    run(*other, "bp_agent_load", {601});
-    run(*other, "bp_agent_save", card);
+    cardCall(*other, "bp_agent_load", {601});
+    cardCall(*other, "bp_agent_save", card);
     card[1] = QStringLiteral("Устаревший");
     try {
-        run(*conn_, "bp_agent_save", card);
+        cardCall(*conn_, "bp_agent_save", card);
         ADD_FAILURE() << "a save of a card another user saved since is refused";
     } catch (const Error& e) {
         EXPECT_EQ(e.kind(), Error::Kind::Stale);
