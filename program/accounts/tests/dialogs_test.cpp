@@ -123,10 +123,19 @@ protected:
                 info.ID = id;
                 info.DB_Remove();
             }
-        CRateList rates;
-        rates.Fill(m_usd, m_kind, kRatePeriodCount - 1);
-        for (const CRateList::Row& row : rates.Rows())
-            RATE_INFO::DB_Delete(row.id);
+        // Read from the book, not through a rate list, whose period would stay the run's choice
+        // for the next test's lists.
+        struct Rates : DBC_RATE_QUERY {
+            std::vector<long> ids;
+            void OnRow(RATE_INFO& r) override { ids.push_back(r.ID); }
+        } rates;
+        RATE_QUERY query;
+        query.CurrencyID = m_usd;
+        query.RateKindID = m_kind;
+        query.Date = COleDateTime(DATE(0));
+        rates.Query(query);
+        for (long id : rates.ids)
+            RATE_INFO::DB_Delete(id);
         ShellTest::TearDown(); // the book's close ends its caches
     }
     static void asUser()
