@@ -136,8 +136,10 @@ public:
     QString GetPageKeyAt(const DlgRect& rect) const;
     // Asks which hosted control to insert (the insert-control dialog); false when cancelled.
     static bool ChooseInsertedControl(GUID& clsid);
-    // Takes the place of the insert-control dialog when set (tests that place hosted controls).
-    static std::function<bool(GUID& clsid)> s_chooseControl;
+    // Takes the place of the insert-control dialog when set (tests that place hosted controls);
+    // kept in the context.
+    using ChooseControl = std::function<bool(GUID& clsid)>;
+    static ChooseControl& ChooseControlHook();
     // A new item of a kind (1-18), or null for any other number.
     static CDialogItem* CreateItemOfKind(int kind);
     void RenumberTabOrder();

@@ -1,5 +1,6 @@
 #include "sheets/sheetfind.h"
 
+#include "platform/core/context.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -101,10 +102,14 @@ END_MESSAGE_MAP()
 CSheetFind::CSheetFind() = default;
 CSheetFind::~CSheetFind() = default;
 
+// The context's search state.
+struct CSheetFind::ContextSlot {
+    CSheetFind find;
+};
+
 CSheetFind& CSheetFind::Instance()
 {
-    static CSheetFind state;
-    return state;
+    return zemState<ContextSlot>().find;
 }
 
 bool CSheetFind::Search(const CSheetPage& page, QPoint& position, const QString& text, bool matchCase, bool down)

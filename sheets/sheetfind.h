@@ -1,7 +1,7 @@
 #pragma once
-// Find and replace in the cells of a book's current page. One search state serves every sheet
-// window of the process: the remembered texts and options, the open find or replace dialog (at
-// most one) and the position the search has reached.
+// Find and replace in the cells of a book's current page. One search state, kept in the context,
+// serves every sheet window: the remembered texts and options, the open find or replace dialog
+// (at most one) and the position the search has reached.
 
 #include "platform/ui/dialog.h"
 
@@ -71,6 +71,7 @@ public:
     bool IsDialogOpen() const;
 
 private:
+    struct ContextSlot; // holds the context's one
     CSheetFind();
     ~CSheetFind();
     std::unique_ptr<CSheetFindDialog> m_dialog;

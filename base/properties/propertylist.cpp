@@ -5,6 +5,7 @@
 #include "base/ui/appdata.h"
 #include "base/ui/hcdialog.h"
 #include "platform/com/olepicture.h"
+#include "platform/core/context.h"
 #include "platform/ui/dlgtemplate.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/modal.h"
@@ -256,33 +257,43 @@ void CPropertyListView::paintEvent(QPaintEvent*)
         p.fillRect(QRect(0, y, client.width(), client.height() - y), windowColour(this));
 }
 
+namespace {
+
+// The context's dialogs: the common ones until a test puts its own answers in place.
+struct ContextPropertyDialogs : PropertyDialogs {
+    ContextPropertyDialogs()
+        : PropertyDialogs{[](COLORREF& colour) {
+                              CColorDialogEx dlg(colour);
+                              if (dlg.DoModal() != IDOK)
+                                  return false;
+                              colour = dlg.GetColor();
+                              return true;
+                          },
+                          [](LOGFONT& lf) {
+                              CFontDialogEx dlg(&lf);
+                              dlg.m_bHideColor = true;
+                              if (dlg.DoModal() != IDOK)
+                                  return false;
+                              lf = dlg.m_lf;
+                              return true;
+                          },
+                          [](QString& name) {
+                              CFileDialogEx dlg(TRUE, QString(), QString(), 0,
+                                                QStringLiteral(
+                                                    "Файлы картинок (*.ico;*.bmp;*.gif;*.jpg)|*.ico;*.bmp;*.gif;*.jpg||"));
+                              if (dlg.DoModal() != IDOK)
+                                  return false;
+                              name = dlg.GetPathName();
+                              return true;
+                          }}
+    {}
+};
+
+} // namespace
+
 PropertyDialogs& extPropertyDialogs()
 {
-    static PropertyDialogs dialogs{
-        [](COLORREF& colour) {
-            CColorDialogEx dlg(colour);
-            if (dlg.DoModal() != IDOK)
-                return false;
-            colour = dlg.GetColor();
-            return true;
-        },
-        [](LOGFONT& lf) {
-            CFontDialogEx dlg(&lf);
-            dlg.m_bHideColor = true;
-            if (dlg.DoModal() != IDOK)
-                return false;
-            lf = dlg.m_lf;
-            return true;
-        },
-        [](QString& name) {
-            CFileDialogEx dlg(TRUE, QString(), QString(), 0,
-                              QStringLiteral("Файлы картинок (*.ico;*.bmp;*.gif;*.jpg)|*.ico;*.bmp;*.gif;*.jpg||"));
-            if (dlg.DoModal() != IDOK)
-                return false;
-            name = dlg.GetPathName();
-            return true;
-        }};
-    return dialogs;
+    return zemState<ContextPropertyDialogs>();
 }
 
 // --- the list ----------------------------------------------------------------------------------

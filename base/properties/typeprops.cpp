@@ -1,6 +1,7 @@
 #include "base/properties/typeprops.h"
 
 #include "base/properties/propertylist.h"
+#include "platform/core/context.h"
 #include "platform/com/comptr.h"
 #include "platform/com/typeinfo.h"
 #include "platform/ui/cmdtarget.h"
@@ -9,10 +10,19 @@
 #include <QWidget>
 
 #include <map>
+#include <utility>
 
 namespace {
 
-UINT g_exceptionCode = 0;
+// The message an object asked for with its next failing property put (0: none).
+struct PendingPropertyError {
+    UINT code = 0;
+};
+
+UINT& pendingErrorCode()
+{
+    return zemState<PendingPropertyError>().code;
+}
 
 // Reading the type information: a failing call throws, and the whole enumeration stops there.
 struct TypeInfoError {};
@@ -273,16 +283,15 @@ void extSetProperty(CCmdTarget* object, CSingleProperty* row)
     const WORD flags = row->m_varValue.vt == VT_DISPATCH ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
     const HRESULT hr =
         disp->Invoke(row->m_dispid, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, nullptr, nullptr, nullptr);
-    if (hr == DISP_E_EXCEPTION && g_exceptionCode) {
-        const UINT id = g_exceptionCode;
-        g_exceptionCode = 0;
+    if (hr == DISP_E_EXCEPTION && pendingErrorCode()) {
+        const UINT id = std::exchange(pendingErrorCode(), 0u);
         AfxMessageBox(id, MB_OK);
     }
 }
 
 void extSetExceptionCode(UINT nID)
 {
-    g_exceptionCode = nID;
+    pendingErrorCode() = nID;
 }
 
 void extBoolFlagToVariant(VARIANT* v, DWORD flags, DWORD mask, bool invert)

@@ -1,15 +1,20 @@
 #include "base/ui/browsefolder.h"
 
+#include "platform/core/context.h"
 #include "platform/ui/modal.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 
 namespace {
+// The stand-in for the folder dialog that a test installed in the context.
+struct FolderChooserStandIn {
+    FolderChooserHook hook;
+};
+
 FolderChooserHook& hook()
 {
-    static FolderChooserHook h;
-    return h;
+    return zemState<FolderChooserStandIn>().hook;
 }
 } // namespace
 

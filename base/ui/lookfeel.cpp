@@ -83,14 +83,19 @@ const QBrush& extGetBackBrush()
     return brush;
 }
 
+namespace {
+
+// The colour dialog's custom colours: white until the user's are read or chosen.
+struct CustomColours {
+    CustomColours() { colours.fill(RGB(255, 255, 255)); }
+    std::array<COLORREF, 16> colours;
+};
+
+} // namespace
+
 std::array<COLORREF, 16>& AfxCustomColors()
 {
-    static std::array<COLORREF, 16> colours = [] {
-        std::array<COLORREF, 16> c;
-        c.fill(RGB(255, 255, 255));
-        return c;
-    }();
-    return colours;
+    return zemState<CustomColours>().colours;
 }
 
 void extSaveCustomColors()
@@ -141,10 +146,14 @@ void extFitToScreen(QRect& rect)
 
 namespace {
 
+// The stand-in for showing a pop-up menu that a test installed in the context.
+struct PopupMenuStandIn {
+    PopupMenuHook hook;
+};
+
 PopupMenuHook& popupHook()
 {
-    static PopupMenuHook hook;
-    return hook;
+    return zemState<PopupMenuStandIn>().hook;
 }
 
 // The chosen command of the sub-menu, 0 when none (or no such menu).
@@ -214,15 +223,18 @@ BOOL extTrackPopupMenu2(UINT nIDMenu, int nSubMenu, CWnd* pOwner, QPoint point, 
 }
 
 namespace {
-int g_themed = -1;
-}
+// The user's (or a test's) override of the themed look; themed until set.
+struct ThemedLook {
+    bool themed = true;
+};
+} // namespace
 
 BOOL CThemeHelper::IsAppThemed()
 {
-    return g_themed != 0;
+    return zemState<ThemedLook>().themed;
 }
 
 void CThemeHelper::SetAppThemed(BOOL themed)
 {
-    g_themed = themed ? 1 : 0;
+    zemState<ThemedLook>().themed = themed != FALSE;
 }

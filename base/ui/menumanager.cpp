@@ -1,6 +1,7 @@
 #include "base/ui/menumanager.h"
 
 #include "base/ui/appdata.h"
+#include "platform/core/context.h"
 #include "platform/ui/docview.h"
 
 #include <QAction>
@@ -9,10 +10,14 @@
 
 namespace {
 
+// The managers installed in the context's windows.
+struct InstalledMenuManagers {
+    std::map<HWND, CMenuManager*> byWindow;
+};
+
 std::map<HWND, CMenuManager*>& installed()
 {
-    static std::map<HWND, CMenuManager*> m;
-    return m;
+    return zemState<InstalledMenuManagers>().byWindow;
 }
 
 } // namespace

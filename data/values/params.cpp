@@ -3,13 +3,18 @@
 #include "base/foundation/datetext.h"
 #include "data/session/executors.h"
 #include "data/session/rowquery.h"
+#include "platform/core/context.h"
 
 namespace {
 
+// The namer the program installed in the context (none: reference parameters keep their kind).
+struct ParamNamerHook {
+    ParamElementNamer namer;
+};
+
 ParamElementNamer& namer()
 {
-    static ParamElementNamer n;
-    return n;
+    return zemState<ParamNamerHook>().namer;
 }
 
 QString typeName(unsigned short type)

@@ -31,7 +31,8 @@ struct DB_PARAM_INFO : PARAM_INFO {
 };
 
 // Asks the program for the display name of an element (kind, id, extra: the enumeration of an
-// enumeration value); false when it names none. The program sets it; unset, nothing is named.
+// enumeration value); false when it names none. The program sets it in the context; unset,
+// nothing is named.
 using ParamElementNamer = std::function<bool(long kind, long id, long extra, QString& name)>;
 void DB_SetParamElementNamer(ParamElementNamer namer);
 

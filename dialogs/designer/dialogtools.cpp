@@ -2,6 +2,7 @@
 
 #include "dialogs/designer/dialogview.h"
 #include "dialogs/dialogdoc.h"
+#include "platform/core/context.h"
 
 #include <QPainter>
 
@@ -176,14 +177,6 @@ QRect CRectTrackerEx::TrackedRect() const
 
 namespace {
 
-int g_currentKind = 0;
-
-std::vector<CDialogTool*>& registryList()
-{
-    static std::vector<CDialogTool*> tools;
-    return tools;
-}
-
 class CDialogCreateTool : public CDialogTool {
 public:
     using CDialogTool::CDialogTool;
@@ -202,57 +195,60 @@ public:
     }
 };
 
-// The tools of the process, made on first use, in the order the library has always listed them.
-void buildRegistry()
+// The context's tools, in the order the library has always listed them, and the kind of the
+// current one (0: the select tool).
+struct DesignerTools {
+    DesignerTools()
+    {
+        owned.push_back(std::make_unique<CDialogSelectTool>());
+        for (int kind : {1, 2, 3, 4, 5, 6, 7, 8, 10, 17, 11, 12, 16, 13, 14, 15, 9, 17, 16, 18})
+            owned.push_back(std::make_unique<CDialogCreateTool>(kind));
+        for (const auto& tool : owned)
+            list.push_back(tool.get());
+    }
+    std::vector<std::unique_ptr<CDialogTool>> owned;
+    std::vector<CDialogTool*> list;
+    int currentKind = 0;
+};
+
+int& currentKind()
 {
-    static std::vector<std::unique_ptr<CDialogTool>> owned;
-    if (!owned.empty())
-        return;
-    owned.push_back(std::make_unique<CDialogSelectTool>());
-    for (int kind : {1, 2, 3, 4, 5, 6, 7, 8, 10, 17, 11, 12, 16, 13, 14, 15, 9, 17, 16, 18})
-        owned.push_back(std::make_unique<CDialogCreateTool>(kind));
+    return zemState<DesignerTools>().currentKind;
 }
 
 } // namespace
 
-CDialogTool::CDialogTool(int kind) : m_nKind(kind)
-{
-    registryList().push_back(this);
-}
+CDialogTool::CDialogTool(int kind) : m_nKind(kind) {}
 
-CDialogTool::~CDialogTool()
-{
-    auto& list = registryList();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-}
+CDialogTool::~CDialogTool() = default;
 
 void CDialogTool::OnLButtonDown(CDialogView*, unsigned, QPoint) {}
 
 void CDialogTool::ResetTool()
 {
-    g_currentKind = 0;
+    currentKind() = 0;
 }
 
 int CDialogTool::CurrentKind()
 {
-    return g_currentKind;
+    return currentKind();
 }
 
 void CDialogTool::SetCurrentKind(int kind)
 {
-    g_currentKind = kind;
+    currentKind() = kind;
 }
 
 const std::vector<CDialogTool*>& CDialogTool::Registry()
 {
-    buildRegistry();
-    return registryList();
+    return zemState<DesignerTools>().list;
 }
 
 CDialogTool* CDialogTool::Current()
 {
+    const int kind = CurrentKind();
     for (CDialogTool* tool : Registry())
-        if (tool->m_nKind == g_currentKind)
+        if (tool->m_nKind == kind)
             return tool;
     return nullptr;
 }

@@ -95,7 +95,8 @@ public:
 
     static int CurrentKind();
     static void SetCurrentKind(int kind);
-    // The tools of the process, in registration order; the first of a kind is the one used.
+    // The context's tools, in the order the library lists them; the first of a kind is the one
+    // used.
     static const std::vector<CDialogTool*>& Registry();
     // The tool for the current kind, or null.
     static CDialogTool* Current();

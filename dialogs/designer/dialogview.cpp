@@ -7,6 +7,7 @@
 #include "dialogs/designer/dialogframe.h"
 #include "dialogs/dialogdoc.h"
 #include "platform/core/archive.h"
+#include "platform/core/context.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -38,7 +39,10 @@ QFont captionFont()
     return f;
 }
 
-CDialogView* g_serializingView = nullptr;
+// The view whose items are being copied or pasted, while they are.
+struct SerializingDialogView {
+    CDialogView* view = nullptr;
+};
 
 } // namespace
 
@@ -142,12 +146,12 @@ std::vector<CDialogItem*>& CDialogView::items() const
 
 CDialogView* CDialogView::SerializingView()
 {
-    return g_serializingView;
+    return zemState<SerializingDialogView>().view;
 }
 
 void CDialogView::SetSerializingView(CDialogView* view)
 {
-    g_serializingView = view;
+    zemState<SerializingDialogView>().view = view;
 }
 
 QWidget* CDialogView::CreateViewWidget(QWidget* parent)

@@ -13,6 +13,7 @@
 #include "dialogs/designer/dialogtools.h"
 #include "dialogs/designer/dialogview.h"
 #include "dialogs/dialogmanager.h"
+#include "platform/core/contexthook.h"
 #include "platform/ui/logfont.h"
 #include "platform/ui/modal.h"
 
@@ -66,12 +67,15 @@ ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_, OnUpdateFileSave)
 ON_COMMAND(ID_FILE_SAVE_AS_, OnFileSaveAs)
 END_MESSAGE_MAP()
 
-std::function<bool(GUID& clsid)> CDialogDoc::s_chooseControl;
+CDialogDoc::ChooseControl& CDialogDoc::ChooseControlHook()
+{
+    return zemHook<CDialogDoc, ChooseControl>();
+}
 
 bool CDialogDoc::ChooseInsertedControl(GUID& clsid)
 {
-    if (s_chooseControl)
-        return s_chooseControl(clsid);
+    if (const ChooseControl& choose = ChooseControlHook())
+        return choose(clsid);
     CInsertControlDlg dlg(AfxGetMainWnd());
     if (dlg.DoModal() != IDOK)
         return false;

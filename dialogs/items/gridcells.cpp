@@ -6,6 +6,7 @@
 #include "base/grids/typedgrid.h"
 #include "dialogs/dialogids.h"
 #include "dialogs/items/griditem.h"
+#include "platform/core/context.h"
 #include "platform/core/lcid.h"
 #include "platform/core/safearray.h"
 
@@ -34,9 +35,12 @@ bool IsNegative(const VARIANT& v)
     }
 }
 
-// The last scroll positions reported, shared by every grid so that one row is announced once.
-int g_lastTopRow = -1;
-int g_lastFirstColumn = -1;
+// The last scroll positions reported, shared by every grid of the context so that one row is
+// announced once.
+struct GridScrollReported {
+    int topRow = -1;
+    int firstColumn = -1;
+};
 
 } // namespace
 
@@ -345,16 +349,18 @@ void CDlgGridControl::OnDoubleClick()
 
 void CDlgGridControl::OnScrollV(int topRow)
 {
-    if (topRow != g_lastTopRow && m_pItem)
+    int& last = zemState<GridScrollReported>().topRow;
+    if (topRow != last && m_pItem)
         m_pItem->FireEvent(gridOnScroll, {COleVariant(SHORT(1), VT_I2), COleVariant(LONG(topRow + 1))});
-    g_lastTopRow = topRow;
+    last = topRow;
 }
 
 void CDlgGridControl::OnScrollH(int firstColumn)
 {
-    if (firstColumn != g_lastFirstColumn && m_pItem)
+    int& last = zemState<GridScrollReported>().firstColumn;
+    if (firstColumn != last && m_pItem)
         m_pItem->FireEvent(gridOnScroll, {COleVariant(SHORT(0), VT_I2), COleVariant(LONG(firstColumn + 1))});
-    g_lastFirstColumn = firstColumn;
+    last = firstColumn;
 }
 
 // ---- values from the editor ----

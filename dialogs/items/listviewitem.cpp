@@ -6,6 +6,7 @@
 #include "dialogs/items/imagestream.h"
 #include "dialogs/items/olecolor.h"
 #include "platform/core/archive.h"
+#include "platform/core/context.h"
 #include "platform/ui/modal.h"
 
 #include <QApplication>
@@ -49,8 +50,10 @@ int ViewOfStyle(DWORD style)
     return 0;
 }
 
-// The count of selected rows at the last click, one for every list view.
-int g_selectedAtLastClick = 0;
+// The count of selected rows at the last click, one for every list view of the context.
+struct ListViewLastClick {
+    int selected = 0;
+};
 
 const DispatchMap* listEvents()
 {
@@ -131,12 +134,13 @@ public:
                 // A click on an empty place clears the selection.
                 const int selected = int(m_view->selectedItems().size());
                 m_view->clearSelection();
-                if (selected == 0 && g_selectedAtLastClick > 0)
+                int& atLastClick = zemState<ListViewLastClick>().selected;
+                if (selected == 0 && atLastClick > 0)
                     m_item->FireEvent(evOnSelChanged);
-                g_selectedAtLastClick = 0;
+                atLastClick = 0;
                 return false;
             }
-            g_selectedAtLastClick = int(m_view->selectedItems().size());
+            zemState<ListViewLastClick>().selected = int(m_view->selectedItems().size());
         } else if (e->type() == QEvent::KeyPress && watched == m_view) {
             auto* key = static_cast<QKeyEvent*>(e);
             const auto [code, shift] = KeyDownArgs(key);

@@ -63,12 +63,12 @@ template <class T>
 T* insert(CDialogDoc* doc, int kind, const DlgRect& rect, const char16_t* name)
 {
     // A hosted control is placed as if the user had chosen one in the insert-control dialog.
-    CDialogDoc::s_chooseControl = [](GUID& clsid) {
+    CDialogDoc::ChooseControlHook() = [](GUID& clsid) {
         clsid = GUID{0x8e27c92b, 0x1264, 0x101c, {0x8a, 0x2f, 0x04, 0x02, 0x24, 0x00, 0x9c, 0x02}};
         return true;
     };
     auto* item = dynamic_cast<T*>(doc->InsertItem(kind, rect));
-    CDialogDoc::s_chooseControl = nullptr;
+    CDialogDoc::ChooseControlHook() = nullptr;
     EXPECT_NE(item, nullptr);
     item->m_strName = QString::fromUtf16(name);
     return item;

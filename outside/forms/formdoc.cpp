@@ -2,6 +2,7 @@
 
 #include "outside/forms/formmanager.h"
 #include "platform/core/archive.h"
+#include "platform/core/context.h"
 
 #include <QUuid>
 
@@ -12,10 +13,14 @@ namespace {
 // {7B0D2C41-5E3A-4F7C-9A51-2C6E0F4B8D17}: the form's dispatch interface, ours.
 constexpr GUID IID_IForm{0x7b0d2c41, 0x5e3a, 0x4f7c, {0x9a, 0x51, 0x2c, 0x6e, 0x0f, 0x4b, 0x8d, 0x17}};
 
+// The forms of the context that exist now, in the order they were made.
+struct LiveFormDocs {
+    std::vector<CFormDoc*> forms;
+};
+
 std::vector<CFormDoc*>& liveForms()
 {
-    static std::vector<CFormDoc*> forms;
-    return forms;
+    return zemState<LiveFormDocs>().forms;
 }
 
 } // namespace

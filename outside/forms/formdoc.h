@@ -29,7 +29,7 @@ public:
     QString GetGuid() { return m_guid; }
     QString GetFormTypeName() { return QStringLiteral("Form"); }
 
-    // The forms alive now (designed, running or held by a script), oldest first.
+    // The forms of the context alive now (designed, running or held by a script), oldest first.
     static const std::vector<CFormDoc*>& LiveForms();
     // Whether the form takes part in the open forms; documents read only to be copied,
     // searched or compiled do not.

@@ -88,6 +88,28 @@ CDialogFrame* frameOf(CFormDoc* doc)
 
 } // namespace
 
+namespace {
+// The work area's switch: forms open in the designer only while it is on.
+struct FormDesignSwitch {
+    bool enabled = false;
+};
+} // namespace
+
+void CFormManager::EnableDesigner()
+{
+    zemState<FormDesignSwitch>().enabled = true;
+}
+
+void CFormManager::DisableDesigner()
+{
+    zemState<FormDesignSwitch>().enabled = false;
+}
+
+bool CFormManager::IsDesignerEnabled()
+{
+    return zemState<FormDesignSwitch>().enabled;
+}
+
 CFormManager* extGetFormManager()
 {
     // The context's: it ends with the context (a test's, or the program's run).
@@ -103,7 +125,10 @@ CFormManager::CFormManager()
             return doc;
         },
         [] { return new CDialogFrame; }, [] { return new CDialogView; })
-{}
+{
+    // The list of live forms is made first, so that it outlives the forms this manager ends.
+    (void)CFormDoc::LiveForms();
+}
 
 CFormManager::~CFormManager()
 {
@@ -155,7 +180,7 @@ bool CFormManager::mustRun(const QString& path) const
 {
     if (path.isEmpty())
         return false; // a new form exists only in the designer
-    if (!s_designer || projectMode() || path.contains(u'#'))
+    if (!IsDesignerEnabled() || projectMode() || path.contains(u'#'))
         return true;
     bool compiled = false;
     return IsFormFile(path, &compiled) && compiled;

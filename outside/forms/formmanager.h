@@ -79,9 +79,10 @@ public:
     // whether its program is packed.
     static bool IsFormFile(const QString& path, bool* compiled = nullptr);
 
-    static void EnableDesigner() { s_designer = true; }
-    static void DisableDesigner() { s_designer = false; }
-    static bool IsDesignerEnabled() { return s_designer; }
+    // Whether forms may be opened in the designer (the work area's switch), kept in the context.
+    static void EnableDesigner();
+    static void DisableDesigner();
+    static bool IsDesignerEnabled();
 
 private:
     CFormDoc* openInDesigner(const QString& path, bool show);
@@ -92,7 +93,6 @@ private:
     CLibraryTemplate m_designs;
     bool m_initialized = false;
     CLibraryExit m_exit{[this] { Cleanup(); }};
-    static inline bool s_designer = false;
 };
 
 CFormManager* extGetFormManager();

@@ -113,8 +113,10 @@ QWidget* CReportManager::ShowReport(const ReportRequest& request, const ReportDo
 
 void CReportManager::ForceCacheTypeLib()
 {
-    static bool registered = false;
-    if (registered)
+    // The library goes into the process's table of type libraries once; the table tells whether
+    // it is there.
+    ComPtr<ITypeLib> known;
+    if (SUCCEEDED(LoadRegTypeLib(LIBID_ZemReports, 1, 0, 0, known.put())))
         return;
     ComPtr<ICreateTypeLib2> builder;
     if (FAILED(CreateTypeLib2(SYS_WIN32, nullptr, &builder)))
@@ -127,7 +129,8 @@ void CReportManager::ForceCacheTypeLib()
     AddCoClassToTypeLib(builder, QStringLiteral("Report"), CLSID_ZemReport, iface, nullptr, {}, 0);
     ComPtr<ITypeLib> lib;
     builder.queryInterface(IID_ITypeLib, lib);
-    registered = lib && SUCCEEDED(RegisterTypeLib(lib));
+    if (lib)
+        RegisterTypeLib(lib);
 }
 
 ReportRequest CReportManager::RequestOf(const StdRepDescriptor& descriptor)

@@ -1,6 +1,7 @@
 // Find and replace in cells: the search order with wrap-around, case, what is replaced, and the
 // one modeless dialog the commands open.
 #include "sheets/sheetfind.h"
+#include "platform/core/context.h"
 #include "platform/ui/tests/testlibs.h"
 #include "sheets/tests/sheetfixture.h"
 
@@ -134,4 +135,29 @@ TEST_F(SheetTest, TheFindCommandsShareOneDialogAndMoveTheCurrentCell)
     EXPECT_EQ(qobject_cast<QLineEdit*>(find.Dialog()->GetDlgItemWidget(1152))->text(), QStringLiteral("итог"));
     m_doc->CanCloseFrame();
     EXPECT_FALSE(find.IsDialogOpen());
+}
+
+// The remembered search is the context's: a second context starts with none, and the first keeps
+// its own through the second's life and end.
+TEST(SheetFindContexts, EachContextRemembersItsOwnSearch)
+{
+    ScopedContext first;
+    CSheetFind& remembered = CSheetFind::Instance();
+    remembered.m_strFind = QStringLiteral("Итого");
+    remembered.m_bMatchCase = true;
+    remembered.m_bDown = false;
+    {
+        ScopedContext second;
+        const CSheetFind& fresh = CSheetFind::Instance();
+        EXPECT_NE(&fresh, &remembered);
+        EXPECT_TRUE(fresh.m_strFind.isEmpty());
+        EXPECT_FALSE(fresh.m_bMatchCase);
+        EXPECT_TRUE(fresh.m_bDown);
+        EXPECT_FALSE(fresh.IsDialogOpen());
+        CSheetFind::Instance().m_strFind = QStringLiteral("другое");
+    }
+    EXPECT_EQ(&CSheetFind::Instance(), &remembered);
+    EXPECT_EQ(remembered.m_strFind, QStringLiteral("Итого"));
+    EXPECT_TRUE(remembered.m_bMatchCase);
+    EXPECT_FALSE(remembered.m_bDown);
 }

@@ -174,11 +174,9 @@ protected:
             m_boxes.push_back(text);
             return IDOK;
         });
-        m_dialogs = extPropertyDialogs();
     }
     void TearDown() override
     {
-        extPropertyDialogs() = m_dialogs;
         AfxSetMessageBoxHook(m_oldHook);
         extGetAppData()->ActivateView(nullptr, FALSE);
         m_list.ResetContent();
@@ -231,7 +229,6 @@ protected:
     CFrameWnd m_frame;
     std::vector<QString> m_boxes;
     MessageBoxHook m_oldHook;
-    PropertyDialogs m_dialogs;
 };
 
 TEST_F(PropertyListTest, RowsComeFromTheTypeInformation)

@@ -2,6 +2,7 @@
 
 #include "data/tests/dbfixture.h"
 #include "data/values/params.h"
+#include "platform/core/context.h"
 
 #include <gtest/gtest.h>
 
@@ -302,3 +303,29 @@ TEST(ParamTextTest, ValueTextsFollowTheTypeAndTheCaptions)
 }
 
 } // namespace
+
+// The program's namer of elements is the context's: a second context names nothing until it sets
+// its own, and the first keeps its namer.
+TEST(ParamNamerContexts, EachContextHasItsOwnNamer)
+{
+    const auto typeText = [] {
+        PARAM_INFO enumeration;
+        enumeration.Type = VT_I4;
+        enumeration.RefKind = 18;
+        enumeration.RefExtra = 5;
+        enumeration.CreateTypeText();
+        return enumeration.TypeText;
+    };
+    ScopedContext first;
+    const QString unnamed = typeText();
+    DB_SetParamElementNamer([](long kind, long id, long, QString& name) {
+        name = QStringLiteral("%1/%2").arg(kind).arg(id);
+        return true;
+    });
+    EXPECT_EQ(typeText(), QStringLiteral("18/5"));
+    {
+        ScopedContext second;
+        EXPECT_EQ(typeText(), unnamed);
+    }
+    EXPECT_EQ(typeText(), QStringLiteral("18/5"));
+}

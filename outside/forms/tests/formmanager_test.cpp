@@ -14,6 +14,7 @@
 #include "dialogs/designer/dialogview.h"
 #include "dialogs/dialogmanager.h"
 #include "dialogs/items/staticitems.h"
+#include "platform/core/context.h"
 #include "platform/ui/modal.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -327,3 +329,33 @@ TEST_F(FormTest, FilesThatAreNotSoundFormsAreRefusedWithAMessage)
 }
 
 } // namespace
+
+// The design switch and the list of live forms are the context's: a second context starts with
+// the switch off and no forms, and the first keeps its own through the second's life and end.
+TEST(FormContexts, EachContextHasItsOwnSwitchAndForms)
+{
+    ScopedContext first;
+    CFormManager::EnableDesigner();
+    auto* form = new CFormDoc;
+    EXPECT_EQ(CFormDoc::LiveForms(), std::vector<CFormDoc*>{form});
+    {
+        ScopedContext second;
+        EXPECT_FALSE(CFormManager::IsDesignerEnabled());
+        EXPECT_TRUE(CFormDoc::LiveForms().empty());
+        auto* own = new CFormDoc;
+        CFormManager::EnableDesigner();
+        EXPECT_EQ(CFormDoc::LiveForms(), std::vector<CFormDoc*>{own});
+        own->ExternalRelease();
+        EXPECT_TRUE(CFormDoc::LiveForms().empty());
+    }
+    EXPECT_TRUE(CFormManager::IsDesignerEnabled());
+    EXPECT_EQ(CFormDoc::LiveForms(), std::vector<CFormDoc*>{form});
+    form->ExternalRelease();
+    EXPECT_TRUE(CFormDoc::LiveForms().empty());
+    {
+        ScopedContext ended;
+        CFormManager::EnableDesigner();
+    }
+    ScopedContext next;
+    EXPECT_FALSE(CFormManager::IsDesignerEnabled());
+}
