@@ -157,7 +157,7 @@ HRESULT CBusDispatch::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* pa
                                                        QStringLiteral("Invoke"));
     call.setAutoStartService(false);
     call.setArguments({name, int(flags & kInvokeKinds), QVariant(wireArgs)});
-    const QDBusMessage reply = m_peer->bus.call(call, QDBus::Block, CAutomationBusClient::s_callTimeoutMs);
+    const QDBusMessage reply = m_peer->bus.call(call, QDBus::Block, CAutomationBusClient::kCallTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const QVariantList a = reply.arguments();
         if (reply.errorName() == QLatin1String(kFailureError) && a.size() == 2)
@@ -216,10 +216,12 @@ CAutomationBusClient::~CAutomationBusClient() = default;
 
 CAutomationBusClient* CAutomationBusClient::Session(QString* why)
 {
+    // The process's one connection to the user's session bus, made at the first call that finds
+    // the bus: the bus library's connections and the application object are the process's.
     static CAutomationBusClient* session = nullptr;
-    static QString failure;
     if (session)
         return session;
+    QString failure;
     const QString address = SessionBusAddress(&failure);
     if (!address.isEmpty()) {
         // The bus library runs its connections on a thread of the application object.
@@ -259,7 +261,7 @@ HRESULT CAutomationBusClient::Attach(const QString& service, IDispatch** object)
     QDBusMessage call = QDBusMessage::createMethodCall(owner.value(), QLatin1String(kObjectRoot),
                                                        QLatin1String(kServerInterface), QStringLiteral("Attach"));
     call.setAutoStartService(false);
-    const QDBusMessage reply = m_bus.call(call, QDBus::Block, s_callTimeoutMs);
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1
         || reply.arguments()[0].metaType() != QMetaType::fromType<QDBusObjectPath>()) {
         setErrorText(
@@ -318,7 +320,7 @@ LocalServerBridge AutomationBusBridge()
     return LocalServerBridge{[session](REFCLSID clsid, const QString& program, IDispatch** object) {
                                  CAutomationBusClient* client = session();
                                  return client ? client->StartAndAttach(clsid, program,
-                                                                        CAutomationBusClient::s_startTimeoutMs, object)
+                                                                        CAutomationBusClient::kStartTimeoutMs, object)
                                                : CO_E_SERVER_EXEC_FAILURE;
                              },
                              [session](REFCLSID clsid, IDispatch** object) {

@@ -34,9 +34,9 @@ public:
     HRESULT StartAndAttach(REFCLSID clsid, const QString& program, int timeoutMs, IDispatch** object);
 
     // How long one call may take in the program (a report over a large book takes its time).
-    static inline int s_callTimeoutMs = 10 * 60 * 1000;
+    static constexpr int kCallTimeoutMs = 10 * 60 * 1000;
     // How long a started program may take to serve.
-    static inline int s_startTimeoutMs = 30 * 1000;
+    static constexpr int kStartTimeoutMs = 30 * 1000;
 
     struct Peer;
 

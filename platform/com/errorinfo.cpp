@@ -6,6 +6,7 @@
 
 #include "platform/com/comptr.h"
 #include "platform/com/refcounted.h"
+#include "platform/core/context.h"
 
 COleDispatchException::COleDispatchException(WORD code, const QString& description, DWORD helpContext,
                                              const QString& source)
@@ -48,8 +49,11 @@ void AfxThrowOleDispatchException(WORD code, const QString& description, DWORD h
 
 namespace {
 
-QMutex g_sourceMutex;
-QString g_sourceName;
+// The source name a program gives its automation errors, kept by the context.
+struct AutomationSource {
+    QMutex mutex;
+    QString name;
+};
 
 class CErrorInfo final : public CRefCounted<IErrorInfo, ICreateErrorInfo> {
 public:
@@ -124,14 +128,16 @@ thread_local ComPtr<IErrorInfo> t_errorInfo;
 
 void SetAutomationSourceName(const QString& name)
 {
-    QMutexLocker lock(&g_sourceMutex);
-    g_sourceName = name;
+    AutomationSource& source = zemState<AutomationSource>();
+    QMutexLocker lock(&source.mutex);
+    source.name = name;
 }
 
 QString AutomationSourceName()
 {
-    QMutexLocker lock(&g_sourceMutex);
-    return g_sourceName.isEmpty() ? QCoreApplication::applicationName() : g_sourceName;
+    AutomationSource& source = zemState<AutomationSource>();
+    QMutexLocker lock(&source.mutex);
+    return source.name.isEmpty() ? QCoreApplication::applicationName() : source.name;
 }
 
 HRESULT CreateErrorInfo(ICreateErrorInfo** pp)

@@ -1,5 +1,6 @@
 #include "platform/script/value.h"
 
+#include "platform/core/context.h"
 #include "platform/core/datetime.h"
 
 #include "platform/script/dispatch.h"
@@ -17,7 +18,11 @@ namespace vbs {
 
 namespace {
 
-LCID g_lcid = 0;
+// The locale of scripts (SetLocale), kept by the context: 0 until it is first asked for, then the
+// user's default.
+struct ScriptLocale {
+    LCID lcid = 0;
+};
 
 // The numeric classes the operators work in, lowest first.
 enum Rank { RkEmpty = 0, RkByte, RkInt, RkLong, RkSingle, RkDouble, RkCur, RkDate };
@@ -293,14 +298,15 @@ Rank integerRank(const Num& x, const Num& y)
 
 LCID currentLcid()
 {
-    if (g_lcid == 0)
-        g_lcid = ResolveLCID(LOCALE_USER_DEFAULT);
-    return g_lcid;
+    ScriptLocale& locale = zemState<ScriptLocale>();
+    if (locale.lcid == 0)
+        locale.lcid = ResolveLCID(LOCALE_USER_DEFAULT);
+    return locale.lcid;
 }
 
 void setCurrentLcid(LCID lcid)
 {
-    g_lcid = lcid;
+    zemState<ScriptLocale>().lcid = lcid;
 }
 
 void setStr(VARIANT& v, const QString& s)
@@ -312,7 +318,8 @@ void setStr(VARIANT& v, const QString& s)
 }
 
 namespace {
-// Arrays dropped while locked. Few and short-lived: a plain list will do.
+// Arrays dropped while locked. Few and short-lived: a plain list will do. They stay the process's:
+// an array belongs to whoever holds the last lock, which may unlock it under another context.
 std::mutex g_droppedMutex;
 std::vector<SAFEARRAY*> g_dropped;
 std::atomic<int> g_droppedCount{0};

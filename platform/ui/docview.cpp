@@ -1,5 +1,7 @@
 #include "platform/ui/docview.h"
 
+#include "platform/core/context.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
@@ -15,8 +17,12 @@
 #include <algorithm>
 
 namespace {
-CWinApp* g_app = nullptr;
-}
+// The application object of the context: set while one lives, so that a second context (a test's)
+// sees its own or none.
+struct CurrentWinApp {
+    CWinApp* app = nullptr;
+};
+} // namespace
 
 // --- application ----------------------------------------------------------------------------
 
@@ -59,23 +65,25 @@ private:
 
 CWinApp::CWinApp(const QString& appName) : m_pszAppName(appName), m_idle(std::make_unique<IdleUpdater>(this))
 {
-    g_app = this;
+    zemState<CurrentWinApp>().app = this;
 }
 
 CWinApp::~CWinApp()
 {
-    if (g_app == this)
-        g_app = nullptr;
+    CWinApp*& app = zemState<CurrentWinApp>().app;
+    if (app == this)
+        app = nullptr;
 }
 
 CWinApp* AfxGetApp()
 {
-    return g_app;
+    return zemState<CurrentWinApp>().app;
 }
 
 CWnd* AfxGetMainWnd()
 {
-    return g_app ? g_app->m_pMainWnd : nullptr;
+    CWinApp* app = AfxGetApp();
+    return app ? app->m_pMainWnd : nullptr;
 }
 
 void CWinApp::WinHelp(std::uintptr_t dwData, UINT nCmd)

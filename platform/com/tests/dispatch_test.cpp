@@ -7,6 +7,7 @@
 #include "platform/com/errorinfo.h"
 #include "platform/com/olefont.h"
 #include "platform/com/tests/comtest.h"
+#include "platform/core/context.h"
 #include "platform/core/safearray.h"
 
 namespace {
@@ -328,6 +329,7 @@ TEST_F(DispatchFixture, ArrayArgumentsArriveWhole)
 
 TEST_F(DispatchFixture, ExceptionsCarryCodeSourceAndText)
 {
+    ScopedContext context; // the source name goes with it
     SetAutomationSourceName("Zemvik");
     EXCEPINFO ei{};
     DISPPARAMS none{nullptr, nullptr, 0, 0};
@@ -346,7 +348,6 @@ TEST_F(DispatchFixture, ExceptionsCarryCodeSourceAndText)
     ASSERT_EQ(d->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(sei.put())), S_OK);
     EXPECT_EQ(sei->InterfaceSupportsErrorInfo(IID_ITestBook), S_OK);
     EXPECT_EQ(sei->InterfaceSupportsErrorInfo(IID_IEnumVARIANT), S_FALSE);
-    SetAutomationSourceName({});
 }
 
 TEST_F(DispatchFixture, DefaultMemberAndEnumerator)

@@ -11,6 +11,8 @@
 #include "platform/com/olefont.h"
 #include "platform/com/olepicture.h"
 #include "platform/com/tests/comtest.h"
+#include "platform/com/errorinfo.h"
+#include "platform/core/context.h"
 
 namespace {
 
@@ -301,3 +303,26 @@ TEST(Font, PropertiesAndChangeNotice)
 }
 
 } // namespace
+
+// The source name of automation errors is the context's: another context has the program's name
+// until it names its own, and the name goes with its context.
+TEST(ErrorSource, NameBelongsToTheContext)
+{
+    const QString program = AutomationSourceName();
+    {
+        ScopedContext first;
+        SetAutomationSourceName(QStringLiteral("Book"));
+        {
+            ScopedContext second;
+            EXPECT_EQ(AutomationSourceName(), program);
+            SetAutomationSourceName(QStringLiteral("Other"));
+            EXPECT_EQ(AutomationSourceName(), QStringLiteral("Other"));
+        }
+        EXPECT_EQ(AutomationSourceName(), QStringLiteral("Book"));
+        EXCEPINFO info{};
+        COleDispatchException(1000, QStringLiteral("text")).fillExcepInfo(&info);
+        EXPECT_EQ(BstrToQString(info.bstrSource), QStringLiteral("Book"));
+        ClearExcepInfo(&info);
+    }
+    EXPECT_EQ(AutomationSourceName(), program);
+}

@@ -1,3 +1,4 @@
+#include "platform/core/context.h"
 #include "platform/script/dispatch.h"
 #include "platform/script/engine.h"
 #include "platform/script/value.h"
@@ -318,4 +319,25 @@ TEST(Engine, AReplaceWhoseResultCannotBeAllocatedIsOutOfStringSpace)
             std::exit(ok && evalStr(e, QStringLiteral("n")) == QStringLiteral("14|Long") ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The scripts' locale (SetLocale) is the context's: a script of another context starts from the
+// user's default, and what it sets goes with its context.
+TEST(Engine, LocaleBelongsToTheContext)
+{
+    ScopedContext first;
+    const LCID initial = currentLcid();
+    EXPECT_EQ(initial, ResolveLCID(LOCALE_USER_DEFAULT));
+    const LCID other = initial == LCID_ENGLISH_US ? LCID_RUSSIAN : LCID_ENGLISH_US;
+    Engine e;
+    TestHost host;
+    e.setHost(&host);
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("Dim before: before = SetLocale(%1)\n").arg(other)));
+    EXPECT_EQ(currentLcid(), other);
+    {
+        ScopedContext second;
+        EXPECT_EQ(currentLcid(), initial);
+        setCurrentLcid(LCID_UKRAINIAN);
+    }
+    EXPECT_EQ(currentLcid(), other);
 }

@@ -1,6 +1,8 @@
 // Saving and closing every document of a template together.
 #include "platform/ui/docview.h"
 
+#include "platform/core/context.h"
+
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -101,4 +103,28 @@ TEST_F(DocTemplateTest, ADocumentClosedByAnotherOnesCloseIsClosedOnce)
     tmpl.CloseAllDocuments();
     EXPECT_EQ(g_closed, (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     EXPECT_TRUE(tmpl.Documents().empty());
+}
+
+// The application object is the context's: a second context sees none until it makes its own,
+// and the first sees its own again when the second ends.
+TEST(WinAppContext, EachContextSeesItsOwnApplication)
+{
+    ScopedContext outer;
+    CWinApp first;
+    CWnd frame;
+    first.m_pMainWnd = &frame;
+    ASSERT_EQ(AfxGetApp(), &first);
+    {
+        ScopedContext inner;
+        EXPECT_EQ(AfxGetApp(), nullptr);
+        EXPECT_EQ(AfxGetMainWnd(), nullptr);
+        {
+            CWinApp second;
+            EXPECT_EQ(AfxGetApp(), &second);
+        }
+        EXPECT_EQ(AfxGetApp(), nullptr); // the ended one is not left behind
+    }
+    EXPECT_EQ(AfxGetApp(), &first);
+    EXPECT_EQ(AfxGetMainWnd(), &frame);
+    first.m_pMainWnd = nullptr;
 }
