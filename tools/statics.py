@@ -122,6 +122,7 @@ def drop_templates(text):
     return text
 
 
+MACRO_STATEMENT = re.compile(r"\s*[A-Z][A-Z0-9_]{2,}\s*\(.*\)\s*", re.S)
 KEYWORDS_BLOCK = {"else", "do", "try", "return", "case", "default"}
 SKIP_STARTS = ("using ", "typedef ", "friend ", "extern ", "static_assert", "namespace ", "template ",
                "enum ", "class ", "struct ", "union ", "concept ", "public", "private", "protected",
@@ -233,6 +234,12 @@ class Scanner:
             elif c in ")]":
                 paren -= 1
                 stmt.append(c)
+                # A macro that stands as a statement of its own without a `;` (IMPLEMENT_SERIAL(...))
+                # would swallow the declaration after it: it ends where its parentheses do.
+                if paren == 0 and MACRO_STATEMENT.fullmatch("".join(stmt)):
+                    rest = code[i + 1:i + 200].lstrip()
+                    if not rest.startswith(";"):
+                        stmt = []
             elif c == ";" and paren == 0:
                 if kind != "skip":
                     self.statement(kind, "".join(stmt), stmt_line, function)
@@ -356,6 +363,7 @@ SELF_TEST = [
      ["f()::calls", "f()::once"]),
     ("Foo::Foo() : m_a{1}, m_b(2) { static QMutex lock; }", ["Foo()::lock"]),
     ("thread_local int t_depth = 0;", ["t_depth"]),
+    ("IMPLEMENT_SERIAL(CList, CItem, 6)\nnamespace { int g_clicks = 0; }", ["g_clicks"]),
     # Not state: constants, declarations, functions, types, literals and comments.
     ("const int kA = 1; constexpr char kB[] = \"x\"; const char* kC = \"y\"; static const QString kD;", []),
     ("extern int g_elsewhere; int f(int a); static int g(); using T = int; typedef int U;", []),
