@@ -51,8 +51,6 @@
 
 namespace {
 
-CMainApp* g_app = nullptr;
-
 void printLine(std::FILE* stream, const QString& text)
 {
     std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stream);
@@ -110,7 +108,7 @@ static bool startDetached(const QString& program, const QStringList& args)
 
 CMainApp* extGetMainApp()
 {
-    return g_app;
+    return ContextWindow<CMainApp>::Get();
 }
 
 BEGIN_MESSAGE_MAP(CMainApp, CWinApp)
@@ -145,7 +143,7 @@ END_MESSAGE_MAP()
 
 CMainApp::CMainApp() : CWinApp(QStringLiteral("Zemvik")), m_currentDate(COleDateTime::GetCurrentTime())
 {
-    g_app = this;
+    m_named.Set(this);
     EnableAutomation();
     // Every help request (the frames' help commands, the dialogs' help buttons, F1 in the script
     // editor) opens the matching page of our HTML help in an HTML window.
@@ -163,8 +161,7 @@ CMainApp::~CMainApp()
     delete m_pTemplate;
     m_pTemplate = nullptr;
     m_pWorkArea = nullptr;
-    if (g_app == this)
-        g_app = nullptr;
+    m_named.Forget();
 }
 
 bool CMainApp::InitInstance(const QStringList& arguments)

@@ -8,6 +8,7 @@
 #include "platform/core/olevariant.h"
 #include "platform/ui/docview.h"
 #include "program/shell/commandline.h"
+#include "program/shell/contextwindow.h"
 
 #include <QStringList>
 
@@ -159,6 +160,8 @@ private:
     void WaitForCloseForm(const QString& guid);
     QString GetLangUI();
     void writeRecent();
+
+    ContextWindow<CMainApp> m_named;
 };
 
 CMainApp* extGetMainApp();

@@ -59,8 +59,6 @@
 
 namespace {
 
-CMainFrame* g_mainFrame = nullptr;
-
 constexpr UINT kViewCaptions[] = {22200, 22202, 22203, 22204, 22205, 22206, 22207, 22208};
 
 // The main tool bar's window id (the first tool-bar id); the start and web bars carry their
@@ -113,7 +111,7 @@ QLabel* makePane(QStatusBar* bar, int minWidth)
 
 CMainFrame* extGetMainFrame()
 {
-    return g_mainFrame;
+    return ContextWindow<CMainFrame>::Get();
 }
 
 std::function<IDispatch*(const FORM_PARAMS_INFO& request)>& extCurrentOperationMaker()
@@ -159,14 +157,13 @@ END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : m_intranet(std::make_unique<CIntranetPages>())
 {
-    g_mainFrame = this;
+    m_named.Set(this);
 }
 
 CMainFrame::~CMainFrame()
 {
     OnCloseFloating();
-    if (g_mainFrame == this)
-        g_mainFrame = nullptr;
+    m_named.Forget();
 }
 
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra)

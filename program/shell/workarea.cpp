@@ -30,8 +30,6 @@
 
 namespace {
 
-CWorkArea* g_workArea = nullptr;
-
 // Option bits of the application state.
 constexpr DWORD kOptNoClosePrompt = 0x10; // bit 4
 constexpr DWORD kOptHideHelpPanel = 0x200000; // bit 21
@@ -89,7 +87,7 @@ QString periodMenuDate()
 
 CWorkArea* extGetWorkArea()
 {
-    return g_workArea;
+    return ContextWindow<CWorkArea>::Get();
 }
 
 BEGIN_MESSAGE_MAP(CWorkArea, CScriptDocument)
@@ -107,7 +105,7 @@ END_MESSAGE_MAP()
 
 CWorkArea::CWorkArea()
 {
-    g_workArea = this;
+    m_named.Set(this);
     extGetAppData()->m_pWorkArea = this;
     EnableAutomation();
     EnableConnections();
@@ -120,10 +118,8 @@ CWorkArea::~CWorkArea()
     CHttpServer::Stop();
     if (m_pMap)
         m_pMap->Release();
-    if (g_workArea == this) {
-        g_workArea = nullptr;
+    if (m_named.Forget())
         extGetAppData()->m_pWorkArea = nullptr;
-    }
 }
 
 void CWorkArea::GetGUID(GuidType kind, GUID& guid)

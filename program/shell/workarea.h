@@ -9,6 +9,7 @@
 #include "outside/cmlib/period.h"
 #include "platform/core/currency.h"
 #include "platform/core/datetime.h"
+#include "program/shell/contextwindow.h"
 
 #include <QString>
 
@@ -232,6 +233,8 @@ private:
     bool openSteps(const QString& path);
     void loadMasks();
     void loadMenuActions();
+
+    ContextWindow<CWorkArea> m_named;
 };
 
 CWorkArea* extGetWorkArea();
