@@ -114,6 +114,6 @@ void InstallProgramHooks()
     CRedirect::SetHost(&zemState<CProgramRedirectHost>());
     // The module the book's forms registry marks for the work area; the post-open step runs it.
     // A host that chose its own look-up keeps it.
-    if (!CWorkArea::s_workareaModule)
-        CWorkArea::s_workareaModule = [] { return FORM_ITEM_INFO::GetWorkareaModule(); };
+    if (CWorkArea::ModuleLookup& lookup = CWorkArea::WorkareaModuleHook(); !lookup)
+        lookup = [] { return FORM_ITEM_INFO::GetWorkareaModule(); };
 }

@@ -21,6 +21,7 @@
 #include "dialogs/dialogmanager.h"
 #include "outside/forms/formmanager.h"
 #include "outside/reports/reportmanager.h"
+#include "platform/core/contexthook.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -101,9 +102,14 @@ QWidget* mainWidget()
 
 static bool startDetached(const QString& program, const QStringList& args)
 {
-    if (CMainApp::s_startProcess)
-        return CMainApp::s_startProcess(program, args);
+    if (const CMainApp::ProcessStarter& start = CMainApp::StartProcessHook())
+        return start(program, args);
     return QProcess::startDetached(program, args);
+}
+
+CMainApp::ProcessStarter& CMainApp::StartProcessHook()
+{
+    return zemHook<CMainApp, ProcessStarter>();
 }
 
 CMainApp* extGetMainApp()

@@ -93,8 +93,10 @@ public:
     // The build number of a version text: its last four characters read as a decimal number.
     static LONG BuildOfVersion(const QString& version);
 
-    // Starts a program detached (the restart, the idle message); tests look at what it is given.
-    static inline std::function<bool(const QString& program, const QStringList& args)> s_startProcess;
+    // Starts a program detached (the restart, the idle message); tests look at what it is given
+    // (in the context; without it: QProcess).
+    using ProcessStarter = std::function<bool(const QString& program, const QStringList& args)>;
+    static ProcessStarter& StartProcessHook();
 
 protected:
     DECLARE_MESSAGE_MAP()

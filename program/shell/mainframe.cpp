@@ -21,6 +21,7 @@
 #include "outside/cmlib/period.h"
 #include "outside/forms/formmanager.h"
 #include "outside/reports/reportmanager.h"
+#include "platform/core/contexthook.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -116,8 +117,7 @@ CMainFrame* extGetMainFrame()
 
 std::function<IDispatch*(const FORM_PARAMS_INFO& request)>& extCurrentOperationMaker()
 {
-    static std::function<IDispatch*(const FORM_PARAMS_INFO& request)> maker;
-    return maker;
+    return zemHook<CMainFrame, std::function<IDispatch*(const FORM_PARAMS_INFO& request)>>();
 }
 
 BEGIN_MESSAGE_MAP(CMainFrame, CSingleFrameWnd)

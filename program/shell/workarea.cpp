@@ -16,6 +16,7 @@
 #include "outside/forms/formmanager.h"
 #include "platform/com/connpoint.h"
 #include "platform/com/typeinfo.h"
+#include "platform/core/contexthook.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/shell/ids.h"
@@ -122,6 +123,16 @@ CWorkArea::~CWorkArea()
         extGetAppData()->m_pWorkArea = nullptr;
 }
 
+CWorkArea::ModuleLookup& CWorkArea::WorkareaModuleHook()
+{
+    return zemHook<CWorkArea, ModuleLookup>();
+}
+
+CWorkArea::ConfigUpdates& CWorkArea::ConfigUpdatesHook()
+{
+    return zemHook<CWorkArea, ConfigUpdates>();
+}
+
 void CWorkArea::GetGUID(GuidType kind, GUID& guid)
 {
     guid = kind == guidDispatch ? IID_IWorkarea : kind == guidClass ? CLSID_Workarea : IID_IWorkareaEvents;
@@ -198,8 +209,8 @@ bool CWorkArea::openSteps(const QString& path)
     CRedirect::SetDataPath(path);
     if (state->m_nMyCompanyID == 0)
         state->SetMyCompanyID(SHORT_AGENT_INFO::DB_GetFirstMyCompanyID());
-    if (s_configUpdates)
-        s_configUpdates();
+    if (const ConfigUpdates& update = ConfigUpdatesHook())
+        update();
     m_period.LoadFromRegistry();
     if (m_bShowOnOpen && app) {
         ExternalAddRef(); // outlives the automation client that asked for it
@@ -236,8 +247,8 @@ void CWorkArea::loadMenuActions()
 
 void CWorkArea::OnWorkareaLoaded()
 {
-    if (s_workareaModule) {
-        const QString module = s_workareaModule();
+    if (const ModuleLookup& lookup = WorkareaModuleHook()) {
+        const QString module = lookup();
         QString text;
         if (!module.isEmpty() && LoadCodeFile(module, text) && !text.isEmpty() && SUCCEEDED(CreateEngine()))
             RunScript(text, module);

@@ -1256,7 +1256,7 @@ TEST_F(DocList, DocumentSelectionChoosesAndTheLinkMapLinksThroughIt)
     EXPECT_EQ(request.ElementID, 0);
     EXPECT_EQ(request.DocumentID, waybill);
 
-    ASSERT_TRUE(CLinkMapDialog::s_selectDocument);
+    ASSERT_TRUE(CLinkMapDialog::SelectDocumentHook());
     onDialog<CLinkMapDialog>([&](CLinkMapDialog& map) {
         EXPECT_TRUE(map.CanLink());
         onDialog<CDocSelectDlg>([&](CDocSelectDlg& dlg) {
