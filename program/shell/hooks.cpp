@@ -39,18 +39,21 @@ UINT iconFlags(DbMessageIcon icon)
 }
 
 // The status texts of long operations stack: an empty text restores the one before.
-QStringList g_statusStack;
+struct StatusTexts {
+    QStringList stack;
+};
 
 void statusMessage(const QString& text)
 {
     CMainFrame* frame = extGetMainFrame();
+    QStringList& stack = zemState<StatusTexts>().stack;
     if (!text.isEmpty()) {
-        g_statusStack << (frame ? frame->GetMessageText() : QString());
+        stack << (frame ? frame->GetMessageText() : QString());
         if (frame)
             frame->SetMessageText(text);
         return;
     }
-    const QString previous = g_statusStack.isEmpty() ? QString() : g_statusStack.takeLast();
+    const QString previous = stack.isEmpty() ? QString() : stack.takeLast();
     if (frame)
         frame->SetMessageText(previous.isEmpty() ? CResources::LoadString(IDS_READY) : previous);
 }

@@ -60,6 +60,11 @@
 
 namespace {
 
+// Whether the object browser's libraries were loaded in the context.
+struct BrowserLibraries {
+    bool cached = false;
+};
+
 constexpr UINT kViewCaptions[] = {22200, 22202, 22203, 22204, 22205, 22206, 22207, 22208};
 
 // The main tool bar's window id (the first tool-bar id); the start and web bars carry their
@@ -771,9 +776,9 @@ void CMainFrame::OnShowHelpBar()
 void CMainFrame::OnObjectBrowser()
 {
     if (!m_browser) {
-        // Once per run: the libraries the browser lists are loaded, and the add-ins with theirs.
-        static bool cached = false;
-        if (!cached) {
+        // Once per context: the libraries the browser lists are loaded, and the add-ins with
+        // theirs (the managers that hold them are the context's).
+        if (bool& cached = zemState<BrowserLibraries>().cached; !cached) {
             cached = true;
             mcmForceCacheTypeLib();
             extGetDialogManager()->ForceCacheTypeLib();
