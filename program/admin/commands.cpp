@@ -47,7 +47,7 @@ void RegisterAdminCommands()
                                         if (!IsAclPageEnabled())
                                             ui->Enable(FALSE);
                                     }});
-    CWorkArea::s_configUpdates = [] { RunConfigUpdates(); };
+    CWorkArea::ConfigUpdatesHook() = [] { RunConfigUpdates(); };
     CElementSheet::AccessPageHook() = [](ElementType kind, long id, const QString& name,
                                          const CAclCheckRights&) -> std::unique_ptr<CPropertyPage> {
         auto page = std::make_unique<CAclPropertyPage>(kind, id);

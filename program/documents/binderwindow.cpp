@@ -30,7 +30,6 @@
 namespace {
 
 constexpr DWORD kRightUnfile = 0x200;
-CBinderWindow* g_window = nullptr;
 
 // The document list a drag started from.
 CDocListCtrl* sourceList(QObject* source)
@@ -72,7 +71,7 @@ bool CBinderListCtrl::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
         CDocListCtrl* source = sourceList(drag->source());
-        if (source && source != this && g_window && g_window->ShownBinder()) {
+        if (source && source != this && CBinderWindow::Instance() && CBinderWindow::Instance()->ShownBinder()) {
             drag->acceptProposedAction();
             return true;
         }
@@ -81,8 +80,9 @@ bool CBinderListCtrl::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        if (CDocListCtrl* source = sourceList(drop->source()); source && g_window) {
-            g_window->DropDocuments(source);
+        CBinderWindow* window = CBinderWindow::Instance();
+        if (CDocListCtrl* source = sourceList(drop->source()); source && window) {
+            window->DropDocuments(source);
             drop->acceptProposedAction();
         }
         return true;
@@ -97,8 +97,8 @@ void CBinderListCtrl::contextMenuEvent(QContextMenuEvent* event)
     const int sub = Model()->RowCount() == 0 ? 0 : selected == 1 ? 1 : 2;
     const UINT chosen = extTrackPopupMenuUpdated(813, sub, this, event->globalPos(), 0, [](QMenu*) {});
     if (chosen == ID_EDIT_CLEAR || chosen == ID_BINDER_WINDOW_REMOVE) {
-        if (g_window)
-            g_window->OnRemove();
+        if (CBinderWindow* window = CBinderWindow::Instance())
+            window->OnRemove();
     } else if (chosen) {
         OnCmdMsg(chosen, CN_COMMAND, nullptr);
     }
@@ -108,16 +108,17 @@ void CBinderListCtrl::contextMenuEvent(QContextMenuEvent* event)
 
 CBinderWindow* CBinderWindow::Instance()
 {
-    return g_window;
+    return ContextWindow<CBinderWindow>::Get();
 }
 
 CBinderWindow* CBinderWindow::CreateWindowFrame()
 {
-    if (g_window)
-        return g_window;
+    if (CBinderWindow* open = Instance())
+        return open;
     CMainFrame* frame = extGetMainFrame();
-    g_window = new CBinderWindow(frame ? frame->widget() : nullptr);
-    return g_window;
+    auto* window = new CBinderWindow(frame ? frame->widget() : nullptr);
+    window->m_named.Set(window);
+    return window;
 }
 
 CBinderWindow::CBinderWindow(QWidget* parent) : QWidget(parent, Qt::Tool)
@@ -152,8 +153,7 @@ CBinderWindow::CBinderWindow(QWidget* parent) : QWidget(parent, Qt::Tool)
 CBinderWindow::~CBinderWindow()
 {
     Detach();
-    if (g_window == this)
-        g_window = nullptr;
+    m_named.Forget();
 }
 
 void CBinderWindow::ShowBinder(long binder)

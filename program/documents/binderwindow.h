@@ -6,6 +6,7 @@
 
 #include "platform/ui/wnd.h"
 #include "program/documents/doclistctrl.h"
+#include "program/shell/contextwindow.h"
 
 #include <QWidget>
 
@@ -59,4 +60,5 @@ private:
     QAction* m_pin = nullptr;
     long m_binder = 0;
     bool m_onTop = false;
+    ContextWindow<CBinderWindow> m_named;
 };

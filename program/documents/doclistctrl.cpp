@@ -7,6 +7,7 @@
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
 #include "data/session/sysparams.h"
+#include "platform/core/context.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -71,10 +72,14 @@ QString sumText(const COleCurrency& c)
 }
 
 // The picture of a document kind (1 form, 2 user dialog, 3 no form) with its state image (in a
-// binder, incomplete, in the trash) beside it; made once per pair.
+// binder, incomplete, in the trash) beside it; made once per pair in the context.
+struct DocumentIcons {
+    std::map<int, QIcon> made;
+};
+
 QIcon documentIcon(int kind, int state)
 {
-    static std::map<int, QIcon> made;
+    std::map<int, QIcon>& made = zemState<DocumentIcons>().made;
     const int key = kind * 16 + state;
     if (auto it = made.find(key); it != made.end())
         return it->second;

@@ -12,6 +12,7 @@
 #include "data/access/accessmessages.h"
 #include "dialogs/dialogmanager.h"
 #include "outside/forms/formmanager.h"
+#include "platform/core/context.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/documents/doclistload.h"
@@ -40,11 +41,18 @@ QString ending(const QString& path)
     return path.right(3).toLower();
 }
 
+struct AttachmentShellOpener {
+    std::function<bool(const QString& fullPath)> open = [](const QString& fullPath) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(fullPath));
+    };
+};
+
 } // namespace
 
-std::function<bool(const QString& fullPath)> g_shellOpen = [](const QString& fullPath) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(fullPath));
-};
+std::function<bool(const QString& fullPath)>& ShellOpenHook()
+{
+    return zemState<AttachmentShellOpener>().open;
+}
 
 QString ExternalSizeText(qint64 size)
 {
@@ -120,7 +128,7 @@ void OpenExternalFile(const QString& path)
         AfxMessageBox(CResources::LoadString(IDS_SHELL_NOT_FOUND).arg(path), MB_OK | MB_ICONERROR, IDS_SHELL_NOT_FOUND);
         return;
     }
-    if (!g_shellOpen(QFileInfo(full).absoluteFilePath()))
+    if (!ShellOpenHook()(QFileInfo(full).absoluteFilePath()))
         AfxMessageBox(CResources::LoadString(IDS_SHELL_NO_APPLICATION).arg(end), MB_OK | MB_ICONERROR,
                       IDS_SHELL_NO_APPLICATION);
 }

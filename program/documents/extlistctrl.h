@@ -43,8 +43,8 @@ QString ResolveExternalPath(const QString& path);
 // Opens an attachment by its path's ending: the program's own forms and dialogs, else the file
 // with the desktop's application (only a file that exists).
 void OpenExternalFile(const QString& path);
-// The desktop's "open" of an existing file; replaceable for tests.
-extern std::function<bool(const QString& fullPath)> g_shellOpen;
+// The desktop's "open" of an existing file, kept in the context; replaceable for tests.
+std::function<bool(const QString& fullPath)>& ShellOpenHook();
 
 class CExtListCtrl : public CElemListCtrl {
 public:

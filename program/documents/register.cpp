@@ -2,6 +2,7 @@
 
 #include "base/foundation/elementtype.h"
 #include "base/foundation/messages.h"
+#include "platform/core/context.h"
 #include "platform/core/variant.h"
 #include "platform/ui/cmdtarget.h"
 #include "base/ui/appdata.h"
@@ -143,6 +144,11 @@ void showBinders(COperation* op)
     extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, SETTING_DOCUMENT, op->m_id);
 }
 
+// The tree, element and period the user last chose in the link map stay for the next choice.
+struct LastDocumentChoice {
+    DOC_SELECT_PARAMS request;
+};
+
 } // namespace
 
 void RegisterDocumentObjects()
@@ -158,7 +164,7 @@ void RegisterDocumentObjects()
     hooks.selectElement = SelectElement;
     hooks.folderProperties = ShowFolderProperties;
     hooks.binderProperties = ShowBinderProperties;
-    COperationPPGeneric::s_selectFormItem = [](long& formId) { return SelectFormItem(QString(), formId, false); };
+    COperationPPGeneric::SelectFormItemHook() = [](long& formId) { return SelectFormItem(QString(), formId, false); };
     // Operation.ShowProps: a document in the trash shows its trash page, any other its sheet.
     extOperationWindows().showProps = [](COperation* op) {
         if (op->InTrash())
@@ -172,14 +178,13 @@ void RegisterDocumentObjects()
         return list ? list->SelectedIds() : std::vector<long>{};
     };
     extTabListFactories().documents = [](QWidget* parent) -> CComListCtrl* { return new CDocListCtrl(parent); };
-    g_browseElements = BrowseElements;
+    ElementBrowseHook() = BrowseElements;
     extTabListFactories().files = [](QWidget* parent) -> CComListCtrl* { return new CExtListCtrl(parent); };
-    CFormItem::s_showProps = ShowFormItemProps;
+    CFormItem::ShowPropsHook() = ShowFormItemProps;
     extTabListFactories().reports = [](QWidget* parent) -> CComListCtrl* { return new CRepListCtrl(parent); };
     extOperationWindows().showBinders = showBinders;
-    CLinkMapDialog::s_selectDocument = [](long& docId) {
-        // The tree, element and period the user last chose stay for the next choice.
-        static DOC_SELECT_PARAMS request;
+    CLinkMapDialog::SelectDocumentHook() = [](long& docId) {
+        DOC_SELECT_PARAMS& request = zemState<LastDocumentChoice>().request;
         if (!SelectDocument(request))
             return false;
         docId = request.DocumentID;

@@ -9,6 +9,7 @@
 #include "data/session/datasource.h"
 #include "data/session/sysparams.h"
 #include "outside/reports/reportmanager.h"
+#include "platform/core/context.h"
 #include "platform/ui/imagelist.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -109,9 +110,14 @@ bool commonRight(DWORD flag)
     return extAclIsItemFlagSimple(etDatabase, kCommonArea, ACL_COMMON_FLAGS(flag));
 }
 
+// The reports' pictures, loaded once in the context.
+struct ReportImages {
+    CImageList images;
+};
+
 QIcon reportIcon(int image, bool forAll)
 {
-    static CImageList images;
+    CImageList& images = zemState<ReportImages>().images;
     if (!images.IsCreated())
         images.Create(IDB_REPORT_IMAGES, 16, 0, CLR_DEFAULT);
     const QIcon icon = images.ExtractIcon(image);

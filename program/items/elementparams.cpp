@@ -3,6 +3,7 @@
 #include "base/foundation/datetext.h"
 #include "base/foundation/optionalargs.h"
 #include "platform/com/errorinfo.h"
+#include "platform/core/contexthook.h"
 #include "platform/ui/resources.h"
 #include "program/accounts/currency.h"
 #include "program/accounts/currencydialogs.h"
@@ -152,6 +153,11 @@ COleVariant ZeroOfType(const COleVariant& value, short type)
 }
 
 // ---- CParam -------------------------------------------------------------------------------------
+
+CParam::ElementResolver& CParam::ResolveElementHook()
+{
+    return zemHook<CParam, ElementResolver>();
+}
 
 CParam::CParam()
 {
@@ -367,14 +373,15 @@ void CParam::SetValue3(const COleVariant& field, const COleVariant& root, const 
                 return;
             break;
         }
-        if (m_refKind == 27 || !s_resolveElement)
-            ThrowUnavailable(QStringLiteral("Param.Value3"));
         {
+            const ElementResolver& resolve = ResolveElementHook();
+            if (m_refKind == 27 || !resolve)
+                ThrowUnavailable(QStringLiteral("Param.Value3"));
             COleVariant r(root);
             const long rootId = r.vt == VT_ERROR || r.vt == VT_EMPTY ? 0 : (r.ChangeType(VT_I4), r.lVal);
             COleVariant l(like);
             const long mode = l.vt == VT_ERROR || l.vt == VT_EMPTY ? 0 : (l.ChangeType(VT_I2), l.iVal);
-            if (!s_resolveElement(m_refKind, v, rootId ? rootId : m_refId, optionalText(field), mode, id))
+            if (!resolve(m_refKind, v, rootId ? rootId : m_refId, optionalText(field), mode, id))
                 return;
         }
         break;

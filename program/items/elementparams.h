@@ -17,10 +17,11 @@ public:
 
     // Finds the element of a reference parameter (kinds 1-7) that a script named by a text in
     // the field (searched as the kind's bindings search), or asks the user through the selector
-    // for the VoidValue; the area of the searches sets it. True with the id found or chosen.
-    static inline std::function<bool(long refKind, const COleVariant& value, long root, const QString& field, long like,
-                                     long& id)>
-        s_resolveElement;
+    // for the VoidValue; the area of the searches sets it (in the context). True with the id
+    // found or chosen.
+    using ElementResolver =
+        std::function<bool(long refKind, const COleVariant& value, long root, const QString& field, long like, long& id)>;
+    static ElementResolver& ResolveElementHook();
 
     CParam();
     const DispatchMap* GetDispatchMap() const override;

@@ -915,7 +915,7 @@ void CJournalWnd::editTransactionLists(int row)
 
 void CJournalWnd::chooseForm()
 {
-    const auto& select = COperationPPGeneric::s_selectFormItem;
+    const auto& select = COperationPPGeneric::SelectFormItemHook();
     if (!select) {
         JournalShowError(
             COleDispatchException(29090, CResources::LoadString(29090).arg(QStringLiteral("SelectFormItem"))));

@@ -45,8 +45,6 @@ namespace {
 
 constexpr int kScrollInRows = 200;
 
-CJournalWnd* g_journal = nullptr;
-
 } // namespace
 
 void JournalShowError(const COleDispatchException& e)
@@ -73,7 +71,7 @@ bool JournalSelectElement(long kind, long& id, long root)
 
 CJournalWnd* extGetJournalWnd()
 {
-    return g_journal;
+    return ContextWindow<CJournalWnd>::Get();
 }
 
 CJournalWnd::CJournalWnd(QWidget* parent) : QWidget(parent)
@@ -93,13 +91,12 @@ CJournalWnd::CJournalWnd(QWidget* parent) : QWidget(parent)
     QObject::connect(m_vbar, &QScrollBar::valueChanged, this, [this](int v) { onScroll(v); });
     m_work = new COperation;
     CreateFonts();
-    g_journal = this;
+    m_named.Set(this);
 }
 
 CJournalWnd::~CJournalWnd()
 {
-    if (g_journal == this)
-        g_journal = nullptr;
+    m_named.Forget();
     CJournalColumns::Widths() = m_widths;
     CJournalColumns::Save();
     if (m_editing)

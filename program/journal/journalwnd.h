@@ -11,6 +11,7 @@
 #include "base/foundation/commandids.h"
 #include "platform/ui/wnd.h"
 #include "program/journal/journalcells.h"
+#include "program/shell/contextwindow.h"
 #include "program/workview/tabview.h"
 
 #include <QFont>
@@ -229,6 +230,7 @@ private:
     long m_viewCommand = 0, m_elementId = 0;
     bool m_haveSelection = false;
     bool m_filledForSelection = false;
+    ContextWindow<CJournalWnd> m_named;
 };
 
 class COleDispatchException;

@@ -353,7 +353,7 @@ void CJrnSeriesTransPP::OnParentDots()
 {
     if (m_readOnly)
         return;
-    const auto& select = CLinkMapDialog::s_selectDocument;
+    const auto& select = CLinkMapDialog::SelectDocumentHook();
     if (!select) {
         showError(COleDispatchException(29090, CResources::LoadString(29090).arg(QStringLiteral("SelectDocument"))));
         return;

@@ -2,6 +2,7 @@
 
 #include "base/controls/flatbars.h"
 #include "data/journal/doclist.h"
+#include "platform/core/contexthook.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/opedit/opeditids.h"
@@ -38,6 +39,11 @@ ON_UPDATE_COMMAND_UI(ID_LINK_GO, OnUpdateGo)
 ON_UPDATE_COMMAND_UI(ID_LINK_ADD, OnUpdateLink)
 ON_UPDATE_COMMAND_UI(ID_LINK_REMOVE, OnUpdateUnlink)
 END_MESSAGE_MAP()
+
+CLinkMapDialog::DocumentChooser& CLinkMapDialog::SelectDocumentHook()
+{
+    return zemHook<CLinkMapDialog, DocumentChooser>();
+}
 
 CLinkMapDialog::CLinkMapDialog(long id)
     : CHCDialog(IDD_LINK_MAP), m_id(id), m_bar(std::make_unique<CButtonsCtrl>(IDR_LINK_MAP_BAR))
@@ -214,7 +220,8 @@ void CLinkMapDialog::LinkToSelected()
 {
     const long target = SelectedId();
     long chosen = 0;
-    if (!target || !s_selectDocument || !s_selectDocument(chosen) || !chosen)
+    const DocumentChooser& select = SelectDocumentHook();
+    if (!target || !select || !select(chosen) || !chosen)
         return;
     if (!DB_Operation_LinkTo(chosen, target))
         return;

@@ -22,8 +22,10 @@ public:
     long m_id; // the operation in the centre
     std::set<long> m_repeated; // ids met more than once while building
 
-    // The document selector's choice; unset, documents cannot be linked from here.
-    static inline std::function<bool(long& docId)> s_selectDocument;
+    // The document selector's choice (in the context); unset, documents cannot be linked from
+    // here.
+    using DocumentChooser = std::function<bool(long& docId)>;
+    static DocumentChooser& SelectDocumentHook();
 
     // Opens the map unless the work area's script keeps the links locked.
     static void ShowForOperation(long id);
@@ -39,7 +41,7 @@ public:
 
     bool CanOpen() const { return SelectedId() != 0; }
     bool CanGo() const;
-    bool CanLink() const { return SelectedId() != 0 && s_selectDocument != nullptr; }
+    bool CanLink() const { return SelectedId() != 0 && SelectDocumentHook() != nullptr; }
     bool CanUnlink() const;
     void OpenSelected();
     void GoToSelected();

@@ -5,6 +5,7 @@
 #include "base/controls/flatbars.h"
 #include "base/foundation/elementtype.h"
 #include "base/ui/appdata.h"
+#include "platform/core/contexthook.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/opedit/focusform.h"
@@ -50,6 +51,11 @@ ON_CONTROL(EN_DOTS_BUTTON, 11083, OnTemplateDots)
 ON_BN_CLICKED(11040, OnDoneClicked)
 ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
 END_MESSAGE_MAP()
+
+COperationPPGeneric::FormItemChooser& COperationPPGeneric::SelectFormItemHook()
+{
+    return zemHook<COperationPPGeneric, FormItemChooser>();
+}
 
 COperationPPGeneric::COperationPPGeneric(COperation* op, bool readOnly)
     : CHCPropertyPage(IDD_OPERATION_GENERAL), m_op(op), m_bReadOnly(readOnly), m_date(std::make_unique<CDateCombo>()),
@@ -201,12 +207,13 @@ void COperationPPGeneric::OnFormDots()
     if (m_bReadOnly)
         return;
     // The project's form selector comes with the project windows; without it the user is told.
-    if (!s_selectFormItem) {
+    const FormItemChooser& select = SelectFormItemHook();
+    if (!select) {
         AfxMessageBox(CResources::LoadString(29090).arg(QStringLiteral("SelectFormItem")), MB_OK | MB_ICONWARNING);
         return;
     }
     long id = m_op->m_formId;
-    if (s_selectFormItem(id))
+    if (select(id))
         SetForm(id);
 }
 

@@ -24,8 +24,10 @@ public:
 
     COperation* m_op;
     bool m_bReadOnly;
-    // The choice among the project's forms and dialogs; unset, its button says it is missing.
-    static inline std::function<bool(long& formId)> s_selectFormItem;
+    // The choice among the project's forms and dialogs (in the context); unset, its button says
+    // it is missing.
+    using FormItemChooser = std::function<bool(long& formId)>;
+    static FormItemChooser& SelectFormItemHook();
 
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;

@@ -4,6 +4,7 @@
 #include "base/controls/editdots.h"
 #include "base/foundation/patterns.h"
 #include "base/ui/appdata.h"
+#include "platform/core/contexthook.h"
 #include "platform/ui/modal.h"
 #include "program/accounts/currency.h"
 #include "program/items/entunits.h"
@@ -38,6 +39,11 @@ ON_CONTROL(EN_DOTS_BUTTON, 11006, OnDerivedUnitDots)
 ON_CONTROL(EN_DOTS_TAKE, 11006, OnDerivedUnitTake)
 END_MESSAGE_MAP()
 
+CPQSDialog::UnitChooser& CPQSDialog::SelectUnitHook()
+{
+    return zemHook<CPQSDialog, UnitChooser>();
+}
+
 CPQSDialog::CPQSDialog(CTransaction* row)
     : CHCDialog(IDD_PRICE_QTY_SUM), m_row(row), m_unit(std::make_unique<CEditWithDots>()),
       m_derivedUnit(std::make_unique<CEditWithDots>())
@@ -63,7 +69,7 @@ BOOL CPQSDialog::OnInitDialog()
     CHCDialog::OnInitDialog();
     m_unit->SubclassDlgItem(3028, this);
     m_derivedUnit->SubclassDlgItem(11006, this);
-    if (!s_selectUnit)
+    if (!SelectUnitHook())
         m_unit->DisableDot();
     CNode* item = CElementRegistry::GetEntityNode(m_row->m_entity);
     if (item)
@@ -232,10 +238,11 @@ void CPQSDialog::OnDerivedCheck()
 
 void CPQSDialog::OnUnitDots()
 {
-    if (m_bDerived || !s_selectUnit)
+    const UnitChooser& select = SelectUnitHook();
+    if (m_bDerived || !select)
         return;
     long id = m_row->m_unit;
-    if (s_selectUnit(id))
+    if (select(id))
         setUnit(id);
 }
 

@@ -20,8 +20,10 @@ public:
 
     CTransaction* m_row; // the scratch copy
     BOOL m_bDerived = FALSE;
-    // The choice among all units, from the units' own dialogs; unset, the field has no button.
-    static inline std::function<bool(long& unitId)> s_selectUnit;
+    // The choice among all units, from the units' own dialogs (in the context); unset, the field
+    // has no button.
+    using UnitChooser = std::function<bool(long& unitId)>;
+    static UnitChooser& SelectUnitHook();
 
     BOOL OnInitDialog() override;
     void OnOK() override;

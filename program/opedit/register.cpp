@@ -16,5 +16,5 @@ void RegisterOperationEditor()
     // Any page other than 0 (a missing one is -1) opens the transactions first; flag 1 is read-only.
     windows.showTrans = [](COperation* op, long page, long flags) { ShowOperationSheet(op, page != 0, flags & 0x1); };
     windows.showLinks = [](COperation* op) { CLinkMapDialog::ShowForOperation(op->m_id); };
-    CPQSDialog::s_selectUnit = [](long& unitId) { return SelectUnit(unitId); };
+    CPQSDialog::SelectUnitHook() = [](long& unitId) { return SelectUnit(unitId); };
 }

@@ -1,7 +1,10 @@
 #pragma once
 // What an operation needs of the project item that shows it (its form): the item's type, short
-// name, autonumbering and folder. The project area installs the look-up when it starts; until
-// then no form is found, and an operation has no form name, autonumbering or form folder.
+// name, autonumbering and folder. The project area installs the look-up in the context when it
+// starts; until then no form is found, and an operation has no form name, autonumbering or form
+// folder.
+
+#include "platform/core/contexthook.h"
 
 #include <QString>
 
@@ -14,9 +17,17 @@ struct CFormItemInfo {
     long folderId = 0;
 };
 
-inline std::function<bool(long formId, CFormItemInfo& item)> g_formItemLookup;
+using FormItemLookup = std::function<bool(long formId, CFormItemInfo& item)>;
+
+inline FormItemLookup& FormItemLookupHook()
+{
+    return zemHook<CFormItemInfo, FormItemLookup>();
+}
 
 inline bool FindFormItem(long formId, CFormItemInfo& item)
 {
-    return formId != 0 && g_formItemLookup && g_formItemLookup(formId, item);
+    if (formId == 0)
+        return false;
+    const FormItemLookup& lookup = FormItemLookupHook();
+    return lookup && lookup(formId, item);
 }

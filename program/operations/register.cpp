@@ -144,7 +144,7 @@ void RegisterOperationObjects()
 {
     if (!FirstRegistration(&RegisterOperationObjects))
         return;
-    CParam::s_resolveElement = resolveParamElement;
+    CParam::ResolveElementHook() = resolveParamElement;
     COperationFactories& hooks = extRegisterArea<COperationFactories>();
     hooks.lastDocDate = [](const std::vector<COleVariant>&) {
         CMainApp* app = extGetMainApp();

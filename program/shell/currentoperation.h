@@ -1,8 +1,8 @@
 #pragma once
 // A user dialog's Dialog.CurrentOperation: the dialog library asks the main window (message
 // 0x4A8) with the dialog's parameter record, and the main window asks this maker, which the
-// template area installs at start-up (the operation may need the template's script). Empty
-// when that area is not linked.
+// template area installs at start-up (the operation may need the template's script), in the
+// context. Empty when that area is not linked.
 
 #include <functional>
 

@@ -3,6 +3,7 @@
 #include "base/foundation/elementtype.h"
 #include "data/templates/elementfinder.h"
 #include "platform/com/errorinfo.h"
+#include "platform/core/contexthook.h"
 #include "platform/ui/cmdtarget.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/objecthooks.h"
@@ -123,13 +124,19 @@ private:
     // script learns it instead of getting a search that silently did nothing.
     void Browse(LONG)
     {
-        if (!g_browseElements)
+        const ElementBrowser& browse = ElementBrowseHook();
+        if (!browse)
             ThrowUnavailable(QStringLiteral("ElementFinder.Browse"));
-        g_browseElements(m_finder.Kind, m_finder.AnalyticNo);
+        browse(m_finder.Kind, m_finder.AnalyticNo);
     }
 };
 
 } // namespace
+
+ElementBrowser& ElementBrowseHook()
+{
+    return zemHook<CElementFinder, ElementBrowser>();
+}
 
 IDispatch* CreateElementFinderDisp(long elementType, long extra)
 {

@@ -11,5 +11,7 @@ IDispatch* CreateElementFinderDisp(long elementType, long extra);
 
 #include <functional>
 
-// ElementFinder.Browse: the find dialog of the kind, which an area above the shell installs.
-inline std::function<void(long kind, long analyticNo)> g_browseElements;
+// ElementFinder.Browse: the find dialog of the kind, which an area above the shell installs (in
+// the context).
+using ElementBrowser = std::function<void(long kind, long analyticNo)>;
+ElementBrowser& ElementBrowseHook();

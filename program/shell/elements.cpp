@@ -5,13 +5,17 @@
 #include "data/access/acl.h"
 #include "data/documents/favorites.h"
 #include "data/templates/templates.h"
+#include "platform/core/context.h"
 #include "program/shell/accounthash.h"
 #include "program/shell/elementnodes.h"
 #include "program/shell/objecthooks.h"
 
 namespace {
 
-long g_loads = 0;
+// The cards read in the context (ElementLoadCount).
+struct ElementLoads {
+    long count = 0;
+};
 
 class CTemplate : public CNode {
 public:
@@ -41,7 +45,7 @@ public:
 
 void CountElementLoad()
 {
-    ++g_loads;
+    ++zemState<ElementLoads>().count;
 }
 
 IDispatch* ElementCollection(long kind, const std::vector<long>& ids, long parent)
@@ -141,7 +145,7 @@ long AccountIdByCode(const QString& code, long plan)
 
 long ElementLoadCount()
 {
-    return g_loads;
+    return zemState<ElementLoads>().count;
 }
 
 bool FillElementText(long kind, ELEMENT_TEXT_REQUEST& request)

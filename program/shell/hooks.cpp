@@ -39,18 +39,21 @@ UINT iconFlags(DbMessageIcon icon)
 }
 
 // The status texts of long operations stack: an empty text restores the one before.
-QStringList g_statusStack;
+struct StatusTexts {
+    QStringList stack;
+};
 
 void statusMessage(const QString& text)
 {
     CMainFrame* frame = extGetMainFrame();
+    QStringList& stack = zemState<StatusTexts>().stack;
     if (!text.isEmpty()) {
-        g_statusStack << (frame ? frame->GetMessageText() : QString());
+        stack << (frame ? frame->GetMessageText() : QString());
         if (frame)
             frame->SetMessageText(text);
         return;
     }
-    const QString previous = g_statusStack.isEmpty() ? QString() : g_statusStack.takeLast();
+    const QString previous = stack.isEmpty() ? QString() : stack.takeLast();
     if (frame)
         frame->SetMessageText(previous.isEmpty() ? CResources::LoadString(IDS_READY) : previous);
 }
@@ -114,6 +117,6 @@ void InstallProgramHooks()
     CRedirect::SetHost(&zemState<CProgramRedirectHost>());
     // The module the book's forms registry marks for the work area; the post-open step runs it.
     // A host that chose its own look-up keeps it.
-    if (!CWorkArea::s_workareaModule)
-        CWorkArea::s_workareaModule = [] { return FORM_ITEM_INFO::GetWorkareaModule(); };
+    if (CWorkArea::ModuleLookup& lookup = CWorkArea::WorkareaModuleHook(); !lookup)
+        lookup = [] { return FORM_ITEM_INFO::GetWorkareaModule(); };
 }

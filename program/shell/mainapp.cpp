@@ -21,6 +21,7 @@
 #include "dialogs/dialogmanager.h"
 #include "outside/forms/formmanager.h"
 #include "outside/reports/reportmanager.h"
+#include "platform/core/contexthook.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -50,8 +51,6 @@
 #include <cstdio>
 
 namespace {
-
-CMainApp* g_app = nullptr;
 
 void printLine(std::FILE* stream, const QString& text)
 {
@@ -103,14 +102,19 @@ QWidget* mainWidget()
 
 static bool startDetached(const QString& program, const QStringList& args)
 {
-    if (CMainApp::s_startProcess)
-        return CMainApp::s_startProcess(program, args);
+    if (const CMainApp::ProcessStarter& start = CMainApp::StartProcessHook())
+        return start(program, args);
     return QProcess::startDetached(program, args);
+}
+
+CMainApp::ProcessStarter& CMainApp::StartProcessHook()
+{
+    return zemHook<CMainApp, ProcessStarter>();
 }
 
 CMainApp* extGetMainApp()
 {
-    return g_app;
+    return ContextWindow<CMainApp>::Get();
 }
 
 BEGIN_MESSAGE_MAP(CMainApp, CWinApp)
@@ -145,7 +149,7 @@ END_MESSAGE_MAP()
 
 CMainApp::CMainApp() : CWinApp(QStringLiteral("Zemvik")), m_currentDate(COleDateTime::GetCurrentTime())
 {
-    g_app = this;
+    m_named.Set(this);
     EnableAutomation();
     // Every help request (the frames' help commands, the dialogs' help buttons, F1 in the script
     // editor) opens the matching page of our HTML help in an HTML window.
@@ -163,8 +167,7 @@ CMainApp::~CMainApp()
     delete m_pTemplate;
     m_pTemplate = nullptr;
     m_pWorkArea = nullptr;
-    if (g_app == this)
-        g_app = nullptr;
+    m_named.Forget();
 }
 
 bool CMainApp::InitInstance(const QStringList& arguments)

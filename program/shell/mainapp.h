@@ -8,6 +8,7 @@
 #include "platform/core/olevariant.h"
 #include "platform/ui/docview.h"
 #include "program/shell/commandline.h"
+#include "program/shell/contextwindow.h"
 
 #include <QStringList>
 
@@ -92,8 +93,10 @@ public:
     // The build number of a version text: its last four characters read as a decimal number.
     static LONG BuildOfVersion(const QString& version);
 
-    // Starts a program detached (the restart, the idle message); tests look at what it is given.
-    static inline std::function<bool(const QString& program, const QStringList& args)> s_startProcess;
+    // Starts a program detached (the restart, the idle message); tests look at what it is given
+    // (in the context; without it: QProcess).
+    using ProcessStarter = std::function<bool(const QString& program, const QStringList& args)>;
+    static ProcessStarter& StartProcessHook();
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -159,6 +162,8 @@ private:
     void WaitForCloseForm(const QString& guid);
     QString GetLangUI();
     void writeRecent();
+
+    ContextWindow<CMainApp> m_named;
 };
 
 CMainApp* extGetMainApp();

@@ -21,6 +21,7 @@
 #include "outside/cmlib/period.h"
 #include "outside/forms/formmanager.h"
 #include "outside/reports/reportmanager.h"
+#include "platform/core/contexthook.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -59,7 +60,10 @@
 
 namespace {
 
-CMainFrame* g_mainFrame = nullptr;
+// Whether the object browser's libraries were loaded in the context.
+struct BrowserLibraries {
+    bool cached = false;
+};
 
 constexpr UINT kViewCaptions[] = {22200, 22202, 22203, 22204, 22205, 22206, 22207, 22208};
 
@@ -113,13 +117,12 @@ QLabel* makePane(QStatusBar* bar, int minWidth)
 
 CMainFrame* extGetMainFrame()
 {
-    return g_mainFrame;
+    return ContextWindow<CMainFrame>::Get();
 }
 
 std::function<IDispatch*(const FORM_PARAMS_INFO& request)>& extCurrentOperationMaker()
 {
-    static std::function<IDispatch*(const FORM_PARAMS_INFO& request)> maker;
-    return maker;
+    return zemHook<CMainFrame, std::function<IDispatch*(const FORM_PARAMS_INFO& request)>>();
 }
 
 BEGIN_MESSAGE_MAP(CMainFrame, CSingleFrameWnd)
@@ -159,14 +162,13 @@ END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : m_intranet(std::make_unique<CIntranetPages>())
 {
-    g_mainFrame = this;
+    m_named.Set(this);
 }
 
 CMainFrame::~CMainFrame()
 {
     OnCloseFloating();
-    if (g_mainFrame == this)
-        g_mainFrame = nullptr;
+    m_named.Forget();
 }
 
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra)
@@ -774,9 +776,9 @@ void CMainFrame::OnShowHelpBar()
 void CMainFrame::OnObjectBrowser()
 {
     if (!m_browser) {
-        // Once per run: the libraries the browser lists are loaded, and the add-ins with theirs.
-        static bool cached = false;
-        if (!cached) {
+        // Once per context: the libraries the browser lists are loaded, and the add-ins with
+        // theirs (the managers that hold them are the context's).
+        if (bool& cached = zemState<BrowserLibraries>().cached; !cached) {
             cached = true;
             mcmForceCacheTypeLib();
             extGetDialogManager()->ForceCacheTypeLib();

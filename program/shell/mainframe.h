@@ -6,6 +6,7 @@
 #include "base/controls/flatbars.h"
 #include "base/ui/menumanager.h"
 #include "base/ui/singleframe.h"
+#include "program/shell/contextwindow.h"
 
 #include <QPointer>
 
@@ -174,6 +175,7 @@ private:
     std::unique_ptr<CDynamicHelpBar> m_helpBar;
     CBrowserSheet* m_browser = nullptr;
     CPropertyPane* m_propertyPane = nullptr;
+    ContextWindow<CMainFrame> m_named;
 };
 
 CMainFrame* extGetMainFrame();

@@ -8,6 +8,7 @@
 #include "data/session/bookcaches.h"
 #include "base/foundation/datetext.h"
 #include "base/foundation/optionalargs.h"
+#include "platform/core/contexthook.h"
 #include "platform/core/datetime.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
@@ -64,6 +65,17 @@ CNode::~CNode()
 {
     ReleaseParams();
     ReleaseFacts();
+}
+
+CNode::ChildrenMaker& CNode::ChildrenHook()
+{
+    return zemHook<CNode, ChildrenMaker>();
+}
+
+IDispatch* CNode::GetChildren(long flags)
+{
+    const ChildrenMaker& make = ChildrenHook();
+    return make ? make(GetElementType(), m_id, flags) : nullptr;
 }
 
 void CNode::OnFinalRelease()

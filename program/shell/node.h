@@ -40,13 +40,11 @@ public:
     ~CNode() override;
 
     virtual long GetElementType() const { return -1; }
+    using ChildrenMaker = std::function<IDispatch*(long kind, long id, long flags)>;
     // A new collection of the element's children; the area that makes collections installs
-    // s_children (without it: null).
-    virtual IDispatch* GetChildren(long flags)
-    {
-        return s_children ? s_children(GetElementType(), m_id, flags) : nullptr;
-    }
-    static inline std::function<IDispatch*(long kind, long id, long flags)> s_children;
+    // ChildrenHook() (in the context; without it: null).
+    virtual IDispatch* GetChildren(long flags);
+    static ChildrenMaker& ChildrenHook();
     virtual void Load() {}
     virtual void Clear();
     virtual void ReleaseFacts();

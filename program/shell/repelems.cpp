@@ -5,6 +5,7 @@
 #include "data/reports/reportdefs.h"
 #include "data/session/conventions.h"
 #include "platform/com/errorinfo.h"
+#include "platform/core/context.h"
 #include "platform/ui/cmdtarget.h"
 #include "platform/ui/resources.h"
 #include "program/shell/automationerrors.h"
@@ -231,11 +232,18 @@ bool CBRepElems::Remove(LONG i)
     return true;
 }
 
+struct ReportShellOpener {
+    std::function<bool(const QString& fullPath)> open = [](const QString& fullPath) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(fullPath));
+    };
+};
+
 } // namespace
 
-std::function<bool(const QString& fullPath)> g_reportShellOpen = [](const QString& fullPath) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(fullPath));
-};
+std::function<bool(const QString& fullPath)>& ReportShellOpenHook()
+{
+    return zemState<ReportShellOpener>().open;
+}
 
 short ReportRunKind(short type)
 {
@@ -273,7 +281,7 @@ void openFile(const QString& file)
     CRedirect redirect;
     if (!redirect.GetFullName(file, path, true) || path.isEmpty())
         return;
-    if (!g_reportShellOpen(path))
+    if (!ReportShellOpenHook()(path))
         AfxMessageBox(CResources::LoadString(IDS_REPORT_SHELL_NO_APPLICATION).arg(file.right(3)), MB_OK | MB_ICONERROR,
                       IDS_REPORT_SHELL_NO_APPLICATION);
 }

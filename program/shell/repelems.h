@@ -28,8 +28,8 @@ void RunReportElement(long kindIndex, long reportId, long elementId, short type)
 void OpenStandardElementReport(long code, long kindIndex, long elementId);
 // Opens a file report for editing: a sheet, a module (not a packed one), a dialog or a form.
 void EditReportElement(long reportId);
-// The desktop's "open" of an existing file; replaceable for tests.
-extern std::function<bool(const QString& fullPath)> g_reportShellOpen;
+// The desktop's "open" of an existing file, kept in the context; replaceable for tests.
+std::function<bool(const QString& fullPath)>& ReportShellOpenHook();
 
 // A new listing of the reports of the element `id` of ElementType `elementType` (its own and
 // those of every element of the kind), one reference for the caller.

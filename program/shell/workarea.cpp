@@ -16,6 +16,7 @@
 #include "outside/forms/formmanager.h"
 #include "platform/com/connpoint.h"
 #include "platform/com/typeinfo.h"
+#include "platform/core/contexthook.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/shell/ids.h"
@@ -29,8 +30,6 @@
 #include <QMenu>
 
 namespace {
-
-CWorkArea* g_workArea = nullptr;
 
 // Option bits of the application state.
 constexpr DWORD kOptNoClosePrompt = 0x10; // bit 4
@@ -89,7 +88,7 @@ QString periodMenuDate()
 
 CWorkArea* extGetWorkArea()
 {
-    return g_workArea;
+    return ContextWindow<CWorkArea>::Get();
 }
 
 BEGIN_MESSAGE_MAP(CWorkArea, CScriptDocument)
@@ -107,7 +106,7 @@ END_MESSAGE_MAP()
 
 CWorkArea::CWorkArea()
 {
-    g_workArea = this;
+    m_named.Set(this);
     extGetAppData()->m_pWorkArea = this;
     EnableAutomation();
     EnableConnections();
@@ -120,10 +119,18 @@ CWorkArea::~CWorkArea()
     CHttpServer::Stop();
     if (m_pMap)
         m_pMap->Release();
-    if (g_workArea == this) {
-        g_workArea = nullptr;
+    if (m_named.Forget())
         extGetAppData()->m_pWorkArea = nullptr;
-    }
+}
+
+CWorkArea::ModuleLookup& CWorkArea::WorkareaModuleHook()
+{
+    return zemHook<CWorkArea, ModuleLookup>();
+}
+
+CWorkArea::ConfigUpdates& CWorkArea::ConfigUpdatesHook()
+{
+    return zemHook<CWorkArea, ConfigUpdates>();
 }
 
 void CWorkArea::GetGUID(GuidType kind, GUID& guid)
@@ -202,8 +209,8 @@ bool CWorkArea::openSteps(const QString& path)
     CRedirect::SetDataPath(path);
     if (state->m_nMyCompanyID == 0)
         state->SetMyCompanyID(SHORT_AGENT_INFO::DB_GetFirstMyCompanyID());
-    if (s_configUpdates)
-        s_configUpdates();
+    if (const ConfigUpdates& update = ConfigUpdatesHook())
+        update();
     m_period.LoadFromRegistry();
     if (m_bShowOnOpen && app) {
         ExternalAddRef(); // outlives the automation client that asked for it
@@ -240,8 +247,8 @@ void CWorkArea::loadMenuActions()
 
 void CWorkArea::OnWorkareaLoaded()
 {
-    if (s_workareaModule) {
-        const QString module = s_workareaModule();
+    if (const ModuleLookup& lookup = WorkareaModuleHook()) {
+        const QString module = lookup();
         QString text;
         if (!module.isEmpty() && LoadCodeFile(module, text) && !text.isEmpty() && SUCCEEDED(CreateEngine()))
             RunScript(text, module);

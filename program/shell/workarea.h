@@ -9,6 +9,7 @@
 #include "outside/cmlib/period.h"
 #include "platform/core/currency.h"
 #include "platform/core/datetime.h"
+#include "program/shell/contextwindow.h"
 
 #include <QString>
 
@@ -53,13 +54,15 @@ public:
     IDispatch* m_pMap = nullptr;
 
     // The work-area module that the post-open step runs: the name of the module the book
-    // registers for its work area. The document library installs the look-up; without it the
-    // book has no such module.
-    static inline std::function<QString()> s_workareaModule;
+    // registers for its work area. The document library installs the look-up (in the context);
+    // without it the book has no such module.
+    using ModuleLookup = std::function<QString()>;
+    static ModuleLookup& WorkareaModuleHook();
     // The configuration updates that an administrator's opening applies (after the access lists,
     // the redirect folders and the own company are known, before the work period). The
-    // administrator's area installs it; without it nothing is updated.
-    static inline std::function<void()> s_configUpdates;
+    // administrator's area installs it (in the context); without it nothing is updated.
+    using ConfigUpdates = std::function<void()>;
+    static ConfigUpdates& ConfigUpdatesHook();
 
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(const QString& path) override;
@@ -232,6 +235,8 @@ private:
     bool openSteps(const QString& path);
     void loadMasks();
     void loadMenuActions();
+
+    ContextWindow<CWorkArea> m_named;
 };
 
 CWorkArea* extGetWorkArea();

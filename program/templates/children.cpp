@@ -70,5 +70,5 @@ void RegisterElementChildren()
 {
     if (!FirstRegistration(&RegisterElementChildren))
         return;
-    CNode::s_children = ElementChildren;
+    CNode::ChildrenHook() = ElementChildren;
 }

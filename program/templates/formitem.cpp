@@ -12,6 +12,7 @@
 #include "outside/forms/formdoc.h"
 #include "outside/forms/formmanager.h"
 #include "base/scripteditor/vbeditmanager.h"
+#include "platform/core/contexthook.h"
 #include "sheets/sheetmanager.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -94,6 +95,11 @@ void removeFirst(std::vector<long>& ids, long id)
 } // namespace
 
 // ---- CFormItem --------------------------------------------------------------------------------
+
+CFormItem::PropsShower& CFormItem::ShowPropsHook()
+{
+    return zemHook<CFormItem, PropsShower>();
+}
 
 CFormItem::CFormItem()
 {
@@ -396,9 +402,10 @@ bool CFormItem::RemoveLink(bool incoming, LONG id)
 
 void CFormItem::ShowProps()
 {
-    if (!s_showProps)
+    const PropsShower& show = ShowPropsHook();
+    if (!show)
         ThrowUnavailable(QStringLiteral("ProjectItem.ShowProps"));
-    s_showProps(m_id);
+    show(m_id);
 }
 
 void CFormItem::ReleaseParams()
@@ -510,7 +517,7 @@ void RegisterProjectItems()
     if (!FirstRegistration(&RegisterProjectItems))
         return;
     // An operation takes its form's name, autonumbering and folder from the cached item.
-    g_formItemLookup = [](long formId, CFormItemInfo& info) {
+    FormItemLookupHook() = [](long formId, CFormItemInfo& info) {
         const CFormItem* item = GetFormItem(formId);
         if (!item)
             return false;

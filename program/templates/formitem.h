@@ -84,9 +84,10 @@ public:
     // Forgets the parameters read so far: the next use reads them again.
     void ReleaseParams();
 
-    // The item's property sheet (set by the documents area); unset, ShowProps says it is not
-    // available.
-    static inline std::function<bool(long id)> s_showProps;
+    // The item's property sheet (set by the documents area, in the context); unset, ShowProps
+    // says it is not available.
+    using PropsShower = std::function<bool(long id)>;
+    static PropsShower& ShowPropsHook();
 
 private:
     void setText(QString& field, const QString& value);

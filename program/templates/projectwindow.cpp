@@ -54,9 +54,10 @@ constexpr UINT ID_RECENT_FIRST = CProjectRecentFiles::ID_FIRST;
 constexpr UINT ID_RECENT_LAST = CProjectRecentFiles::ID_LAST;
 constexpr int kResultBarId = 31077;
 
-// The filters chosen last in the two open dialogs, for the program's run.
-QString g_addFilter;
-QString g_openFilter;
+// The filters chosen last in the two open dialogs, for the context's run.
+struct ProjectFilters {
+    QString add, open;
+};
 
 QString message(UINT id, const QString& name)
 {
@@ -360,7 +361,7 @@ void CProjectWindow::OnOpenFile()
     for (const QString& f : filterList(IDS_PROJECT_ANY_FILTER))
         if (!filters.contains(f))
             filters << f;
-    const QStringList paths = chooseFiles(mainWindow(), filters, false, g_openFilter, nullptr);
+    const QStringList paths = chooseFiles(mainWindow(), filters, false, zemState<ProjectFilters>().open, nullptr);
     if (paths.isEmpty())
         return;
     if (OpenProjectFile(paths.front()))
@@ -388,7 +389,7 @@ void CProjectWindow::OnAddFiles()
 {
     bool fullPaths = false;
     const QStringList paths =
-        chooseFiles(mainWindow(), filterList(IDS_PROJECT_ITEM_FILTER), true, g_addFilter, &fullPaths);
+        chooseFiles(mainWindow(), filterList(IDS_PROJECT_ITEM_FILTER), true, zemState<ProjectFilters>().add, &fullPaths);
     if (!paths.isEmpty())
         AddFiles(paths, fullPaths);
 }

@@ -175,23 +175,20 @@ CComTreeView::CComTreeView(QWidget* parent) : QTreeWidget(parent)
     ServeSite();
 }
 
-namespace {
-// The tree whose selection the work area's Site member describes: the one made last.
-CComTreeView* g_siteTree = nullptr;
-} // namespace
-
 CComTreeView::~CComTreeView()
 {
-    if (g_siteTree == this) {
-        g_siteTree = nullptr;
+    if (m_site.Forget())
         extRegisterArea<CWorkViewFactories>().site = nullptr;
-    }
 }
 
+// The tree whose selection the work area's Site member describes is the one made last.
 void CComTreeView::ServeSite()
 {
-    g_siteTree = this;
-    extRegisterArea<CWorkViewFactories>().site = [] { return g_siteTree ? g_siteTree->MakeSite() : nullptr; };
+    m_site.Set(this);
+    extRegisterArea<CWorkViewFactories>().site = [] {
+        CComTreeView* tree = ContextWindow<CComTreeView>::Get();
+        return tree ? tree->MakeSite() : nullptr;
+    };
 }
 
 IDispatch* CComTreeView::MakeSite() const

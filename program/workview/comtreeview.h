@@ -6,6 +6,7 @@
 // moved, copied and linked by shortcuts under the access lists and tree rules of the book.
 
 #include "base/foundation/commandids.h"
+#include "program/shell/contextwindow.h"
 #include "program/workview/updatehint.h"
 
 #include <QTimer>
@@ -178,4 +179,6 @@ private:
     CUpdateHint m_last;
     mutable std::unordered_map<int, QIcon> m_icons; // by image; shortcuts by -1 - image
     long m_lastSiteKind = -1, m_lastSiteId = -1;
+    // Names this tree as the one the work area's Site member describes.
+    ContextWindow<CComTreeView> m_site;
 };

@@ -13,9 +13,13 @@ namespace {
 
 constexpr int kHistory = 10;
 
-// The last choices of the bars, preset in the next one.
-bool s_upward = false;
-bool s_bySum = false;
+// What the user searched for in the context's run, newest first, and the last choices of the
+// bars, preset in the next one.
+struct FindHistory {
+    QStringList texts, amounts;
+    bool upward = false;
+    bool bySum = false;
+};
 
 bool checked(const CWnd* dlg, int id)
 {
@@ -47,15 +51,6 @@ CFindFlatDialog::~CFindFlatDialog()
     if (m_holder && *m_holder == this)
         *m_holder = nullptr;
 }
-
-namespace {
-
-// What the user searched for in this run, newest first.
-struct FindHistory {
-    QStringList texts, amounts;
-};
-
-} // namespace
 
 QStringList& CFindFlatDialog::History(bool sums)
 {
@@ -104,16 +99,17 @@ BOOL CFindFlatDialog::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
     // An owner without sums always gets text searches.
+    FindHistory& last = zemState<FindHistory>();
     if (!m_allowSums) {
-        s_bySum = false;
+        last.bySum = false;
         for (int id : {int(IDC_FIND_BY_TEXT), int(IDC_FIND_BY_SUM), int(IDC_FIND_KIND_LABEL)})
             if (CWnd* control = GetDlgItem(id)) {
                 control->ShowWindow(0);
                 control->EnableWindow(FALSE);
             }
     }
-    check(this, s_upward ? IDC_FIND_UP : IDC_FIND_DOWN);
-    check(this, s_bySum ? IDC_FIND_BY_SUM : IDC_FIND_BY_TEXT);
+    check(this, last.upward ? IDC_FIND_UP : IDC_FIND_DOWN);
+    check(this, last.bySum ? IDC_FIND_BY_SUM : IDC_FIND_BY_TEXT);
     fillCombo();
     QComboBox* text = combo();
     text->setEditable(true);
@@ -142,7 +138,7 @@ void CFindFlatDialog::OnUpdateFind()
 
 void CFindFlatDialog::OnKindChanged()
 {
-    s_bySum = BySum();
+    zemState<FindHistory>().bySum = BySum();
     fillCombo();
     PostMessage(WM_COMMAND, ID_FIND_UPDATE);
 }
@@ -160,15 +156,16 @@ void CFindFlatDialog::remember(const QString& text)
 
 void CFindFlatDialog::OnFind()
 {
-    s_upward = checked(this, IDC_FIND_UP);
-    s_bySum = BySum();
+    FindHistory& last = zemState<FindHistory>();
+    last.upward = checked(this, IDC_FIND_UP);
+    last.bySum = BySum();
     const QString text = combo()->currentText();
     if (text.isEmpty())
         return;
     FIND_BAR_PARAMS request;
     request.text = text;
-    request.upward = s_upward;
-    if (s_bySum) {
+    request.upward = last.upward;
+    if (last.bySum) {
         request.bySum = 1;
         request.sum = CCrcPattern::ParseCurrency(text);
         if (request.sum.GetStatus() != COleCurrency::valid || request.sum.m_cur.int64 == 0) {

@@ -851,8 +851,8 @@ TEST_F(DocList, AttachedFilesAddOpenRemove)
 
     static QStringList opened;
     opened.clear();
-    const auto keep = g_shellOpen;
-    g_shellOpen = [](const QString& full) {
+    const auto keep = ShellOpenHook();
+    ShellOpenHook() = [](const QString& full) {
         opened << full;
         return true;
     };
@@ -862,7 +862,7 @@ TEST_F(DocList, AttachedFilesAddOpenRemove)
     OpenExternalFile(TestFolder() + QStringLiteral("/missing; rm -rf x.txt")); // no such file: never handed on
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(m_messages.size(), 1);
-    g_shellOpen = keep;
+    ShellOpenHook() = keep;
 
     files->DeselectAllItems();
     files->SelectRow(files->FindRow(quint32(id)));
@@ -896,8 +896,8 @@ TEST_F(DocList, AttachedModulesRunAndEditInTheProgram)
     const long compiledId = long(files->Model()->RowAt(before + 1).key);
     static QStringList desktop;
     desktop.clear();
-    const auto keep = g_shellOpen;
-    g_shellOpen = [](const QString& full) {
+    const auto keep = ShellOpenHook();
+    ShellOpenHook() = [](const QString& full) {
         desktop << full;
         return true;
     };
@@ -938,7 +938,7 @@ TEST_F(DocList, AttachedModulesRunAndEditInTheProgram)
     EXPECT_FALSE(editing(compiled));
     extGetAppData()->m_bDesignMode = false;
     EXPECT_TRUE(desktop.isEmpty());
-    g_shellOpen = keep;
+    ShellOpenHook() = keep;
     extGetScriptEditManager()->CloseAllOwned();
 }
 
@@ -1256,7 +1256,7 @@ TEST_F(DocList, DocumentSelectionChoosesAndTheLinkMapLinksThroughIt)
     EXPECT_EQ(request.ElementID, 0);
     EXPECT_EQ(request.DocumentID, waybill);
 
-    ASSERT_TRUE(CLinkMapDialog::s_selectDocument);
+    ASSERT_TRUE(CLinkMapDialog::SelectDocumentHook());
     onDialog<CLinkMapDialog>([&](CLinkMapDialog& map) {
         EXPECT_TRUE(map.CanLink());
         onDialog<CDocSelectDlg>([&](CDocSelectDlg& dlg) {
@@ -1352,13 +1352,13 @@ TEST_F(DocList, ReportListShowsTheReportsAndRunsEachKind)
 
     static QStringList shellOpened;
     shellOpened.clear();
-    const auto keepShell = g_reportShellOpen;
-    g_reportShellOpen = [](const QString& full) {
+    const auto keepShell = ReportShellOpenHook();
+    ReportShellOpenHook() = [](const QString& full) {
         shellOpened << full;
         return true;
     };
     open("notes");
-    g_reportShellOpen = keepShell;
+    ReportShellOpenHook() = keepShell;
     EXPECT_EQ(shellOpened, QStringList{notes});
     bool formRan = false;
     closeModalTitled(QStringLiteral("Отчет-форма"), &formRan);

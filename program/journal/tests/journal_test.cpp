@@ -1155,20 +1155,20 @@ TEST_F(Journal, EditorButtonsOpenTheRowSheetPricesAndForms)
 
     ASSERT_TRUE(m_journal->MoveToCell(kJrnColAccount, 0));
     // Without a form chooser the button says so (the test stands in for the registered one).
-    const auto registered = COperationPPGeneric::s_selectFormItem;
-    COperationPPGeneric::s_selectFormItem = nullptr;
+    const auto registered = COperationPPGeneric::SelectFormItemHook();
+    COperationPPGeneric::SelectFormItemHook() = nullptr;
     m_messages.clear();
     m_journal->OnEditorButton();
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_TRUE(m_messages[0].contains(QStringLiteral("SelectFormItem"))) << qPrintable(m_messages[0]);
     long offered = -1;
-    COperationPPGeneric::s_selectFormItem = [&](long& form) {
+    COperationPPGeneric::SelectFormItemHook() = [&](long& form) {
         offered = form;
         form = 4242;
         return true;
     };
     m_journal->OnEditorButton();
-    COperationPPGeneric::s_selectFormItem = registered;
+    COperationPPGeneric::SelectFormItemHook() = registered;
     EXPECT_EQ(offered, 0);
     EXPECT_EQ(m_journal->WorkingCopy()->m_formId, 4242);
     m_journal->CancelEdit();

@@ -88,7 +88,7 @@ protected:
     }
     void TearDown() override
     {
-        CLinkMapDialog::s_selectDocument = nullptr;
+        CLinkMapDialog::SelectDocumentHook() = nullptr;
         m_probe.reset();
         ProgramTest::TearDown();
     }
@@ -186,7 +186,7 @@ TEST_F(TransSheet, ChangesAreWrittenAndReadBack)
     const long vat = newTaxReport(QStringLiteral("НДС листа"));
     const long parent = saveNew(QStringLiteral("p"), QStringLiteral("Счет поставщика"));
     const long id = saveNew(QStringLiteral("o"), QStringLiteral("Оплата по счету"));
-    CLinkMapDialog::s_selectDocument = [parent](long& doc) {
+    CLinkMapDialog::SelectDocumentHook() = [parent](long& doc) {
         doc = parent;
         return true;
     };

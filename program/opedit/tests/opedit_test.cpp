@@ -306,13 +306,13 @@ TEST_F(OpEdit, FormAndUnitButtonsUseTheirSelectors)
         ASSERT_EQ(m_messages.size(), 1);
         EXPECT_TRUE(m_messages[0].contains(QStringLiteral("SelectFormItem"))) << qPrintable(m_messages[0]);
         EXPECT_FALSE(sheet.IsOKEnabled());
-        COperationPPGeneric::s_selectFormItem = [&](long& form) {
+        COperationPPGeneric::SelectFormItemHook() = [&](long& form) {
             offered = form;
             form = 4243;
             return true;
         };
         sheet.m_general.SendMessage(WM_COMMAND, MAKEWPARAM(3150, 0), 0);
-        COperationPPGeneric::s_selectFormItem = nullptr;
+        COperationPPGeneric::SelectFormItemHook() = nullptr;
         EXPECT_EQ(sheet.m_op->m_formId, 4243);
         EXPECT_TRUE(sheet.IsOKEnabled());
         sheet.PressButton(IDCANCEL);
@@ -320,7 +320,7 @@ TEST_F(OpEdit, FormAndUnitButtonsUseTheirSelectors)
     EditOperationProperties(id, 0, 0, false);
     EXPECT_EQ(offered, 0);
 
-    ASSERT_TRUE(CPQSDialog::s_selectUnit);
+    ASSERT_TRUE(CPQSDialog::SelectUnitHook());
     for (const char* name : {"ед-1", "ед-2"}) {
         UNIT_INFO unit;
         unit.ShortName = QString::fromUtf8(name);
@@ -340,7 +340,7 @@ TEST_F(OpEdit, FormAndUnitButtonsUseTheirSelectors)
                 list->setCurrentItem(*it);
         dialog.OnOK();
     });
-    EXPECT_TRUE(CPQSDialog::s_selectUnit(unit));
+    EXPECT_TRUE(CPQSDialog::SelectUnitHook()(unit));
     EXPECT_EQ(unit, units.back());
 }
 

@@ -137,9 +137,9 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(kModule);
         f.close();
-        CWorkArea::s_workareaModule = [module] { return module; };
+        CWorkArea::WorkareaModuleHook() = [module] { return module; };
         ASSERT_TRUE(Start({DemoUdl()}));
-        CWorkArea::s_workareaModule = nullptr;
+        CWorkArea::WorkareaModuleHook() = nullptr;
         area = extGetWorkArea();
         ASSERT_TRUE(area->m_bOpen && area->HasEngine());
     }

@@ -136,7 +136,7 @@ TEST_F(Shell, StartedForAutomationShowsNoWindowAndOpensNothing)
 TEST_F(Shell, ReadOnlySwitchHoldsAcrossABookAndComesBackAfterARestart)
 {
     QStringList started;
-    CMainApp::s_startProcess = [&](const QString&, const QStringList& args) {
+    CMainApp::StartProcessHook() = [&](const QString&, const QStringList& args) {
         started = args;
         return true;
     };
@@ -155,7 +155,7 @@ TEST_F(Shell, ReadOnlySwitchHoldsAcrossABookAndComesBackAfterARestart)
     EXPECT_TRUE(started.isEmpty());
     extGetMainFrame()->SendMessage(WM_ZEM_RESTART, 0, 0);
     EXPECT_EQ(started, args);
-    CMainApp::s_startProcess = nullptr;
+    CMainApp::StartProcessHook() = nullptr;
     // The restart told the message loop to end; a loop run here takes that word, so that the
     // next tests' dialogs get a loop of their own.
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });

@@ -137,9 +137,9 @@ TEST_F(WorkArea, ThePostOpenStepRunsTheWorkareaModuleAndTakesItsMasks)
             "  Tabs = 0\n"
             "End Sub\n");
     f.close();
-    CWorkArea::s_workareaModule = [module] { return module; };
+    CWorkArea::WorkareaModuleHook() = [module] { return module; };
     ASSERT_TRUE(Start({DemoUdl()}));
-    CWorkArea::s_workareaModule = nullptr;
+    CWorkArea::WorkareaModuleHook() = nullptr;
     CWorkArea* area = extGetWorkArea();
     EXPECT_EQ(area->m_tabs, 0u);
     EXPECT_EQ(area->m_items & 0x4, 0u);

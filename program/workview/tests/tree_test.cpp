@@ -195,9 +195,9 @@ TEST_F(ElementTree, TellsTheWorkAreaScriptAndHonoursItsVeto)
             "Sub Workarea_CanDelete(Kind, ID, Lock): Log = Log & \"ask;\": Lock = Keep: End Sub\n"
             "Sub Workarea_AfterDelete(Kind, ID): Log = Log & \"gone;\": End Sub\n");
     f.close();
-    CWorkArea::s_workareaModule = [module] { return module; };
+    CWorkArea::WorkareaModuleHook() = [module] { return module; };
     CComTreeView* tree = Show(30817);
-    CWorkArea::s_workareaModule = nullptr;
+    CWorkArea::WorkareaModuleHook() = nullptr;
     CWorkArea* area = extGetWorkArea();
     const auto log = [area] {
         COleVariant v;
@@ -233,9 +233,9 @@ TEST_F(ElementTree, PropertiesAskTheWorkAreaScriptFirst)
     f.write("Dim Keep, Asked\n"
             "Sub Workarea_OnProperties(Kind, ID, Lock): Asked = Kind & \" \" & ID: Lock = Keep: End Sub\n");
     f.close();
-    CWorkArea::s_workareaModule = [module] { return module; };
+    CWorkArea::WorkareaModuleHook() = [module] { return module; };
     CComTreeView* tree = Show(30817);
-    CWorkArea::s_workareaModule = nullptr;
+    CWorkArea::WorkareaModuleHook() = nullptr;
     CWorkArea* area = extGetWorkArea();
     auto& sheets = extRegisterArea<CItemFactories>().agentProperties;
     const auto kept = sheets;
