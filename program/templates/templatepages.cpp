@@ -2,6 +2,7 @@
 
 #include "base/controls/editdots.h"
 #include "base/ui/hcsheet.h"
+#include "platform/core/context.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -24,6 +25,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <array>
+
 namespace {
 
 enum : UINT {
@@ -44,8 +47,15 @@ constexpr COLORREF kPlainRow = RGB(210, 255, 255);
 constexpr COLORREF kGroupText = RGB(255, 0, 0);
 constexpr COLORREF kFormulaText = RGB(0, 0, 255);
 
-// The widths of the grid's columns in this run, changed by the stored layout.
-int g_columnWidths[5] = {20, 70, 95, 120, 120};
+// The widths of the grid's columns in this context's run, changed by the stored layout.
+struct TemplateColumnWidths {
+    std::array<int, 5> widths{20, 70, 95, 120, 120};
+};
+
+std::array<int, 5>& columnWidths()
+{
+    return zemState<TemplateColumnWidths>().widths;
+}
 
 bool isFormula(const QString& text)
 {
@@ -538,19 +548,21 @@ void CTemplateTransGrid::PostCreate()
     const QStringList stored = GetUserProfile()
                                    .GetProfileString(QStringLiteral("Settings"), QStringLiteral("TemplateColumns"))
                                    .split(QLatin1Char(','));
+    std::array<int, 5>& widths = columnWidths();
     for (int c = 0; c < 5 && c < stored.size() && !stored[c].isEmpty(); ++c)
         if (const int w = stored[c].toInt())
-            g_columnWidths[c] = w;
+            widths[c] = w;
     for (int c = 0; c < 5; ++c)
-        SetColumnWidth(c, g_columnWidths[c]);
+        SetColumnWidth(c, widths[c]);
 }
 
 void CTemplateTransGrid::PreDestroy()
 {
     QString text;
+    std::array<int, 5>& widths = columnWidths();
     for (int c = 0; c < 5; ++c) {
-        g_columnWidths[c] = GetColumnWidth(c);
-        text += QStringLiteral("%1,").arg(g_columnWidths[c]);
+        widths[c] = GetColumnWidth(c);
+        text += QStringLiteral("%1,").arg(widths[c]);
     }
     GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TemplateColumns"), text);
     CGridControl::PreDestroy();
