@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <utility>
+
 namespace {
 
 // The managers installed in the context's windows.
@@ -70,6 +72,19 @@ CMenuManager* CMenuManager::FromWindow(HWND hWnd)
 
 BOOL CMenuManager::LoadToolbar(UINT nID)
 {
+    loadPending();
+    return load(nID);
+}
+
+void CMenuManager::loadPending() const
+{
+    const std::vector<UINT> pending = std::exchange(m_pending, {});
+    for (UINT id : pending)
+        load(id);
+}
+
+BOOL CMenuManager::load(UINT nID) const
+{
     QPixmap strip = CResources::LoadBitmap(nID);
     auto tb = CResources::LoadToolBar(nID);
     if (strip.isNull() || !tb)
@@ -104,8 +119,7 @@ BOOL CMenuManager::LoadToolbar(UINT nID)
 
 BOOL CMenuManager::LoadToolbars(const UINT* ids, int count)
 {
-    for (int k = 0; k < count; ++k)
-        LoadToolbar(ids[k]);
+    m_pending.insert(m_pending.end(), ids, ids + count);
     return TRUE;
 }
 
@@ -117,16 +131,19 @@ void CMenuManager::Destroy()
     m_cellSize = QSize(20, 20);
     m_imageMap.clear();
     m_toolbars.clear();
+    m_pending.clear();
 }
 
 int CMenuManager::ImageOf(UINT nID) const
 {
+    loadPending();
     auto it = m_imageMap.find(WORD(nID));
     return it == m_imageMap.end() ? -1 : it->second;
 }
 
 void CMenuManager::PrepareMenu(QMenu* menu)
 {
+    loadPending();
     const std::vector<ACCEL>* accel = nullptr;
     if (auto* frame = dynamic_cast<CFrameWnd*>(m_pWnd))
         accel = frame->GetDefaultAccelerator();

@@ -27,29 +27,36 @@ public:
     static CMenuManager* FromWindow(HWND hWnd);
 
     BOOL LoadToolbar(UINT nID);
+    // Tool bars whose images only pop-up menus show: they are loaded when a menu or a caller
+    // first asks for an image, not at the window's start.
     BOOL LoadToolbars(const UINT* ids, int count);
     void Destroy();
 
     bool m_bAccelText = false;
-    QSize ImageSize() const { return m_imageSize; }
-    QSize CellSize() const { return m_cellSize; }
+    QSize ImageSize() const { return loadPending(), m_imageSize; }
+    QSize CellSize() const { return loadPending(), m_cellSize; }
     // Index of a command's image, -1 for none.
     int ImageOf(UINT nID) const;
-    const CImageList& Images() const { return m_images; }
-    const CImageList& DisabledImages() const { return m_disabled; }
+    const CImageList& Images() const { return loadPending(), m_images; }
+    const CImageList& DisabledImages() const { return loadPending(), m_disabled; }
 
     // Gives the popup's items their images (and key texts) before it opens.
     void PrepareMenu(QMenu* menu);
 
 private:
     void Hook(QMenu* menu);
+    // Loads the tool bars put off by LoadToolbars, in their order.
+    void loadPending() const;
+    BOOL load(UINT nID) const;
     CWnd* m_pWnd = nullptr;
-    CImageList m_images;
-    CImageList m_disabled;
-    QSize m_imageSize{16, 16};
-    QSize m_cellSize{20, 20};
-    std::map<WORD, int> m_imageMap;
-    std::vector<UINT> m_toolbars;
+    // The images are a cache of the tool bars' resources, filled on first use.
+    mutable CImageList m_images;
+    mutable CImageList m_disabled;
+    mutable QSize m_imageSize{16, 16};
+    mutable QSize m_cellSize{20, 20};
+    mutable std::map<WORD, int> m_imageMap;
+    mutable std::vector<UINT> m_toolbars;
+    mutable std::vector<UINT> m_pending;
 };
 
 class CStatusMessage {

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace {
 
 // The whole text of a value as a 32-bit number; false when it is anything else.
@@ -197,14 +199,35 @@ bool CProfileStore::WriteProfileString(const QString& section, const QString& en
     return SetAndCommit(KeyOf(section, entry), value);
 }
 
+bool CProfileStore::Holds(const QString& key, const QVariant& value) const
+{
+    return m_settings->status() == QSettings::NoError && m_settings->contains(key) && m_settings->value(key) == value;
+}
+
 bool CProfileStore::SetAndCommit(const QString& key, const QVariant& value)
 {
     // Programs write back the same layout, placement and recent files on every open and close;
     // each commit rewrites and flushes the whole file, so an unchanged value writes nothing.
-    if (m_settings->status() == QSettings::NoError && m_settings->contains(key) && m_settings->value(key) == value)
+    if (Holds(key, value))
         return true;
     m_settings->setValue(key, value);
     return Commit();
+}
+
+bool CProfileStore::WriteProfileStrings(const QString& section, const std::vector<std::pair<QString, QString>>& values)
+{
+    if (std::any_of(values.begin(), values.end(), [](const auto& v) { return v.first.isEmpty(); }))
+        return false;
+    FreshAfterError(m_settings, m_path);
+    bool changed = false;
+    for (const auto& [entry, value] : values) {
+        const QString key = KeyOf(section, entry);
+        if (Holds(key, value))
+            continue;
+        m_settings->setValue(key, value);
+        changed = true;
+    }
+    return !changed || Commit();
 }
 
 bool CProfileStore::WriteProfileInt(const QString& section, const QString& entry, int value)

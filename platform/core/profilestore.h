@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QSettings;
 class QVariant;
@@ -53,6 +55,10 @@ public:
     bool WriteProfileString(const QString& section, const QString& entry, const QString& value);
     bool WriteProfileInt(const QString& section, const QString& entry, int value);
     bool WriteProfileBinary(const QString& section, const QString& entry, const QByteArray& data);
+    // Writes entries of one section (a list kept value by value, such as the recent files) with
+    // one write of the file, or none when every value is held already. Nothing is written when
+    // an entry name is empty.
+    bool WriteProfileStrings(const QString& section, const std::vector<std::pair<QString, QString>>& values);
     bool DeleteEntry(const QString& section, const QString& entry);
     bool DeleteSection(const QString& section);
 
@@ -61,6 +67,7 @@ private:
     bool Commit();
     // Stores the value and commits, unless the store holds that value already.
     bool SetAndCommit(const QString& key, const QVariant& value);
+    bool Holds(const QString& key, const QVariant& value) const;
 
     QString m_path;
     std::unique_ptr<QSettings> m_settings;

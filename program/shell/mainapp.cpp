@@ -646,9 +646,10 @@ QStringList readList(const QString& section)
 
 void writeList(const QString& section, const QStringList& list)
 {
-    CProfileStore& p = GetUserProfile();
+    std::vector<std::pair<QString, QString>> values;
     for (int k = 1; k <= kRecentMax; ++k)
-        p.WriteProfileString(section, QStringLiteral("File%1").arg(k), list.value(k - 1));
+        values.emplace_back(QStringLiteral("File%1").arg(k), list.value(k - 1));
+    GetUserProfile().WriteProfileStrings(section, values);
 }
 
 void enterList(QStringList& list, const QString& path)

@@ -104,39 +104,6 @@ CTabView74::CTabView74(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_bars);
     layout->addWidget(m_panes, 1);
 
-    const CTabListFactories& factories = extTabListFactories();
-    m_documents = makeList(factories.documents, this, DocumentListColumns(), QStringLiteral("DocColWidths"),
-                           QStringLiteral("DocListOrder"));
-    m_documents->setObjectName(QStringLiteral("documentList"));
-    m_documents->m_usesFirstHeaderSubmenu = true;
-    m_reports = makeList(factories.reports, this, ReportListColumns(), QStringLiteral("RepColWidths"),
-                         QStringLiteral("RepListOrder"));
-    m_reports->setObjectName(QStringLiteral("reportList"));
-    m_files = makeList(factories.files, this, AttachedFilesColumns(), QStringLiteral("ExtColWidths"),
-                       QStringLiteral("ExtListOrder"));
-    m_files->setObjectName(QStringLiteral("fileList"));
-    m_web = new CTabWebPane(this);
-    m_web->setObjectName(QStringLiteral("webPane"));
-    QWidget* journal = extJournalPaneFactory() ? extJournalPaneFactory()(this) : new QWidget(this);
-    QWidget* price = extPricePaneFactory() ? extPricePaneFactory()(this) : new QWidget(this);
-    m_pane = {m_documents, journal, m_reports, m_files, price, m_web};
-    for (QWidget* pane : m_pane)
-        m_panes->addWidget(pane);
-
-    for (size_t k = 0; k < std::size(kBars); ++k) {
-        auto* bar = new QToolBar(this);
-        bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        bar->setIconSize(QSize(16, 16));
-        for (const auto& [command, text] : kBars[k].buttons) {
-            QAction* action = bar->addAction(CResources::LoadString(text));
-            QObject::connect(action, &QAction::triggered, [command = command] {
-                if (CMainFrame* frame = extGetMainFrame())
-                    frame->PostMessage(WM_COMMAND, command);
-            });
-        }
-        m_toolbars[k] = bar;
-        m_bars->addWidget(bar);
-    }
     QObject::connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         if (!m_rebuilding && index >= 0)
             showPane(m_tabs->tabData(index).toInt());
@@ -146,9 +113,64 @@ CTabView74::CTabView74(QWidget* parent) : QWidget(parent)
 
 CTabView74::~CTabView74()
 {
-    m_documents->SaveLayout();
-    m_reports->SaveLayout();
-    m_files->SaveLayout();
+    for (CComListCtrl* list : madeLists())
+        list->SaveLayout();
+}
+
+std::vector<CComListCtrl*> CTabView74::madeLists() const
+{
+    std::vector<CComListCtrl*> lists;
+    for (CComListCtrl* list : {m_documents, m_reports, m_files})
+        if (list)
+            lists.push_back(list);
+    return lists;
+}
+
+QWidget* CTabView74::makePane(int id)
+{
+    QWidget*& place = m_pane[size_t(slot(id))];
+    if (place)
+        return place;
+    const CTabListFactories& factories = extTabListFactories();
+    switch (id) {
+    case TabDocuments:
+        m_documents = makeList(factories.documents, this, DocumentListColumns(), QStringLiteral("DocColWidths"),
+                               QStringLiteral("DocListOrder"));
+        m_documents->setObjectName(QStringLiteral("documentList"));
+        m_documents->m_usesFirstHeaderSubmenu = true;
+        place = m_documents;
+        break;
+    case TabJournal: place = extJournalPaneFactory() ? extJournalPaneFactory()(this) : new QWidget(this); break;
+    case TabReports:
+        m_reports = makeList(factories.reports, this, ReportListColumns(), QStringLiteral("RepColWidths"),
+                             QStringLiteral("RepListOrder"));
+        m_reports->setObjectName(QStringLiteral("reportList"));
+        place = m_reports;
+        break;
+    case TabFiles:
+        m_files = makeList(factories.files, this, AttachedFilesColumns(), QStringLiteral("ExtColWidths"),
+                           QStringLiteral("ExtListOrder"));
+        m_files->setObjectName(QStringLiteral("fileList"));
+        place = m_files;
+        break;
+    case TabPrice: place = extPricePaneFactory() ? extPricePaneFactory()(this) : new QWidget(this); break;
+    default:
+        m_web = new CTabWebPane(this);
+        m_web->setObjectName(QStringLiteral("webPane"));
+        place = m_web;
+        break;
+    }
+    m_panes->addWidget(place);
+    // The pane starts where the panes made with the view stand now.
+    if (m_selection) {
+        if (auto* list = dynamic_cast<CComListCtrl*>(place)) {
+            if (!m_listsCleared)
+                list->OnViewNotify(HINT_SELECTION, &*m_selection);
+        } else if (auto* pane = dynamic_cast<CTabViewPane*>(place)) {
+            pane->OnViewUpdate(HINT_SELECTION, &*m_selection);
+        }
+    }
+    return place;
 }
 
 std::vector<int> CTabView74::TabIds() const
@@ -162,17 +184,26 @@ std::vector<int> CTabView74::TabIds() const
 void CTabView74::SetPane(int id, QWidget* pane)
 {
     QWidget*& place = m_pane[size_t(slot(id))];
-    const int index = m_panes->indexOf(place);
-    m_panes->insertWidget(index, pane);
-    m_panes->removeWidget(place);
-    if (place != m_documents && place != m_reports && place != m_files && place != m_web)
-        place->deleteLater();
+    if (place) {
+        const int index = m_panes->indexOf(place);
+        m_panes->insertWidget(index, pane);
+        m_panes->removeWidget(place);
+        if (place != m_documents && place != m_reports && place != m_files && place != m_web)
+            place->deleteLater();
+    } else {
+        m_panes->addWidget(pane);
+    }
     place = pane;
 }
 
-QWidget* CTabView74::Pane(int id) const
+QWidget* CTabView74::Pane(int id)
 {
-    return id >= TabDocuments && id <= TabWeb ? m_pane[size_t(slot(id))] : nullptr;
+    return id >= TabDocuments && id <= TabWeb ? makePane(id) : nullptr;
+}
+
+bool CTabView74::HasPane(int id) const
+{
+    return id >= TabDocuments && id <= TabWeb && m_pane[size_t(slot(id))];
 }
 
 void CTabView74::insertTab(int id)
@@ -195,8 +226,23 @@ void CTabView74::SelectTab(int id)
 void CTabView74::showToolBar(UINT id)
 {
     for (size_t k = 0; k < std::size(kBars); ++k)
-        if (kBars[k].id == id)
+        if (kBars[k].id == id) {
+            if (!m_toolbars[k]) {
+                auto* bar = new QToolBar(this);
+                bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+                bar->setIconSize(QSize(16, 16));
+                for (const auto& [command, text] : kBars[k].buttons) {
+                    QAction* action = bar->addAction(CResources::LoadString(text));
+                    QObject::connect(action, &QAction::triggered, [command = command] {
+                        if (CMainFrame* frame = extGetMainFrame())
+                            frame->PostMessage(WM_COMMAND, command);
+                    });
+                }
+                m_toolbars[k] = bar;
+                m_bars->addWidget(bar);
+            }
             m_bars->setCurrentWidget(m_toolbars[k]);
+        }
     m_shownBar = id;
 }
 
@@ -205,7 +251,7 @@ void CTabView74::showPane(int id)
     if (id < TabDocuments || id > TabWeb)
         return;
     m_shownTab = id;
-    m_panes->setCurrentWidget(m_pane[size_t(slot(id))]);
+    m_panes->setCurrentWidget(makePane(id));
     switch (id) {
     case TabDocuments: showToolBar(m_trashView ? 17104 : 17010); break;
     case TabJournal: showToolBar(m_trashView ? 17106 : 17008); break;
@@ -322,12 +368,13 @@ void CTabView74::chooseTabs(const CUpdateHint& hint)
             showPane(m_shownTab);
     }
     if (m_shownTab == TabWeb && !address.isEmpty())
-        m_web->Load(ResolveWebAddress(address, findFile));
+        WebPane()->Load(ResolveWebAddress(address, findFile));
 }
 
 void CTabView74::OnOptionsChanged(long what)
 {
-    for (CComListCtrl* list : {m_documents, m_reports, m_files})
+    // A list made later reads the options as it is made.
+    for (CComListCtrl* list : madeLists())
         list->OnAppOptionsChanged(what);
 }
 
@@ -352,7 +399,22 @@ BOOL CTabView74::RouteCommand(UINT id, int code, void* extra)
 
 void CTabView74::OnUpdate(long hint, const CUpdateHint* data)
 {
-    for (CComListCtrl* list : {m_documents, m_reports, m_files})
+    // What a pane made later starts from: the journal and the price grid keep the last selection
+    // until the book closes; the lists empty themselves while the selection is changing as well.
+    if (hint == HINT_SELECTION && data) {
+        m_selection = *data;
+        m_listsCleared = false;
+    } else if (hint == HINT_DATABASE_CLOSED) {
+        m_selection.reset();
+    } else if (hint == HINT_SELECTION_CHANGING) {
+        m_listsCleared = true;
+    }
+    // The panes made while this hint is handled start from it already.
+    std::vector<CTabViewPane*> panes;
+    for (int id : {int(TabJournal), int(TabPrice)})
+        if (auto* pane = dynamic_cast<CTabViewPane*>(m_pane[size_t(slot(id))]))
+            panes.push_back(pane);
+    for (CComListCtrl* list : madeLists())
         list->OnViewNotify(hint, data);
     switch (hint) {
     case HINT_SELECTION:
@@ -363,7 +425,6 @@ void CTabView74::OnUpdate(long hint, const CUpdateHint* data)
     case HINT_DATABASE_CLOSED: SelectTab(TabDocuments); break;
     default: break;
     }
-    for (int id : {int(TabJournal), int(TabPrice)})
-        if (auto* pane = dynamic_cast<CTabViewPane*>(m_pane[size_t(slot(id))]))
-            pane->OnViewUpdate(hint, data);
+    for (CTabViewPane* pane : panes)
+        pane->OnViewUpdate(hint, data);
 }

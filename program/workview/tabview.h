@@ -2,7 +2,10 @@
 // CTabView74: the tabbed work view to the right of the tree. Its tabs show the documents, the
 // journal, the reports, the attached files, the price list and a web page of the element
 // selected in the tree; which of them exist follows the work area's Tabs mask and the selection.
-// Each tab has a tool bar of its own above its pane.
+// Each tab has a tool bar of its own above its pane. A pane and its tool bar are made when the
+// tab is first shown or the pane first asked for, not with the view: the first screen shows one
+// tab, and the other panes (lists that load rows, the journal, the price grid, the browser) would
+// only slow it down. A pane made later starts at the selection the view last announced.
 
 #include "program/workview/updatehint.h"
 
@@ -10,6 +13,8 @@
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class CCmdTarget;
 class CComListCtrl;
@@ -74,11 +79,14 @@ public:
     void SelectTab(int id);
     // Puts another window in a tab's place (the journal, the price grid ...).
     void SetPane(int id, QWidget* pane);
-    QWidget* Pane(int id) const;
-    CComListCtrl* DocumentList() const { return m_documents; }
-    CComListCtrl* ReportList() const { return m_reports; }
-    CComListCtrl* FileList() const { return m_files; }
-    CTabWebPane* WebPane() const { return m_web; }
+    // A tab's pane, made on the first call.
+    QWidget* Pane(int id);
+    // Whether a tab's pane has been made (it is made on first use).
+    bool HasPane(int id) const;
+    CComListCtrl* DocumentList() { return makePane(TabDocuments), m_documents; }
+    CComListCtrl* ReportList() { return makePane(TabReports), m_reports; }
+    CComListCtrl* FileList() { return makePane(TabFiles), m_files; }
+    CTabWebPane* WebPane() { return makePane(TabWeb), m_web; }
 
 private:
     void rebuild(DWORD tabs);
@@ -86,11 +94,14 @@ private:
     void insertTab(int id);
     void showPane(int id);
     void showToolBar(UINT id);
+    QWidget* makePane(int id);
+    // The lists made so far.
+    std::vector<CComListCtrl*> madeLists() const;
 
     QTabBar* m_tabs = nullptr;
     QStackedWidget* m_panes = nullptr;
     QStackedWidget* m_bars = nullptr;
-    std::array<QWidget*, 6> m_pane{};
+    std::array<QWidget*, 6> m_pane{}; // null until made
     std::array<QToolBar*, 8> m_toolbars{};
     CComListCtrl* m_documents = nullptr;
     CComListCtrl* m_reports = nullptr;
@@ -102,4 +113,7 @@ private:
     UINT m_shownBar = 0;
     bool m_trashView = false;
     bool m_rebuilding = false;
+    // The last selection announced, for the panes made after it (none after a close).
+    std::optional<CUpdateHint> m_selection;
+    bool m_listsCleared = false; // the selection is changing: the lists stand empty
 };

@@ -219,6 +219,14 @@ TEST_F(SheetTest, FramesRegisterTranslateKeysByFocusAndDrawMenuImages)
     EXPECT_EQ(menus.ImageOf(57600), 0);
     EXPECT_EQ(menus.ImageOf(57635), 3); // separators do not count
     EXPECT_EQ(menus.ImageOf(1), -1);
+    // Bars put off until first use give the same images, in the order they were named, before
+    // a bar loaded at once after them.
+    CMenuManager later;
+    const UINT putOff[] = {7001};
+    EXPECT_TRUE(later.LoadToolbars(putOff, 1));
+    EXPECT_TRUE(later.LoadToolbar(7001));
+    EXPECT_EQ(later.ImageOf(57635), 3);
+    EXPECT_EQ(later.Images().GetImageCount(), 2 * menus.Images().GetImageCount());
     QMenu* file = frame->mainWindow()->menuBar()->findChildren<QMenu*>().value(0);
     ASSERT_NE(file, nullptr);
     menus.PrepareMenu(file);

@@ -141,6 +141,30 @@ TEST_F(ProfileStoreTest, WritingTheValueItHoldsLeavesTheFileAlone)
     EXPECT_EQ(CProfileStore(path).GetProfileString("Settings", "DocColWidths"), "36,0,80");
 }
 
+TEST_F(ProfileStoreTest, AListOfValuesIsWrittenAtOnceAndReadBack)
+{
+    const QString path = Path("p.ini");
+    CProfileStore s(path);
+    std::vector<std::pair<QString, QString>> list;
+    for (int k = 1; k <= 10; ++k)
+        list.emplace_back(QStringLiteral("File%1").arg(k), k <= 3 ? QStringLiteral("/books/%1.udl").arg(k) : QString());
+    ASSERT_TRUE(s.WriteProfileStrings("Recent File List", list));
+    const CProfileStore reopened(path);
+    for (const CProfileStore* store : {static_cast<const CProfileStore*>(&s), &reopened})
+        for (const auto& [entry, value] : list)
+            EXPECT_EQ(store->GetProfileString("Recent File List", entry, "-"), value) << entry.toStdString();
+
+    // The list it holds writes nothing; a list with a nameless entry writes none of its values.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    const ino_t before = st.st_ino;
+    EXPECT_TRUE(s.WriteProfileStrings("Recent File List", list));
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_ino, before);
+    EXPECT_FALSE(s.WriteProfileStrings("Recent File List", {{"File1", "/books/new.udl"}, {"", "x"}}));
+    EXPECT_EQ(CProfileStore(path).GetProfileString("Recent File List", "File1"), "/books/1.udl");
+}
+
 TEST_F(ProfileStoreTest, AFileThatCannotBeWrittenReportsFailure)
 {
     QFile blocker(Path("blocker"));

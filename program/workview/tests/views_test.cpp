@@ -7,7 +7,9 @@
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
 #include "program/shell/workarea.h"
+#include "program/shell/ids.h"
 #include "program/workview/captionview.h"
+#include "program/workview/complistctrl.h"
 #include "program/workview/comtreeview.h"
 #include "base/web/tests/browsertesting.h"
 #include "program/workview/startpage.h"
@@ -18,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <QToolBar>
 
 namespace {
 
@@ -121,6 +124,99 @@ TEST_F(TabbedView, ChoosesTheTabsAndToolBarsForTheSelection)
     mask.value = 0x5;
     view.OnUpdate(HINT_TABS_MASK, &mask);
     EXPECT_EQ(view.TabIds(), (V{22, 24}));
+}
+
+// A list and a pane that note the selections they are told of (their element ids).
+void noteSelection(std::vector<long>& seen, long hint, const CUpdateHint* data)
+{
+    if (hint == HINT_SELECTION && data)
+        seen.push_back(data->value);
+}
+
+class NotingList : public CComListCtrl {
+public:
+    using CComListCtrl::CComListCtrl;
+    std::vector<long> seen;
+    void OnViewNotify(long code, const CUpdateHint* hint) override { noteSelection(seen, code, hint); }
+};
+
+class NotingPane : public QWidget, public CTabViewPane {
+public:
+    using QWidget::QWidget;
+    std::vector<long> seen;
+    void OnViewUpdate(long hint, const CUpdateHint* data) override { noteSelection(seen, hint, data); }
+};
+
+TEST_F(TabbedView, MakesAPaneAndItsBarOnFirstUseAtTheSelectionItFollowed)
+{
+    const auto list = [](QWidget* parent) -> CComListCtrl* { return new NotingList(parent); };
+    extTabListFactories() = {list, list, list};
+    extJournalPaneFactory() = [](QWidget* parent) { return new NotingPane(parent); };
+    extPricePaneFactory() = [](QWidget* parent) { return new NotingPane(parent); };
+    const auto seen = [](QWidget* pane) {
+        if (auto* l = dynamic_cast<NotingList*>(pane))
+            return l->seen;
+        auto* p = dynamic_cast<NotingPane*>(pane);
+        return p ? p->seen : std::vector<long>{};
+    };
+    const struct {
+        int tab;
+        bool bySelecting; // else through its accessor
+        UINT bar; // the tool bar shown with it
+        std::vector<long> seen; // what the pane was told by the end
+    } cases[] = {
+        {CTabView74::TabJournal, true, 17008, {2, 3}}, {CTabView74::TabReports, true, 17074, {2, 3}},
+        {CTabView74::TabFiles, false, 17010, {2, 3}},  {CTabView74::TabPrice, true, 17080, {2, 3}},
+        {CTabView74::TabWeb, false, 17010, {}}, // the browser follows only the address it is given
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        CTabView74 view;
+        view.priceAllowed = [] { return true; };
+        const auto select = [&](long id) {
+            CUpdateHint hint = selection(ID_VIEW_ENTITIES, etEntity);
+            hint.value = id;
+            view.OnUpdate(HINT_SELECTION, &hint);
+        };
+        // The first tab's pane and bar come with the view, the others wait.
+        EXPECT_TRUE(view.HasPane(CTabView74::TabDocuments));
+        EXPECT_FALSE(view.HasPane(c.tab));
+        EXPECT_EQ(view.findChildren<QToolBar*>().size(), 1);
+        select(1);
+        select(2);
+        EXPECT_FALSE(view.HasPane(c.tab));
+        QWidget* pane = nullptr;
+        if (c.bySelecting) {
+            view.SelectTab(c.tab);
+            EXPECT_EQ(view.findChildren<QToolBar*>().size(), 2);
+        } else {
+            pane = view.Pane(c.tab);
+            EXPECT_EQ(view.findChildren<QToolBar*>().size(), 1);
+        }
+        EXPECT_TRUE(view.HasPane(c.tab));
+        EXPECT_EQ(view.ShownToolBar(), c.bar);
+        select(3);
+        pane = view.Pane(c.tab);
+        EXPECT_EQ(seen(pane), c.seen);
+    }
+}
+
+TEST_F(TabbedView, APaneMadeAfterTheSelectionEmptiedOrTheBookClosedStartsEmpty)
+{
+    const auto list = [](QWidget* parent) -> CComListCtrl* { return new NotingList(parent); };
+    extTabListFactories() = {list, list, list};
+    extJournalPaneFactory() = [](QWidget* parent) { return new NotingPane(parent); };
+    CTabView74 view;
+    CUpdateHint hint = selection(30817, etAgent);
+    hint.value = 5;
+    view.OnUpdate(HINT_SELECTION, &hint);
+    // While the selection changes the lists stand empty; the journal keeps the last one.
+    view.OnUpdate(HINT_SELECTION_CHANGING, nullptr);
+    EXPECT_EQ(dynamic_cast<NotingList*>(view.ReportList())->seen, std::vector<long>{});
+    EXPECT_EQ(dynamic_cast<NotingPane*>(view.Pane(CTabView74::TabJournal))->seen, std::vector<long>{5});
+    view.OnUpdate(HINT_SELECTION, &hint);
+    view.OnUpdate(HINT_DATABASE_CLOSED, nullptr);
+    EXPECT_EQ(dynamic_cast<NotingList*>(view.FileList())->seen, std::vector<long>{});
 }
 
 TEST(WebAddress, OwnPagesOnlyByTheirPrefix)
