@@ -17,7 +17,8 @@ function(zem_write_layers_manifest)
 endfunction()
 
 # Everything `target` links, through areas and imported libraries, as "a -> b" paths in `out`
-# for each library in `forbidden` that is reached.
+# for each library in `forbidden` that is reached. An entry of `forbidden` that is no target is a
+# library's bare name ("pq"): a link to it by file (libpq.so, libpq.a) or by flag (-lpq) is found.
 function(zem_find_links target forbidden out)
   set(found)
   set(seen ${target})
@@ -39,7 +40,17 @@ function(zem_find_links target forbidden out)
     endif()
     foreach(link IN LISTS links)
       string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
-      if(link MATCHES "^\\$<" OR NOT TARGET ${link} OR link IN_LIST seen)
+      if(link MATCHES "^\\$<" OR link IN_LIST seen)
+        continue()
+      endif()
+      if(NOT TARGET ${link})
+        get_filename_component(file "${link}" NAME)
+        foreach(name IN LISTS forbidden)
+          if(NOT TARGET ${name} AND (file MATCHES "^lib${name}\\.(so|a)" OR file STREQUAL "-l${name}"
+                                     OR file STREQUAL name))
+            list(APPEND found "${via_${t}} -> ${link}")
+          endif()
+        endforeach()
         continue()
       endif()
       list(APPEND seen ${link})
@@ -77,6 +88,16 @@ function(zem_add_layers_check)
     "links the browser engine, which only the web module may"
     zemvik zemvik-demo vbsrun zemvik-db zemvik-server mbase74_tests msheet74_tests mcmlib74_tests
     program_workview_tests program_shell_tests)
+  # The PostgreSQL client and the crypto library are loaded when first used (database/ondemand.h):
+  # a book in a single file starts without them and what they link.
+  zem_refuse_links("PostgreSQL::PostgreSQL;OpenSSL::Crypto;OpenSSL::SSL;pq;crypto;ssl"
+    "links libpq or OpenSSL, which the database side loads when first used"
+    zemvik zemvik-demo vbsrun zemvik-db zemvik-server zemvik_database zemvik_database_tests modsql74_tests
+    server_tests database_tool_tests)
+  # ... and as built: what the dynamic loader brings in before main().
+  add_test(NAME programs_start_without
+    COMMAND ${CMAKE_COMMAND} "-DPROGRAMS=$<TARGET_FILE:zemvik>,$<TARGET_FILE:zemvik-db>,$<TARGET_FILE:zemvik-server>"
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_start_libraries.cmake)
   add_test(NAME required_packages_listed
     COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/check_packages.cmake)
   add_test(NAME include_layers

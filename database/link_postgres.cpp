@@ -4,11 +4,11 @@
 
 #include "database/connection.h"
 #include "database/error.h"
+#include "database/libpq.h"
 #include "database/link.h"
 
 #include <charconv>
 #include <cmath>
-#include <libpq-fe.h>
 #include <string>
 #include <vector>
 
@@ -39,10 +39,10 @@ enum Oid_ : Oid {
 Error resultFailure(const PGresult* res, PGconn* conn)
 {
     // The primary message and its detail only: the context would quote the statement.
-    const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-    QString text = primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-    if (const char* detail = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL) : nullptr)
+    const char* primary = res ? libpq().PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const char* state = res ? libpq().PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    QString text = primary ? QString::fromUtf8(primary) : QString::fromUtf8(libpq().PQerrorMessage(conn)).trimmed();
+    if (const char* detail = res ? libpq().PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL) : nullptr)
         text += QLatin1Char('\n') + QString::fromUtf8(detail);
     return Error(Error::Kind::Engine, text, state ? QString::fromLatin1(state) : QString());
 }
@@ -160,9 +160,9 @@ void encode(const QVariant& v, Param& p)
 QByteArray unescapeBytea(const char* text)
 {
     size_t length = 0;
-    unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &length);
+    unsigned char* raw = libpq().PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &length);
     QByteArray out(reinterpret_cast<const char*>(raw), qsizetype(length));
-    PQfreemem(raw);
+    libpq().PQfreemem(raw);
     return out;
 }
 
@@ -176,10 +176,10 @@ public:
     {
         finish();
         // Kept statements end with the session; one made for a single text is freed at once.
-        const PGTransactionStatusType state = PQtransactionStatus(conn_);
+        const PGTransactionStatusType state = libpq().PQtransactionStatus(conn_);
         if (!kept_ && seen_ == *generation_ && (state == PQTRANS_IDLE || state == PQTRANS_INTRANS))
             for (const Variant& v : variants_)
-                PQclear(PQexec(conn_, ("DEALLOCATE " + v.name).c_str()));
+                libpq().PQclear(libpq().PQexec(conn_, ("DEALLOCATE " + v.name).c_str()));
     }
 
     void run(const QVariant* values, int count) override
@@ -204,21 +204,23 @@ public:
             formats_[i] = p.binary ? 1 : 0;
         }
         if (streamed()) {
-            if (!PQsendQueryPrepared(conn_, v.name.c_str(), count, pointers_.data(), lengths_.data(), formats_.data(), 0))
-                throw Error(Error::Kind::Engine, QString::fromUtf8(PQerrorMessage(conn_)).trimmed());
-            PQsetSingleRowMode(conn_);
+            if (!libpq().PQsendQueryPrepared(conn_, v.name.c_str(), count, pointers_.data(), lengths_.data(),
+                                             formats_.data(), 0))
+                throw Error(Error::Kind::Engine, QString::fromUtf8(libpq().PQerrorMessage(conn_)).trimmed());
+            libpq().PQsetSingleRowMode(conn_);
             active_ = true;
             pending_ = fetchRow();
             return;
         }
-        res_ = PQexecPrepared(conn_, v.name.c_str(), count, pointers_.data(), lengths_.data(), formats_.data(), 0);
-        const ExecStatusType status = PQresultStatus(res_);
+        res_ =
+            libpq().PQexecPrepared(conn_, v.name.c_str(), count, pointers_.data(), lengths_.data(), formats_.data(), 0);
+        const ExecStatusType status = libpq().PQresultStatus(res_);
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             const Error e = resultFailure(res_, conn_);
             clear();
             throw e;
         }
-        rows_ = PQntuples(res_);
+        rows_ = libpq().PQntuples(res_);
         row_ = -1;
     }
 
@@ -247,14 +249,14 @@ public:
         clear();
     }
 
-    bool isNull(int column) const override { return !onRow() || PQgetisnull(res_, row_, column); }
+    bool isNull(int column) const override { return !onRow() || libpq().PQgetisnull(res_, row_, column); }
 
     QVariant value(int column) const override
     {
         if (isNull(column))
             return QVariant();
-        const char* v = PQgetvalue(res_, row_, column);
-        switch (PQftype(res_, column)) {
+        const char* v = libpq().PQgetvalue(res_, row_, column);
+        switch (libpq().PQftype(res_, column)) {
         case kBool: return QVariant(v[0] == 't');
         case kInt2:
         case kInt4: return QVariant(int(integer(column)));
@@ -264,7 +266,7 @@ public:
         case kFloat8:
         case kNumeric: return QVariant(real(column));
         case kBytea: return QVariant(unescapeBytea(v));
-        default: return QVariant(QString::fromUtf8(v, PQgetlength(res_, row_, column)));
+        default: return QVariant(QString::fromUtf8(v, libpq().PQgetlength(res_, row_, column)));
         }
     }
 
@@ -272,12 +274,12 @@ public:
     {
         if (isNull(column))
             return 0;
-        const char* v = PQgetvalue(res_, row_, column);
-        if (PQftype(res_, column) == kBool)
+        const char* v = libpq().PQgetvalue(res_, row_, column);
+        if (libpq().PQftype(res_, column) == kBool)
             return v[0] == 't' ? 1 : 0;
         // As value() converted: a fraction rounds.
         qint64 n = 0;
-        const char* end = v + PQgetlength(res_, row_, column);
+        const char* end = v + libpq().PQgetlength(res_, row_, column);
         const auto read = std::from_chars(v, end, n);
         if (read.ec != std::errc() || read.ptr != end)
             return qRound64(real(column));
@@ -288,9 +290,9 @@ public:
     {
         if (isNull(column))
             return 0;
-        const char* v = PQgetvalue(res_, row_, column);
+        const char* v = libpq().PQgetvalue(res_, row_, column);
         double d = 0;
-        std::from_chars(v, v + PQgetlength(res_, row_, column), d);
+        std::from_chars(v, v + libpq().PQgetlength(res_, row_, column), d);
         return d;
     }
 
@@ -298,7 +300,7 @@ public:
     {
         if (isNull(column))
             return QString();
-        switch (PQftype(res_, column)) {
+        switch (libpq().PQftype(res_, column)) {
         case kBool:
         case kBytea:
         case kInt2:
@@ -310,20 +312,20 @@ public:
         case kNumeric: return value(column).toString(); // spelled as value() spells it
         default: break;
         }
-        return QString::fromUtf8(PQgetvalue(res_, row_, column), PQgetlength(res_, row_, column));
+        return QString::fromUtf8(libpq().PQgetvalue(res_, row_, column), libpq().PQgetlength(res_, row_, column));
     }
 
-    int columnCount() const override { return res_ ? PQnfields(res_) : 0; }
+    int columnCount() const override { return res_ ? libpq().PQnfields(res_) : 0; }
     QString columnName(int column) const override
     {
-        return res_ ? QString::fromUtf8(PQfname(res_, column)) : QString();
+        return res_ ? QString::fromUtf8(libpq().PQfname(res_, column)) : QString();
     }
 
     QMetaType columnType(int column) const override
     {
         if (!res_)
             return QMetaType();
-        switch (PQftype(res_, column)) {
+        switch (libpq().PQftype(res_, column)) {
         case kBool: return QMetaType(QMetaType::Bool);
         case kInt2:
         case kInt4:
@@ -345,7 +347,7 @@ public:
     {
         if (!res_)
             return 0;
-        const char* n = PQcmdTuples(res_);
+        const char* n = libpq().PQcmdTuples(res_);
         return *n ? std::atoll(n) : rows_;
     }
 
@@ -374,13 +376,13 @@ private:
         v.name = "z" + std::to_string(++*counter_);
         for (const Param& p : params_)
             v.types.push_back(p.null ? 0 : p.type);
-        PGresult* res = PQprepare(conn_, v.name.c_str(), text_.c_str(), int(v.types.size()), v.types.data());
-        if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+        PGresult* res = libpq().PQprepare(conn_, v.name.c_str(), text_.c_str(), int(v.types.size()), v.types.data());
+        if (libpq().PQresultStatus(res) != PGRES_COMMAND_OK) {
             const Error e = resultFailure(res, conn_);
-            PQclear(res);
+            libpq().PQclear(res);
             throw e;
         }
-        PQclear(res);
+        libpq().PQclear(res);
         variants_.push_back(std::move(v));
         return variants_.back();
     }
@@ -391,15 +393,15 @@ private:
 
     bool fetchRow()
     {
-        PGresult* r = PQgetResult(conn_);
+        PGresult* r = libpq().PQgetResult(conn_);
         if (!r) {
             active_ = false;
             return false;
         }
-        const ExecStatusType status = PQresultStatus(r);
+        const ExecStatusType status = libpq().PQresultStatus(r);
         if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             const Error e = resultFailure(r, conn_);
-            PQclear(r);
+            libpq().PQclear(r);
             drainStream();
             throw e;
         }
@@ -416,8 +418,8 @@ private:
 
     void drainStream()
     {
-        while (PGresult* r = PQgetResult(conn_))
-            PQclear(r);
+        while (PGresult* r = libpq().PQgetResult(conn_))
+            libpq().PQclear(r);
         active_ = false;
     }
 
@@ -426,7 +428,7 @@ private:
     void clear()
     {
         if (res_)
-            PQclear(res_);
+            libpq().PQclear(res_);
         res_ = nullptr;
         rows_ = 0;
         row_ = -1;
@@ -456,7 +458,7 @@ void ignoreNotice(void*, const char*) {}
 class PgLink final : public EngineLink {
 public:
     explicit PgLink(PGconn* conn) : conn_(conn) {}
-    ~PgLink() override { PQfinish(conn_); }
+    ~PgLink() override { libpq().PQfinish(conn_); }
 
     std::unique_ptr<StatementLink> prepare(const char* text, bool kept) override
     {
@@ -467,51 +469,51 @@ public:
 
     void exec(const QByteArray& text) override
     {
-        PGresult* res = PQexec(conn_, text.constData());
-        const ExecStatusType status = PQresultStatus(res);
+        PGresult* res = libpq().PQexec(conn_, text.constData());
+        const ExecStatusType status = libpq().PQresultStatus(res);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             const Error e = resultFailure(res, conn_);
-            PQclear(res);
+            libpq().PQclear(res);
             throw e;
         }
-        PQclear(res);
+        libpq().PQclear(res);
     }
 
     bool control(const char* text) override
     {
-        PGresult* res = PQexec(conn_, text);
-        bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+        PGresult* res = libpq().PQexec(conn_, text);
+        bool ok = libpq().PQresultStatus(res) == PGRES_COMMAND_OK;
         // COMMIT of a transaction that failed on the way is answered with ROLLBACK.
-        if (ok && std::string_view(text) == "COMMIT" && std::string_view(PQcmdStatus(res)) != "COMMIT")
+        if (ok && std::string_view(text) == "COMMIT" && std::string_view(libpq().PQcmdStatus(res)) != "COMMIT")
             ok = false;
-        PQclear(res);
+        libpq().PQclear(res);
         return ok;
     }
 
     void* handle() override { return conn_; }
 
-    bool lost() const override { return PQstatus(conn_) == CONNECTION_BAD; }
+    bool lost() const override { return libpq().PQstatus(conn_) == CONNECTION_BAD; }
 
     void probe() override
     {
         // Only between statements: a result still being read is the statement's own. A server
         // that goes sends its last word (the reason) before it closes: that word is read and
         // taken in, and the next read meets the end of the link.
-        if (PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) != PQTRANS_IDLE)
+        if (libpq().PQstatus(conn_) != CONNECTION_OK || libpq().PQtransactionStatus(conn_) != PQTRANS_IDLE)
             return;
-        if (PQconsumeInput(conn_) && !PQisBusy(conn_))
-            PQconsumeInput(conn_);
+        if (libpq().PQconsumeInput(conn_) && !libpq().PQisBusy(conn_))
+            libpq().PQconsumeInput(conn_);
     }
 
     void reconnect() override
     {
         // The same PGconn, so the statements that point to it stay valid; their names are not.
-        PQreset(conn_);
+        libpq().PQreset(conn_);
         ++generation_;
-        if (PQstatus(conn_) != CONNECTION_OK)
-            throw Error(Error::Kind::Lost, QString::fromUtf8(PQerrorMessage(conn_)).trimmed(),
+        if (libpq().PQstatus(conn_) != CONNECTION_OK)
+            throw Error(Error::Kind::Lost, QString::fromUtf8(libpq().PQerrorMessage(conn_)).trimmed(),
                         QString::fromLatin1(kServerDownSqlState));
-        PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
+        libpq().PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
     }
 
 private:
@@ -532,10 +534,10 @@ std::unique_ptr<EngineLink> openPostgresLink(const ConnectionSettings& s)
     const char* values[] = {
         host.constData(), port.constData(), db.constData(), user.constData(), password.constData(), "10",
         "UTF8",           "zemvik",         nullptr};
-    PGconn* conn = PQconnectdbParams(keys, values, 0);
-    if (PQstatus(conn) != CONNECTION_OK) {
-        const QString text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-        PQfinish(conn);
+    PGconn* conn = libpq().PQconnectdbParams(keys, values, 0);
+    if (libpq().PQstatus(conn) != CONNECTION_OK) {
+        const QString text = QString::fromUtf8(libpq().PQerrorMessage(conn)).trimmed();
+        libpq().PQfinish(conn);
         if (text.contains(QLatin1String("password authentication failed"), Qt::CaseInsensitive)
             || text.contains(QLatin1String("no password supplied"), Qt::CaseInsensitive))
             throw Error(Error::Kind::AuthFailed, text);
@@ -544,7 +546,7 @@ std::unique_ptr<EngineLink> openPostgresLink(const ConnectionSettings& s)
         throw Error(Error::Kind::Refused, text);
     }
     // Notices go nowhere: what matters is raised as an error.
-    PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
+    libpq().PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
     return std::make_unique<PgLink>(conn);
 }
 

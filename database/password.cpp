@@ -1,9 +1,9 @@
 #include "database/password.h"
 
+#include "database/libcrypto.h"
+
 #include <QList>
 #include <QRandomGenerator>
-
-#include <openssl/evp.h>
 
 #include <atomic>
 
@@ -23,9 +23,10 @@ QByteArray pbkdf2(const QString& password, const QByteArray& salt, int iteration
     const QByteArray utf8 = password.toUtf8();
     g_iterationsRun += iterations;
     QByteArray key(kLength, '\0');
-    if (PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
-                          int(salt.size()), iterations, EVP_sha256(), kLength,
-                          reinterpret_cast<unsigned char*>(key.data()))
+    const Libcrypto& crypto = libcrypto();
+    if (crypto.PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()),
+                                 reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), iterations,
+                                 crypto.EVP_sha256(), kLength, reinterpret_cast<unsigned char*>(key.data()))
         != 1)
         return {}; // matches no stored key
     return key;

@@ -19,6 +19,8 @@ struct PasswordHash {
     QByteArray hash;
 };
 
+// Both load the crypto library at their first call (database/libcrypto.h) and throw Error when it
+// cannot be loaded.
 PasswordHash hashPassword(const QString& password);
 bool verifyPassword(const QString& password, const QByteArray& salt, const QByteArray& hash);
 

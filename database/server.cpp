@@ -1,10 +1,10 @@
 #include "database/server.h"
 
 #include "database/error.h"
+#include "database/libpq.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <libpq-fe.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,13 +82,13 @@ void enableScriptLogin(Connection& book, const QString& password)
                     QStringLiteral("Only a book on PostgreSQL, reached directly, has a script login."));
     if (password.isEmpty())
         throw Error(Error::Kind::BadInput, QStringLiteral("The script login needs a password."));
-    char* verifier = PQencryptPasswordConn(static_cast<PGconn*>(book.nativeHandle()), password.toUtf8().constData(),
-                                           "zemvik_script", "scram-sha-256");
+    char* verifier = libpq().PQencryptPasswordConn(static_cast<PGconn*>(book.nativeHandle()),
+                                                   password.toUtf8().constData(), "zemvik_script", "scram-sha-256");
     if (!verifier)
         throw Error(Error::Kind::Engine,
-                    QString::fromUtf8(PQerrorMessage(static_cast<PGconn*>(book.nativeHandle()))).trimmed());
+                    QString::fromUtf8(libpq().PQerrorMessage(static_cast<PGconn*>(book.nativeHandle()))).trimmed());
     const QString scram = QString::fromUtf8(verifier);
-    PQfreemem(verifier);
+    libpq().PQfreemem(verifier);
     Statement role = book.statement("SELECT format('ALTER ROLE zemvik_script WITH LOGIN NOSUPERUSER NOCREATEDB "
                                     "NOCREATEROLE NOREPLICATION NOBYPASSRLS PASSWORD %L', CAST(? AS TEXT))");
     role.run({scram});
