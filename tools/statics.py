@@ -130,8 +130,9 @@ SKIP_STARTS = ("using ", "typedef ", "friend ", "extern ", "static_assert", "nam
                "IMPLEMENT_", "ON_", "DISP_", "INTERFACE_")
 
 
-def declarator(stmt):
-    """The declared name of a variable declaration (without its `;`), or None."""
+def declarator(stmt, in_block=False):
+    """The declared name of a variable declaration (without its `;`), or None. In a block a
+    `static` cannot declare a function, so parentheses there build the variable."""
     s = re.sub(r"\boperator\s*(\(\)|[^\s(]+)", "operator", stmt)
     s = " ".join(drop_templates(s).split())
     if not s:
@@ -147,7 +148,9 @@ def declarator(stmt):
     m = re.match(r"[^()]*\(\s*[*&]\s*(" + IDENT + r")\s*\)\s*\(", s)
     if m and (eq < 0 or s.find(m.group(0)) < s.find("=")):
         return m.group(1)
-    if "(" in head:
+    if "(" in head and in_block:
+        head = head[:head.find("(")]
+    elif "(" in head:
         return None  # a function (or a variable built with parentheses: write it with braces)
     head = re.sub(r"\[\]", "", head).strip()
     m = re.search(r"((?:" + IDENT + r"::)*" + IDENT + r")\s*$", head)
@@ -207,7 +210,7 @@ class Scanner:
             return
         if is_const(stmt):
             return
-        d = declarator(stmt)
+        d = declarator(stmt, in_block=(kind == "function"))
         if d:
             self.report(prefix + d, line)
 
@@ -362,6 +365,7 @@ SELF_TEST = [
     ("void f() { if (x) { static int calls = 0; ++calls; } auto g = [] { static bool once = false; }; }",
      ["f()::calls", "f()::once"]),
     ("Foo::Foo() : m_a{1}, m_b(2) { static QMutex lock; }", ["Foo()::lock"]),
+    ("const L& lib() { static Library l({\"a.so\"}); static const Table t = make(l); return t; }", ["lib()::l"]),
     ("thread_local int t_depth = 0;", ["t_depth"]),
     ("IMPLEMENT_SERIAL(CList, CItem, 6)\nnamespace { int g_clicks = 0; }", ["g_clicks"]),
     # Not state: constants, declarations, functions, types, literals and comments.
