@@ -28,7 +28,8 @@ using Sums = std::map<Key, Figures>;
 // The columns every reader of transactions below selects, in this order.
 #define ZDB_TOTALS_COLUMNS                                                                                             \
     "SELECT t.tr_id, t.tr_date, t.tr_done, t.acc_db, t.acc_cr, t.tr_sum, t.tr_qty, t.ag_to, t.ag_from, t.ent_id, "     \
-    "(SELECT m.msc_id FROM trans_misc m WHERE m.tr_id = t.tr_id ORDER BY m.tm_no LIMIT 1) FROM transactions t "
+    "(SELECT m.msc_id FROM trans_misc m WHERE m.tr_id = t.tr_id ORDER BY m.tm_no LIMIT 1), "                           \
+    "CASE WHEN EXISTS (SELECT 1 FROM trans_curs c WHERE c.tr_id = t.tr_id) THEN 1 ELSE 0 END FROM transactions t "
 
 constexpr char kRange[] = ZDB_TOTALS_COLUMNS "WHERE t.tr_id BETWEEN ? AND ? AND t.tr_done = 2";
 constexpr char kOperation[] = ZDB_TOTALS_COLUMNS "WHERE t.op_id = ?";
@@ -71,6 +72,7 @@ public:
         const qint64 id = q.integer(0);
         if (q.integer(2) != 2)
             return id;
+        hasCurrencies_ = hasCurrencies_ || q.integer(11) != 0;
         const int month = months_.of(q.real(1));
         const qint64 debitAccount = q.integer(3), creditAccount = q.integer(4);
         const qint64 sum = q.integer(5), qty = q.integer(6);
@@ -79,6 +81,10 @@ public:
         post(false, creditAccount, debitAccount, q.integer(8), q.integer(9), misc, month, sum, qty);
         return id;
     }
+
+    // Whether a done transaction passed to addRow has currency rows: without one the currencies
+    // need not be read (a save of transactions without currencies reads the book once).
+    bool hasCurrencies() const { return hasCurrencies_; }
 
     // The currency rows (ZDB_TOTALS_CURRENCIES) by transaction and slot: the first row of each
     // currency counts. Only those of transactions passed to addRow when `only` is given.
@@ -147,6 +153,7 @@ private:
     Sums& sums_;
     int sign_;
     Months months_;
+    bool hasCurrencies_ = false;
 };
 
 void addRange(Connection& conn, Sums& sums, qint64 from, qint64 to, int sign)
@@ -156,6 +163,8 @@ void addRange(Connection& conn, Sums& sums, qint64 from, qint64 to, int sign)
     rows.run({from, to});
     while (rows.next())
         acc.addRow(rows);
+    if (!acc.hasCurrencies())
+        return;
     Statement currencies = conn.statement(kRangeCurrencies);
     currencies.run({from, to});
     acc.addCurrencies(currencies);
@@ -193,9 +202,15 @@ Sums stored(Connection& conn)
     return sums;
 }
 
-// The upsert of rows of the totals, several in one statement: a save writes a few dozen rows, an
-// import thousands, and each statement is a round trip to a server.
-#define ZDB_TOTALS_ROW "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+// The upsert of rows of the totals, many in one statement: a save writes a few dozen rows, an
+// import thousands, and each statement is a round trip to a server. A statement takes 8 or 64
+// rows; the slots a write leaves over are NULL and the WHERE drops them, so that a save of any
+// size is one statement. To PostgreSQL the values go as text, cast to integers by the statement:
+// it would otherwise type each as int4 or int8 by its size and prepare the statement anew for
+// every mix of the two that the figures make. SQLite takes them as integers, sparing it the text.
+#define ZDB_TOTALS_ROW                                                                                                 \
+    "(CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT), "                 \
+    "CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT))"
 #define ZDB_TOTALS_ROWS8                                                                                               \
     ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW \
                    ", " ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW
@@ -204,22 +219,16 @@ Sums stored(Connection& conn)
                      ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8
 #define ZDB_TOTALS_UPSERT(rows)                                                                                        \
     "INSERT INTO turnover_totals (tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, tt_cqty, "          \
-    "tt_dcount, tt_ccount) VALUES " rows " ON CONFLICT (tt_kind, acc_id, tt_key, tt_month) DO UPDATE SET "             \
+    "tt_dcount, tt_ccount) SELECT * FROM (VALUES " rows ") AS v WHERE v.column1 IS NOT NULL "                          \
+    "ON CONFLICT (tt_kind, acc_id, tt_key, tt_month) DO UPDATE SET "                                                   \
     "tt_debit = turnover_totals.tt_debit + excluded.tt_debit, "                                                        \
     "tt_credit = turnover_totals.tt_credit + excluded.tt_credit, "                                                     \
     "tt_dqty = turnover_totals.tt_dqty + excluded.tt_dqty, tt_cqty = turnover_totals.tt_cqty + excluded.tt_cqty, "     \
     "tt_dcount = turnover_totals.tt_dcount + excluded.tt_dcount, "                                                     \
     "tt_ccount = turnover_totals.tt_ccount + excluded.tt_ccount"
 
-// The statements by the rows each writes, the largest first.
-const struct {
-    std::size_t rows;
-    Sql sql;
-} kUpserts[] = {
-    {64, ZDB_TOTALS_UPSERT(ZDB_TOTALS_ROWS64)},
-    {8, ZDB_TOTALS_UPSERT(ZDB_TOTALS_ROWS8)},
-    {1, ZDB_TOTALS_UPSERT(ZDB_TOTALS_ROW)},
-};
+constexpr Sql kUpsert8 = ZDB_TOTALS_UPSERT(ZDB_TOTALS_ROWS8);
+constexpr Sql kUpsert64 = ZDB_TOTALS_UPSERT(ZDB_TOTALS_ROWS64);
 
 // Adds the sums to the stored rows; a row that a removal leaves at zero goes.
 void write(Connection& conn, const Sums& sums)
@@ -228,22 +237,23 @@ void write(Connection& conn, const Sums& sums)
     for (auto it = sums.begin(); it != sums.end(); ++it)
         if (!it->second.isZero())
             rows.push_back(it);
-    std::size_t at = 0;
-    for (const auto& upsert : kUpserts) {
-        if (rows.size() - at < upsert.rows)
-            continue;
-        Statement q = conn.statement(upsert.sql);
-        QVariantList args;
-        for (; rows.size() - at >= upsert.rows; at += upsert.rows) {
-            args.clear();
-            for (std::size_t i = at; i < at + upsert.rows; ++i) {
-                const auto& [kind, account, element, month] = rows[i]->first;
-                const Figures& f = rows[i]->second;
-                args << kind << account << element << month << f.debit << f.credit << f.debitQty << f.creditQty
-                     << f.debitCount << f.creditCount;
-            }
-            q.run(args);
+    const bool asText = conn.settings().engine == Engine::PostgreSQL;
+    QVariantList args;
+    args.reserve(64 * 10); // the widest statement's values
+    for (std::size_t at = 0; at < rows.size();) {
+        const std::size_t width = rows.size() - at > 8 ? 64 : 8;
+        const std::size_t end = std::min(rows.size(), at + width);
+        args.clear();
+        for (; at < end; ++at) {
+            const auto& [kind, account, element, month] = rows[at]->first;
+            const Figures& f = rows[at]->second;
+            for (const qint64 v : {qint64(kind), account, element, qint64(month), f.debit, f.credit, f.debitQty,
+                                   f.creditQty, f.debitCount, f.creditCount})
+                args << (asText ? QVariant(QString::number(v)) : QVariant(qlonglong(v)));
         }
+        while (args.size() < qsizetype(width * 10))
+            args << QVariant();
+        conn.statement(width == 64 ? kUpsert64 : kUpsert8).run(args);
     }
     for (const auto& row : rows) {
         const auto& [kind, account, element, month] = row->first;
@@ -282,9 +292,11 @@ public:
             }
         }
         if (!fresh.empty()) {
-            Statement currencies = conn.statement(kOperationCurrencies);
-            currencies.run({op});
-            acc.addCurrencies(currencies, &fresh);
+            if (acc.hasCurrencies()) {
+                Statement currencies = conn.statement(kOperationCurrencies);
+                currencies.run({op});
+                acc.addCurrencies(currencies, &fresh);
+            }
             merge(before);
             touched_.insert(fresh.begin(), fresh.end());
         }

@@ -188,6 +188,21 @@ TEST_P(TotalsTest, FollowEveryChangeOfDoneTransactions)
     EXPECT_GT(most, 10); // not merely empty on both sides
 }
 
+// A commit writes its rows many to a statement: counts of rows on both sides of each statement's
+// width, each document in a month of its own so that none of its rows merges with another's.
+TEST_P(TotalsTest, EveryRowOfALargeCommitIsWritten)
+{
+    double month = kJan;
+    for (const int documents : {1, 2, 3, 5, 9}) {
+        const qint64 before = scalar("SELECT COUNT(*) FROM turnover_totals");
+        expectAgree("documents in months of their own", [&] {
+            for (int i = 0; i < documents; ++i, month += 31)
+                saveDocument(*conn_, month);
+        });
+        EXPECT_GT(scalar("SELECT COUNT(*) FROM turnover_totals"), before + 8 * documents) << documents;
+    }
+}
+
 TEST_P(TotalsTest, ARolledBackTransactionLeavesThemAsTheyWere)
 {
     ASSERT_TRUE(conn_->begin());
