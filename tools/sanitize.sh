@@ -27,6 +27,7 @@ failed=0
 for name in "${PROGRAMS[@]}"; do
   program=$(find "$BUILD" -name "$name" -type f -perm -u+x | head -n 1)
   [ -n "$program" ] || { echo "no $name in $BUILD"; exit 1; }
+  program=$(realpath "$program") # it runs from its own folder below
   if (cd "$(dirname "$program")" && "$program" --gtest_shuffle --gtest_random_seed="$SEED" --gtest_brief=1); then
     echo "passed sanitized: $name"
   else
