@@ -44,7 +44,7 @@ enum : UINT {
     ID_DESIGN_RUN_FROM_EDITOR = 33255,
 
     // The main window's property pane: the command that shows or hides it (whether it is
-    // visible: WM_ZEM_FLOATSTATE with wParam 1).
+    // visible: WM_ZEM_FLOATSTATE with FLOAT_PROPERTY_PANE).
     ID_VIEW_PROPERTY_PANE = 33257,
 
     // Status-bar panes of the designer's frame: the position and the size of the selection.

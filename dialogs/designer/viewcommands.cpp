@@ -352,7 +352,7 @@ void CDialogView::OnUpdatePropertyPane(CCmdUI* ui)
 {
     CWnd* main = AfxGetMainWnd();
     ui->Enable(main != nullptr);
-    ui->SetCheck(main && main->SendMessage(WM_ZEM_FLOATSTATE, 1) ? 1 : 0);
+    ui->SetCheck(main && main->SendMessage(WM_ZEM_FLOATSTATE, FLOAT_PROPERTY_PANE) ? 1 : 0);
 }
 
 void CDialogView::OnUpdateEditSelection(CCmdUI* ui)

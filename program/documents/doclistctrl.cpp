@@ -405,9 +405,9 @@ void CDocListCtrl::onDocuments(WPARAM wParam, LPARAM lParam)
         return;
     const long id = long(lParam);
     switch (wParam) {
-    case 1:
-    case 255: Reload(); break;
-    case 2: {
+    case DOCS_REREAD:
+    case DOCS_ALL: Reload(); break;
+    case DOCS_NEW: {
         COperation* op = COperationHash::Find(id);
         if (!op || FindRow(quint32(id)) >= 0 || m_view < 0)
             break;
@@ -425,13 +425,13 @@ void CDocListCtrl::onDocuments(WPARAM wParam, LPARAM lParam)
         }
         break;
     }
-    case 3:
+    case DOCS_CHANGED:
         if (FindRow(quint32(id)) >= 0) {
             RefreshDocument(id);
             placeInOrder();
         }
         break;
-    case 4: DeleteItemByData(quint32(id)); break;
+    case DOCS_DELETED: DeleteItemByData(quint32(id)); break;
     default: break;
     }
 }

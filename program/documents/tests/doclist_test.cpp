@@ -366,7 +366,7 @@ TEST_F(DocList, FollowsTheDocumentBroadcasts)
     ASSERT_GE(rowOf(id), 0);
     extGetAppData()->BroadcastMessage(WM_ZEM_DOCSCHANGED, DOCS_DELETED, id);
     EXPECT_EQ(rowOf(id), -1);
-    extGetAppData()->BroadcastMessage(WM_ZEM_DOCSCHANGED, 1, 0);
+    extGetAppData()->BroadcastMessage(WM_ZEM_DOCSCHANGED, DOCS_REREAD, 0);
     EXPECT_GE(rowOf(id), 0);
     // A document of another folder is not added to a folder's view.
     const long folder = showFirstFolder();
