@@ -47,20 +47,9 @@ enum : UINT {
     // The script editor's "run in document": back from the editor to the book.
     ID_SHEET_FROM_EDITOR = 33255,
     ID_FILE_CLOSE = 57602,
-    // The class library's standard edit commands.
-    ID_EDIT_PASTE = 57637,
+    // The class library's edit command that only the book handles (the shared edit, print and
+    // save commands are in base/foundation/commandids.h).
     ID_EDIT_REPEAT = 57640,
-    ID_EDIT_REPLACE = 57641,
-    ID_EDIT_UNDO = 57643,
-    ID_EDIT_REDO = 57644,
-    ID_EDIT_SELECT_ALL = 57642,
-    // ... and its print commands.
-    ID_FILE_PRINT = 57607,
-    ID_FILE_PRINT_DIRECT = 57608,
-    ID_FILE_PRINT_PREVIEW = 57609,
-    // ... and its save commands.
-    ID_FILE_SAVE = 57603,
-    ID_FILE_SAVE_AS = 57604,
 };
 
 // Events of the book (IBookEvents).

@@ -141,7 +141,7 @@ BOOL CSheetView::OnPropertyPaneCommand(UINT nID, int nCode, void* pExtra)
     if (nCode == CN_UPDATE_COMMAND_UI && pExtra) {
         auto* ui = static_cast<CCmdUI*>(pExtra);
         ui->Enable(main != nullptr);
-        ui->SetCheck(main && main->SendMessage(WM_ZEM_FLOATSTATE, 1) ? 1 : 0);
+        ui->SetCheck(main && main->SendMessage(WM_ZEM_FLOATSTATE, FLOAT_PROPERTY_PANE) ? 1 : 0);
         return TRUE;
     }
     if (nCode != CN_COMMAND || pExtra)

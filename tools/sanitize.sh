@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fast test programs (the layers below the windows: values, object model, storage,
-# script engine, data access, the database and the data layer) with AddressSanitizer and
+# script engine, data access, the database and the data layer; and the window protocol, whose
+# posted messages must not reach an object that went) with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs each whole and shuffled. A finding fails the run.
 #   tools/sanitize.sh [program_tests ...]    (default: every fast test program)
 # It runs in the slow group (ctest -C slow -L slow): on two cores the instrumented build and run
@@ -11,7 +12,7 @@ BUILD=${ZEMVIK_SANITIZE_BUILD_DIR:-build-sanitize}
 JOBS=${ZEMVIK_JOBS:-$(nproc)}
 PROGRAMS=("$@")
 ((${#PROGRAMS[@]})) || PROGRAMS=(platform_core_tests platform_com_tests platform_storage_tests
-  platform_script_tests platform_oledb_tests zemvik_database_tests modsql74_tests)
+  platform_script_tests platform_oledb_tests platform_ui_tests zemvik_database_tests modsql74_tests)
 
 # The instrumented code draws warnings of its own from the optimiser; the ordinary CI build holds
 # the warnings, this one the findings.
@@ -27,6 +28,7 @@ failed=0
 for name in "${PROGRAMS[@]}"; do
   program=$(find "$BUILD" -name "$name" -type f -perm -u+x | head -n 1)
   [ -n "$program" ] || { echo "no $name in $BUILD"; exit 1; }
+  program=$(realpath "$program") # it runs from its own folder below
   if (cd "$(dirname "$program")" && "$program" --gtest_shuffle --gtest_random_seed="$SEED" --gtest_brief=1); then
     echo "passed sanitized: $name"
   else

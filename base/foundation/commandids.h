@@ -1,8 +1,9 @@
 #pragma once
 // The standard commands that windows of every library share, each defined here once under one
 // name: the buttons of list dialogs and pages with a button bar, an item's properties, the
-// refresh of what a window shows, and the edit commands. A window that handles one of them uses
-// this name, whatever the command does there (the delete of a list, the reload of a grid).
+// refresh of what a window shows, the edit commands and the file commands of a window with its
+// own document. A window that handles one of them uses this name, whatever the command does
+// there (the delete of a list, the reload of a grid).
 
 #include "platform/core/types.h"
 
@@ -18,4 +19,15 @@ enum : UINT {
     ID_EDIT_COPY = 57634,
     ID_EDIT_CUT = 57635,
     ID_EDIT_FIND = 57636,
+    ID_EDIT_PASTE = 57637,
+    ID_EDIT_REPLACE = 57641,
+    ID_EDIT_SELECT_ALL = 57642,
+    ID_EDIT_UNDO = 57643,
+    ID_EDIT_REDO = 57644,
+    // The file commands of a window that keeps or prints its own document.
+    ID_FILE_SAVE = 57603,
+    ID_FILE_SAVE_AS = 57604,
+    ID_FILE_PRINT = 57607,
+    ID_FILE_PRINT_DIRECT = 57608,
+    ID_FILE_PRINT_PREVIEW = 57609,
 };

@@ -16,7 +16,7 @@ enum : UINT {
     // script editor's, with 1 in lParam).
     WM_PROPPANE_FILLOBJECTS = 0x495,
     WM_PROPPANE_SELECTOBJECT = 0x496, // wParam the chosen object, lParam the list
-    // To the main window: wParam 1 asks whether the property pane is visible.
+    // To the main window: whether a pane is visible (wParam a FloatState).
     WM_ZEM_FLOATSTATE = 0x498,
     // To the main window: wParam 0 copies the book's work period to the record of lParam.
     WM_ZEM_GETPERIOD = 0x499,
@@ -34,8 +34,8 @@ enum : UINT {
     WM_ZEM_ELEMCHANGED = 0x49F,
     // To a format page's sheet: the page's choices are to be applied.
     WM_FORMAT_PAGE_APPLY = 0x4A0,
-    // To the main window: wParam 1 and the address of an object request; the object comes back
-    // as the result with a reference added.
+    // To the main window: wParam GETOBJECT_REQUEST and the address of an object request; the
+    // object comes back as the result with a reference added.
     WM_ZEM_GETOBJECT = 0x4A1,
     WM_ZEM_LOADCACHE = 0x4A2,
     WM_ZEM_ELEMTEXT = 0x4A3,
@@ -86,10 +86,22 @@ enum SettingChange {
 
 // wParam of WM_ZEM_DOCSCHANGED.
 enum DocsChange {
+    DOCS_REREAD = 1, // the work period changed: the lists read their documents again
     DOCS_NEW = 2,
     DOCS_CHANGED = 3,
     DOCS_DELETED = 4,
     DOCS_ALL = 255, // a book was opened or closed: everything is read again
+};
+
+// wParam of WM_ZEM_FLOATSTATE: the pane asked about.
+enum FloatState {
+    FLOAT_PROPERTY_PANE = 1,
+    FLOAT_OBJECT_BROWSER = 2,
+};
+
+// wParam of WM_ZEM_GETOBJECT: the one request there is.
+enum GetObjectCode {
+    GETOBJECT_REQUEST = 1,
 };
 
 // wParam of WM_VBEDIT_GOTO.

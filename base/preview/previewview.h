@@ -3,6 +3,7 @@
 // page numbers go to the status bar of that frame, not the main window's, and Print closes the
 // preview and sends the print command to that frame.
 
+#include "base/foundation/commandids.h"
 #include "platform/ui/wnd.h"
 
 #include <functional>
@@ -19,7 +20,6 @@ constexpr UINT AFX_ID_PREVIEW_PREV = 58118;
 constexpr UINT AFX_ID_PREVIEW_NUMPAGE = 58119;
 constexpr UINT AFX_ID_PREVIEW_ZOOMIN = 58120;
 constexpr UINT AFX_ID_PREVIEW_ZOOMOUT = 58121;
-constexpr UINT ID_FILE_PRINT = 57607;
 
 class CPreviewViewEx2 : public CWnd {
 public:

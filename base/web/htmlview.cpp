@@ -33,7 +33,8 @@ IDispatch* AfxGetWorkareaObject()
     if (!main)
         return nullptr;
     HTML_OBJECT_REQUEST request;
-    return reinterpret_cast<IDispatch*>(main->SendMessage(WM_ZEM_GETOBJECT, 1, reinterpret_cast<LPARAM>(&request)));
+    return reinterpret_cast<IDispatch*>(
+        main->SendMessage(WM_ZEM_GETOBJECT, GETOBJECT_REQUEST, reinterpret_cast<LPARAM>(&request)));
 }
 
 // -- document and frame

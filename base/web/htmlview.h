@@ -22,8 +22,9 @@ enum : UINT {
     ID_HTML_PRINT = 57607,
 };
 
-// Message WM_ZEM_GETOBJECT to the main window: wParam 1 and the address of this record; kind 11 asks for
-// the work area's automation object, which comes back as the result with a reference added.
+// Message WM_ZEM_GETOBJECT to the main window: GETOBJECT_REQUEST and the address of this record;
+// kind 11 asks for the work area's automation object, which comes back as the result with a
+// reference added.
 struct HTML_OBJECT_REQUEST {
     long Kind = 11;
     long Id = 0;

@@ -43,16 +43,8 @@ enum : UINT {
     // The script editor's "run in document": the frame comes to the top and the dialog runs.
     ID_DESIGN_RUN_FROM_EDITOR = 33255,
 
-    // The class library's commands the designer handles.
-    ID_FILE_SAVE_ = 57603,
-    ID_FILE_SAVE_AS_ = 57604,
-    ID_EDIT_PASTE_ = 57637,
-    ID_EDIT_SELECT_ALL_ = 57642,
-    ID_EDIT_UNDO_ = 57643,
-    ID_EDIT_REDO_ = 57644,
-
     // The main window's property pane: the command that shows or hides it (whether it is
-    // visible: WM_ZEM_FLOATSTATE with wParam 1).
+    // visible: WM_ZEM_FLOATSTATE with FLOAT_PROPERTY_PANE).
     ID_VIEW_PROPERTY_PANE = 33257,
 
     // Status-bar panes of the designer's frame: the position and the size of the selection.

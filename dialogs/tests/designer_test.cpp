@@ -95,7 +95,7 @@ TEST_F(DesignerTest, EveryCommandUndoesAndRedoes)
              view->SelectItem(label, false);
              command(ID_EDIT_COPY);
              doc->m_undo.ClearUndo();
-             command(ID_EDIT_PASTE_);
+             command(ID_EDIT_PASTE);
          }},
         // Last: after its redo the two items are gone.
         {"delete",
@@ -115,10 +115,10 @@ TEST_F(DesignerTest, EveryCommandUndoesAndRedoes)
         const QByteArray after = state(doc);
         ASSERT_NE(after, before);
         ASSERT_EQ(doc->m_undo.UndoCount(), 1u);
-        command(ID_EDIT_UNDO_);
+        command(ID_EDIT_UNDO);
         EXPECT_EQ(state(doc), before);
-        EXPECT_TRUE(enabled(ID_EDIT_REDO_));
-        command(ID_EDIT_REDO_);
+        EXPECT_TRUE(enabled(ID_EDIT_REDO));
+        command(ID_EDIT_REDO);
         EXPECT_EQ(state(doc), after);
         // Re-inserted items are new objects: find them again.
         label = doc->FindItemByName(QStringLiteral("lblA"));
@@ -134,9 +134,9 @@ TEST_F(DesignerTest, HistoryKeepsTenStepsAndANewChangeEndsRedo)
         view->OnKeyDown(Qt::Key_Down, {});
     EXPECT_EQ(doc->m_undo.UndoCount(), 10u);
     for (int i = 0; i < 12; ++i)
-        command(ID_EDIT_UNDO_);
+        command(ID_EDIT_UNDO);
     EXPECT_EQ(ok->m_rect.top, start.top + 1); // the first move is gone for good
-    EXPECT_FALSE(enabled(ID_EDIT_UNDO_));
+    EXPECT_FALSE(enabled(ID_EDIT_UNDO));
     view->OnKeyDown(Qt::Key_Up, {});
     EXPECT_FALSE(doc->m_undo.CanRedo());
 }
@@ -151,7 +151,7 @@ TEST_F(DesignerTest, DeletedItemsComeBackSelectedAtTheEndInReverseOrder)
     view->SelectItem(c, true);
     command(ID_EDIT_CLEAR);
     EXPECT_EQ(names(doc->m_items), QStringList({QStringLiteral("cmdOk"), QStringLiteral("cmdCancel")}));
-    command(ID_EDIT_UNDO_);
+    command(ID_EDIT_UNDO);
     EXPECT_EQ(names(doc->m_items), QStringList({"cmdOk", "cmdCancel", "C", "B", "A"}));
     EXPECT_EQ(names(view->Selection()), QStringList({"C", "B", "A"}));
     EXPECT_EQ(doc->m_items.back()->m_nTabIndex, 4);
@@ -163,11 +163,11 @@ TEST_F(DesignerTest, AMoveStepFindsTheItemAgainAfterDeleteAndUndo)
     const DlgRect start = ok->m_rect;
     view->OnKeyDown(Qt::Key_Left, {});
     command(ID_EDIT_CLEAR);
-    command(ID_EDIT_UNDO_);
+    command(ID_EDIT_UNDO);
     CDialogItem* again = doc->FindItemByName(QStringLiteral("cmdOk"));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->m_rect.left, start.left - 1);
-    command(ID_EDIT_UNDO_);
+    command(ID_EDIT_UNDO);
     EXPECT_EQ(again->m_rect, start);
 }
 
@@ -242,8 +242,8 @@ TEST_F(DesignerTest, TheDialogFrameResizesByDragAndKeysNeverBelowTwentyUnits)
     EXPECT_EQ(doc->m_size, QSize(21, 20));
     view->OnKeyDown(Qt::Key_Up, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(doc->m_size, QSize(21, 20));
-    command(ID_EDIT_UNDO_);
-    command(ID_EDIT_UNDO_);
+    command(ID_EDIT_UNDO);
+    command(ID_EDIT_UNDO);
     EXPECT_EQ(doc->m_size, QSize(187, 98));
 }
 
@@ -279,7 +279,7 @@ TEST_F(DesignerTest, TabWalksTheItemsAndTabOrderModeRenumbersThem)
     CDialogItem* label = add(kindLabel, {5, 5, 40, 15}); // at the back: tab index 0
     command(ID_DESIGN_TAB_ORDER);
     EXPECT_TRUE(view->IsTabOrderMode());
-    EXPECT_FALSE(enabled(ID_EDIT_UNDO_));
+    EXPECT_FALSE(enabled(ID_EDIT_UNDO));
     click(px(150, 30)); // cancel first, then ok, then the label
     click(px(150, 12));
     click(px(10, 10));
@@ -344,8 +344,8 @@ TEST_F(DesignerTest, CopyAndPasteKeepSelectionOrderAndFreeNamesAndPlaces)
     view->SelectItem(a, true);
     view->SelectItem(c, true);
     command(ID_EDIT_COPY);
-    ASSERT_TRUE(enabled(ID_EDIT_PASTE_));
-    command(ID_EDIT_PASTE_);
+    ASSERT_TRUE(enabled(ID_EDIT_PASTE));
+    command(ID_EDIT_PASTE);
     ASSERT_EQ(doc->m_items.size(), 8u);
     const std::vector<CDialogItem*> pasted(doc->m_items.end() - 3, doc->m_items.end());
     EXPECT_EQ(view->Selection(), pasted);
@@ -354,13 +354,13 @@ TEST_F(DesignerTest, CopyAndPasteKeepSelectionOrderAndFreeNamesAndPlaces)
     EXPECT_EQ(names(pasted), QStringList({"", "", ""})); // names stay unique
     EXPECT_EQ(pasted[1]->m_rect, (DlgRect{10, 55, 45, 65}));
     EXPECT_NE(pasted[1]->m_guid, a->m_guid);
-    command(ID_EDIT_PASTE_);
+    command(ID_EDIT_PASTE);
     EXPECT_EQ(doc->m_items[doc->m_items.size() - 2]->m_rect, (DlgRect{15, 60, 50, 70})); // two steps away
 
     // Into another dialog names and places are kept when free there.
     CDialogDoc* other = extGetDialogManager()->OpenDialog(QString(), 0);
     auto* otherView = dynamic_cast<CDialogView*>(other->GetFirstView());
-    otherView->SendMessage(WM_COMMAND, ID_EDIT_PASTE_);
+    otherView->SendMessage(WM_COMMAND, ID_EDIT_PASTE);
     CDialogItem* pastedB = other->FindItemByName(QStringLiteral("B"));
     ASSERT_TRUE(pastedB);
     EXPECT_EQ(pastedB->m_rect, b->m_rect);
@@ -371,12 +371,12 @@ TEST_F(DesignerTest, CutThenPasteIsTwoStepsOfUndo)
     view->SelectItem(ok, false);
     command(ID_EDIT_CUT);
     EXPECT_EQ(doc->FindItemByName(QStringLiteral("cmdOk")), nullptr);
-    command(ID_EDIT_PASTE_);
+    command(ID_EDIT_PASTE);
     CDialogItem* back = doc->FindItemByName(QStringLiteral("cmdOk"));
     ASSERT_TRUE(back);
-    command(ID_EDIT_UNDO_);
+    command(ID_EDIT_UNDO);
     EXPECT_EQ(doc->FindItemByName(QStringLiteral("cmdOk")), nullptr);
-    command(ID_EDIT_UNDO_);
+    command(ID_EDIT_UNDO);
     EXPECT_TRUE(doc->FindItemByName(QStringLiteral("cmdOk")));
 }
 
@@ -410,7 +410,7 @@ TEST_F(DesignerTest, DamagedClipboardDataPastesWhatCameBeforeTheDamage)
     mime->setData(DialogItemsClipboardFormat(), good.left(good.size() - 10));
     QApplication::clipboard()->setMimeData(mime);
     const size_t count = doc->m_items.size();
-    command(ID_EDIT_PASTE_);
+    command(ID_EDIT_PASTE);
     EXPECT_EQ(doc->m_items.size(), count + 1);
     EXPECT_EQ(doc->m_undo.LastKind(), int(CDialogUndo::Insert));
 }
@@ -440,7 +440,7 @@ TEST_F(DesignerTest, ThePropertyPaneShowsTheDialogOneItemOrNothing)
     row->SetFromText(QStringLiteral("Принять"));
     view->SendMessage(WM_PROPERTY_CHANGED, WPARAM(row->m_dispid), LPARAM(row));
     EXPECT_EQ(ok->m_strCaption, QStringLiteral("Принять"));
-    command(ID_EDIT_UNDO_);
+    command(ID_EDIT_UNDO);
     EXPECT_EQ(ok->m_strCaption, QStringLiteral("OK"));
     view->SelectItem(cancel, true);
     refresh();
@@ -545,10 +545,10 @@ TEST_F(DesignerTest, ADesignedDialogIsSavedReopenedAndRun)
     label->m_strCaption = QStringLiteral("Иван");
     view->SelectItem(ok, false);
     command(ID_EDIT_COPY);
-    command(ID_EDIT_PASTE_);
+    command(ID_EDIT_PASTE);
     const QString file = dir.filePath(QStringLiteral("design.zdg"));
     doc->SetPathName(file, FALSE);
-    command(ID_FILE_SAVE_);
+    command(ID_FILE_SAVE);
     EXPECT_FALSE(doc->IsModified());
     EXPECT_FALSE(doc->m_undo.CanUndo());
     const QByteArray saved = state(doc);
@@ -604,7 +604,7 @@ TEST_F(DesignerTest, TheProgramBeingEditedIsWhatRunsAndWhatIsSaved)
 
     // Saving the dialog takes the editor's latest text; the editor then has nothing unsaved.
     typeInto(editor, QStringLiteral("' сохранено\n"));
-    command(ID_FILE_SAVE_);
+    command(ID_FILE_SAVE);
     EXPECT_FALSE(doc->IsModified());
     EXPECT_FALSE(dynamic_cast<CVBEditDoc*>(editor)->IsTextModified());
     auto* read = new CDialogDoc;

@@ -115,40 +115,40 @@ int formKind(const COperation* op)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CDocListCtrl, CWnd)
-ON_COMMAND(30958, OnOpen)
-ON_COMMAND(30965, OnEdit)
-ON_COMMAND(30974, OnNewDocument)
-ON_COMMAND(30987, OnNewWizard)
-ON_COMMAND(30988, OnNewOperation)
-ON_COMMAND(30989, OnNewFromTemplate)
-ON_COMMAND(30992, OnToggleShowOperations)
-ON_COMMAND(30996, OnDelete)
+ON_COMMAND(ID_DOC_OPEN, OnOpen)
+ON_COMMAND(ID_DOC_EDIT, OnEdit)
+ON_COMMAND(ID_DOC_NEW, OnNewDocument)
+ON_COMMAND(ID_DOC_NEW_WIZARD, OnNewWizard)
+ON_COMMAND(ID_DOC_NEW_OPERATION, OnNewOperation)
+ON_COMMAND(ID_DOC_NEW_FROM_TEMPLATE, OnNewFromTemplate)
+ON_COMMAND(ID_DOC_SHOW_OPERATIONS, OnToggleShowOperations)
+ON_COMMAND(ID_DOC_DELETE, OnDelete)
 ON_COMMAND(ID_EDIT_CLEAR, OnDelete)
-ON_COMMAND(30997, OnLinkMap)
-ON_COMMAND(31044, OnEmptyTrash)
-ON_COMMAND(31046, OnRestore)
-ON_COMMAND(31058, OnBinders)
+ON_COMMAND(ID_DOC_LINK_MAP, OnLinkMap)
+ON_COMMAND(ID_DOC_EMPTY_TRASH, OnEmptyTrash)
+ON_COMMAND(ID_DOC_RESTORE, OnRestore)
+ON_COMMAND(ID_DOC_BINDERS, OnBinders)
 ON_COMMAND(ID_REFRESH, OnReload)
-ON_COMMAND(33350, OnAddToFavorites)
-ON_COMMAND(57637, OnPaste)
-ON_COMMAND(33013, OnRename)
+ON_COMMAND(ID_DOC_TO_FAVORITES, OnAddToFavorites)
+ON_COMMAND(ID_EDIT_PASTE, OnPaste)
+ON_COMMAND(ID_DOC_RENAME, OnRename)
 ON_COMMAND(ID_PROPERTIES, OnProperties)
-ON_UPDATE_COMMAND_UI(30958, OnUpdateOpen)
-ON_UPDATE_COMMAND_UI(30965, OnUpdateOneSelected)
-ON_UPDATE_COMMAND_UI(30997, OnUpdateOneSelected)
-ON_UPDATE_COMMAND_UI(31058, OnUpdateOneSelected)
-ON_UPDATE_COMMAND_UI(30974, OnUpdateCreate)
-ON_UPDATE_COMMAND_UI(30987, OnUpdateCreate)
-ON_UPDATE_COMMAND_UI(30988, OnUpdateCreate)
-ON_UPDATE_COMMAND_UI(30989, OnUpdateCreate)
-ON_UPDATE_COMMAND_UI(30992, OnUpdateShowOperations)
-ON_UPDATE_COMMAND_UI(30996, OnUpdateSomeSelected)
+ON_UPDATE_COMMAND_UI(ID_DOC_OPEN, OnUpdateOpen)
+ON_UPDATE_COMMAND_UI(ID_DOC_EDIT, OnUpdateOneSelected)
+ON_UPDATE_COMMAND_UI(ID_DOC_LINK_MAP, OnUpdateOneSelected)
+ON_UPDATE_COMMAND_UI(ID_DOC_BINDERS, OnUpdateOneSelected)
+ON_UPDATE_COMMAND_UI(ID_DOC_NEW, OnUpdateCreate)
+ON_UPDATE_COMMAND_UI(ID_DOC_NEW_WIZARD, OnUpdateCreate)
+ON_UPDATE_COMMAND_UI(ID_DOC_NEW_OPERATION, OnUpdateCreate)
+ON_UPDATE_COMMAND_UI(ID_DOC_NEW_FROM_TEMPLATE, OnUpdateCreate)
+ON_UPDATE_COMMAND_UI(ID_DOC_SHOW_OPERATIONS, OnUpdateShowOperations)
+ON_UPDATE_COMMAND_UI(ID_DOC_DELETE, OnUpdateSomeSelected)
 ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR, OnUpdateSomeSelected)
-ON_UPDATE_COMMAND_UI(31046, OnUpdateRestore)
-ON_UPDATE_COMMAND_UI(57637, OnUpdatePaste)
-ON_UPDATE_COMMAND_UI(31044, OnUpdateAlways)
+ON_UPDATE_COMMAND_UI(ID_DOC_RESTORE, OnUpdateRestore)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdatePaste)
+ON_UPDATE_COMMAND_UI(ID_DOC_EMPTY_TRASH, OnUpdateAlways)
 ON_UPDATE_COMMAND_UI(ID_REFRESH, OnUpdateAlways)
-ON_UPDATE_COMMAND_UI(33350, OnUpdateAlways)
+ON_UPDATE_COMMAND_UI(ID_DOC_TO_FAVORITES, OnUpdateAlways)
 END_MESSAGE_MAP()
 
 CDocListCtrl::CDocListCtrl(QWidget* parent) : CComListCtrl(parent)
@@ -405,9 +405,9 @@ void CDocListCtrl::onDocuments(WPARAM wParam, LPARAM lParam)
         return;
     const long id = long(lParam);
     switch (wParam) {
-    case 1:
-    case 255: Reload(); break;
-    case 2: {
+    case DOCS_REREAD:
+    case DOCS_ALL: Reload(); break;
+    case DOCS_NEW: {
         COperation* op = COperationHash::Find(id);
         if (!op || FindRow(quint32(id)) >= 0 || m_view < 0)
             break;
@@ -425,13 +425,13 @@ void CDocListCtrl::onDocuments(WPARAM wParam, LPARAM lParam)
         }
         break;
     }
-    case 3:
+    case DOCS_CHANGED:
         if (FindRow(quint32(id)) >= 0) {
             RefreshDocument(id);
             placeInOrder();
         }
         break;
-    case 4: DeleteItemByData(quint32(id)); break;
+    case DOCS_DELETED: DeleteItemByData(quint32(id)); break;
     default: break;
     }
 }

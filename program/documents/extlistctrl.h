@@ -20,6 +20,13 @@ enum : UINT {
     IDS_CONFIRM_MOVE_FILES = 28059, // "%1": the number of attachments
     IDS_CONFIRM_COPY_FILES = 28067, // 28066 is the refused template application's
     IDS_FILES_FILTER = 22989,
+    // The attachment list's commands.
+    ID_ATTACH_ADD = 30971,
+    ID_ATTACH_OPEN = 30972,
+    ID_ATTACH_OPEN2 = 30980, // a second id of the same open
+    ID_ATTACH_EDIT = 30981,
+    ID_ATTACH_DELETE = 31024,
+    ID_ATTACH_SHARE = 31063,
 };
 
 // One attachment as the list shows it, with what the file on disk says of itself.
@@ -59,7 +66,7 @@ public:
     // full path or, without fullPaths, only the file name (resolved by the redirection).
     void AddFiles(const QStringList& files, bool fullPaths, bool shared);
     void OnAdd();
-    // Command 30981: a script module in the script editor, a dialog or a form in its designer.
+    // ID_ATTACH_EDIT: a script module in the script editor, a dialog or a form in its designer.
     void OnEdit();
     void OnDelete();
     void OnShare();
@@ -74,7 +81,7 @@ public:
         Copy();
         m_marksKind = Kind();
     }
-    // Command 57637: the cut attachments move to the shown element, or the copied ones are
+    // ID_EDIT_PASTE: the cut attachments move to the shown element, or the copied ones are
     // copied to it.
     void OnPaste();
     void OnProperties();

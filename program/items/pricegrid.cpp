@@ -454,13 +454,13 @@ CPricePane::CPricePane(QWidget* parent) : QWidget(parent)
     m_date = new QDateEdit(QDate::currentDate(), bar);
     m_date->setCalendarPopup(true);
     m_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    m_date->setProperty("zemCtrlId", 31006);
+    m_date->setProperty("zemCtrlId", IDC_PRICE_BAR_DATE);
     bar->addWidget(m_date);
     bar->addSeparator();
     bar->addWidget(new QLabel(AfxLoadString(IDS_TOOLBAR_LIST).section(QLatin1Char('\n'), -1) + QLatin1Char(' '), bar));
     m_lists = new QComboBox(bar);
     m_lists->setMinimumContentsLength(20);
-    m_lists->setProperty("zemCtrlId", 31007);
+    m_lists->setProperty("zemCtrlId", IDC_PRICE_BAR_LIST);
     bar->addWidget(m_lists);
     bar->addSeparator();
     QAction* reload = bar->addAction(AfxLoadString(ID_REFRESH).section(QLatin1Char('\n'), -1));
@@ -547,11 +547,12 @@ CPriceHistoryItemDlg::~CPriceHistoryItemDlg() = default;
 BOOL CPriceHistoryItemDlg::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
-    m_dateBox->SubclassDlgItem(1031, this);
+    m_dateBox->SubclassDlgItem(IDC_PRICE_ITEM_DATE, this);
     m_dateBox->SetDate(m_date);
     if (m_bEdit)
         m_dateBox->EnableWindow(FALSE);
-    SetDlgItemText(11003, m_price.GetStatus() == COleCurrency::valid ? CCrcPattern::FormatForEditor(m_price) : QString());
+    SetDlgItemText(IDC_PRICE_ITEM_PRICE,
+                   m_price.GetStatus() == COleCurrency::valid ? CCrcPattern::FormatForEditor(m_price) : QString());
     return TRUE;
 }
 
@@ -563,16 +564,16 @@ void CPriceHistoryItemDlg::OnOK()
         const COleDateTime date = m_dateBox->GetDate();
         if (date.GetStatus() != COleDateTime::valid || date.m_dt == 0) {
             AfxMessageBox(IDS_ENTER_DATE, MB_OK | MB_ICONINFORMATION);
-            GotoDlgCtrl(GetDlgItem(1031));
+            GotoDlgCtrl(GetDlgItem(IDC_PRICE_ITEM_DATE));
             return;
         }
         m_date = dayOf(date);
     }
-    const QString text = GetDlgItemText(11003).trimmed();
+    const QString text = GetDlgItemText(IDC_PRICE_ITEM_PRICE).trimmed();
     const COleCurrency price = text.isEmpty() ? COleCurrency() : CCrcPattern::ParseCurrency(text);
     if (text.isEmpty() || price.GetStatus() != COleCurrency::valid) {
         AfxMessageBox(IDS_ENTER_PRICE, MB_OK | MB_ICONINFORMATION);
-        GotoDlgCtrl(GetDlgItem(11003));
+        GotoDlgCtrl(GetDlgItem(IDC_PRICE_ITEM_PRICE));
         return;
     }
     m_price = price;

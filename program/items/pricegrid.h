@@ -25,8 +25,12 @@ struct FIND_BAR_PARAMS;
 
 enum : UINT {
     IDD_PRICE_ITEM = 466,
+    IDC_PRICE_ITEM_DATE = 1031, // the price item dialog's date and price
+    IDC_PRICE_ITEM_PRICE = 11003,
     IDD_PRICE_HISTORY = 595,
     IDC_PRICE_GRID = 53453,
+    IDC_PRICE_BAR_DATE = 31006, // the price window's bar: its date and its price list
+    IDC_PRICE_BAR_LIST = 31007,
     ID_FIT_PRICE_COLUMNS = 30979,
     ID_BUILD_PRICE = 31088,
     ID_PRICE_LIST_REPORT = 31071,

@@ -620,18 +620,18 @@ LRESULT CJournalWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_ZEM_DOCSCHANGED:
-        if (wParam == 255) {
+        if (wParam == DOCS_ALL) {
             CancelEdit();
             m_rows.clear();
             m_current = -1;
             setRowCount(false);
-        } else if (isVisible() && wParam == 1) {
+        } else if (isVisible() && wParam == DOCS_REREAD) {
             Refresh();
-        } else if (isVisible() && wParam == 2) {
+        } else if (isVisible() && wParam == DOCS_NEW) {
             appendSaved(long(lParam));
-        } else if (isVisible() && wParam == 3) {
+        } else if (isVisible() && wParam == DOCS_CHANGED) {
             placeChanged(long(lParam));
-        } else if (isVisible() && wParam == 4) {
+        } else if (isVisible() && wParam == DOCS_DELETED) {
             update();
         }
         return 0;

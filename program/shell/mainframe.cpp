@@ -731,9 +731,9 @@ void CMainFrame::OnCloseFloating()
 // of the libraries' commands that toggle them.
 LRESULT CMainFrame::OnFloatState(WPARAM wParam, LPARAM)
 {
-    if (wParam == 1)
+    if (wParam == FLOAT_PROPERTY_PANE)
         return IsPropertyPaneVisible() ? 1 : 0;
-    if (wParam == 2)
+    if (wParam == FLOAT_OBJECT_BROWSER)
         return m_browser && m_browser->widget() && m_browser->widget()->isVisible() ? 1 : 0;
     return 0;
 }

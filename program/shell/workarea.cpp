@@ -428,7 +428,7 @@ void CWorkArea::periodChanged()
     // The open journal and document lists show the work period's documents: they are read anew
     // at once, as after any change of the documents.
     if (CAppData* app = extGetAppData())
-        app->BroadcastMessage(WM_ZEM_DOCSCHANGED, 1, 0);
+        app->BroadcastMessage(WM_ZEM_DOCSCHANGED, DOCS_REREAD, 0);
 }
 
 void CWorkArea::OnUpdatePeriod(CCmdUI* pCmdUI)
@@ -469,7 +469,7 @@ void CWorkArea::CheckAllowedPeriod()
 LRESULT CWorkArea::GetObjectRequest(WPARAM wParam, LPARAM lParam)
 {
     const auto* request = reinterpret_cast<const CObjectRequest*>(lParam);
-    if (wParam != 1 || !request)
+    if (wParam != GETOBJECT_REQUEST || !request)
         return 0;
     switch (request->kind) {
     case etFolder:

@@ -612,7 +612,7 @@ void CProjectWindow::OnMainWindowCommand(UINT id)
 void CProjectWindow::OnUpdatePropertyBar(CCmdUI* ui)
 {
     CWnd* main = AfxGetMainWnd();
-    ui->SetCheck(main && main->SendMessage(WM_ZEM_FLOATSTATE, 1, 0) != 0);
+    ui->SetCheck(main && main->SendMessage(WM_ZEM_FLOATSTATE, FLOAT_PROPERTY_PANE, 0) != 0);
 }
 
 void CProjectWindow::OnCloseWindow()

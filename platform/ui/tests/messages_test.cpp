@@ -97,6 +97,13 @@ TEST(MessageProtocol, APostedMessageReachesTheObjectTheWindowHasWhenItIsDelivere
     delete gone;
     AfxPumpPostedMessages();
     EXPECT_TRUE(other.posted.empty());
+
+    // Nor does a control without an object of its own: its temporary object went with it, and
+    // the delivery must not reach for it (the sanitized run catches a use after free here).
+    auto* control = new QWidget;
+    EXPECT_TRUE(CWnd::FromHandle(control)->PostMessage(WM_APP + 1, 9));
+    delete control;
+    AfxPumpPostedMessages();
     d.Detach();
 }
 

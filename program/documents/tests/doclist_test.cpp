@@ -263,7 +263,7 @@ TEST_F(DocList, ListsTheDocumentsOfAViewWithTextsAndOrder)
     if (docs->m_showOperations)
         docs->OnToggleShowOperations();
     EXPECT_EQ(rowOf(nine), -1);
-    extGetMainFrame()->SendMessage(WM_COMMAND, 30992, 0); // routed to the shown list
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_DOC_SHOW_OPERATIONS, 0); // routed to the shown list
     ASSERT_TRUE(docs->m_showOperations);
     ASSERT_GE(rowOf(nine), 0);
     ASSERT_GE(rowOf(ten), 0);
@@ -366,7 +366,7 @@ TEST_F(DocList, FollowsTheDocumentBroadcasts)
     ASSERT_GE(rowOf(id), 0);
     extGetAppData()->BroadcastMessage(WM_ZEM_DOCSCHANGED, DOCS_DELETED, id);
     EXPECT_EQ(rowOf(id), -1);
-    extGetAppData()->BroadcastMessage(WM_ZEM_DOCSCHANGED, 1, 0);
+    extGetAppData()->BroadcastMessage(WM_ZEM_DOCSCHANGED, DOCS_REREAD, 0);
     EXPECT_GE(rowOf(id), 0);
     // A document of another folder is not added to a folder's view.
     const long folder = showFirstFolder();
@@ -472,11 +472,11 @@ TEST_F(DocList, ClerksPasteRestoreAndEmptyTrashAskTheRightsFirst)
         docs->OnToggleShowOperations();
     ASSERT_GE(rowOf(cut), 0);
     select(docs, {cut});
-    EXPECT_FALSE(enabled(docs, 31046)); // no restore outside the recycle bin
+    EXPECT_FALSE(enabled(docs, ID_DOC_RESTORE)); // no restore outside the recycle bin
     docs->Cut();
     ASSERT_TRUE(showFolder(purchases));
     m_answers = {IDOK};
-    list()->SendMessage(WM_COMMAND, 57637, 0);
+    list()->SendMessage(WM_COMMAND, ID_EDIT_PASTE, 0);
     EXPECT_EQ(folderOf(cut), bank);
     ASSERT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join(QLatin1Char('\n'))); // no question first
     const QString denied = AccessLoadString(IDS_ACCESS_DENIED);
@@ -486,14 +486,14 @@ TEST_F(DocList, ClerksPasteRestoreAndEmptyTrashAskTheRightsFirst)
     ASSERT_TRUE(list()->IsTrashView());
     ASSERT_GE(rowOf(trashed), 0);
     select(list(), {trashed});
-    EXPECT_TRUE(enabled(list(), 31046));
+    EXPECT_TRUE(enabled(list(), ID_DOC_RESTORE));
     m_messages.clear();
-    list()->SendMessage(WM_COMMAND, 31046, 0);
+    list()->SendMessage(WM_COMMAND, ID_DOC_RESTORE, 0);
     EXPECT_GE(rowOf(trashed), 0);
     EXPECT_EQ(m_messages, QStringList{denied});
     m_messages.clear();
     m_answers = {IDOK};
-    list()->SendMessage(WM_COMMAND, 31044, 0);
+    list()->SendMessage(WM_COMMAND, ID_DOC_EMPTY_TRASH, 0);
     EXPECT_EQ(m_messages, QStringList{denied});
     list()->Reload();
     EXPECT_GE(rowOf(trashed), 0);
@@ -637,7 +637,7 @@ TEST_F(DocList, NewOperationFromTheListIsSaved)
         sheet->m_general.SetDlgItemText(1045, QStringLiteral("Внесение в кассу"));
         sheet->PressButton(IDOK);
     });
-    list()->SendMessage(WM_COMMAND, 30988, 0);
+    list()->SendMessage(WM_COMMAND, ID_DOC_NEW_OPERATION, 0);
     Pump();
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
     long id = 0;
@@ -702,7 +702,7 @@ TEST_F(DocList, FolderSheetBindsTheTemplateOrFormOfNewDocuments)
         editorTemplate = sheet.m_general.GetDlgItemText(11083);
         sheet.PressButton(IDCANCEL);
     });
-    list()->SendMessage(WM_COMMAND, 30974, 0);
+    list()->SendMessage(WM_COMMAND, ID_DOC_NEW, 0);
     Pump();
     EXPECT_EQ(editorTemplate, QStringLiteral("Шаблон для папки со свойствами"));
 
@@ -725,7 +725,7 @@ TEST_F(DocList, FolderSheetBindsTheTemplateOrFormOfNewDocuments)
 
     bool formRan = false;
     closeModalTitled(QStringLiteral("Папка %1").arg(folder), &formRan);
-    list()->SendMessage(WM_COMMAND, 30974, 0);
+    list()->SendMessage(WM_COMMAND, ID_DOC_NEW, 0);
     Pump();
     EXPECT_TRUE(formRan);
 
@@ -908,7 +908,7 @@ TEST_F(DocList, AttachedModulesRunAndEditInTheProgram)
 
     selectOnly(moduleId);
     m_messages.clear();
-    files->SendMessage(WM_COMMAND, 30972, 0); // open
+    files->SendMessage(WM_COMMAND, ID_ATTACH_OPEN, 0);
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("attached module ran")});
     EXPECT_TRUE(desktop.isEmpty());
 
@@ -918,22 +918,22 @@ TEST_F(DocList, AttachedModulesRunAndEditInTheProgram)
             bool on = false;
             void Enable(BOOL b) override { on = b; }
         } ui;
-        ui.m_nID = 30981;
-        files->OnCmdMsg(30981, CN_UPDATE_COMMAND_UI, &ui);
+        ui.m_nID = ID_ATTACH_EDIT;
+        files->OnCmdMsg(ID_ATTACH_EDIT, CN_UPDATE_COMMAND_UI, &ui);
         return ui.on;
     };
     // Editing the program's files is a design right: outside design mode even the
     // administrator's command is off and does nothing.
     EXPECT_FALSE(editable());
-    files->SendMessage(WM_COMMAND, 30981, 0);
+    files->SendMessage(WM_COMMAND, ID_ATTACH_EDIT, 0);
     EXPECT_FALSE(editing(module));
     extGetAppData()->m_bDesignMode = true;
     EXPECT_TRUE(editable());
-    files->SendMessage(WM_COMMAND, 30981, 0); // edit
+    files->SendMessage(WM_COMMAND, ID_ATTACH_EDIT, 0);
     EXPECT_TRUE(editing(module));
     selectOnly(compiledId);
     m_messages.clear();
-    files->SendMessage(WM_COMMAND, 30981, 0);
+    files->SendMessage(WM_COMMAND, ID_ATTACH_EDIT, 0);
     EXPECT_EQ(m_messages, QStringList{CResources::LoadString(28115)});
     EXPECT_FALSE(editing(compiled));
     extGetAppData()->m_bDesignMode = false;
@@ -960,13 +960,13 @@ TEST_F(DocList, ClerksEditAttachedModulesOnlyWithTheDesignRight)
     extGetAcl().EnableElement(etDatabase, 4, ACL_COMMON_FLAGS(0xFFFF & ~0x2));
 
     m_messages.clear();
-    files()->SendMessage(WM_COMMAND, 30981, 0);
+    files()->SendMessage(WM_COMMAND, ID_ATTACH_EDIT, 0);
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("Доступ запрещен!")});
     EXPECT_FALSE(editingInTheScriptEditor(module));
 
     extGetAcl().EnableElement(etDatabase, 4, acl0002);
     m_messages.clear();
-    files()->SendMessage(WM_COMMAND, 30981, 0);
+    files()->SendMessage(WM_COMMAND, ID_ATTACH_EDIT, 0);
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
     EXPECT_TRUE(editingInTheScriptEditor(module));
     extGetAppData()->m_bDesignMode = false;
@@ -1000,11 +1000,11 @@ TEST_F(DocList, CutOrCopiedAttachmentsPasteIntoAnotherElement)
 
     ASSERT_TRUE(showFolder(bank));
     m_answers = {IDCANCEL};
-    files()->SendMessage(WM_COMMAND, 57637, 0);
+    files()->SendMessage(WM_COMMAND, ID_EDIT_PASTE, 0);
     EXPECT_EQ(files()->FindRow(quint32(id)), -1);
     m_answers = {IDOK};
     m_messages.clear();
-    files()->SendMessage(WM_COMMAND, 57637, 0);
+    files()->SendMessage(WM_COMMAND, ID_EDIT_PASTE, 0);
     EXPECT_EQ(m_messages, QStringList{CResources::LoadString(28059).arg(1)});
     ASSERT_GE(files()->FindRow(quint32(id)), 0);
     EXPECT_TRUE(files()->CutMarks().empty());
@@ -1015,7 +1015,7 @@ TEST_F(DocList, CutOrCopiedAttachmentsPasteIntoAnotherElement)
     mark(57634); // copy
     ASSERT_TRUE(showFolder(cash));
     m_answers = {IDOK};
-    files()->SendMessage(WM_COMMAND, 57637, 0);
+    files()->SendMessage(WM_COMMAND, ID_EDIT_PASTE, 0);
     EXPECT_EQ(files()->Model()->RowCount(), before + 1); // the copy, a new attachment
     ASSERT_TRUE(showFolder(bank));
     EXPECT_GE(files()->FindRow(quint32(id)), 0);

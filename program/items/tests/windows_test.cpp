@@ -495,11 +495,11 @@ TEST_P(PriceGridTest, TheHistoryKeepsTheDatedEntriesOfAPrice)
         whileModal([&] {
             auto* one = modal<CPriceHistoryItemDlg>();
             ASSERT_TRUE(one);
-            one->SetDlgItemText(11003, QString());
+            one->SetDlgItemText(IDC_PRICE_ITEM_PRICE, QString());
             one->OnOK();
             EXPECT_TRUE(one->GetSafeHwnd()->isVisible()) << "no price";
-            one->SetDlgItemText(11003, QStringLiteral("50"));
-            auto* date = control<QComboBox>(one->GetSafeHwnd(), 1031);
+            one->SetDlgItemText(IDC_PRICE_ITEM_PRICE, QStringLiteral("50"));
+            auto* date = control<QComboBox>(one->GetSafeHwnd(), IDC_PRICE_ITEM_DATE);
             ASSERT_TRUE(date);
             date->setEditText(extFormatDateTime(kToday));
             date->lineEdit()->setModified(true);
@@ -510,8 +510,8 @@ TEST_P(PriceGridTest, TheHistoryKeepsTheDatedEntriesOfAPrice)
         whileModal([&] {
             auto* one = modal<CPriceHistoryItemDlg>();
             ASSERT_TRUE(one);
-            one->SetDlgItemText(11003, QStringLiteral("38"));
-            auto* date = control<QComboBox>(one->GetSafeHwnd(), 1031);
+            one->SetDlgItemText(IDC_PRICE_ITEM_PRICE, QStringLiteral("38"));
+            auto* date = control<QComboBox>(one->GetSafeHwnd(), IDC_PRICE_ITEM_DATE);
             ASSERT_TRUE(date);
             date->setEditText(extFormatDateTime(COleDateTime(2026, 2, 15, 0, 0, 0)));
             date->lineEdit()->setModified(true);
@@ -523,8 +523,8 @@ TEST_P(PriceGridTest, TheHistoryKeepsTheDatedEntriesOfAPrice)
         whileModal([&] {
             auto* one = modal<CPriceHistoryItemDlg>();
             ASSERT_TRUE(one);
-            EXPECT_FALSE(control<QComboBox>(one->GetSafeHwnd(), 1031)->isEnabled()) << "the date stays";
-            one->SetDlgItemText(11003, QStringLiteral("46"));
+            EXPECT_FALSE(control<QComboBox>(one->GetSafeHwnd(), IDC_PRICE_ITEM_DATE)->isEnabled()) << "the date stays";
+            one->SetDlgItemText(IDC_PRICE_ITEM_PRICE, QStringLiteral("46"));
             one->OnOK();
         });
         dlg.OnEdit();

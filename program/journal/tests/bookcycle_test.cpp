@@ -1,6 +1,6 @@
 // One process opens and closes the demo book a hundred times with every program area registered:
 // what the book made goes with it (its caches), and nothing else grows (the context's objects, the
-// releases and hooks the areas registered, the windows).
+// releases and hooks the areas registered, the windows and every widget in them).
 #include "program/shell/tests/scriptprobe.h"
 #include "program/tests/programfixture.h"
 
@@ -28,22 +28,26 @@ const bool g_schemeForCycles = [] {
 }();
 
 struct Counts {
-    size_t contextObjects, bookReleases, areaReleases, exitHooks, windows;
+    size_t contextObjects, bookReleases, areaReleases, exitHooks, windows, widgets;
     bool operator==(const Counts&) const = default;
 };
 
 void PrintTo(const Counts& c, std::ostream* out)
 {
     *out << "context " << c.contextObjects << ", book releases " << c.bookReleases << ", area releases "
-         << c.areaReleases << ", exit hooks " << c.exitHooks << ", windows " << c.windows;
+         << c.areaReleases << ", exit hooks " << c.exitHooks << ", windows " << c.windows << ", widgets " << c.widgets;
 }
 
 Counts counts()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const CAreaEvents& factories = extAreaEvents();
-    return {ZemContext::current().size(), extBookCacheReleases().size(), factories.releaseCaches.size(),
-            factories.exitInstance.size(), size_t(QApplication::topLevelWidgets().size())};
+    return {ZemContext::current().size(),
+            extBookCacheReleases().size(),
+            factories.releaseCaches.size(),
+            factories.exitInstance.size(),
+            size_t(QApplication::topLevelWidgets().size()),
+            size_t(QApplication::allWidgets().size())};
 }
 
 class BookCycle : public WholeProgramTest {

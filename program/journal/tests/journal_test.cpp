@@ -703,7 +703,7 @@ TEST_F(Journal, DocumentMessagesReloadAppendAndFree)
     EXPECT_EQ(m_journal->RowCount(), 2);
     // Reload: the query's order.
     const long third = save(QStringLiteral("Ранняя в папке"), 1, {{"62", "90", 9}});
-    m_journal->WindowProc(WM_ZEM_DOCSCHANGED, 1, 0);
+    m_journal->WindowProc(WM_ZEM_DOCSCHANGED, DOCS_REREAD, 0);
     EXPECT_EQ(ids(), (std::vector<long>{third, first, second}));
     // 255: any document may have changed; the rows go.
     m_journal->WindowProc(WM_ZEM_DOCSCHANGED, DOCS_ALL, 0);

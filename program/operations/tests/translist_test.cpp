@@ -8,11 +8,9 @@
 #include "data/reference/agents.h"
 #include "data/reference/currencies.h"
 #include "platform/ui/modal.h"
-#include "program/accounts/currency.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
-#include "program/shell/objecthooks.h"
 
 namespace {
 
@@ -52,12 +50,8 @@ protected:
             m_probe.reset(); // scripts let go of their objects first
             if (m_op)
                 m_op->ExternalRelease();
-            COperationHash::RemoveAll();
-            for (const auto& release : extAreaEvents().releaseCaches)
-                release();
-            CCurrencyHash::ReleaseAll();
-            AfxSetMessageBoxHook(nullptr);
         }
+        // The fixture's context ends the book's caches and the message-box hook with it.
         DbFixture::TearDown();
     }
     ScriptProbe& probe()

@@ -86,7 +86,7 @@ TEST_F(FrameServices, ObjectBrowserOpensFromTheMainWindowAndClosesWithTheFloatin
 {
     ASSERT_TRUE(Start({DemoUdl()}));
     CMainFrame* frame = extGetMainFrame();
-    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 2, 0), 0);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, FLOAT_OBJECT_BROWSER, 0), 0);
     QAction* browse = updatedMenuCommand(ID_OBJECT_BROWSER);
     ASSERT_NE(browse, nullptr);
     browse->trigger();
@@ -95,14 +95,14 @@ TEST_F(FrameServices, ObjectBrowserOpensFromTheMainWindowAndClosesWithTheFloatin
     ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(browser->widget()->isVisible());
     EXPECT_GT(browser->Libraries()->count(), 0);
-    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 2, 0), 1);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, FLOAT_OBJECT_BROWSER, 0), 1);
     // Asked again (the script editor's button sends the same command), the same window.
     frame->SendMessage(WM_COMMAND, ID_OBJECT_BROWSER, 0);
     EXPECT_EQ(frame->ObjectBrowser(), browser);
 
     frame->SendMessage(WM_COMMAND, ID_CLOSE_FLOATING, 0);
     EXPECT_EQ(frame->ObjectBrowser(), nullptr);
-    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 2, 0), 0);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, FLOAT_OBJECT_BROWSER, 0), 0);
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
@@ -112,7 +112,7 @@ TEST_F(FrameServices, PropertyPaneIsShownAndHiddenFromTheViewMenu)
 {
     ASSERT_TRUE(Start({DemoUdl()}));
     CMainFrame* frame = extGetMainFrame();
-    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 1, 0), 0);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, FLOAT_PROPERTY_PANE, 0), 0);
     QAction* pane = updatedMenuCommand(ID_PROPERTY_PANE);
     ASSERT_NE(pane, nullptr);
     pane->trigger();
@@ -122,7 +122,7 @@ TEST_F(FrameServices, PropertyPaneIsShownAndHiddenFromTheViewMenu)
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(dock->parentWidget(), frame->mainWindow());
     EXPECT_TRUE(dock->isVisible());
-    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 1, 0), 1);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, FLOAT_PROPERTY_PANE, 0), 1);
     EXPECT_TRUE(updatedMenuCommand(ID_PROPERTY_PANE)->isChecked());
     // Docked in the window, it still follows the active view on every idle pass.
     frame->mainWindow()->addDockWidget(Qt::LeftDockWidgetArea, dock);
@@ -132,12 +132,12 @@ TEST_F(FrameServices, PropertyPaneIsShownAndHiddenFromTheViewMenu)
     updatedMenuCommand(ID_PROPERTY_PANE)->trigger();
     Pump();
     EXPECT_FALSE(dock->isVisible());
-    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 1, 0), 0);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, FLOAT_PROPERTY_PANE, 0), 0);
     frame->SendMessage(WM_COMMAND, ID_PROPERTY_PANE, 0);
-    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 1, 0), 1);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, FLOAT_PROPERTY_PANE, 0), 1);
     frame->SendMessage(WM_COMMAND, ID_CLOSE_FLOATING, 0);
     EXPECT_EQ(frame->PropertyPane(), nullptr);
-    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, 1, 0), 0);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, FLOAT_PROPERTY_PANE, 0), 0);
 }
 
 // Message 0x4AE names the references whose caches live above the shell through the names their
@@ -209,7 +209,7 @@ TEST_F(FrameServices, PeriodObjectIsACopyOfTheWorkPeriod)
     area->m_period.SetMonth(2026, 3);
     CObjectRequest request{12, 0};
     auto* period = reinterpret_cast<IDispatch*>(
-        extGetMainFrame()->SendMessage(WM_ZEM_GETOBJECT, 1, reinterpret_cast<LPARAM>(&request)));
+        extGetMainFrame()->SendMessage(WM_ZEM_GETOBJECT, GETOBJECT_REQUEST, reinterpret_cast<LPARAM>(&request)));
     ASSERT_NE(period, nullptr);
     ScriptProbe probe;
     probe.Add(QStringLiteral("p"), period);

@@ -362,18 +362,19 @@ TEST_F(WorkArea, TheFramesMessagesAnswerAsTheyShould)
     m_app->OpenDocumentFile(DemoUdl());
     ASSERT_TRUE(extGetWorkArea()->m_bOpen);
 
-    auto* dispatch =
-        reinterpret_cast<IDispatch*>(frame->SendMessage(WM_ZEM_GETOBJECT, 1, reinterpret_cast<LPARAM>(&account)));
+    auto* dispatch = reinterpret_cast<IDispatch*>(
+        frame->SendMessage(WM_ZEM_GETOBJECT, GETOBJECT_REQUEST, reinterpret_cast<LPARAM>(&account)));
     ASSERT_NE(dispatch, nullptr);
     dispatch->Release();
     CObjectRequest self{etDatabase, 0};
-    dispatch = reinterpret_cast<IDispatch*>(frame->SendMessage(WM_ZEM_GETOBJECT, 1, reinterpret_cast<LPARAM>(&self)));
+    dispatch = reinterpret_cast<IDispatch*>(
+        frame->SendMessage(WM_ZEM_GETOBJECT, GETOBJECT_REQUEST, reinterpret_cast<LPARAM>(&self)));
     ASSERT_NE(dispatch, nullptr);
     dispatch->Release();
     CObjectRequest none{etFolder, 0};
-    EXPECT_EQ(frame->SendMessage(WM_ZEM_GETOBJECT, 1, reinterpret_cast<LPARAM>(&none)), 0);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_GETOBJECT, GETOBJECT_REQUEST, reinterpret_cast<LPARAM>(&none)), 0);
     EXPECT_EQ(frame->SendMessage(WM_ZEM_GETOBJECT, 2, reinterpret_cast<LPARAM>(&account)), 0);
-    EXPECT_EQ(frame->SendMessage(WM_ZEM_GETOBJECT, 1, 0), 0);
+    EXPECT_EQ(frame->SendMessage(WM_ZEM_GETOBJECT, GETOBJECT_REQUEST, 0), 0);
 
     struct TextCase {
         WPARAM kind;
