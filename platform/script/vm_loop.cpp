@@ -280,6 +280,8 @@ void Vm::execute(size_t entryDepth)
             const Instr* inp;
             VARIANT* addDst;
             Instr unfused; // a fused instruction's general case, run by the unfused code
+// A computed goto runs no destructors: an instruction that holds a guard (or anything else
+// with a destructor) closes its block before it jumps on, or what the guard holds is lost.
 #define VBS_NEXT                                                                                                       \
     do {                                                                                                               \
         inp = ip++;                                                                                                    \
@@ -417,10 +419,12 @@ void Vm::execute(size_t entryDepth)
                 }
                 L_SetGlobal : {
                     m_sp = sp;
-                    VARIANT v = *--m_sp;
-                    m_sp->vt = VT_EMPTY;
-                    ValueGuard guard(v);
-                    storeGlobal(in.a, v, true);
+                    {
+                        VARIANT v = *--m_sp;
+                        m_sp->vt = VT_EMPTY;
+                        ValueGuard guard(v);
+                        storeGlobal(in.a, v, true);
+                    }
                     VBS_NEXT_SLOW;
                 }
                 L_RefGlobal : {
@@ -545,30 +549,34 @@ void Vm::execute(size_t entryDepth)
                 L_ConcatLocal:
                 L_ConcatGlobal : {
                     m_sp = sp;
-                    VARIANT popped;
-                    const VARIANT* src = inPlaceOperand(in, *f, m_sp, popped);
-                    ValueGuard guard(popped);
-                    VARIANT& dst =
-                        in.op == OpCode::ConcatLocal ? derefMut(f->base[in.a]) : derefMut(m_globals[in.a].value);
-                    if (dst.vt == VT_BSTR && src->vt == VT_BSTR && src->bstrVal != dst.bstrVal) {
-                        // Text onto a variable's own text: appended in its block, which the
-                        // allocator mostly grows in place, rather than copied whole each time.
-                        UINT added = SysStringLen(src->bstrVal);
-                        if (size_t(SysStringLen(dst.bstrVal)) + added > kMaxStringLength
-                            || !BstrAppend(&dst.bstrVal, src->bstrVal, added)) [[unlikely]]
-                            throwError(ErrOutOfString);
-                        VBS_NEXT_SLOW;
-                    }
-                    VARIANT r;
-                    r.vt = VT_EMPTY;
-                    opConcat(r, dst, *src);
-                    if (dst.vt == VT_BSTR) {
-                        // Text grown into text (the result is text or Null): nothing to convert,
-                        // no array to mind, so the old text goes straight.
-                        SysFreeString(dst.bstrVal);
-                        dst = r;
-                    } else {
-                        letPopped(dst, r);
+                    {
+                        // The guard's block closes before the jump to the next instruction
+                        // (see VBS_NEXT): the popped part is freed here.
+                        VARIANT popped;
+                        const VARIANT* src = inPlaceOperand(in, *f, m_sp, popped);
+                        ValueGuard guard(popped);
+                        VARIANT& dst =
+                            in.op == OpCode::ConcatLocal ? derefMut(f->base[in.a]) : derefMut(m_globals[in.a].value);
+                        if (dst.vt == VT_BSTR && src->vt == VT_BSTR && src->bstrVal != dst.bstrVal) {
+                            // Text onto a variable's own text: appended in its block, which the
+                            // allocator mostly grows in place, rather than copied whole each time.
+                            UINT added = SysStringLen(src->bstrVal);
+                            if (size_t(SysStringLen(dst.bstrVal)) + added > kMaxStringLength
+                                || !BstrAppend(&dst.bstrVal, src->bstrVal, added)) [[unlikely]]
+                                throwError(ErrOutOfString);
+                        } else {
+                            VARIANT r;
+                            r.vt = VT_EMPTY;
+                            opConcat(r, dst, *src);
+                            if (dst.vt == VT_BSTR) {
+                                // Text grown into text (the result is text or Null): nothing to
+                                // convert, no array to mind, so the old text goes straight.
+                                SysFreeString(dst.bstrVal);
+                                dst = r;
+                            } else {
+                                letPopped(dst, r);
+                            }
+                        }
                     }
                     VBS_NEXT_SLOW;
                 }
