@@ -19,7 +19,9 @@ PROGRAMS=("$@")
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=CI -DZEM_SANITIZE=address,undefined -DZEM_WERROR=OFF >/dev/null
 cmake --build "$BUILD" -j"$JOBS" --target "${PROGRAMS[@]}"
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1}
+# A refused allocation returns null, as it does without the sanitizer, rather than ending the
+# program: the text allocator reports it to scripts as out of string space, and a test checks so.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen ZEMVIK_SOURCE_DIR="$PWD"
 SEED=${ZEMVIK_SHUFFLE_SEED:-$(($(date +%s) % 99999 + 1))}
