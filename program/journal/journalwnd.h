@@ -50,6 +50,7 @@ enum : UINT {
 // Strings and resources of the journal.
 enum : UINT {
     IDR_JOURNAL_MENU = 805,
+    IDC_JOURNAL = 1104, // the journal window's own id
     IDS_FILLING_JOURNAL = 22100,
     IDS_JRN_TITLE_MARK = 23242,
     IDS_JRN_TITLE_LABEL = 23202,
