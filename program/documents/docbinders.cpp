@@ -35,7 +35,7 @@ END_MESSAGE_MAP()
 
 QTreeWidget* CDocBindersDlg::list() const
 {
-    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(11000));
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(IDC_DOC_BINDERS_LIST));
 }
 
 void CDocBindersDlg::addRow(long id, const QString& name, const QString& tag, int image)
@@ -49,7 +49,7 @@ BOOL CDocBindersDlg::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
     if (const COperation* op = COperationHash::Find(m_document))
-        SetDlgItemText(11064, op->m_name);
+        SetDlgItemText(IDC_DOC_BINDERS_DOCUMENT, op->m_name);
     SetWindowText(GetWindowText().replace(QStringLiteral("%1"), QString::number(m_document)));
     QTreeWidget* binders = list();
     binders->setFont(extGetAppData()->GetUIFont());

@@ -10,6 +10,8 @@ class QTreeWidget;
 
 enum : UINT {
     IDD_DOC_BINDERS = 454,
+    IDC_DOC_BINDERS_DOCUMENT = 11064, // the document's name over the list of its binders
+    IDC_DOC_BINDERS_LIST = 11000,
     IDS_BINDER_COLUMNS = 22227, // "Name|Tag"
     IDS_ALREADY_IN_BINDER = 28263,
     IDS_CONFIRM_FROM_BINDER = 28527,

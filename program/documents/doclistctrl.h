@@ -8,6 +8,7 @@
 
 #include "platform/ui/wnd.h"
 #include "program/workview/complistctrl.h"
+#include "program/workview/tabview.h"
 
 class COperation;
 
@@ -15,15 +16,12 @@ class COperation;
 enum : UINT {
     ID_DOC_OPEN = 30958,
     ID_DOC_EDIT = 30965,
-    ID_DOC_NEW = 30974,
     ID_DOC_NEW_WIZARD = 30987,
     ID_DOC_NEW_OPERATION = 30988,
     ID_DOC_NEW_FROM_TEMPLATE = 30989,
     ID_DOC_SHOW_OPERATIONS = 30992,
-    ID_DOC_DELETE = 30996,
     ID_DOC_LINK_MAP = 30997,
     ID_DOC_EMPTY_TRASH = 31044,
-    ID_DOC_RESTORE = 31046,
     ID_DOC_BINDERS = 31058,
     ID_DOC_RENAME = 33013,
     ID_DOC_TO_FAVORITES = 33350,

@@ -36,8 +36,11 @@ BOOL CDocumentPP1::OnInitDialog()
 {
     CHCPropertyPage::OnInitDialog();
     SetDlgItemText(IDC_BOLD_CAPTION, m_name);
-    const std::pair<int, const QString*> shown[] = {
-        {11064, &m_date}, {11065, &m_folder}, {1083, &m_template}, {1084, &m_state}, {1085, &m_code}};
+    const std::pair<int, const QString*> shown[] = {{IDC_DOCUMENT_DATE, &m_date},
+                                                    {IDC_DOCUMENT_FOLDER, &m_folder},
+                                                    {IDC_DOCUMENT_TEMPLATE, &m_template},
+                                                    {IDC_DOCUMENT_STATE, &m_state},
+                                                    {IDC_DOCUMENT_CODE, &m_code}};
     for (const auto& [control, text] : shown)
         if (!text->isEmpty())
             SetDlgItemText(control, *text);

@@ -7,6 +7,11 @@
 
 enum : UINT {
     IDD_DOCUMENT_PAGE = 508,
+    IDC_DOCUMENT_DATE = 11064, // what the book records of the document
+    IDC_DOCUMENT_FOLDER = 11065,
+    IDC_DOCUMENT_TEMPLATE = 1083,
+    IDC_DOCUMENT_STATE = 1084,
+    IDC_DOCUMENT_CODE = 1085,
     IDS_DOCUMENT_CAPTION = 22024, // "... %1" with the document id
     IDS_READ_ONLY_SUFFIX = 22004, // " (только чтение)"
     IDS_ELEMENT_NOT_FOUND = 28537,

@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr int kFieldIds[3] = {1021, 1027, 1031};
-constexpr int kOperatorIds[3] = {1022, 1028, 1032};
-constexpr int kLabelIds[3] = {1025, 1029, 1033};
-constexpr int kValueIds[3] = {11004, 11005, 11006};
+constexpr int kFieldIds[3] = {IDC_FIND_FIELD_1, IDC_FIND_FIELD_2, IDC_FIND_FIELD_3};
+constexpr int kOperatorIds[3] = {IDC_FIND_OPERATOR_1, IDC_FIND_OPERATOR_2, IDC_FIND_OPERATOR_3};
+constexpr int kLabelIds[3] = {IDC_FIND_LABEL_1, IDC_FIND_LABEL_2, IDC_FIND_LABEL_3};
+constexpr int kValueIds[3] = {IDC_FIND_VALUE_1, IDC_FIND_VALUE_2, IDC_FIND_VALUE_3};
 constexpr WPARAM kPathMark = 26031999;
 
 } // namespace

@@ -54,7 +54,7 @@ public:
     {
         CHCPropertyPage::OnInitDialog();
         SetDlgItemText(IDC_BOLD_CAPTION, m_name);
-        SetDlgItemText(11064, m_kindText);
+        SetDlgItemText(IDC_STD_REPORT_KIND, m_kindText);
         if (m_readOnly || extIsReadOnly())
             DisableControls();
         return TRUE;
@@ -62,9 +62,9 @@ public:
     void DoDataExchange(CDataExchange* pDX) override
     {
         CHCPropertyPage::DoDataExchange(pDX);
-        DDX_Text(pDX, 1045, m_name);
+        DDX_Text(pDX, IDC_STD_REPORT_NAME, m_name);
         DDV_MaxChars(pDX, m_name, 255);
-        DDX_Text(pDX, 3008, m_memo);
+        DDX_Text(pDX, IDC_STD_REPORT_MEMO, m_memo);
         DDV_MaxChars(pDX, m_memo, 255);
     }
     const DWORD* GetHelpIDs() override { return nullptr; }
@@ -128,28 +128,29 @@ BOOL CExternalPP1::OnInitDialog()
 void CExternalPP1::DoDataExchange(CDataExchange* pDX)
 {
     CHCPropertyPage::DoDataExchange(pDX);
-    DDX_Text(pDX, 1045, m_name);
+    DDX_Text(pDX, IDC_EXTERNAL_NAME, m_name);
     DDV_MaxChars(pDX, m_name, 255);
-    DDX_Text(pDX, 3008, m_memo);
+    DDX_Text(pDX, IDC_EXTERNAL_MEMO, m_memo);
     DDV_MaxChars(pDX, m_memo, 255);
-    DDX_Text(pDX, 11061, m_file);
+    DDX_Text(pDX, IDC_EXTERNAL_FILE, m_file);
     DDV_MaxChars(pDX, m_file, 255);
 }
 
 void CExternalPP1::ShowFileInfo()
 {
     const QString full = ResolveExternalPath(m_file);
-    SetDlgItemText(1073, full);
+    SetDlgItemText(IDC_EXTERNAL_PATH, full);
     const QFileInfo info(full);
     if (!full.isEmpty() && info.isFile()) {
-        SetDlgItemText(11064, ExternalSizeText(info.size()));
-        SetDlgItemText(1083, timeText(info.lastModified()));
-        SetDlgItemText(11065, timeText(info.birthTime().isValid() ? info.birthTime() : info.metadataChangeTime()));
+        SetDlgItemText(IDC_EXTERNAL_SIZE, ExternalSizeText(info.size()));
+        SetDlgItemText(IDC_EXTERNAL_MODIFIED, timeText(info.lastModified()));
+        SetDlgItemText(IDC_EXTERNAL_CREATED,
+                       timeText(info.birthTime().isValid() ? info.birthTime() : info.metadataChangeTime()));
     } else {
-        for (int control : {11064, 1083, 11065})
+        for (int control : {IDC_EXTERNAL_SIZE, IDC_EXTERNAL_MODIFIED, IDC_EXTERNAL_CREATED})
             SetDlgItemText(control, QStringLiteral("???"));
     }
-    if (auto* icon = qobject_cast<QLabel*>(GetDlgItemWidget(1082))) {
+    if (auto* icon = qobject_cast<QLabel*>(GetDlgItemWidget(IDC_EXTERNAL_ICON))) {
         const QIcon picture = m_fileKind == 0 && info.isFile()
                                   ? QFileIconProvider().icon(info)
                                   : extGetAppData()->GetSys16ImageList().ExtractIcon(m_fileKind ? 4 : 0);

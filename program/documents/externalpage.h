@@ -10,7 +10,18 @@ struct CExternalElem;
 
 enum : UINT {
     IDD_EXTERNAL_PAGE = 511,
+    IDC_EXTERNAL_NAME = 1045,
+    IDC_EXTERNAL_MEMO = 3008,
+    IDC_EXTERNAL_FILE = 11061, // the stored path, as the user gave it
+    IDC_EXTERNAL_ICON = 1082, // what the file on disk says of itself: icon, full path, size, times
+    IDC_EXTERNAL_PATH = 1073,
+    IDC_EXTERNAL_SIZE = 11064,
+    IDC_EXTERNAL_MODIFIED = 1083,
+    IDC_EXTERNAL_CREATED = 11065,
     IDD_STD_REPORT_PAGE = 547,
+    IDC_STD_REPORT_NAME = 1045,
+    IDC_STD_REPORT_MEMO = 3008,
+    IDC_STD_REPORT_KIND = 11064,
     IDS_EXTERNAL_CAPTION = 22079, // the attachment's sheet, "... %1" with its id
     IDS_REPORT_CAPTION = 22007, // the report's sheet, "... %1" with its id
     IDC_EXTERNAL_BROWSE = 1051,

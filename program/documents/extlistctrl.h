@@ -7,6 +7,7 @@
 #include "data/documents/externals.h"
 #include "platform/core/datetime.h"
 #include "program/documents/elemlistctrl.h"
+#include "program/workview/tabview.h"
 
 #include <functional>
 
@@ -21,11 +22,9 @@ enum : UINT {
     IDS_CONFIRM_COPY_FILES = 28067, // 28066 is the refused template application's
     IDS_FILES_FILTER = 22989,
     // The attachment list's commands.
-    ID_ATTACH_ADD = 30971,
     ID_ATTACH_OPEN = 30972,
     ID_ATTACH_OPEN2 = 30980, // a second id of the same open
     ID_ATTACH_EDIT = 30981,
-    ID_ATTACH_DELETE = 31024,
     ID_ATTACH_SHARE = 31063,
 };
 

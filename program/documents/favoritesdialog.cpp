@@ -9,7 +9,7 @@
 
 QTreeWidget* CAddToFavoritesDocDialog::tree() const
 {
-    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(11000));
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(IDC_FAVORITES_FOLDERS));
 }
 
 BOOL CAddToFavoritesDocDialog::OnInitDialog()

@@ -6,7 +6,10 @@
 
 class QTreeWidget;
 
-enum : UINT { IDD_ADD_TO_FAVORITES = 447 };
+enum : UINT {
+    IDD_ADD_TO_FAVORITES = 447,
+    IDC_FAVORITES_FOLDERS = 11000,
+};
 
 class CAddToFavoritesDocDialog : public CHCDialog {
 public:

@@ -57,7 +57,7 @@ UINT sheetCaption(short type)
 // ---- the general page --------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CFormItemPP1, CHCPropertyPage)
-ON_BN_CLICKED(1051, OnBrowse)
+ON_BN_CLICKED(IDC_FORM_ITEM_BROWSE, OnBrowse)
 ON_BN_CLICKED(IDC_FORM_FOLDER_DOTS, OnFolder)
 END_MESSAGE_MAP()
 
@@ -69,7 +69,7 @@ CFormItemPP1::CFormItemPP1(const CFormItem& item)
 
 QComboBox* CFormItemPP1::autonumCombo() const
 {
-    return qobject_cast<QComboBox*>(GetDlgItemWidget(1031));
+    return qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_FORM_ITEM_NUMBERING));
 }
 
 BOOL CFormItemPP1::OnInitDialog()
@@ -78,7 +78,9 @@ BOOL CFormItemPP1::OnInitDialog()
     SetDlgItemText(IDC_BOLD_CAPTION, m_name);
     // Sheets and modules have no short name, tag, numbering or folder.
     if (isSheetOrModule(m_type)) {
-        for (int id : {1083, 1046, 11065, 11066, 1084, 1036, 1031, 1038, int(IDC_FORM_FOLDER_DOTS)})
+        for (int id : {IDC_FORM_ITEM_SHORT_NAME_LABEL, IDC_FORM_ITEM_SHORT_NAME, IDC_FORM_ITEM_TAG_LABEL,
+                       IDC_FORM_ITEM_NUMBERING_LABEL, IDC_FORM_ITEM_FOLDER_LABEL, IDC_FORM_ITEM_TAG,
+                       IDC_FORM_ITEM_NUMBERING, IDC_FORM_ITEM_FOLDER, IDC_FORM_FOLDER_DOTS})
             if (CWnd* control = GetDlgItem(id)) {
                 control->EnableWindow(FALSE);
                 control->ShowWindow(0);
@@ -102,15 +104,15 @@ BOOL CFormItemPP1::OnInitDialog()
 void CFormItemPP1::DoDataExchange(CDataExchange* pDX)
 {
     CHCPropertyPage::DoDataExchange(pDX);
-    DDX_Text(pDX, 1045, m_name);
+    DDX_Text(pDX, IDC_FORM_ITEM_NAME, m_name);
     DDV_MaxChars(pDX, m_name, 255);
-    DDX_Text(pDX, 1046, m_shortName);
+    DDX_Text(pDX, IDC_FORM_ITEM_SHORT_NAME, m_shortName);
     DDV_MaxChars(pDX, m_shortName, 16);
-    DDX_Text(pDX, 11061, m_fileName);
+    DDX_Text(pDX, IDC_FORM_ITEM_FILE, m_fileName);
     DDV_MaxChars(pDX, m_fileName, 255);
-    DDX_Text(pDX, 3008, m_memo);
+    DDX_Text(pDX, IDC_FORM_ITEM_MEMO, m_memo);
     DDV_MaxChars(pDX, m_memo, 255);
-    DDX_Text(pDX, 1036, m_tag);
+    DDX_Text(pDX, IDC_FORM_ITEM_TAG, m_tag);
     DDV_MaxChars(pDX, m_tag, 50);
     if (pDX->m_bSaveAndValidate)
         m_autonumId = autonumCombo()->currentData().toLongLong();
@@ -119,7 +121,7 @@ void CFormItemPP1::DoDataExchange(CDataExchange* pDX)
 void CFormItemPP1::showFolder()
 {
     CNode* folder = m_folderId ? CElementRegistry::GetFolderNode(m_folderId) : nullptr;
-    SetDlgItemText(1038, folder ? folder->m_name : QString());
+    SetDlgItemText(IDC_FORM_ITEM_FOLDER, folder ? folder->m_name : QString());
 }
 
 void CFormItemPP1::OnFolder()
@@ -135,9 +137,10 @@ void CFormItemPP1::OnFolder()
 void CFormItemPP1::ShowFileInfo()
 {
     const QString full = ResolveExternalPath(m_fileName);
-    SetDlgItemText(1073, full);
+    SetDlgItemText(IDC_FORM_ITEM_PATH, full);
     const QFileInfo info(full);
-    SetDlgItemText(11064, !full.isEmpty() && info.isFile() ? ExternalSizeText(info.size()) : QStringLiteral("???"));
+    SetDlgItemText(IDC_FORM_ITEM_SIZE,
+                   !full.isEmpty() && info.isFile() ? ExternalSizeText(info.size()) : QStringLiteral("???"));
 }
 
 void CFormItemPP1::OnBrowse()
@@ -160,14 +163,14 @@ void CFormItemPP1::OnBrowse()
 
 BEGIN_MESSAGE_MAP(CFormLinksPP2, CHCPropertyPage)
 ON_BN_CLICKED(ID_LIST_ADD, OnAddIncoming)
-ON_BN_CLICKED(30113, OnAddOutgoing)
+ON_BN_CLICKED(IDC_FORM_LINKS_ADD_OUTGOING, OnAddOutgoing)
 ON_BN_CLICKED(ID_LIST_DELETE, OnRemoveIncoming)
-ON_BN_CLICKED(30114, OnRemoveOutgoing)
+ON_BN_CLICKED(IDC_FORM_LINKS_REMOVE_OUTGOING, OnRemoveOutgoing)
 END_MESSAGE_MAP()
 
 QTreeWidget* CFormLinksPP2::list(bool incoming) const
 {
-    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(incoming ? 11000 : 11001));
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(incoming ? IDC_FORM_LINKS_INCOMING : IDC_FORM_LINKS_OUTGOING));
 }
 
 void CFormLinksPP2::addRow(QTreeWidget* l, long id)

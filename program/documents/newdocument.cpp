@@ -58,7 +58,7 @@ void openForm(long folder, long form, long templateId)
 
 QTreeWidget* listOf(const CWnd* page)
 {
-    return qobject_cast<QTreeWidget*>(page->GetDlgItemWidget(11000));
+    return qobject_cast<QTreeWidget*>(page->GetDlgItemWidget(IDC_DOC_WIZARD_LIST));
 }
 
 void prepareList(QTreeWidget* list, UINT captions)
@@ -167,8 +167,8 @@ LRESULT CDocWizardPP1::OnWizardNext()
 }
 
 BEGIN_MESSAGE_MAP(CDocWizardPP2, CPropertyPage)
-ON_BN_CLICKED(11008, OnWithout)
-ON_BN_CLICKED(11009, OnWith)
+ON_BN_CLICKED(IDC_DOC_WIZARD_WITHOUT, OnWithout)
+ON_BN_CLICKED(IDC_DOC_WIZARD_WITH, OnWith)
 END_MESSAGE_MAP()
 
 QTreeWidget* CDocWizardPP2::list() const
@@ -223,9 +223,9 @@ void CDocWizardPP2::ApplyChoice()
     const bool any = templates->topLevelItemCount() > 0;
     if (!any)
         m_withTemplate = false;
-    button(this, 11009)->setEnabled(any);
-    button(this, 11008)->setChecked(!m_withTemplate);
-    button(this, 11009)->setChecked(m_withTemplate);
+    button(this, IDC_DOC_WIZARD_WITH)->setEnabled(any);
+    button(this, IDC_DOC_WIZARD_WITHOUT)->setChecked(!m_withTemplate);
+    button(this, IDC_DOC_WIZARD_WITH)->setChecked(m_withTemplate);
     templates->setEnabled(m_withTemplate);
     if (m_withTemplate) {
         templates->setCurrentItem(templates->topLevelItem(0));

@@ -13,6 +13,9 @@ class QTreeWidget;
 enum : UINT {
     IDD_DOC_WIZARD_FORM = 538,
     IDD_DOC_WIZARD_TEMPLATE = 576,
+    IDC_DOC_WIZARD_LIST = 11000, // both pages' list: the forms, then the templates of the chosen form
+    IDC_DOC_WIZARD_WITHOUT = 11008,
+    IDC_DOC_WIZARD_WITH = 11009,
     IDS_WIZARD_TITLE = 22040,
     IDS_WIZARD_SUBTITLE = 22041,
     IDS_WIZARD_COLUMNS = 22045, // "Form|Memo" (22046 the template page's)

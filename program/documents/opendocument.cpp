@@ -34,13 +34,13 @@ BOOL CDocTrashDialog::OnInitDialog()
     info.ID = m_id;
     if (info.DB_Load() == LoadResultLoaded) {
         SetDlgItemText(IDC_BOLD_CAPTION, info.Name.toQString());
-        SetDlgItemText(1031, dateText(info.DeleteTime));
-        SetDlgItemText(11064, dateText(info.Date));
-        SetDlgItemText(11065, info.UserName.toQString());
-        SetDlgItemText(1083, info.Tag.toQString());
+        SetDlgItemText(IDC_DOC_TRASH_DELETED, dateText(info.DeleteTime));
+        SetDlgItemText(IDC_DOC_TRASH_DATE, dateText(info.Date));
+        SetDlgItemText(IDC_DOC_TRASH_USER, info.UserName.toQString());
+        SetDlgItemText(IDC_DOC_TRASH_TAG, info.Tag.toQString());
         if (info.FolderID)
             if (CNode* folder = CElementRegistry::GetFolderNode(info.FolderID))
-                SetDlgItemText(11067, folder->m_name);
+                SetDlgItemText(IDC_DOC_TRASH_FOLDER, folder->m_name);
     }
     if (extIsReadOnly())
         AfxDisableControls(this);

@@ -8,6 +8,11 @@ struct IDispatch;
 
 enum : UINT {
     IDD_DOC_TRASH = 558,
+    IDC_DOC_TRASH_DELETED = 1031, // when it went to the trash
+    IDC_DOC_TRASH_DATE = 11064, // the document's own date
+    IDC_DOC_TRASH_USER = 11065,
+    IDC_DOC_TRASH_TAG = 1083,
+    IDC_DOC_TRASH_FOLDER = 11067,
     IDS_DOC_TRASH_CAPTION = 22029, // "... %1" with the document id
     IDS_VIEW_DOCUMENT_DENIED = 28117, // "Просмотр документа или операции запрещен."
 };

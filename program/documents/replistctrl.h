@@ -6,6 +6,7 @@
 
 #include "data/access/acl.h"
 #include "program/documents/elemlistctrl.h"
+#include "program/workview/tabview.h"
 
 #include <map>
 
@@ -29,14 +30,12 @@ enum : UINT {
     IDS_CONFIRM_DELETE_REPORTS = 28223,
     // The report list's commands.
     ID_REP_OPEN = 30973,
-    ID_REP_NEW = 30976,
     ID_REP_ADD_FILES = 30978,
     ID_REP_NEW_CHESS = 30984,
     ID_REP_NEW_CROSS = 30985,
     ID_REP_NEW_JOURNAL = 30986,
     ID_REP_NEW_DEFINED = 30999,
     ID_REP_EDIT = 31023,
-    ID_REP_DELETE = 31033,
     ID_REP_FOR_ALL = 31056,
     IDS_CONFIRM_UNFAVOR_REPORTS = 22802,
     IDR_REPORT_LIST_MENU = 812,

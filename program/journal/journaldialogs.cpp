@@ -90,7 +90,7 @@ void CJrnListDialog::OnAddSnapControls()
     AddSnap(IDC_JRN_ENT_GRID, 15);
     AddSnap(IDOK, 12);
     AddSnap(IDCANCEL, 12);
-    AddSnap(11001, 7);
+    AddSnap(IDC_JRN_LIST_BUTTONS, 7);
     AddSnap(IDC_TOTAL_LABEL, 9);
     AddSnap(IDC_TOTAL, 9);
 }
@@ -98,7 +98,7 @@ void CJrnListDialog::OnAddSnapControls()
 BOOL CJrnListDialog::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
-    m_buttons.SubclassDlgItem(11001, this);
+    m_buttons.SubclassDlgItem(IDC_JRN_LIST_BUTTONS, this);
     m_titleFormat = m_buttons.Caption();
     SetList(m_list);
     m_listGrid.Resize();
@@ -296,7 +296,7 @@ CJrnCurrencyDlg::CJrnCurrencyDlg(CTransCurrencies* parts, bool readOnly)
 BOOL CJrnCurrencyDlg::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
-    m_buttons.SubclassDlgItem(11001, this);
+    m_buttons.SubclassDlgItem(IDC_JRN_CURRENCY_BUTTONS, this);
     QWidget* place = GetDlgItemWidget(IDC_PARTS_PLACE);
     const QRect rect = place ? place->geometry() : QRect(7, 24, 300, 120);
     if (place)

@@ -14,7 +14,9 @@ class CTransaction;
 
 enum : UINT {
     IDD_JRN_LIST = 518,
+    IDC_JRN_LIST_BUTTONS = 11001, // the button bar; its caption is the title's format
     IDD_JRN_CURRENCY = 580,
+    IDC_JRN_CURRENCY_BUTTONS = 11001,
     IDR_JRN_LIST_BAR = 17078,
     IDR_JRN_CURRENCY_BAR = 17110,
     ID_JRN_PREV_LIST = 31029,

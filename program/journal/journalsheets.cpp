@@ -22,7 +22,7 @@ BOOL CJrnAdvDocPP::OnInitDialog()
 {
     CHCPropertyPage::OnInitDialog();
     SetDlgItemText(0xFFFE, m_name);
-    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(1036))) {
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_JRN_DOC_TAG))) {
         edit->setMaxLength(kTagLength);
         edit->setText(m_tag);
         QObject::connect(edit, &QLineEdit::textEdited, edit, [this](const QString& text) { m_tag = text; });

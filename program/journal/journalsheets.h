@@ -6,7 +6,7 @@
 
 class COperation;
 
-enum : UINT { IDD_JRN_DOC_PAGE = 517, IDS_JRN_DOC_SHEET = 22023 };
+enum : UINT { IDD_JRN_DOC_PAGE = 517, IDC_JRN_DOC_TAG = 1036, IDS_JRN_DOC_SHEET = 22023 };
 
 // The first page: the document's name and its tag (at most 50 characters).
 class CJrnAdvDocPP : public CHCPropertyPage {

@@ -81,7 +81,7 @@ CJournalWnd::CJournalWnd(QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     Attach(this);
-    SetDlgCtrlID(1104);
+    SetDlgCtrlID(IDC_JOURNAL);
     CJournalColumns::Load(extGetAppData()->GetUIFont());
     m_widths = CJournalColumns::Widths();
     m_vbar = new QScrollBar(Qt::Vertical, this);

@@ -26,13 +26,10 @@ class QScrollBar;
 
 // Commands of the journal.
 enum : UINT {
-    ID_JRN_NEW = 30939,
     ID_JRN_NEW2 = 30988,
     ID_JRN_NEW_FROM_TEMPLATE = 30989,
     ID_JRN_EDIT = 31026,
     ID_JRN_COPY_OPERATION = 31027,
-    ID_JRN_DELETE = 30977,
-    ID_JRN_RESTORE = 31046,
     ID_JRN_EMPTY_TRASH = 31044,
     ID_JRN_OPEN = 30942,
     ID_JRN_LINKS = 30997,
@@ -53,6 +50,7 @@ enum : UINT {
 // Strings and resources of the journal.
 enum : UINT {
     IDR_JOURNAL_MENU = 805,
+    IDC_JOURNAL = 1104, // the journal window's own id
     IDS_FILLING_JOURNAL = 22100,
     IDS_JRN_TITLE_MARK = 23242,
     IDS_JRN_TITLE_LABEL = 23202,

@@ -65,13 +65,13 @@ void CLinkMapDialog::ShowForOperation(long id)
 void CLinkMapDialog::OnAddSnapControls()
 {
     AddSnap(IDOK, 12);
-    AddSnap(11001, 7);
-    AddSnap(11000, 15);
+    AddSnap(IDC_LINK_MAP_BUTTONS, 7);
+    AddSnap(IDC_LINK_MAP_TREE, 15);
 }
 
 QTreeWidget* CLinkMapDialog::List() const
 {
-    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(11000));
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(IDC_LINK_MAP_TREE));
 }
 
 BOOL CLinkMapDialog::OnInitDialog()
@@ -79,7 +79,7 @@ BOOL CLinkMapDialog::OnInitDialog()
     CHCDialog::OnInitDialog();
     QString caption = GetWindowText();
     SetWindowText(caption.replace(QLatin1String("%1"), QString::number(m_id)));
-    m_bar->SubclassDlgItem(11001, this);
+    m_bar->SubclassDlgItem(IDC_LINK_MAP_BUTTONS, this);
     QTreeWidget* list = List();
     list->setHeaderLabels(CResources::LoadString(IDS_LINK_MAP_COLUMNS).split(QLatin1Char('|')));
     list->headerItem()->setTextAlignment(3, Qt::AlignRight);

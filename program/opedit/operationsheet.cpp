@@ -40,15 +40,15 @@ bool uiLocked(const COperation& op, unsigned long bit)
 // ---- the general page ------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(COperationPPGeneric, CHCPropertyPage)
-ON_EN_CHANGE(1045, OnNameChanged)
-ON_EN_CHANGE(3008, OnMemoChanged)
-ON_EN_CHANGE(1036, OnTagChanged)
-ON_EN_CHANGE(11082, OnDocNoChanged)
-ON_CBN_SELCHANGE(1031, OnDateChosen)
-ON_CONTROL(EN_DOTS_BUTTON, 3150, OnFormDots)
-ON_CONTROL(EN_DOTS_TAKE, 3150, OnFormTake)
-ON_CONTROL(EN_DOTS_BUTTON, 11083, OnTemplateDots)
-ON_BN_CLICKED(11040, OnDoneClicked)
+ON_EN_CHANGE(IDC_OPERATION_NAME, OnNameChanged)
+ON_EN_CHANGE(IDC_OPERATION_MEMO, OnMemoChanged)
+ON_EN_CHANGE(IDC_OPERATION_TAG, OnTagChanged)
+ON_EN_CHANGE(IDC_OPERATION_DOC_NO, OnDocNoChanged)
+ON_CBN_SELCHANGE(IDC_OPERATION_DATE, OnDateChosen)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_OPERATION_FORM, OnFormDots)
+ON_CONTROL(EN_DOTS_TAKE, IDC_OPERATION_FORM, OnFormTake)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_OPERATION_TEMPLATE, OnTemplateDots)
+ON_BN_CLICKED(IDC_OPERATION_DONE, OnDoneClicked)
 ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
 END_MESSAGE_MAP()
 
@@ -75,25 +75,25 @@ BOOL COperationPPGeneric::OnInitDialog()
     m_bFilling = true;
     auto* sheet = static_cast<CHCPropertySheetSnap*>(m_pSheet);
     sheet->EnableSnap2(QStringLiteral("TransSize"));
-    m_date->SubclassDlgItem(1031, this);
-    m_form->SubclassDlgItem(3150, this);
-    m_template->SubclassDlgItem(11083, this);
+    m_date->SubclassDlgItem(IDC_OPERATION_DATE, this);
+    m_form->SubclassDlgItem(IDC_OPERATION_FORM, this);
+    m_template->SubclassDlgItem(IDC_OPERATION_TEMPLATE, this);
     m_template->m_nFlags |= CEditWithDots::kDotsWhenReadOnly;
     m_template->edit()->setReadOnly(true);
-    const std::pair<int, int> limits[] = {{1045, 255}, {1036, 50}, {11082, 50}};
+    const std::pair<int, int> limits[] = {{IDC_OPERATION_NAME, 255}, {IDC_OPERATION_TAG, 50}, {IDC_OPERATION_DOC_NO, 50}};
     for (auto [id, limit] : limits)
         if (auto* e = qobject_cast<QLineEdit*>(GetDlgItemWidget(id)))
             e->setMaxLength(limit);
-    SetDlgItemText(1045, m_op->m_name);
-    SetDlgItemText(3008, m_op->m_memo);
-    SetDlgItemText(1036, m_op->m_tag);
-    SetDlgItemText(11082, m_op->m_docNo);
+    SetDlgItemText(IDC_OPERATION_NAME, m_op->m_name);
+    SetDlgItemText(IDC_OPERATION_MEMO, m_op->m_memo);
+    SetDlgItemText(IDC_OPERATION_TAG, m_op->m_tag);
+    SetDlgItemText(IDC_OPERATION_DOC_NO, m_op->m_docNo);
     m_date->SetDate(m_op->m_date);
     showSum();
     showForm();
     showTemplate();
     m_date->EnableWindow(!uiLocked(*m_op, kUiLockDate));
-    if (CWnd* sum = GetDlgItem(3027)) {
+    if (CWnd* sum = GetDlgItem(IDC_OPERATION_SUM)) {
         sum->EnableWindow(!uiLocked(*m_op, kUiLockSum));
         auto* focus = new CFocusInFilter(
             [this](QObject* watched) {
@@ -103,17 +103,17 @@ BOOL COperationPPGeneric::OnInitDialog()
                 e->selectAll();
             },
             m_hWnd);
-        GetDlgItemWidget(3027)->installEventFilter(focus);
-        QObject::connect(qobject_cast<QLineEdit*>(GetDlgItemWidget(3027)), &QLineEdit::editingFinished, m_hWnd,
-                         [this] { TakeSum(); });
+        GetDlgItemWidget(IDC_OPERATION_SUM)->installEventFilter(focus);
+        QObject::connect(qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_OPERATION_SUM)), &QLineEdit::editingFinished,
+                         m_hWnd, [this] { TakeSum(); });
     }
     m_bSnap = true;
     // The number and the sum keep their width: the date and the tag beside them take the growth.
-    for (int id : {1045, 1031, 1036, 3150, 11083})
+    for (int id : {IDC_OPERATION_NAME, IDC_OPERATION_DATE, IDC_OPERATION_TAG, IDC_OPERATION_FORM, IDC_OPERATION_TEMPLATE})
         AddSnap(id, SNAP_LEFT | SNAP_RIGHT);
-    AddSnap(3008, 15);
-    AddSnap(11040, 8);
-    AddSnap(3001, 8);
+    AddSnap(IDC_OPERATION_MEMO, 15);
+    AddSnap(IDC_OPERATION_DONE, 8);
+    AddSnap(IDC_OPERATION_INCOMPLETE, 8);
     sheet->RestoreSize();
     if (m_bReadOnly) {
         DisableControls();
@@ -130,10 +130,10 @@ void COperationPPGeneric::OnTextChanged(UINT id)
         return;
     const QString text = GetDlgItemText(int(id));
     switch (id) {
-    case 1045: m_op->m_name = text.left(255); break;
-    case 3008: m_op->m_memo = text.left(255); break;
-    case 1036: m_op->m_tag = text.left(50); break;
-    case 11082: m_op->m_docNo = text.left(50); break;
+    case IDC_OPERATION_NAME: m_op->m_name = text.left(255); break;
+    case IDC_OPERATION_MEMO: m_op->m_memo = text.left(255); break;
+    case IDC_OPERATION_TAG: m_op->m_tag = text.left(50); break;
+    case IDC_OPERATION_DOC_NO: m_op->m_docNo = text.left(50); break;
     }
     m_op->SetModified(true);
 }
@@ -155,7 +155,7 @@ void COperationPPGeneric::TakeDate(const COleDateTime& date)
 
 void COperationPPGeneric::showSum()
 {
-    SetDlgItemText(3027, extFormatSum(m_op->m_sum, false));
+    SetDlgItemText(IDC_OPERATION_SUM, extFormatSum(m_op->m_sum, false));
 }
 
 void COperationPPGeneric::recalc()
@@ -166,7 +166,7 @@ void COperationPPGeneric::recalc()
 
 void COperationPPGeneric::TakeSum()
 {
-    auto* e = qobject_cast<QLineEdit*>(GetDlgItemWidget(3027));
+    auto* e = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_OPERATION_SUM));
     if (!e || m_bReadOnly)
         return;
     if (e->isModified()) {
@@ -261,9 +261,9 @@ void COperationPPGeneric::ToggleDone()
 void COperationPPGeneric::UpdateControls()
 {
     const int state = m_op->DoneState();
-    if (QWidget* incomplete = GetDlgItemWidget(3001))
+    if (QWidget* incomplete = GetDlgItemWidget(IDC_OPERATION_INCOMPLETE))
         incomplete->setVisible(state == 0);
-    if (auto* box = qobject_cast<QAbstractButton*>(GetDlgItemWidget(11040))) {
+    if (auto* box = qobject_cast<QAbstractButton*>(GetDlgItemWidget(IDC_OPERATION_DONE))) {
         box->setChecked(state == 2);
         box->setEnabled(!m_bReadOnly && state != 0 && !uiLocked(*m_op, kUiLockStatus));
     }
@@ -334,15 +334,15 @@ BOOL COperationPPTrans::OnInitDialog()
     CHCPropertyPage::OnInitDialog();
     auto* sheet = static_cast<CHCPropertySheetSnap*>(m_pSheet);
     sheet->EnableSnap2(QStringLiteral("TransSize"));
-    m_bar->SubclassDlgItem(11001, this);
-    QWidget* place = GetDlgItemWidget(1082);
+    m_bar->SubclassDlgItem(IDC_OPERATION_TRANS_BUTTONS, this);
+    QWidget* place = GetDlgItemWidget(IDC_OPERATION_TRANS_GRID_PLACE);
     m_grid->m_bReadOnly = m_bReadOnly;
     m_grid->Create(m_hWnd, IDC_TRANS_GRID, place ? place->geometry() : QRect());
     if (place)
         place->hide();
     m_bSnap = true;
     AddSnap(IDC_TRANS_GRID, 15);
-    AddSnap(11001, 5);
+    AddSnap(IDC_OPERATION_TRANS_BUTTONS, 5);
     sheet->RestoreSize();
     if (m_bReadOnly)
         DisableControls();

@@ -21,8 +21,8 @@
 
 namespace {
 
-const int kNumbers[] = {3025, 3026, 3027, 11005, 11007};
-const int kDerivedControls[] = {11005, 11006, 11007, 11064};
+const int kNumbers[] = {IDC_PQS_QTY, IDC_PQS_PRICE, IDC_PQS_SUM, IDC_PQS_DERIVED_QTY, IDC_PQS_DERIVED_PRICE};
+const int kDerivedControls[] = {IDC_PQS_DERIVED_QTY, IDC_PQS_DERIVED_UNIT, IDC_PQS_DERIVED_PRICE, IDC_PQS_DERIVED_GROUP};
 
 bool negative(const COleCurrency& c)
 {
@@ -32,11 +32,11 @@ bool negative(const COleCurrency& c)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CPQSDialog, CHCDialog)
-ON_BN_CLICKED(3031, OnDerivedCheck)
-ON_CONTROL(EN_DOTS_BUTTON, 3028, OnUnitDots)
-ON_CONTROL(EN_DOTS_TAKE, 3028, OnUnitTake)
-ON_CONTROL(EN_DOTS_BUTTON, 11006, OnDerivedUnitDots)
-ON_CONTROL(EN_DOTS_TAKE, 11006, OnDerivedUnitTake)
+ON_BN_CLICKED(IDC_PQS_DERIVED, OnDerivedCheck)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_PQS_UNIT, OnUnitDots)
+ON_CONTROL(EN_DOTS_TAKE, IDC_PQS_UNIT, OnUnitTake)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_PQS_DERIVED_UNIT, OnDerivedUnitDots)
+ON_CONTROL(EN_DOTS_TAKE, IDC_PQS_DERIVED_UNIT, OnDerivedUnitTake)
 END_MESSAGE_MAP()
 
 CPQSDialog::UnitChooser& CPQSDialog::SelectUnitHook()
@@ -57,9 +57,9 @@ CPQSDialog::~CPQSDialog()
 
 QLineEdit* CPQSDialog::edit(int id) const
 {
-    if (id == 3028)
+    if (id == IDC_PQS_UNIT)
         return m_unit->edit();
-    if (id == 11006)
+    if (id == IDC_PQS_DERIVED_UNIT)
         return m_derivedUnit->edit();
     return qobject_cast<QLineEdit*>(GetDlgItemWidget(id));
 }
@@ -67,8 +67,8 @@ QLineEdit* CPQSDialog::edit(int id) const
 BOOL CPQSDialog::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
-    m_unit->SubclassDlgItem(3028, this);
-    m_derivedUnit->SubclassDlgItem(11006, this);
+    m_unit->SubclassDlgItem(IDC_PQS_UNIT, this);
+    m_derivedUnit->SubclassDlgItem(IDC_PQS_DERIVED_UNIT, this);
     if (!SelectUnitHook())
         m_unit->DisableDot();
     CNode* item = CElementRegistry::GetEntityNode(m_row->m_entity);
@@ -77,13 +77,13 @@ BOOL CPQSDialog::OnInitDialog()
     m_units = new CEntUnits(EntityUnitsOwner(item));
     const long effective = EntityEffectiveUnitID(item);
     m_bDerived = !m_units->Entries().empty() && effective == m_row->m_unit;
-    if (auto* box = qobject_cast<QAbstractButton*>(GetDlgItemWidget(3031)))
+    if (auto* box = qobject_cast<QAbstractButton*>(GetDlgItemWidget(IDC_PQS_DERIVED)))
         box->setChecked(m_bDerived);
     SetDlgItemText(-2, item ? item->m_name : QString());
     if (m_row->m_unit)
         m_unit->edit()->setText(UnitShortName(m_row->m_unit));
     CCurrencyImpl* base = CCurrencyHash::GetCurrency(1);
-    SetDlgItemText(3029, base ? base->m_shortName : QStringLiteral("???"));
+    SetDlgItemText(IDC_PQS_BASE_CURRENCY, base ? base->m_shortName : QStringLiteral("???"));
 
     auto* form = new CFocusInFilter(
         [this](QObject* watched) {
@@ -91,9 +91,9 @@ BOOL CPQSDialog::OnInitDialog()
             const int id = e->property("zemCtrlId").toInt();
             QString text;
             switch (id) {
-            case 3025: text = extFormatQuant(m_row->m_qty, true); break;
-            case 3026: text = extFormatPrice(m_row->m_price, true); break;
-            case 3027: text = extFormatSum(m_row->m_sum, true); break;
+            case IDC_PQS_QTY: text = extFormatQuant(m_row->m_qty, true); break;
+            case IDC_PQS_PRICE: text = extFormatPrice(m_row->m_price, true); break;
+            case IDC_PQS_SUM: text = extFormatSum(m_row->m_sum, true); break;
             default: return;
             }
             e->setText(text);
@@ -106,9 +106,9 @@ BOOL CPQSDialog::OnInitDialog()
             e->installEventFilter(form);
             QObject::connect(e, &QLineEdit::editingFinished, e, [this, id] { TakeNumber(id); });
         }
-    SetDlgItemText(3025, extFormatQuant(m_row->m_qty, false));
-    SetDlgItemText(3026, extFormatPrice(m_row->m_price, false));
-    SetDlgItemText(3027, extFormatSum(m_row->m_sum, false));
+    SetDlgItemText(IDC_PQS_QTY, extFormatQuant(m_row->m_qty, false));
+    SetDlgItemText(IDC_PQS_PRICE, extFormatPrice(m_row->m_price, false));
+    SetDlgItemText(IDC_PQS_SUM, extFormatSum(m_row->m_sum, false));
     ApplyLayout();
     refreshDerived();
     colourNegatives();
@@ -139,36 +139,36 @@ void CPQSDialog::TakeNumber(int id)
     QLineEdit* e = edit(id);
     if (!e)
         return;
-    const bool derived = id == 11005 || id == 11007;
+    const bool derived = id == IDC_PQS_DERIVED_QTY || id == IDC_PQS_DERIVED_PRICE;
     if (!e->isModified()) {
         if (derived)
             Refresh();
         else
-            SetDlgItemText(id, id == 3025   ? extFormatQuant(m_row->m_qty, false)
-                               : id == 3026 ? extFormatPrice(m_row->m_price, false)
-                                            : extFormatSum(m_row->m_sum, false));
+            SetDlgItemText(id, id == IDC_PQS_QTY     ? extFormatQuant(m_row->m_qty, false)
+                               : id == IDC_PQS_PRICE ? extFormatPrice(m_row->m_price, false)
+                                                     : extFormatSum(m_row->m_sum, false));
         colourNegatives();
         return;
     }
     e->setModified(false);
     const COleCurrency value = CCrcPattern::ParseCurrency(e->text());
     switch (id) {
-    case 3025: m_row->PutQtyValue(value); break;
-    case 3026: m_row->PutPriceValue(value); break;
-    case 3027:
+    case IDC_PQS_QTY: m_row->PutQtyValue(value); break;
+    case IDC_PQS_PRICE: m_row->PutPriceValue(value); break;
+    case IDC_PQS_SUM:
         // A row in a foreign currency keeps its sum: the currency amounts decide it.
         if (acceptsSum())
             m_row->SetSumValue(value);
         break;
-    case 11005: m_row->PutFQtyValue(value); break;
-    case 11007: {
+    case IDC_PQS_DERIVED_QTY: m_row->PutFQtyValue(value); break;
+    case IDC_PQS_DERIVED_PRICE: {
         COleCurrency num, denom;
         if (m_row->DerivedUnit(num, denom) && num != COleCurrency())
             m_row->PutPriceValue(value * denom / num);
         break;
     }
     }
-    for (int number : {3025, 3026, 3027})
+    for (int number : {IDC_PQS_QTY, IDC_PQS_PRICE, IDC_PQS_SUM})
         SetDlgItemText(number, QString());
     Refresh();
 }
@@ -179,9 +179,9 @@ void CPQSDialog::Refresh()
         if (GetDlgItemText(id) != text)
             SetDlgItemText(id, text);
     };
-    put(3025, extFormatQuant(m_row->m_qty, false));
-    put(3026, extFormatPrice(m_row->m_price, false));
-    put(3027, extFormatSum(m_row->m_sum, false));
+    put(IDC_PQS_QTY, extFormatQuant(m_row->m_qty, false));
+    put(IDC_PQS_PRICE, extFormatPrice(m_row->m_price, false));
+    put(IDC_PQS_SUM, extFormatSum(m_row->m_sum, false));
     refreshDerived();
     colourNegatives();
 }
@@ -189,11 +189,11 @@ void CPQSDialog::Refresh()
 void CPQSDialog::refreshDerived()
 {
     m_derivedUnit->edit()->setText(m_row->m_funit ? UnitShortName(m_row->m_funit) : QString());
-    SetDlgItemText(11005, extFormatQuant(m_row->m_fqty, false));
+    SetDlgItemText(IDC_PQS_DERIVED_QTY, extFormatQuant(m_row->m_fqty, false));
     COleCurrency num, denom;
     const bool derived = m_row->DerivedUnit(num, denom) && denom != COleCurrency();
-    SetDlgItemText(11007, derived ? extFormatPrice(m_row->m_price * num / denom, false) : QString());
-    for (int id : {11005, 11006, 11007})
+    SetDlgItemText(IDC_PQS_DERIVED_PRICE, derived ? extFormatPrice(m_row->m_price * num / denom, false) : QString());
+    for (int id : {IDC_PQS_DERIVED_QTY, IDC_PQS_DERIVED_UNIT, IDC_PQS_DERIVED_PRICE})
         if (QLineEdit* e = edit(id)) {
             e->setModified(false);
             e->selectAll();
@@ -204,7 +204,7 @@ void CPQSDialog::colourNegatives()
 {
     const COleCurrency values[] = {m_row->m_qty, m_row->m_price, m_row->m_sum};
     for (int i = 0; i < 3; ++i)
-        if (QLineEdit* e = edit(3025 + i)) {
+        if (QLineEdit* e = edit(IDC_PQS_QTY + i)) {
             QPalette palette = e->palette();
             palette.setColor(QPalette::Text,
                              negative(values[i]) ? QColor(255, 0, 0) : m_hWnd->palette().color(QPalette::Text));
@@ -223,7 +223,7 @@ void CPQSDialog::setUnit(long id)
 void CPQSDialog::SetDerivedMode(bool on)
 {
     m_bDerived = on;
-    if (auto* box = qobject_cast<QAbstractButton*>(GetDlgItemWidget(3031)))
+    if (auto* box = qobject_cast<QAbstractButton*>(GetDlgItemWidget(IDC_PQS_DERIVED)))
         box->setChecked(on);
     ApplyLayout();
     setUnit(EntityEffectiveUnitID(CElementRegistry::GetEntityNode(m_row->m_entity)));
@@ -232,7 +232,7 @@ void CPQSDialog::SetDerivedMode(bool on)
 
 void CPQSDialog::OnDerivedCheck()
 {
-    auto* box = qobject_cast<QAbstractButton*>(GetDlgItemWidget(3031));
+    auto* box = qobject_cast<QAbstractButton*>(GetDlgItemWidget(IDC_PQS_DERIVED));
     SetDerivedMode(box && box->isChecked());
 }
 

@@ -12,6 +12,16 @@ constexpr UINT IDR_WEBINTERFACE = 131; // accelerators of the web layout
 constexpr UINT IDR_MAINBAR = 17000;
 constexpr UINT IDR_STARTBAR = 17002;
 constexpr UINT IDR_WEBBAR = 17004;
+// The tool bars of the work view's tabs (program/workview/tabview.cpp); two also lend the menus
+// their pictures.
+constexpr UINT IDR_JOURNAL_TAB_BAR = 17008;
+constexpr UINT IDR_DOCUMENTS_TAB_BAR = 17010;
+constexpr UINT IDR_FILES_TAB_BAR = 17072;
+constexpr UINT IDR_REPORTS_TAB_BAR = 17074;
+constexpr UINT IDR_PRICE_TAB_BAR = 17080;
+constexpr UINT IDR_DOCUMENTS_TRASH_TAB_BAR = 17104;
+constexpr UINT IDR_JOURNAL_TRASH_TAB_BAR = 17106;
+constexpr UINT IDR_WEB_TAB_BAR = 17116;
 
 // Commands.
 enum : UINT {

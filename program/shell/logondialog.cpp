@@ -9,8 +9,8 @@ CLogonDialog::~CLogonDialog()
 void CLogonDialog::DoDataExchange(CDataExchange* pDX)
 {
     CHCDialog::DoDataExchange(pDX);
-    DDX_Text(pDX, 16000, m_strUser);
+    DDX_Text(pDX, IDC_LOGON_USER, m_strUser);
     DDV_MaxChars(pDX, m_strUser, 128);
-    DDX_Text(pDX, 16001, m_strPassword);
+    DDX_Text(pDX, IDC_LOGON_PASSWORD, m_strPassword);
     DDV_MaxChars(pDX, m_strPassword, 128);
 }

@@ -5,9 +5,11 @@
 
 #include "base/ui/hcdialog.h"
 
+enum : UINT { IDD_LOGON = 950, IDC_LOGON_USER = 16000, IDC_LOGON_PASSWORD = 16001 };
+
 class CLogonDialog : public CHCDialog {
 public:
-    explicit CLogonDialog(CWnd* pParent = nullptr) : CHCDialog(950, pParent) {}
+    explicit CLogonDialog(CWnd* pParent = nullptr) : CHCDialog(IDD_LOGON, pParent) {}
     ~CLogonDialog() override;
 
     QString m_strUser;

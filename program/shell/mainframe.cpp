@@ -72,7 +72,7 @@ constexpr UINT kViewCaptions[] = {22200, 22202, 22203, 22204, 22205, 22206, 2220
 constexpr UINT kMainBarId = 0xE800;
 // The tool bars whose images the menus show, in order: a command keeps the image of the first
 // bar that has it (bars this program does not have are skipped).
-constexpr UINT kMenuImageBars[] = {17000, 17006, 17002, 17008, 17080};
+constexpr UINT kMenuImageBars[] = {IDR_MAINBAR, 17006, IDR_STARTBAR, IDR_JOURNAL_TAB_BAR, IDR_PRICE_TAB_BAR};
 // The user's hidden bars, and where the bars stand (the main window's own state record).
 constexpr DWORD kMainBarBit = 0x1, kStartBarBit = 0x2, kWebBarBit = 0x4;
 constexpr int kBarStateVersion = 1;

@@ -39,7 +39,7 @@ void ShowTaxReportsDialog()
 // ---- one definition -------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CTaxRepItemDialog, CHCDialog)
-ON_BN_CLICKED(1051, OnBrowse)
+ON_BN_CLICKED(IDC_TAX_REPORT_BROWSE, OnBrowse)
 END_MESSAGE_MAP()
 
 BOOL CTaxRepItemDialog::OnInitDialog()
@@ -47,7 +47,7 @@ BOOL CTaxRepItemDialog::OnInitDialog()
     CHCDialog::OnInitDialog();
     if (m_nID)
         SetWindowText(QStringLiteral("%1 (%2)").arg(GetWindowText()).arg(m_nID));
-    auto* name = qobject_cast<QLineEdit*>(GetDlgItemWidget(1045));
+    auto* name = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_TAX_REPORT_NAME));
     auto* ok = qobject_cast<QPushButton*>(GetDlgItemWidget(IDOK));
     if (name && ok) {
         const auto follow = [name, ok] { ok->setEnabled(!name->text().trimmed().isEmpty()); };
@@ -59,19 +59,19 @@ BOOL CTaxRepItemDialog::OnInitDialog()
 
 void CTaxRepItemDialog::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, 1045, m_strName);
+    DDX_Text(pDX, IDC_TAX_REPORT_NAME, m_strName);
     DDV_MaxChars(pDX, m_strName, 255);
-    DDX_Text(pDX, 1036, m_strTag);
+    DDX_Text(pDX, IDC_TAX_REPORT_TAG, m_strTag);
     DDV_MaxChars(pDX, m_strTag, 50);
-    DDX_Text(pDX, 11061, m_strFileName);
+    DDX_Text(pDX, IDC_TAX_REPORT_FILE, m_strFileName);
     DDV_MaxChars(pDX, m_strFileName, 255);
-    DDX_Text(pDX, 3008, m_strMemo);
+    DDX_Text(pDX, IDC_TAX_REPORT_MEMO, m_strMemo);
     DDV_MaxChars(pDX, m_strMemo, 255);
 }
 
 QString CTaxRepItemDialog::typedName() const
 {
-    auto* name = qobject_cast<QLineEdit*>(GetDlgItemWidget(1045));
+    auto* name = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_TAX_REPORT_NAME));
     return name ? name->text().trimmed() : QString();
 }
 
@@ -103,12 +103,12 @@ BEGIN_MESSAGE_MAP(CTaxReportsDialog, CHCDialog)
 ON_BN_CLICKED(ID_LIST_ADD, OnNew)
 ON_BN_CLICKED(ID_LIST_CHANGE, OnEdit)
 ON_BN_CLICKED(ID_LIST_DELETE, OnDelete)
-ON_NOTIFY(LVN_ITEMCHANGED, 11000, OnSelection)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_TAX_REPORTS_LIST, OnSelection)
 END_MESSAGE_MAP()
 
 QTreeWidget* CTaxReportsDialog::list() const
 {
-    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(11000));
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(IDC_TAX_REPORTS_LIST));
 }
 
 BOOL CTaxReportsDialog::OnInitDialog()

@@ -42,14 +42,14 @@ struct BarRow {
 };
 
 const BarRow kBars[] = {
-    {17010, {{30974, 22267}, {ID_REFRESH, 22270}}},
-    {17008, {{30939, 22267}}},
-    {17074, {{30976, 22267}, {31033, 22269}}},
-    {17072, {{30971, 22268}, {31024, 22269}}},
-    {17104, {{31046, 22273}, {30996, 22269}}},
-    {17106, {{31046, 22273}, {30977, 22269}}},
-    {17080, {{30939, 22272}}},
-    {17116, {{30939, 22272}}},
+    {IDR_DOCUMENTS_TAB_BAR, {{ID_DOC_NEW, 22267}, {ID_REFRESH, 22270}}},
+    {IDR_JOURNAL_TAB_BAR, {{ID_JRN_NEW, 22267}}},
+    {IDR_REPORTS_TAB_BAR, {{ID_REP_NEW, 22267}, {ID_REP_DELETE, 22269}}},
+    {IDR_FILES_TAB_BAR, {{ID_ATTACH_ADD, 22268}, {ID_ATTACH_DELETE, 22269}}},
+    {IDR_DOCUMENTS_TRASH_TAB_BAR, {{ID_DOC_RESTORE, 22273}, {ID_DOC_DELETE, 22269}}},
+    {IDR_JOURNAL_TRASH_TAB_BAR, {{ID_JRN_RESTORE, 22273}, {ID_JRN_DELETE, 22269}}},
+    {IDR_PRICE_TAB_BAR, {{ID_JRN_NEW, 22272}}},
+    {IDR_WEB_TAB_BAR, {{ID_JRN_NEW, 22272}}},
 };
 int slot(int id)
 {
@@ -253,12 +253,12 @@ void CTabView74::showPane(int id)
     m_shownTab = id;
     m_panes->setCurrentWidget(makePane(id));
     switch (id) {
-    case TabDocuments: showToolBar(m_trashView ? 17104 : 17010); break;
-    case TabJournal: showToolBar(m_trashView ? 17106 : 17008); break;
-    case TabReports: showToolBar(17074); break;
-    case TabFiles: showToolBar(17072); break;
-    case TabPrice: showToolBar(17080); break;
-    default: showToolBar(17116); break;
+    case TabDocuments: showToolBar(m_trashView ? IDR_DOCUMENTS_TRASH_TAB_BAR : IDR_DOCUMENTS_TAB_BAR); break;
+    case TabJournal: showToolBar(m_trashView ? IDR_JOURNAL_TRASH_TAB_BAR : IDR_JOURNAL_TAB_BAR); break;
+    case TabReports: showToolBar(IDR_REPORTS_TAB_BAR); break;
+    case TabFiles: showToolBar(IDR_FILES_TAB_BAR); break;
+    case TabPrice: showToolBar(IDR_PRICE_TAB_BAR); break;
+    default: showToolBar(IDR_WEB_TAB_BAR); break;
     }
 }
 

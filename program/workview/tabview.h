@@ -16,6 +16,21 @@
 #include <optional>
 #include <vector>
 
+// The commands of the tabs' tool bars; the pane of the shown tab handles them (the documents,
+// reports and attached-files lists, the journal).
+enum : UINT {
+    ID_DOC_NEW = 30974,
+    ID_DOC_DELETE = 30996,
+    ID_DOC_RESTORE = 31046,
+    ID_REP_NEW = 30976,
+    ID_REP_DELETE = 31033,
+    ID_ATTACH_ADD = 30971,
+    ID_ATTACH_DELETE = 31024,
+    ID_JRN_NEW = 30939, // also the refresh button of the price and web tabs' bars
+    ID_JRN_DELETE = 30977,
+    ID_JRN_RESTORE = 31046,
+};
+
 class CCmdTarget;
 class CComListCtrl;
 class CTabWebPane;
@@ -74,7 +89,7 @@ public:
     int ShownTab() const { return m_shownTab; }
     unsigned ShownSet() const { return m_shownSet; }
     bool IsTrashView() const { return m_trashView; }
-    // The tool bar of the shown tab (17010, 17104 ...).
+    // The tool bar of the shown tab (IDR_DOCUMENTS_TAB_BAR ...).
     UINT ShownToolBar() const { return m_shownBar; }
     void SelectTab(int id);
     // Puts another window in a tab's place (the journal, the price grid ...).

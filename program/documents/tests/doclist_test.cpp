@@ -1616,7 +1616,7 @@ TEST_F(DocList, ProjectItemSheetAndChooser)
         EXPECT_FALSE(linkPage->AddLink(false, sheet));
         links = linkPage->list(false)->topLevelItemCount();
         props.SetActivePage(0);
-        props.GetPage(0)->SetDlgItemText(1045, QStringLiteral("Диалог с новым именем"));
+        props.GetPage(0)->SetDlgItemText(IDC_FORM_ITEM_NAME, QStringLiteral("Диалог с новым именем"));
         props.PressButton(IDOK);
     });
     EXPECT_EQ(run(QStringLiteral("Workarea.ProjectItem(%1).ShowProps").arg(dialog)), "");
@@ -1631,7 +1631,7 @@ TEST_F(DocList, ProjectItemSheetAndChooser)
     bool shortNameShown = true;
     onDialog<CHCPropertySheet>([&](CHCPropertySheet& props) {
         pages = props.GetPageCount();
-        shortNameShown = props.GetPage(0)->GetDlgItemWidget(1046)->isVisible();
+        shortNameShown = props.GetPage(0)->GetDlgItemWidget(IDC_FORM_ITEM_SHORT_NAME)->isVisible();
         props.PressButton(IDCANCEL);
     });
     EXPECT_FALSE(ShowFormItemProps(sheet));

@@ -398,7 +398,7 @@ TEST_F(Documents, FindDialogConditionsResultsAndRefusals)
         dlg.fieldCombo(row)->setCurrentIndex(field + 1); // entry 0 is "no condition"
         emit dlg.fieldCombo(row)->activated(field + 1); // as the user's choice
         dlg.operatorCombo(row)->setCurrentIndex(op);
-        dlg.SetDlgItemText(11004 + row, value);
+        dlg.SetDlgItemText(IDC_FIND_VALUE_1 + row, value);
     };
     whileModal([&] {
         // One row at the start: the document number, "contains".

@@ -232,16 +232,16 @@ TEST_F(TaxReports, ADefinitionWithoutANameCannotBeConfirmed)
     CTaxRepItemDialog dlg;
     dlg.m_nID = 7;
     whileModal([&] {
-        auto* name = qobject_cast<QLineEdit*>(dlg.GetDlgItemWidget(1045));
+        auto* name = qobject_cast<QLineEdit*>(dlg.GetDlgItemWidget(IDC_TAX_REPORT_NAME));
         auto* ok = qobject_cast<QPushButton*>(dlg.GetDlgItemWidget(IDOK));
         ASSERT_TRUE(name && ok);
         EXPECT_TRUE(dlg.GetWindowText().endsWith(QStringLiteral("(7)")));
         EXPECT_FALSE(ok->isEnabled());
         dlg.OnOK();
-        EXPECT_TRUE(dlg.GetDlgItemWidget(1045)->isVisible()) << "still open";
+        EXPECT_TRUE(dlg.GetDlgItemWidget(IDC_TAX_REPORT_NAME)->isVisible()) << "still open";
         name->setText(QStringLiteral("НДС"));
         EXPECT_TRUE(ok->isEnabled());
-        qobject_cast<QLineEdit*>(dlg.GetDlgItemWidget(1036))->setText(QStringLiteral("VAT"));
+        qobject_cast<QLineEdit*>(dlg.GetDlgItemWidget(IDC_TAX_REPORT_TAG))->setText(QStringLiteral("VAT"));
         dlg.OnOK();
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);

@@ -165,9 +165,11 @@ TEST_F(TabbedView, MakesAPaneAndItsBarOnFirstUseAtTheSelectionItFollowed)
         UINT bar; // the tool bar shown with it
         std::vector<long> seen; // what the pane was told by the end
     } cases[] = {
-        {CTabView74::TabJournal, true, 17008, {2, 3}}, {CTabView74::TabReports, true, 17074, {2, 3}},
-        {CTabView74::TabFiles, false, 17010, {2, 3}},  {CTabView74::TabPrice, true, 17080, {2, 3}},
-        {CTabView74::TabWeb, false, 17010, {}}, // the browser follows only the address it is given
+        {CTabView74::TabJournal, true, IDR_JOURNAL_TAB_BAR, {2, 3}},
+        {CTabView74::TabReports, true, IDR_REPORTS_TAB_BAR, {2, 3}},
+        {CTabView74::TabFiles, false, IDR_DOCUMENTS_TAB_BAR, {2, 3}},
+        {CTabView74::TabPrice, true, IDR_PRICE_TAB_BAR, {2, 3}},
+        {CTabView74::TabWeb, false, IDR_DOCUMENTS_TAB_BAR, {}}, // the browser follows only the address it is given
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tab);
