@@ -118,10 +118,10 @@ BOOL CAboutBox::OnInitDialog()
     CHCDialog::OnInitDialog();
     QFont small(QStringLiteral("Arial"));
     small.setPointSize(7);
-    for (int id : {11064, 11065})
+    for (UINT id : {IDC_ABOUT_SCRIPT_CAPTION, IDC_ABOUT_ADDINS_CAPTION})
         if (CWnd* w = GetDlgItem(id))
             w->SetFont(small);
-    if (QWidget* list = GetDlgItemWidget(11000))
+    if (QWidget* list = GetDlgItemWidget(IDC_ABOUT_ADDINS))
         m_addins.Attach(list);
     m_list = m_addins.list();
     if (m_list)
@@ -131,17 +131,17 @@ BOOL CAboutBox::OnInitDialog()
     CModuleVersion app;
     if (app.GetFileVersionInfo(QCoreApplication::applicationFilePath())) {
         if (QString d = app.GetValue(QStringLiteral("FileDescription")); !d.isEmpty())
-            SetDlgItemText(65534, d);
+            SetDlgItemText(IDC_ABOUT_PROGRAM, d);
         if (QString c = app.GetValue(QStringLiteral("LegalCopyright")); !c.isEmpty())
-            SetDlgItemText(11063, c);
-        SetDlgItemText(11062, versionText(app, versionFormat));
+            SetDlgItemText(IDC_ABOUT_COPYRIGHT, c);
+        SetDlgItemText(IDC_ABOUT_VERSION, versionText(app, versionFormat));
     }
     const QString engine = extGetInprocServerByCLSID(kScriptEngineClass);
     CModuleVersion script;
     if (!engine.isEmpty() && script.GetFileVersionInfo(engine)) {
         if (QString c = script.GetValue(QStringLiteral("LegalCopyright")); !c.isEmpty())
-            SetDlgItemText(11068, c);
-        SetDlgItemText(11066, versionText(script, versionFormat));
+            SetDlgItemText(IDC_ABOUT_SCRIPT_COPYRIGHT, c);
+        SetDlgItemText(IDC_ABOUT_SCRIPT_VERSION, versionText(script, versionFormat));
     }
 
     if (!m_list)

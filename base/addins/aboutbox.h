@@ -50,9 +50,21 @@ void extSetInprocServerLookup(InprocServerLookup lookup);
 using AddinTextsSource = std::function<QStringList()>;
 void extSetAboutAddinSource(AddinTextsSource source);
 
+enum : UINT {
+    IDD_ABOUT_BOX = 5500,
+    IDC_ABOUT_PROGRAM = 65534, // the program's description, version and copyright
+    IDC_ABOUT_VERSION = 11062,
+    IDC_ABOUT_COPYRIGHT = 11063,
+    IDC_ABOUT_SCRIPT_CAPTION = 11064, // the script engine's caption, version and copyright
+    IDC_ABOUT_SCRIPT_VERSION = 11066,
+    IDC_ABOUT_SCRIPT_COPYRIGHT = 11068,
+    IDC_ABOUT_ADDINS_CAPTION = 11065,
+    IDC_ABOUT_ADDINS = 11000,
+};
+
 class CAboutBox : public CHCDialog {
 public:
-    explicit CAboutBox(CWnd* pParent = nullptr) : CHCDialog(5500, pParent) {}
+    explicit CAboutBox(CWnd* pParent = nullptr) : CHCDialog(IDD_ABOUT_BOX, pParent) {}
     CListCtrlWithArrows m_addins;
     QTreeWidget* m_list = nullptr;
     BOOL OnInitDialog() override;

@@ -52,7 +52,7 @@ private:
     CFontPage* m_page;
 };
 
-CFontPage::CFontPage() : CHCPropertyPage(5503)
+CFontPage::CFontPage() : CHCPropertyPage(IDD_FONT_PAGE)
 {
     m_size.int64 = 80000;
 }
@@ -109,12 +109,12 @@ void CFontPage::FillFaces()
 
 BOOL CFontPage::OnInitDialog()
 {
-    m_faces.Attach(GetDlgItemWidget(11023));
-    m_styles.Attach(GetDlgItemWidget(11024));
-    m_sizes.Attach(GetDlgItemWidget(11025));
-    m_colour.SubclassDlgItem(11026, this);
+    m_faces.Attach(GetDlgItemWidget(IDC_FONT_PAGE_FACE));
+    m_styles.Attach(GetDlgItemWidget(IDC_FONT_PAGE_STYLE));
+    m_sizes.Attach(GetDlgItemWidget(IDC_FONT_PAGE_SIZE));
+    m_colour.SubclassDlgItem(IDC_FONT_PAGE_COLOUR, this);
     m_sample = new CFontSample(this);
-    m_sample->SubclassDlgItem(11030, this);
+    m_sample->SubclassDlgItem(IDC_FONT_PAGE_SAMPLE, this);
     m_sample->widget()->show();
     if (!m_bShowColour) {
         m_colour.m_colour = 0;
@@ -127,7 +127,8 @@ BOOL CFontPage::OnInitDialog()
     m_bFilling = false;
     CHCPropertyPage::OnInitDialog(); // loads the controls (DoDataExchange)
     if (m_faces.combo()->currentIndex() < 0) {
-        for (int id : {11023, 11024, 11025, 11027, 11028})
+        for (UINT id : {IDC_FONT_PAGE_FACE, IDC_FONT_PAGE_STYLE, IDC_FONT_PAGE_SIZE, IDC_FONT_PAGE_UNDERLINE,
+                        IDC_FONT_PAGE_STRIKEOUT})
             GetDlgItemWidget(id)->setEnabled(false);
     } else if (m_faces.FindPrefix(m_strFace) < 0) {
         // The page's face is not on this system: the first face, with its styles and sizes.
@@ -156,7 +157,8 @@ BOOL CFontPage::OnInitDialog()
         MarkChanged();
     });
     QObject::connect(sizes, &QComboBox::editTextChanged, sizes, [this](const QString& t) { OnSizeEdited(t); });
-    for (auto [id, state] : {std::pair{11027, &m_nUnderline}, std::pair{11028, &m_nStrikeOut}}) {
+    for (auto [id, state] :
+         {std::pair{IDC_FONT_PAGE_UNDERLINE, &m_nUnderline}, std::pair{IDC_FONT_PAGE_STRIKEOUT, &m_nStrikeOut}}) {
         auto* box = qobject_cast<QCheckBox*>(GetDlgItemWidget(id));
         QObject::connect(box, &QCheckBox::clicked, box, [this, state](bool checked) {
             *state = checked ? 1 : 0;
@@ -217,7 +219,7 @@ void CFontPage::UpdateStylesAndSizes()
         m_bFilling = filling;
         return;
     }
-    if (QWidget* note = GetDlgItemWidget(11029))
+    if (QWidget* note = GetDlgItemWidget(IDC_FONT_PAGE_TRUETYPE_NOTE))
         note->setVisible(record->type & TRUETYPE_FONTTYPE);
     const QString family = record->lf.FaceName();
     for (const QString& style : QFontDatabase::styles(family)) {
@@ -305,8 +307,8 @@ void CFontPage::UpdatePreview()
 
 void CFontPage::ApplyToControls()
 {
-    qobject_cast<QCheckBox*>(GetDlgItemWidget(11027))->setChecked(m_nUnderline);
-    qobject_cast<QCheckBox*>(GetDlgItemWidget(11028))->setChecked(m_nStrikeOut);
+    qobject_cast<QCheckBox*>(GetDlgItemWidget(IDC_FONT_PAGE_UNDERLINE))->setChecked(m_nUnderline);
+    qobject_cast<QCheckBox*>(GetDlgItemWidget(IDC_FONT_PAGE_STRIKEOUT))->setChecked(m_nStrikeOut);
     const int face = m_faces.FindPrefix(m_strFace);
     if (face < 0)
         return;

@@ -16,6 +16,18 @@ constexpr int kStyleBold = 32;
 constexpr int kStyleItalic = 1;
 constexpr int kStyleBoldItalic = 33;
 
+enum : UINT {
+    IDD_FONT_PAGE = 5503,
+    IDC_FONT_PAGE_FACE = 11023,
+    IDC_FONT_PAGE_STYLE = 11024,
+    IDC_FONT_PAGE_SIZE = 11025,
+    IDC_FONT_PAGE_COLOUR = 11026,
+    IDC_FONT_PAGE_UNDERLINE = 11027,
+    IDC_FONT_PAGE_STRIKEOUT = 11028,
+    IDC_FONT_PAGE_TRUETYPE_NOTE = 11029, // shown only for a TrueType face
+    IDC_FONT_PAGE_SAMPLE = 11030,
+};
+
 class CFontSample;
 
 class CFontPage : public CHCPropertyPage {

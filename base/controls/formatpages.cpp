@@ -48,17 +48,17 @@ QIcon presetIcon(UINT button, bool locked)
 
 BEGIN_MESSAGE_MAP(CBorderPage, CHCPropertyPage)
 ON_COMMAND_RANGE(kBorderButtonNone, kBorderButtonAll, OnPreset)
-ON_CBN_SELCHANGE(11037, OnColourChange)
+ON_CBN_SELCHANGE(IDC_BORDER_PAGE_COLOUR, OnColourChange)
 END_MESSAGE_MAP()
 
-CBorderPage::CBorderPage() : CHCPropertyPage(5501) {}
+CBorderPage::CBorderPage() : CHCPropertyPage(IDD_BORDER_PAGE) {}
 
 BOOL CBorderPage::OnInitDialog()
 {
     CHCPropertyPage::OnInitDialog();
-    m_styles.SubclassDlgItem(11036, this);
-    m_preview.SubclassDlgItem(11035, this);
-    m_colour.SubclassDlgItem(11037, this);
+    m_styles.SubclassDlgItem(IDC_BORDER_PAGE_LINE_STYLES, this);
+    m_preview.SubclassDlgItem(IDC_BORDER_PAGE_PREVIEW, this);
+    m_colour.SubclassDlgItem(IDC_BORDER_PAGE_COLOUR, this);
     for (UINT id = kBorderButtonNone; id <= kBorderButtonAll; ++id)
         if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItemWidget(int(id)))) {
             b->setText(QString());
@@ -90,19 +90,19 @@ BOOL CBorderPage::OnApply()
 // --- alignment --------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CAlignPage, CHCPropertyPage)
-ON_COMMAND_RANGE(11008, 11013, OnChoice)
-ON_COMMAND_RANGE(11040, 11041, OnChoice)
+ON_COMMAND_RANGE(IDC_ALIGN_PAGE_LEFT, IDC_ALIGN_PAGE_BOTTOM, OnChoice)
+ON_COMMAND_RANGE(IDC_ALIGN_PAGE_WRAP, IDC_ALIGN_PAGE_MERGE, OnChoice)
 END_MESSAGE_MAP()
 
-CAlignPage::CAlignPage() : CHCPropertyPage(5507) {}
+CAlignPage::CAlignPage() : CHCPropertyPage(IDD_ALIGN_PAGE) {}
 
 void CAlignPage::DoDataExchange(CDataExchange* pDX)
 {
     CHCPropertyPage::DoDataExchange(pDX);
-    DDX_Radio(pDX, 11008, m_nHorizontal);
-    DDX_Radio(pDX, 11011, m_nVertical);
-    DDX_CheckBool(pDX, 11040, m_bWrap);
-    DDX_CheckBool(pDX, 11041, m_bMerge);
+    DDX_Radio(pDX, IDC_ALIGN_PAGE_LEFT, m_nHorizontal);
+    DDX_Radio(pDX, IDC_ALIGN_PAGE_TOP, m_nVertical);
+    DDX_CheckBool(pDX, IDC_ALIGN_PAGE_WRAP, m_bWrap);
+    DDX_CheckBool(pDX, IDC_ALIGN_PAGE_MERGE, m_bMerge);
 }
 
 void CAlignPage::OnChoice(UINT)

@@ -9,6 +9,19 @@
 #include "base/foundation/messages.h"
 #include "base/ui/hcdialog.h"
 
+enum : UINT {
+    IDD_BORDER_PAGE = 5501,
+    IDC_BORDER_PAGE_PREVIEW = 11035, // the square whose sides are clicked
+    IDC_BORDER_PAGE_LINE_STYLES = 11036,
+    IDC_BORDER_PAGE_COLOUR = 11037,
+    IDD_ALIGN_PAGE = 5507,
+    IDC_ALIGN_PAGE_LEFT = 11008, // the radio buttons, in a row: left, centre, right; top, centre, bottom
+    IDC_ALIGN_PAGE_TOP = 11011,
+    IDC_ALIGN_PAGE_BOTTOM = 11013,
+    IDC_ALIGN_PAGE_WRAP = 11040,
+    IDC_ALIGN_PAGE_MERGE = 11041,
+};
+
 class CBorderPage : public CHCPropertyPage {
 public:
     CBorderPage();

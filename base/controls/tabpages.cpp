@@ -28,12 +28,12 @@ ON_UPDATE_COMMAND_UI(ID_TAB_DOWN, OnUpdateDown)
 END_MESSAGE_MAP()
 
 CTabPagesDialog::CTabPagesDialog(CTabSplitter* splitter)
-    : CHCDialog(5505), m_pSplitter(splitter), m_bSheetWording(splitter && splitter->m_bSheetWording)
+    : CHCDialog(IDD_TAB_PAGES), m_pSplitter(splitter), m_bSheetWording(splitter && splitter->m_bSheetWording)
 {}
 
 QTreeWidget* CTabPagesDialog::list() const
 {
-    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(11000));
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(IDC_TAB_PAGES_LIST));
 }
 
 BOOL CTabPagesDialog::OnInitDialog()
@@ -41,7 +41,7 @@ BOOL CTabPagesDialog::OnInitDialog()
     CHCDialog::OnInitDialog();
     const UINT wording = m_bSheetWording ? 1 : 0;
     SetWindowText(AfxLoadString(IDS_PAGES_TITLE + wording));
-    m_buttons.SubclassDlgItem(11001, this);
+    m_buttons.SubclassDlgItem(IDC_TAB_PAGES_BUTTONS, this);
     m_buttons.SetWindowText2(AfxLoadString(IDS_PAGES_LIST + wording));
     QTreeWidget* l = list();
     if (CAppData* app = extGetAppData())

@@ -15,6 +15,12 @@ constexpr UINT ID_TAB_DELETE = 33235;
 constexpr UINT ID_TAB_UP = 33236;
 constexpr UINT ID_TAB_DOWN = 33237;
 
+enum : UINT {
+    IDD_TAB_PAGES = 5505,
+    IDC_TAB_PAGES_LIST = 11000,
+    IDC_TAB_PAGES_BUTTONS = 11001, // the caption over the list that carries the buttons
+};
+
 class CTabPagesDialog : public CHCDialog {
 public:
     explicit CTabPagesDialog(CTabSplitter* splitter);

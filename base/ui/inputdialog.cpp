@@ -9,9 +9,9 @@ BOOL CInputDialog::OnInitDialog()
 
 void CInputDialog::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, 11003, m_strText);
+    DDX_Text(pDX, IDC_INPUT_TEXT, m_strText);
     if (!pDX->m_bSaveAndValidate)
-        DDX_Text(pDX, 11064, m_strPrompt);
+        DDX_Text(pDX, IDC_INPUT_PROMPT, m_strPrompt);
 }
 
 bool extInputDialog(UINT nIDCaption, UINT nIDPrompt, QString& text)

@@ -3,9 +3,11 @@
 
 #include "base/ui/hcdialog.h"
 
+enum : UINT { IDD_INPUT = 5511, IDC_INPUT_PROMPT = 11064, IDC_INPUT_TEXT = 11003 };
+
 class CInputDialog : public CHCDialog {
 public:
-    CInputDialog(CWnd* pParent = nullptr) : CHCDialog(5511, pParent) {}
+    CInputDialog(CWnd* pParent = nullptr) : CHCDialog(IDD_INPUT, pParent) {}
     QString m_strText;
     QString m_strPrompt;
     QString m_strCaption;

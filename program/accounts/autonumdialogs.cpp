@@ -79,7 +79,7 @@ CAutonumDlg::CAutonumDlg() : CRefListDialog(IDD_AUTONUMS) {}
 BOOL CAutonumDlg::OnInitDialog()
 {
     CRefListDialog::OnInitDialog();
-    QTreeWidget* l = reflist::Setup(this, 11000, IDS_AUTONUM_COLUMNS);
+    QTreeWidget* l = reflist::Setup(this, IDC_REF_LIST, IDS_AUTONUM_COLUMNS);
     l->headerItem()->setTextAlignment(1, Qt::AlignRight);
     l->headerItem()->setTextAlignment(2, Qt::AlignHCenter);
     l->header()->setStretchLastSection(false);

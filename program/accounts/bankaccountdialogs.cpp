@@ -37,10 +37,10 @@ constexpr int kAccountImage = 53; // + 0 national currency, 1 other currency, 2 
 // ---- one account ----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CExtraAccountDlg, CHCDialog)
-ON_CONTROL(EN_DOTS_BUTTON, 3159, OnBankDots)
-ON_CONTROL(EN_DOTS_TAKE, 3159, OnBankName)
-ON_CONTROL(EN_DOTS_BUTTON, 11095, OnLedgerDots)
-ON_CONTROL(EN_DOTS_TAKE, 11095, OnLedgerTyped)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_EXTRA_ACCOUNT_BANK, OnBankDots)
+ON_CONTROL(EN_DOTS_TAKE, IDC_EXTRA_ACCOUNT_BANK, OnBankName)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_EXTRA_ACCOUNT_LEDGER, OnLedgerDots)
+ON_CONTROL(EN_DOTS_TAKE, IDC_EXTRA_ACCOUNT_LEDGER, OnLedgerTyped)
 END_MESSAGE_MAP()
 
 CExtraAccountDlg::CExtraAccountDlg()
@@ -51,13 +51,13 @@ CExtraAccountDlg::~CExtraAccountDlg() = default;
 
 void CExtraAccountDlg::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, 3158, m_strAccountNo);
+    DDX_Text(pDX, IDC_EXTRA_ACCOUNT_NUMBER, m_strAccountNo);
     DDV_MaxChars(pDX, m_strAccountNo, 50);
-    DDX_Text(pDX, 3008, m_strMemo);
+    DDX_Text(pDX, IDC_EXTRA_ACCOUNT_MEMO, m_strMemo);
     DDV_MaxChars(pDX, m_strMemo, 255);
-    DDX_Text(pDX, 1036, m_strTag);
+    DDX_Text(pDX, IDC_EXTRA_ACCOUNT_TAG, m_strTag);
     DDV_MaxChars(pDX, m_strTag, 50);
-    DDX_Check(pDX, 3053, m_bInactive);
+    DDX_Check(pDX, IDC_EXTRA_ACCOUNT_INACTIVE, m_bInactive);
 }
 
 BOOL CExtraAccountDlg::OnInitDialog()
@@ -65,11 +65,11 @@ BOOL CExtraAccountDlg::OnInitDialog()
     if (m_nCurrencyID == 0)
         m_nCurrencyID = kBaseCurrency;
     CHCDialog::OnInitDialog();
-    m_bank->SubclassDlgItem(3159, this);
+    m_bank->SubclassDlgItem(IDC_EXTRA_ACCOUNT_BANK, this);
     showBank();
-    m_ledger->SubclassDlgItem(11095, this);
+    m_ledger->SubclassDlgItem(IDC_EXTRA_ACCOUNT_LEDGER, this);
     showLedger();
-    if (auto* box = qobject_cast<QComboBox*>(GetDlgItemWidget(3054))) {
+    if (auto* box = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_EXTRA_ACCOUNT_CURRENCY))) {
         std::vector<LONG> ids;
         CCurrencyHash::CollectIDs(ids);
         for (LONG id : ids)
@@ -77,12 +77,12 @@ BOOL CExtraAccountDlg::OnInitDialog()
                 box->addItem(CCurrencyHash::FormatShortAndCode(record), qlonglong(id));
         box->setCurrentIndex(box->findData(qlonglong(m_nCurrencyID)));
     }
-    if (auto* code = qobject_cast<QLineEdit*>(GetDlgItemWidget(3160)))
+    if (auto* code = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_EXTRA_ACCOUNT_BANK_CODE)))
         QObject::connect(code, &QLineEdit::editingFinished, code, [this, code] {
             if (code->isModified())
                 FindBank(true);
         });
-    if (auto* number = qobject_cast<QLineEdit*>(GetDlgItemWidget(3158)))
+    if (auto* number = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_EXTRA_ACCOUNT_NUMBER)))
         QObject::connect(number, &QLineEdit::textChanged, number, [this] { enableOk(); });
     enableOk();
     return TRUE;
@@ -94,8 +94,8 @@ void CExtraAccountDlg::showBank()
     m_bank->edit()->setText(bank ? bank->GetNameCity() : QString());
     m_bank->edit()->setModified(false);
     m_bank->edit()->selectAll();
-    SetDlgItemText(3160, bank ? bank->m_code : QString());
-    if (auto* code = qobject_cast<QLineEdit*>(GetDlgItemWidget(3160)))
+    SetDlgItemText(IDC_EXTRA_ACCOUNT_BANK_CODE, bank ? bank->m_code : QString());
+    if (auto* code = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_EXTRA_ACCOUNT_BANK_CODE)))
         code->setModified(false);
     enableOk();
 }
@@ -159,7 +159,7 @@ void CExtraAccountDlg::OnLedgerTyped()
 void CExtraAccountDlg::enableOk()
 {
     if (CWnd* ok = GetDlgItem(IDOK))
-        ok->EnableWindow(m_nBankID != 0 && !GetDlgItemText(3158).trimmed().isEmpty());
+        ok->EnableWindow(m_nBankID != 0 && !GetDlgItemText(IDC_EXTRA_ACCOUNT_NUMBER).trimmed().isEmpty());
 }
 
 void CExtraAccountDlg::OnBankDots()
@@ -173,7 +173,7 @@ void CExtraAccountDlg::OnBankDots()
 
 void CExtraAccountDlg::FindBank(bool byCode)
 {
-    const QString text = GetDlgItemText(byCode ? 3160 : 3159).trimmed();
+    const QString text = GetDlgItemText(byCode ? IDC_EXTRA_ACCOUNT_BANK_CODE : IDC_EXTRA_ACCOUNT_BANK).trimmed();
     if (text.isEmpty()) {
         m_nBankID = 0;
     } else {
@@ -194,7 +194,7 @@ void CExtraAccountDlg::OnOK()
 {
     if (!UpdateData(TRUE))
         return;
-    if (auto* box = qobject_cast<QComboBox*>(GetDlgItemWidget(3054)))
+    if (auto* box = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_EXTRA_ACCOUNT_CURRENCY)))
         m_nCurrencyID = box->currentIndex() >= 0 ? long(box->currentData().toLongLong()) : kBaseCurrency;
     if (m_nCurrencyID == kBaseCurrency)
         m_nCurrencyID = 0;
@@ -229,7 +229,7 @@ void CBankAccountList::setRow(QTreeWidgetItem* item, long accountId)
 
 void CBankAccountList::Fill(const CWnd* dialog)
 {
-    m_list = reflist::Setup(dialog, 11000, IDS_BANK_ACCOUNT_COLUMNS);
+    m_list = reflist::Setup(dialog, IDC_REF_LIST, IDS_BANK_ACCOUNT_COLUMNS);
     CWaitCursor wait;
     for (long k = 0; k < m_accounts->GetCount(); ++k) {
         const CBankAccount* account = m_accounts->At(k);

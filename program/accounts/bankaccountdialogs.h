@@ -12,6 +12,14 @@ class CEditWithDots;
 
 enum : UINT {
     IDD_EXTRA_ACCOUNT = 565,
+    IDC_EXTRA_ACCOUNT_NUMBER = 3158,
+    IDC_EXTRA_ACCOUNT_BANK = 3159, // the bank by name, with dots that pick one, and by code
+    IDC_EXTRA_ACCOUNT_BANK_CODE = 3160,
+    IDC_EXTRA_ACCOUNT_CURRENCY = 3054,
+    IDC_EXTRA_ACCOUNT_LEDGER = 11095, // the ledger account, with dots that pick one
+    IDC_EXTRA_ACCOUNT_TAG = 1036,
+    IDC_EXTRA_ACCOUNT_MEMO = 3008,
+    IDC_EXTRA_ACCOUNT_INACTIVE = 3053,
     IDD_SELECT_BANK_ACCOUNT = 579,
 };
 
@@ -64,7 +72,7 @@ public:
 
     QTreeWidget* m_list = nullptr;
 
-    // Sets up the dialog's list 11000 and fills it in the collection's order.
+    // Sets up the dialog's list IDC_REF_LIST and fills it in the collection's order.
     void Fill(const CWnd* dialog);
     bool New();
     bool Edit();

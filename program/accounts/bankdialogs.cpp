@@ -102,22 +102,22 @@ CBankDialog::SortOrder& CBankDialog::Sort()
 // ---- one bank --------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CBankItemDialog, CHCDialog)
-ON_BN_CLICKED(1051, OnCorrBank)
+ON_BN_CLICKED(IDC_BANK_CORR_BANK_PICK, OnCorrBank)
 END_MESSAGE_MAP()
 
 void CBankItemDialog::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, 1045, m_strName);
+    DDX_Text(pDX, IDC_BANK_NAME, m_strName);
     DDV_MaxChars(pDX, m_strName, 50);
-    DDX_Text(pDX, 3160, m_strCode);
+    DDX_Text(pDX, IDC_BANK_CODE, m_strCode);
     DDV_MaxChars(pDX, m_strCode, 32);
-    DDX_Text(pDX, 11093, m_strCity);
+    DDX_Text(pDX, IDC_BANK_CITY, m_strCity);
     DDV_MaxChars(pDX, m_strCity, 128);
-    DDX_Text(pDX, 11068, m_strCountry);
+    DDX_Text(pDX, IDC_BANK_COUNTRY, m_strCountry);
     DDV_MaxChars(pDX, m_strCountry, 50);
-    DDX_Text(pDX, 3158, m_strCorrAccount);
+    DDX_Text(pDX, IDC_BANK_CORR_ACCOUNT, m_strCorrAccount);
     DDV_MaxChars(pDX, m_strCorrAccount, 50);
-    DDX_Text(pDX, 3008, m_strMemo);
+    DDX_Text(pDX, IDC_BANK_MEMO, m_strMemo);
     DDV_MaxChars(pDX, m_strMemo, 255);
 }
 
@@ -141,7 +141,7 @@ BOOL CBankItemDialog::OnInitDialog()
 void CBankItemDialog::ShowCorrBank()
 {
     const CBank* corr = m_nCorrBankID ? CBankHash::GetBank(m_nCorrBankID, true) : nullptr;
-    SetDlgItemText(11064, corr ? corr->GetTitle() : QString());
+    SetDlgItemText(IDC_BANK_CORR_BANK, corr ? corr->GetTitle() : QString());
 }
 
 void CBankItemDialog::OnCorrBank()
@@ -210,7 +210,7 @@ CBankDialog::CBankDialog() : CRefListDialog(IDD_BANKS)
 
 void CBankDialog::OnAddSnapControls()
 {
-    AddSnap(11000, 15);
+    AddSnap(IDC_REF_LIST, 15);
     AddSnap(IDCANCEL, 12);
     AddSnap(IDOK, 12);
     for (UINT id : {ID_LIST_ADD, ID_LIST_CHANGE, ID_LIST_DELETE})

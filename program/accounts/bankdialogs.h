@@ -7,6 +7,14 @@
 enum : UINT {
     IDD_BANKS = 564,
     IDD_BANK = 581,
+    IDC_BANK_NAME = 1045,
+    IDC_BANK_CODE = 3160,
+    IDC_BANK_CITY = 11093,
+    IDC_BANK_COUNTRY = 11068,
+    IDC_BANK_CORR_ACCOUNT = 3158,
+    IDC_BANK_CORR_BANK = 11064, // the correspondent bank's title and the button that picks it
+    IDC_BANK_CORR_BANK_PICK = 1051,
+    IDC_BANK_MEMO = 3008,
     ID_BANKS_COMMAND = 30807,
 };
 

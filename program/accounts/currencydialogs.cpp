@@ -64,7 +64,7 @@ QString oneWord(const QString& text)
 
 QTreeWidget* currencyList(const CWnd* dlg)
 {
-    QTreeWidget* list = reflist::Setup(dlg, 11000, IDS_CURRENCY_COLUMNS);
+    QTreeWidget* list = reflist::Setup(dlg, IDC_REF_LIST, IDS_CURRENCY_COLUMNS);
     list->header()->setStretchLastSection(true);
     return list;
 }
@@ -131,15 +131,16 @@ QString CurrencySpell::ToText() const
 }
 
 BEGIN_MESSAGE_MAP(CCurrencySpellDialog, CHCDialog)
-ON_BN_CLICKED(11008, OnSelector)
-ON_BN_CLICKED(11009, OnSelector)
-ON_BN_CLICKED(3046, OnSelector)
-ON_BN_CLICKED(3047, OnSelector)
+ON_BN_CLICKED(IDC_CURRENCY_SPELL_WHOLE_MASCULINE, OnSelector)
+ON_BN_CLICKED(IDC_CURRENCY_SPELL_WHOLE_FEMININE, OnSelector)
+ON_BN_CLICKED(IDC_CURRENCY_SPELL_FRACTION_MASCULINE, OnSelector)
+ON_BN_CLICKED(IDC_CURRENCY_SPELL_FRACTION_FEMININE, OnSelector)
 END_MESSAGE_MAP()
 
 namespace {
-constexpr int kWholeEdits[] = {3042, 3040, 3041};
-constexpr int kFractionEdits[] = {3045, 3043, 3044};
+constexpr int kWholeEdits[] = {IDC_CURRENCY_SPELL_WHOLE_ONE, IDC_CURRENCY_SPELL_WHOLE_FEW, IDC_CURRENCY_SPELL_WHOLE_MANY};
+constexpr int kFractionEdits[] = {IDC_CURRENCY_SPELL_FRACTION_ONE, IDC_CURRENCY_SPELL_FRACTION_FEW,
+                                  IDC_CURRENCY_SPELL_FRACTION_MANY};
 
 bool checked(const CWnd* dlg, int id)
 {
@@ -170,26 +171,28 @@ BOOL CCurrencySpellDialog::OnInitDialog()
         SetDlgItemText(kWholeEdits[k], spell.whole[size_t(k)]);
         SetDlgItemText(kFractionEdits[k], spell.fraction[size_t(k)]);
     }
-    check(this, spell.wholeSelector ? 11009 : 11008);
-    check(this, spell.fractionSelector ? 3047 : 3046);
+    check(this, spell.wholeSelector ? IDC_CURRENCY_SPELL_WHOLE_FEMININE : IDC_CURRENCY_SPELL_WHOLE_MASCULINE);
+    check(this, spell.fractionSelector ? IDC_CURRENCY_SPELL_FRACTION_FEMININE : IDC_CURRENCY_SPELL_FRACTION_MASCULINE);
     showSamples();
     return TRUE;
 }
 
 void CCurrencySpellDialog::showSamples()
 {
-    const bool whole1 = checked(this, 11009), fraction1 = checked(this, 3047);
-    SetDlgItemText(3048, AfxLoadString(whole1 ? IDS_SPELL_WHOLE_1 : IDS_SPELL_WHOLE_0));
-    SetDlgItemText(3049, AfxLoadString(whole1 ? IDS_SPELL_FRACTION_1 : IDS_SPELL_FRACTION_0));
-    SetDlgItemText(3050, AfxLoadString(fraction1 ? IDS_SPELL_WHOLE_1 : IDS_SPELL_WHOLE_0));
-    SetDlgItemText(3051, AfxLoadString(fraction1 ? IDS_SPELL_FRACTION_1 : IDS_SPELL_FRACTION_0));
+    const bool whole1 = checked(this, IDC_CURRENCY_SPELL_WHOLE_FEMININE),
+               fraction1 = checked(this, IDC_CURRENCY_SPELL_FRACTION_FEMININE);
+    SetDlgItemText(IDC_CURRENCY_SPELL_WHOLE_NOTE_1, AfxLoadString(whole1 ? IDS_SPELL_WHOLE_1 : IDS_SPELL_WHOLE_0));
+    SetDlgItemText(IDC_CURRENCY_SPELL_WHOLE_NOTE_2, AfxLoadString(whole1 ? IDS_SPELL_FRACTION_1 : IDS_SPELL_FRACTION_0));
+    SetDlgItemText(IDC_CURRENCY_SPELL_FRACTION_NOTE_1, AfxLoadString(fraction1 ? IDS_SPELL_WHOLE_1 : IDS_SPELL_WHOLE_0));
+    SetDlgItemText(IDC_CURRENCY_SPELL_FRACTION_NOTE_2,
+                   AfxLoadString(fraction1 ? IDS_SPELL_FRACTION_1 : IDS_SPELL_FRACTION_0));
 }
 
 void CCurrencySpellDialog::OnOK()
 {
     CurrencySpell spell;
-    spell.wholeSelector = checked(this, 11009) ? 1 : 0;
-    spell.fractionSelector = checked(this, 3047) ? 1 : 0;
+    spell.wholeSelector = checked(this, IDC_CURRENCY_SPELL_WHOLE_FEMININE) ? 1 : 0;
+    spell.fractionSelector = checked(this, IDC_CURRENCY_SPELL_FRACTION_FEMININE) ? 1 : 0;
     for (int k = 0; k < 3; ++k) {
         spell.whole[size_t(k)] = GetDlgItemText(kWholeEdits[k]);
         spell.fraction[size_t(k)] = GetDlgItemText(kFractionEdits[k]);
@@ -201,9 +204,9 @@ void CCurrencySpellDialog::OnOK()
 // ---- one currency -----------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CSingleCurrencyDialog, CHCDialog)
-ON_BN_CLICKED(11039, OnReverse)
-ON_BN_CLICKED(3032, OnSpell)
-ON_BN_CLICKED(1051, OnPattern)
+ON_BN_CLICKED(IDC_CURRENCY_REVERSE, OnReverse)
+ON_BN_CLICKED(IDC_CURRENCY_WORDS, OnSpell)
+ON_BN_CLICKED(IDC_CURRENCY_FORMAT, OnPattern)
 END_MESSAGE_MAP()
 
 CSingleCurrencyDialog::CSingleCurrencyDialog() : CHCDialog(IDD_CURRENCY), m_pattern(CCrcPattern::DefaultCode) {}
@@ -224,37 +227,37 @@ long CSingleCurrencyDialog::DenomOfIndex(int index)
 
 void CSingleCurrencyDialog::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, 1037, m_strCode);
+    DDX_Text(pDX, IDC_CURRENCY_CODE, m_strCode);
     DDV_MaxChars(pDX, m_strCode, 3);
-    DDX_Text(pDX, 1045, m_strShortName);
+    DDX_Text(pDX, IDC_CURRENCY_SHORT_NAME, m_strShortName);
     DDV_MaxChars(pDX, m_strShortName, 8);
-    DDX_Text(pDX, 1046, m_strFullName);
+    DDX_Text(pDX, IDC_CURRENCY_FULL_NAME, m_strFullName);
     DDV_MaxChars(pDX, m_strFullName, 255);
-    DDX_CBIndex(pDX, 1031, m_nDenom);
-    DDX_Check(pDX, 11039, m_bReverse);
+    DDX_CBIndex(pDX, IDC_CURRENCY_DENOM, m_nDenom);
+    DDX_Check(pDX, IDC_CURRENCY_REVERSE, m_bReverse);
 }
 
 BOOL CSingleCurrencyDialog::OnInitDialog()
 {
-    if (auto* box = qobject_cast<QComboBox*>(GetDlgItemWidget(1031)); box && box->count() == 0)
+    if (auto* box = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_CURRENCY_DENOM)); box && box->count() == 0)
         for (long d : kDenoms)
             box->addItem(QString::number(d));
-    m_strRateLabel = GetDlgItemText(11064);
+    m_strRateLabel = GetDlgItemText(IDC_CURRENCY_RATE_LABEL);
     CHCDialog::OnInitDialog();
     if (m_nID)
         SetWindowText(GetWindowText() + QStringLiteral(" [%1]").arg(m_nID));
     const bool base = m_nID == kBaseCurrency;
-    for (int id : {11064, 1031, 11039, 1083})
+    for (int id : {IDC_CURRENCY_RATE_LABEL, IDC_CURRENCY_DENOM, IDC_CURRENCY_REVERSE, IDC_CURRENCY_RATE_UNIT})
         if (QWidget* w = GetDlgItemWidget(id))
             w->setVisible(!base);
-    if (QWidget* w = GetDlgItemWidget(11065))
+    if (QWidget* w = GetDlgItemWidget(IDC_CURRENCY_BASE_NOTE))
         w->setVisible(base);
     showRateLabel();
     showSample();
-    for (int id : {1037, 1045, 1046})
+    for (int id : {IDC_CURRENCY_CODE, IDC_CURRENCY_SHORT_NAME, IDC_CURRENCY_FULL_NAME})
         if (auto* e = qobject_cast<QLineEdit*>(GetDlgItemWidget(id)))
             QObject::connect(e, &QLineEdit::textEdited, e, [this] { enableOk(); });
-    if (auto* box = qobject_cast<QComboBox*>(GetDlgItemWidget(1031)))
+    if (auto* box = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_CURRENCY_DENOM)))
         QObject::connect(box, qOverload<int>(&QComboBox::activated), box, [this] { enableOk(); });
     if (auto* ok = GetDlgItem(IDOK))
         ok->EnableWindow(m_nID == 0);
@@ -269,12 +272,13 @@ void CSingleCurrencyDialog::enableOk()
 
 void CSingleCurrencyDialog::showRateLabel()
 {
-    const QString own = GetDlgItemText(1045).isEmpty() ? m_strShortName : GetDlgItemText(1045);
+    const QString own =
+        GetDlgItemText(IDC_CURRENCY_SHORT_NAME).isEmpty() ? m_strShortName : GetDlgItemText(IDC_CURRENCY_SHORT_NAME);
     const QString base = shortNameOf(kBaseCurrency);
     QString label = m_strRateLabel;
     label.replace(QLatin1String("%s"), m_bReverse ? own : base);
-    SetDlgItemText(11064, label);
-    SetDlgItemText(1083, m_bReverse ? base : own);
+    SetDlgItemText(IDC_CURRENCY_RATE_LABEL, label);
+    SetDlgItemText(IDC_CURRENCY_RATE_UNIT, m_bReverse ? base : own);
 }
 
 void CSingleCurrencyDialog::showSample()
@@ -284,7 +288,7 @@ void CSingleCurrencyDialog::showSample()
 
 void CSingleCurrencyDialog::OnReverse()
 {
-    m_bReverse = checked(this, 11039) ? 1 : 0;
+    m_bReverse = checked(this, IDC_CURRENCY_REVERSE) ? 1 : 0;
     showRateLabel();
     enableOk();
 }
@@ -332,9 +336,9 @@ ON_BN_CLICKED(ID_ADD_RATE, OnAddRate)
 ON_BN_CLICKED(ID_EDIT_RATE, OnEditRate)
 ON_BN_CLICKED(ID_DELETE_RATE, OnDeleteRate)
 ON_BN_CLICKED(ID_RATE_KINDS, OnRateKinds)
-ON_NOTIFY(LVN_ITEMCHANGED, 11002, OnRateSelection)
-ON_CBN_SELCHANGE(1031, OnFilter)
-ON_CBN_SELCHANGE(11098, OnFilter)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_RATE_SIDE_LIST, OnRateSelection)
+ON_CBN_SELCHANGE(IDC_RATE_SIDE_KIND, OnFilter)
+ON_CBN_SELCHANGE(IDC_RATE_SIDE_PERIOD, OnFilter)
 END_MESSAGE_MAP()
 
 void CCurrenciesDialog::ShowDialog()
@@ -394,14 +398,15 @@ void CCurrenciesDialog::updateRateSide()
     const long id = reflist::SelectedId(list());
     m_shownCurrency = id;
     const bool rates = id != 0 && id != kBaseCurrency;
-    const auto rateControls = {
-        1031, 11002, 3147, 11098, 3151, 11064, 11065, int(ID_ADD_RATE), int(ID_EDIT_RATE), int(ID_DELETE_RATE)};
+    const std::initializer_list<int> rateControls = {IDC_RATE_SIDE_KIND,   IDC_RATE_SIDE_LIST, IDC_RATE_SIDE_CAPTION,
+                                                     IDC_RATE_SIDE_PERIOD, ID_RATE_KINDS,      ID_ADD_RATE,
+                                                     ID_EDIT_RATE,         ID_DELETE_RATE};
     ShowControls(rateControls, rates);
     EnableControls(rateControls, rates);
-    ShowControls({1083}, !rates);
+    ShowControls({IDC_CURRENCIES_BASE_NOTE}, !rates);
     m_rates.Fill(rates ? id : 0);
     if (rates)
-        SetDlgItemText(3147,
+        SetDlgItemText(IDC_RATE_SIDE_CAPTION,
                        FormatRateCaption(CCurrencyHash::GetCurrency(id), CCurrencyHash::GetCurrency(kBaseCurrency)));
     EnableControls({ID_EDIT_RATE, ID_DELETE_RATE}, m_rates.SelectedRate() != 0);
 }

@@ -62,10 +62,11 @@ BOOL CRateDialog::OnInitDialog()
         EndDialog(IDCANCEL);
         return TRUE;
     }
-    SetDlgItemText(11064, FormatRateCaption(currency, base, false));
-    m_dateCombo->SubclassDlgItem(1031, this);
+    SetDlgItemText(IDC_RATE_CAPTION, FormatRateCaption(currency, base, false));
+    m_dateCombo->SubclassDlgItem(IDC_RATE_DATE, this);
     m_dateCombo->SetDate(m_date);
-    SetDlgItemText(11003, m_rate.GetStatus() == COleCurrency::valid ? CCrcPattern::FormatForEditor(m_rate) : QString());
+    SetDlgItemText(IDC_RATE_VALUE,
+                   m_rate.GetStatus() == COleCurrency::valid ? CCrcPattern::FormatForEditor(m_rate) : QString());
     return TRUE;
 }
 
@@ -77,7 +78,7 @@ void CRateDialog::OnOK()
         AfxMessageBox(IDS_RATE_DATE_INVALID, MB_OK | MB_ICONWARNING);
         return;
     }
-    const QString text = GetDlgItemText(11003).trimmed();
+    const QString text = GetDlgItemText(IDC_RATE_VALUE).trimmed();
     const COleCurrency rate = text.isEmpty() ? COleCurrency() : CCrcPattern::ParseCurrency(text);
     if (text.isEmpty() || rate.GetStatus() != COleCurrency::valid) {
         AfxMessageBox(IDS_RATE_VALUE_INVALID, MB_OK | MB_ICONWARNING);
@@ -95,9 +96,9 @@ void CRateDialog::OnOK()
 void CRateSide::Attach(CWnd* dialog)
 {
     m_dlg = dialog;
-    QTreeWidget* rates = reflist::Setup(dialog, 11002, IDS_RATE_COLUMNS);
+    QTreeWidget* rates = reflist::Setup(dialog, IDC_RATE_SIDE_LIST, IDS_RATE_COLUMNS);
     rates->header()->setSectionResizeMode(QHeaderView::Stretch);
-    if (QComboBox* periods = combo(dialog, 11098)) {
+    if (QComboBox* periods = combo(dialog, IDC_RATE_SIDE_PERIOD)) {
         periods->clear();
         periods->addItems(AfxLoadString(IDS_RATE_PERIODS).split(QLatin1Char('|')));
         const int preset = CCurrencyHash::PresetPeriod();
@@ -107,12 +108,12 @@ void CRateSide::Attach(CWnd* dialog)
 
 QTreeWidget* CRateSide::list() const
 {
-    return qobject_cast<QTreeWidget*>(m_dlg->GetDlgItemWidget(11002));
+    return qobject_cast<QTreeWidget*>(m_dlg->GetDlgItemWidget(IDC_RATE_SIDE_LIST));
 }
 
 void CRateSide::FillKinds(long kindId)
 {
-    QComboBox* kinds = combo(m_dlg, 1031);
+    QComboBox* kinds = combo(m_dlg, IDC_RATE_SIDE_KIND);
     if (!kinds)
         return;
     kinds->clear();
@@ -137,14 +138,14 @@ void CRateSide::FillKinds(long kindId)
 
 long CRateSide::SelectedKind() const
 {
-    QComboBox* kinds = combo(m_dlg, 1031);
+    QComboBox* kinds = combo(m_dlg, IDC_RATE_SIDE_KIND);
     return kinds && kinds->currentIndex() >= 0 ? long(kinds->currentData().toLongLong()) : 0;
 }
 
 void CRateSide::Fill(long currencyId)
 {
     m_currency = currencyId;
-    QComboBox* periods = combo(m_dlg, 11098);
+    QComboBox* periods = combo(m_dlg, IDC_RATE_SIDE_PERIOD);
     const long kind = SelectedKind();
     if (currencyId == 0 || currencyId == kBaseCurrency || kind == 0)
         m_rates = CRateList();
@@ -228,9 +229,9 @@ BEGIN_MESSAGE_MAP(CRatesDialog, CHCDialog)
 ON_BN_CLICKED(ID_ADD, OnAdd)
 ON_BN_CLICKED(ID_EDIT, OnEdit)
 ON_BN_CLICKED(ID_DELETE, OnDelete)
-ON_NOTIFY(LVN_ITEMCHANGED, 11002, updateControls)
-ON_CBN_SELCHANGE(1031, OnFilter)
-ON_CBN_SELCHANGE(11098, OnFilter)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_RATE_SIDE_LIST, updateControls)
+ON_CBN_SELCHANGE(IDC_RATE_SIDE_KIND, OnFilter)
+ON_CBN_SELCHANGE(IDC_RATE_SIDE_PERIOD, OnFilter)
 END_MESSAGE_MAP()
 
 bool CRatesDialog::ShowForCurrency(RateChoice& choice)
@@ -254,7 +255,7 @@ BOOL CRatesDialog::OnInitDialog()
     CCurrencyImpl* currency = CCurrencyHash::GetCurrency(m_choice.currencyId);
     QString title = GetWindowText();
     SetWindowText(title.replace(QLatin1String("%1"), currency ? currency->m_shortName : QStringLiteral("???")));
-    SetDlgItemText(3147, FormatRateCaption(currency, CCurrencyHash::GetCurrency(kBaseCurrency)));
+    SetDlgItemText(IDC_RATE_SIDE_CAPTION, FormatRateCaption(currency, CCurrencyHash::GetCurrency(kBaseCurrency)));
     m_rates.Attach(this);
     m_rates.FillKinds(m_choice.rateKindId);
     m_rates.Fill(m_choice.currencyId);
@@ -284,16 +285,16 @@ void CRatesDialog::OnOK()
 // ---- one rate kind ----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CRateSingleDialog, CHCDialog)
-ON_BN_CLICKED(11040, OnDefault)
+ON_BN_CLICKED(IDC_RATE_KIND_DEFAULT, OnDefault)
 END_MESSAGE_MAP()
 
 void CRateSingleDialog::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, 1045, m_strName);
+    DDX_Text(pDX, IDC_RATE_KIND_NAME, m_strName);
     DDV_MaxChars(pDX, m_strName, 50);
-    DDX_Text(pDX, 3008, m_strMemo);
+    DDX_Text(pDX, IDC_RATE_KIND_MEMO, m_strMemo);
     DDV_MaxChars(pDX, m_strMemo, 255);
-    DDX_Check(pDX, 11040, m_bDefault);
+    DDX_Check(pDX, IDC_RATE_KIND_DEFAULT, m_bDefault);
 }
 
 BOOL CRateSingleDialog::OnInitDialog()
@@ -303,14 +304,14 @@ BOOL CRateSingleDialog::OnInitDialog()
     SetWindowText(title.replace(QLatin1String("%1"), m_nID ? QString::number(m_nID) : AfxLoadString(IDS_NEW_ELEMENT)));
     // The default kind stays the default until another kind takes its place.
     if (m_bDefault)
-        if (CWnd* box = GetDlgItem(11040))
+        if (CWnd* box = GetDlgItem(IDC_RATE_KIND_DEFAULT))
             box->EnableWindow(FALSE);
     return TRUE;
 }
 
 void CRateSingleDialog::OnDefault()
 {
-    auto* box = qobject_cast<QAbstractButton*>(GetDlgItemWidget(11040));
+    auto* box = qobject_cast<QAbstractButton*>(GetDlgItemWidget(IDC_RATE_KIND_DEFAULT));
     if (!box || !box->isChecked())
         return;
     m_bDefault = 1;
@@ -361,7 +362,7 @@ bool saveKind(CRateSingleDialog& d, RATES_NAME_INFO& info)
 BOOL CRateSetupDialog::OnInitDialog()
 {
     CRefListDialog::OnInitDialog();
-    QTreeWidget* l = reflist::Setup(this, 11000, IDS_RATE_KIND_COLUMNS);
+    QTreeWidget* l = reflist::Setup(this, IDC_REF_LIST, IDS_RATE_KIND_COLUMNS);
     l->header()->setSectionResizeMode(QHeaderView::Stretch);
     std::vector<LONG> ids;
     CRateKindHash::CollectIDs(ids);

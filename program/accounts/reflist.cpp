@@ -165,12 +165,12 @@ void PostKeyCommands(QWidget* list, CWnd* dialog, std::initializer_list<std::pai
 } // namespace reflist
 
 BEGIN_MESSAGE_MAP(CRefListDialog, CHCDialog)
-ON_NOTIFY(LVN_ITEMCHANGED, 11000, OnSelection)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_REF_LIST, OnSelection)
 END_MESSAGE_MAP()
 
 QTreeWidget* CRefListDialog::list() const
 {
-    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(11000));
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(IDC_REF_LIST));
 }
 
 BOOL CRefListDialog::OnInitDialog()

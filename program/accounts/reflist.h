@@ -43,7 +43,10 @@ void PostKeyCommands(QWidget* list, CWnd* dialog, std::initializer_list<std::pai
 
 } // namespace reflist
 
-// A modal dialog around one report list (control 11000). In management mode OK is hidden and
+// The report list of every dialog built on CRefListDialog.
+enum : UINT { IDC_REF_LIST = 11000 };
+
+// A modal dialog around one report list (IDC_REF_LIST). In management mode OK is hidden and
 // Cancel reads "Close"; a double click chooses in selection mode and edits otherwise.
 class CRefListDialog : public CHCDialog {
 public:

@@ -92,9 +92,9 @@ bool& CSimpleCurrencyDialog::LockRate()
 }
 
 BEGIN_MESSAGE_MAP(CSimpleCurrencyDialog, CHCDialog)
-ON_CONTROL(EN_DOTS_BUTTON, 3054, OnCurrencyDots)
-ON_CONTROL(EN_DOTS_TAKE, 3054, OnCurrencyTake)
-ON_BN_CLICKED(11040, OnLock)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_SIMPLE_CURRENCY_CURRENCY, OnCurrencyDots)
+ON_CONTROL(EN_DOTS_TAKE, IDC_SIMPLE_CURRENCY_CURRENCY, OnCurrencyTake)
+ON_BN_CLICKED(IDC_SIMPLE_CURRENCY_LOCK, OnLock)
 END_MESSAGE_MAP()
 
 CSimpleCurrencyDialog::CSimpleCurrencyDialog()
@@ -117,9 +117,9 @@ QLineEdit* CSimpleCurrencyDialog::edit(int id) const
 BOOL CSimpleCurrencyDialog::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
-    m_currency->SubclassDlgItem(3054, this);
+    m_currency->SubclassDlgItem(IDC_SIMPLE_CURRENCY_CURRENCY, this);
     const CCurrencyImpl* base = CCurrencyHash::GetCurrency(kBaseCurrency);
-    SetDlgItemText(11064, base ? base->m_shortName : QStringLiteral("???"));
+    SetDlgItemText(IDC_SIMPLE_CURRENCY_BASE_NAME, base ? base->m_shortName : QStringLiteral("???"));
     if (foreign()) {
         const CCurrencyImpl* record = CCurrencyHash::GetCurrency(m_nCurrencyID);
         m_currency->edit()->setText(record ? record->m_shortName : QStringLiteral("???"));
@@ -128,25 +128,27 @@ BOOL CSimpleCurrencyDialog::OnInitDialog()
         showRate();
     }
     showSum();
-    if (auto* lock = qobject_cast<QAbstractButton*>(GetDlgItemWidget(11040)))
+    if (auto* lock = qobject_cast<QAbstractButton*>(GetDlgItemWidget(IDC_SIMPLE_CURRENCY_LOCK)))
         lock->setChecked(LockRate());
     // Each figure shows its plain form while it is edited and is taken when it is left.
     auto* form = new EditorForm([this](QLineEdit* e) {
-        const int id = e->property("zemCtrlId").toInt();
-        const COleCurrency& v = id == 11005 ? m_sum : id == 11003 ? m_amount : m_rate;
-        if (id == 11005 || foreign())
-            e->setText(id == 11005 ? extFormatSum(v, true) : CCrcPattern::FormatForEditor(v));
+        const UINT id = e->property("zemCtrlId").toUInt();
+        const COleCurrency& v = id == IDC_SIMPLE_CURRENCY_SUM      ? m_sum
+                                : id == IDC_SIMPLE_CURRENCY_AMOUNT ? m_amount
+                                                                   : m_rate;
+        if (id == IDC_SIMPLE_CURRENCY_SUM || foreign())
+            e->setText(id == IDC_SIMPLE_CURRENCY_SUM ? extFormatSum(v, true) : CCrcPattern::FormatForEditor(v));
         e->selectAll();
         e->setModified(false);
     });
     form->setParent(m_hWnd);
-    for (int id : {11005, 11003, 11006})
+    for (UINT id : {IDC_SIMPLE_CURRENCY_SUM, IDC_SIMPLE_CURRENCY_AMOUNT, IDC_SIMPLE_CURRENCY_RATE})
         if (QLineEdit* e = edit(id)) {
             e->installEventFilter(form);
             QObject::connect(e, &QLineEdit::editingFinished, e, [this, id] {
-                if (id == 11005)
+                if (id == IDC_SIMPLE_CURRENCY_SUM)
                     TakeSum();
-                else if (id == 11003)
+                else if (id == IDC_SIMPLE_CURRENCY_AMOUNT)
                     TakeAmount();
                 else
                     TakeRate();
@@ -159,34 +161,37 @@ BOOL CSimpleCurrencyDialog::OnInitDialog()
 void CSimpleCurrencyDialog::updateControls()
 {
     const bool on = foreign();
-    for (int id : {11040, 11003})
+    for (int id : {IDC_SIMPLE_CURRENCY_LOCK, IDC_SIMPLE_CURRENCY_AMOUNT})
         if (CWnd* w = GetDlgItem(id))
             w->EnableWindow(on);
-    if (CWnd* w = GetDlgItem(11006))
+    if (CWnd* w = GetDlgItem(IDC_SIMPLE_CURRENCY_RATE))
         w->EnableWindow(on && !LockRate());
     if (on) {
-        SetDlgItemText(11065, FormatRateCaption(CCurrencyHash::GetCurrency(m_nCurrencyID),
-                                                CCurrencyHash::GetCurrency(kBaseCurrency), false));
+        SetDlgItemText(IDC_SIMPLE_CURRENCY_RATE_CAPTION,
+                       FormatRateCaption(CCurrencyHash::GetCurrency(m_nCurrencyID),
+                                         CCurrencyHash::GetCurrency(kBaseCurrency), false));
     } else {
-        SetDlgItemText(11003, QString());
-        SetDlgItemText(11006, QString());
-        SetDlgItemText(11065, QString());
+        SetDlgItemText(IDC_SIMPLE_CURRENCY_AMOUNT, QString());
+        SetDlgItemText(IDC_SIMPLE_CURRENCY_RATE, QString());
+        SetDlgItemText(IDC_SIMPLE_CURRENCY_RATE_CAPTION, QString());
     }
 }
 
 void CSimpleCurrencyDialog::showSum()
 {
-    SetDlgItemText(11005, extFormatSum(m_sum, false));
+    SetDlgItemText(IDC_SIMPLE_CURRENCY_SUM, extFormatSum(m_sum, false));
 }
 
 void CSimpleCurrencyDialog::showAmount()
 {
-    SetDlgItemText(11003, CCurrencyHash::FormatAmount(m_amount, CCurrencyHash::GetCurrency(m_nCurrencyID), false));
+    SetDlgItemText(IDC_SIMPLE_CURRENCY_AMOUNT,
+                   CCurrencyHash::FormatAmount(m_amount, CCurrencyHash::GetCurrency(m_nCurrencyID), false));
 }
 
 void CSimpleCurrencyDialog::showRate()
 {
-    SetDlgItemText(11006, CCurrencyHash::FormatAmount(m_rate, CCurrencyHash::GetCurrency(m_nCurrencyID), false));
+    SetDlgItemText(IDC_SIMPLE_CURRENCY_RATE,
+                   CCurrencyHash::FormatAmount(m_rate, CCurrencyHash::GetCurrency(m_nCurrencyID), false));
 }
 
 bool CSimpleCurrencyDialog::readField(int id, COleCurrency& value)
@@ -205,7 +210,7 @@ bool CSimpleCurrencyDialog::readField(int id, COleCurrency& value)
 
 void CSimpleCurrencyDialog::TakeSum()
 {
-    if (readField(11005, m_sum) && foreign()) {
+    if (readField(IDC_SIMPLE_CURRENCY_SUM, m_sum) && foreign()) {
         if (LockRate()) {
             m_rate = math().Rate(m_sum, m_amount);
             showRate();
@@ -221,7 +226,7 @@ void CSimpleCurrencyDialog::TakeAmount()
 {
     if (!foreign())
         return;
-    if (readField(11003, m_amount)) {
+    if (readField(IDC_SIMPLE_CURRENCY_AMOUNT, m_amount)) {
         if (LockRate()) {
             m_rate = math().Rate(m_sum, m_amount);
             showRate();
@@ -237,7 +242,7 @@ void CSimpleCurrencyDialog::TakeRate()
 {
     if (!foreign() || LockRate())
         return;
-    if (readField(11006, m_rate)) {
+    if (readField(IDC_SIMPLE_CURRENCY_RATE, m_rate)) {
         m_sum = math().Sum(m_amount, m_rate);
         showSum();
     }
@@ -275,7 +280,7 @@ void CSimpleCurrencyDialog::ChooseCurrency(long id)
     m_amount = math().Amount(m_sum, m_rate);
     showAmount();
     updateControls();
-    if (QLineEdit* sum = edit(11005))
+    if (QLineEdit* sum = edit(IDC_SIMPLE_CURRENCY_SUM))
         sum->setFocus();
 }
 
@@ -289,14 +294,14 @@ void CSimpleCurrencyDialog::OnCurrencyDots()
 void CSimpleCurrencyDialog::SetLockRate(bool on)
 {
     LockRate() = on;
-    if (auto* lock = qobject_cast<QAbstractButton*>(GetDlgItemWidget(11040)))
+    if (auto* lock = qobject_cast<QAbstractButton*>(GetDlgItemWidget(IDC_SIMPLE_CURRENCY_LOCK)))
         lock->setChecked(on);
     updateControls();
 }
 
 void CSimpleCurrencyDialog::OnLock()
 {
-    auto* lock = qobject_cast<QAbstractButton*>(GetDlgItemWidget(11040));
+    auto* lock = qobject_cast<QAbstractButton*>(GetDlgItemWidget(IDC_SIMPLE_CURRENCY_LOCK));
     SetLockRate(lock && lock->isChecked());
 }
 

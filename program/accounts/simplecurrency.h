@@ -11,7 +11,16 @@
 class CEditWithDots;
 class QLineEdit;
 
-enum : UINT { IDD_SIMPLE_CURRENCY = 446 };
+enum : UINT {
+    IDD_SIMPLE_CURRENCY = 446,
+    IDC_SIMPLE_CURRENCY_CURRENCY = 3054, // the currency, with dots that pick one
+    IDC_SIMPLE_CURRENCY_SUM = 11005, // the sum in the base currency, and the base currency's name
+    IDC_SIMPLE_CURRENCY_BASE_NAME = 11064,
+    IDC_SIMPLE_CURRENCY_AMOUNT = 11003,
+    IDC_SIMPLE_CURRENCY_RATE = 11006, // the rate, and what it is of
+    IDC_SIMPLE_CURRENCY_RATE_CAPTION = 11065,
+    IDC_SIMPLE_CURRENCY_LOCK = 11040, // the rate follows sum and amount
+};
 
 // The three figures of a currency of Denom units, ordinary or reversed (the rate given as
 // currency per base units): products of amounts drop decimals past the fourth, quotients of

@@ -22,17 +22,18 @@ BOOL CInfoPPSQL::OnInitDialog()
 {
     CHCPropertyPage::OnInitDialog();
     CIDataSource* ds = extGetIDataSource();
-    SetDlgItemText(11009, extFormatDateTime(ds->OpenTime));
+    SetDlgItemText(IDC_DB_INFO_CONNECTED_AT, extFormatDateTime(ds->OpenTime));
     const double since = (COleDateTime::GetCurrentTime().m_dt - ds->OpenTime.m_dt) * 86400.0;
-    SetDlgItemText(11010, FormatConnectionTime(since));
+    SetDlgItemText(IDC_DB_INFO_CONNECTED_FOR, FormatConnectionTime(since));
     CIDataSource::SERVER_INFO info;
     if (ds->GetServerInfo(info)) {
-        SetDlgItemText(11004, QStringLiteral("%1 (%2 MB)").arg(info.Name, extFormatSum(info.Size, false)));
-        SetDlgItemText(11006, info.Info);
+        SetDlgItemText(IDC_DB_INFO_SERVER_NAME,
+                       QStringLiteral("%1 (%2 MB)").arg(info.Name, extFormatSum(info.Size, false)));
+        SetDlgItemText(IDC_DB_INFO_SERVER_VERSION, info.Info);
         QString description = info.Description;
         description.remove(QLatin1Char('\t'));
-        SetDlgItemText(11062, description); // a multi-line edit shows each line break
-        SetDlgItemText(11005, extFormatDateTime(info.Date));
+        SetDlgItemText(IDC_DB_INFO_SERVER_DESCRIPTION, description); // a multi-line edit shows each line break
+        SetDlgItemText(IDC_DB_INFO_SERVER_DATE, extFormatDateTime(info.Date));
     }
     return TRUE;
 }
@@ -44,7 +45,7 @@ BOOL CStatPP::OnInitDialog()
     const QString counters[] = {stat.GetCounter1(), stat.GetCounter2(), stat.GetCounter3(), stat.GetCounter4(),
                                 stat.GetCounter5()};
     for (int k = 0; k < 5; ++k)
-        SetDlgItemText(1077 + k, counters[k]);
+        SetDlgItemText(IDC_DB_INFO_STAT_FIRST + k, counters[k]);
     return TRUE;
 }
 

@@ -34,14 +34,14 @@ QString indented(const QString& name, long level)
 // --- one entry ------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CMenuActionItemDialog, CHCDialog)
-ON_BN_CLICKED(1051, OnBrowse)
+ON_BN_CLICKED(IDC_MENU_ACTION_BROWSE, OnBrowse)
 END_MESSAGE_MAP()
 
 void CMenuActionItemDialog::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, 1045, m_strName);
+    DDX_Text(pDX, IDC_MENU_ACTION_NAME, m_strName);
     DDV_MaxChars(pDX, m_strName, 50);
-    DDX_Text(pDX, 11061, m_strCommand);
+    DDX_Text(pDX, IDC_MENU_ACTION_COMMAND, m_strCommand);
     DDV_MaxChars(pDX, m_strCommand, 255);
 }
 
@@ -68,12 +68,12 @@ ON_BN_CLICKED(ID_LIST_DELETE, OnDelete)
 ON_COMMAND_RANGE(ID_ACTION_UP, ID_ACTION_DOWN, OnMove)
 ON_COMMAND_RANGE(ID_ACTION_LEFT, ID_ACTION_RIGHT, OnLevel)
 ON_BN_CLICKED(ID_ACTION_CHECK_MENU, OnCheckMenu)
-ON_NOTIFY(LVN_ITEMCHANGED, 11000, OnSelection)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_MENU_ACTIONS_LIST, OnSelection)
 END_MESSAGE_MAP()
 
 QTreeWidget* CMenuActionsDlg::list() const
 {
-    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(11000));
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(IDC_MENU_ACTIONS_LIST));
 }
 
 int CMenuActionsDlg::selected() const
@@ -280,8 +280,8 @@ void CMenuActionsDlg::ShowDialog()
 // --- own company ----------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CMyCompanyDialog, CHCDialog)
-ON_NOTIFY(LVN_ITEMCHANGED, 11000, OnSelection)
-ON_NOTIFY(NM_DBLCLK, 11000, OnOK)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_MY_COMPANY_LIST, OnSelection)
+ON_NOTIFY(NM_DBLCLK, IDC_MY_COMPANY_LIST, OnOK)
 END_MESSAGE_MAP()
 
 CMyCompanyDialog::CMyCompanyDialog() : CHCDialog(IDD_MY_COMPANY)
@@ -291,7 +291,7 @@ CMyCompanyDialog::CMyCompanyDialog() : CHCDialog(IDD_MY_COMPANY)
 
 QTreeWidget* CMyCompanyDialog::list() const
 {
-    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(11000));
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(IDC_MY_COMPANY_LIST));
 }
 
 BOOL CMyCompanyDialog::OnInitDialog()

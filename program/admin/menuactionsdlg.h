@@ -9,8 +9,13 @@ class QTreeWidget;
 
 enum : UINT {
     IDD_MENU_ACTIONS = 463,
+    IDC_MENU_ACTIONS_LIST = 11000,
     IDD_MENU_ACTION_ITEM = 464,
+    IDC_MENU_ACTION_NAME = 1045, // the action's name, its command and the button that browses for one
+    IDC_MENU_ACTION_COMMAND = 11061,
+    IDC_MENU_ACTION_BROWSE = 1051,
     IDD_MY_COMPANY = 494,
+    IDC_MY_COMPANY_LIST = 11000,
     ID_ACTION_UP = 33236,
     ID_ACTION_DOWN = 33237,
     ID_ACTION_LEFT = 31064,

@@ -138,18 +138,22 @@ void COptPage::OnOK()
 // --- interface ------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(COptInterface, COptPage)
-ON_CONTROL(CBN_SELENDOK, 1031, OnLanguage)
-ON_BN_CLICKED(1051, OnFont)
+ON_CONTROL(CBN_SELENDOK, IDC_OPT_INTERFACE_LANGUAGE, OnLanguage)
+ON_BN_CLICKED(IDC_OPT_INTERFACE_FONT, OnFont)
 END_MESSAGE_MAP()
 
-COptInterface::COptInterface() : COptPage(533, {{3163, 3}, {3172, 7}, {3173, 21}}) {}
+COptInterface::COptInterface()
+    : COptPage(IDD_OPT_INTERFACE,
+               {{IDC_OPT_INTERFACE_FLAT_EDITORS, 3}, {IDC_OPT_INTERFACE_SPLASH, 7}, {IDC_OPT_INTERFACE_START_PAGE, 21}})
+{}
 
 BOOL COptInterface::OnInitDialog()
 {
     COptPage::OnInitDialog();
-    for (auto [id, bit] : {std::pair{1049, 0}, {1050, 1}, {1052, 2}})
+    for (auto [id, bit] :
+         {std::pair{IDC_OPT_INTERFACE_FULL_ROW, 0}, {IDC_OPT_INTERFACE_NO_RENAME, 1}, {IDC_OPT_INTERFACE_GRID_LINES, 2}})
         SetChecked(id, options() & bitMask(bit));
-    if (QComboBox* lang = comboOf(this, 1031)) {
+    if (QComboBox* lang = comboOf(this, IDC_OPT_INTERFACE_LANGUAGE)) {
         lang->blockSignals(true);
         lang->setCurrentIndex(options() & bitMask(24) ? 2 : options() & bitMask(23) ? 1 : 0);
         lang->blockSignals(false);
@@ -161,7 +165,7 @@ BOOL COptInterface::OnInitDialog()
 
 void COptInterface::showFont()
 {
-    showFontText(this, 1047, m_font);
+    showFontText(this, IDC_OPT_INTERFACE_FONT_TEXT, m_font);
 }
 
 void COptInterface::OnLanguage()
@@ -184,7 +188,8 @@ void COptInterface::OnOK()
 {
     COptPage::OnOK(); // bits 3, 7 and 21
     if (m_bLanguageChanged) {
-        const int index = comboOf(this, 1031) ? comboOf(this, 1031)->currentIndex() : 0;
+        const int index =
+            comboOf(this, IDC_OPT_INTERFACE_LANGUAGE) ? comboOf(this, IDC_OPT_INTERFACE_LANGUAGE)->currentIndex() : 0;
         options() &= ~(bitMask(23) | bitMask(24));
         if (index == 1)
             options() |= bitMask(23);
@@ -193,7 +198,8 @@ void COptInterface::OnOK()
         // The language is chosen at start-up: the choice must survive whatever ends this run.
         extGetAppData()->SaveOptions();
     }
-    for (auto [id, bit] : {std::pair{1052, 2}, {1049, 0}, {1050, 1}}) {
+    for (auto [id, bit] :
+         {std::pair{IDC_OPT_INTERFACE_GRID_LINES, 2}, {IDC_OPT_INTERFACE_FULL_ROW, 0}, {IDC_OPT_INTERFACE_NO_RENAME, 1}}) {
         const bool was = options() & bitMask(bit);
         if (IsChecked(id) == was)
             continue;
@@ -213,21 +219,21 @@ struct RedirectFile : CRedirect {
 } // namespace
 
 BEGIN_MESSAGE_MAP(COptRedirect, COptPage)
-ON_EN_CHANGE(11003, OnChange)
+ON_EN_CHANGE(IDC_OPT_REDIRECT_TEXT, OnChange)
 END_MESSAGE_MAP()
 
 BOOL COptRedirect::OnInitDialog()
 {
     COptPage::OnInitDialog();
     RedirectFile redirect;
-    QWidget* text = GetDlgItemWidget(11003);
+    QWidget* text = GetDlgItemWidget(IDC_OPT_REDIRECT_TEXT);
     if (text) {
         QFont mono(QStringLiteral("Monospace"), 10);
         mono.setStyleHint(QFont::TypeWriter);
         text->setFont(mono);
     }
-    SetDlgItemText(11003, redirect.GetRedirectText());
-    SetDlgItemText(11061, redirect.GetRedFileName());
+    SetDlgItemText(IDC_OPT_REDIRECT_TEXT, redirect.GetRedirectText());
+    SetDlgItemText(IDC_OPT_REDIRECT_FILE, redirect.GetRedFileName());
     m_bModified = false;
     return TRUE;
 }
@@ -236,7 +242,7 @@ void COptRedirect::OnOK()
 {
     if (!m_bModified)
         return;
-    CRedirect().SaveRedirectText(GetDlgItemText(11003));
+    CRedirect().SaveRedirectText(GetDlgItemText(IDC_OPT_REDIRECT_TEXT));
     CRedirect::Reset();
 }
 
@@ -250,7 +256,7 @@ BOOL COptElements::OnInitDialog()
 {
     COptPage::OnInitDialog();
     CViewInfo& vi = extGetAppData()->GetViewInfo(ElementType(m_kind));
-    setRadio(this, 11008, 3, int(vi.Flags & CViewInfo::SortMask));
+    setRadio(this, IDC_OPT_ELEMENTS_SORT, 3, int(vi.Flags & CViewInfo::SortMask));
     for (const Pattern& p : m_patterns)
         showPattern(comboOf(this, p.control), patternField(vi, p.pattern));
     if (QComboBox* option = m_optionCombo ? comboOf(this, m_optionCombo) : nullptr)
@@ -262,7 +268,7 @@ void COptElements::OnOK()
 {
     CViewInfo& vi = extGetAppData()->GetViewInfo(ElementType(m_kind));
     DWORD flags = vi.Flags;
-    const int mode = radioIndex(this, 11008, 3);
+    const int mode = radioIndex(this, IDC_OPT_ELEMENTS_SORT, 3);
     if (mode >= 0)
         flags = (flags & ~CViewInfo::SortMask) | DWORD(std::min<long>(mode, vi.MaxSort));
     if (QComboBox* option = m_optionCombo ? comboOf(this, m_optionCombo) : nullptr)
@@ -283,8 +289,8 @@ void COptElements::OnOK()
 // --- accounts -------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(COptAccount, COptPage)
-ON_BN_CLICKED(11012, OnFixedChart)
-ON_BN_CLICKED(11013, OnFixedChart)
+ON_BN_CLICKED(IDC_OPT_ACCOUNTS_CHARTS, OnFixedChart)
+ON_BN_CLICKED(IDC_OPT_ACCOUNTS_FIXED, OnFixedChart)
 END_MESSAGE_MAP()
 
 BOOL COptAccount::OnInitDialog()
@@ -292,13 +298,13 @@ BOOL COptAccount::OnInitDialog()
     COptPage::OnInitDialog();
     CViewInfo& accounts = extGetAppData()->GetViewInfo(etAccount);
     CViewInfo& charts = extGetAppData()->GetViewInfo(etAccPlan);
-    setRadio(this, 11008, 3, int(accounts.Flags & CViewInfo::SortMask));
-    showPattern(comboOf(this, 1032), accounts.RefText);
-    showPattern(comboOf(this, 1033), accounts.ViewText);
-    showPattern(comboOf(this, 1069), charts.ViewText);
+    setRadio(this, IDC_OPT_ACCOUNTS_SORT, 3, int(accounts.Flags & CViewInfo::SortMask));
+    showPattern(comboOf(this, IDC_OPT_ACCOUNTS_REF), accounts.RefText);
+    showPattern(comboOf(this, IDC_OPT_ACCOUNTS_VIEW), accounts.ViewText);
+    showPattern(comboOf(this, IDC_OPT_ACCOUNTS_CHART_VIEW), charts.ViewText);
     // The charts of accounts, so that a fixed chart can be chosen (the chosen id is what the
     // program takes for the default chart).
-    if (QComboBox* fixed = comboOf(this, 1068)) {
+    if (QComboBox* fixed = comboOf(this, IDC_OPT_ACCOUNTS_FIXED_CHART)) {
         struct Plans : DBC_ACCOUNT_QUERY {
             QComboBox* combo;
             void OnRow(SHORT_ACCOUNT_INFO& row) override
@@ -312,7 +318,7 @@ BOOL COptAccount::OnInitDialog()
             plans.QueryPlans();
         const int current = fixed->findData(QVariant::fromValue<qint32>(charts.Extra));
         // A fixed chart chosen before is shown as chosen, so that OK keeps it.
-        setRadio(this, 11012, 2, charts.Extra != 0 && current >= 0 ? 1 : 0);
+        setRadio(this, IDC_OPT_ACCOUNTS_CHARTS, 2, charts.Extra != 0 && current >= 0 ? 1 : 0);
         fixed->setCurrentIndex(current);
     }
     OnFixedChart();
@@ -321,8 +327,8 @@ BOOL COptAccount::OnInitDialog()
 
 void COptAccount::OnFixedChart()
 {
-    const bool fixedChart = radioIndex(this, 11012, 2) == 1;
-    QComboBox* fixed = comboOf(this, 1068);
+    const bool fixedChart = radioIndex(this, IDC_OPT_ACCOUNTS_CHARTS, 2) == 1;
+    QComboBox* fixed = comboOf(this, IDC_OPT_ACCOUNTS_FIXED_CHART);
     if (fixed) {
         fixed->setEnabled(fixedChart);
         if (fixedChart && fixed->currentIndex() < 0 && fixed->count() > 0)
@@ -330,7 +336,7 @@ void COptAccount::OnFixedChart()
         if (!fixedChart)
             fixed->setCurrentIndex(-1);
     }
-    if (CWnd* chartPattern = GetDlgItem(1069))
+    if (CWnd* chartPattern = GetDlgItem(IDC_OPT_ACCOUNTS_CHART_VIEW))
         chartPattern->EnableWindow(!fixedChart);
 }
 
@@ -339,15 +345,16 @@ void COptAccount::OnOK()
     CViewInfo& accounts = extGetAppData()->GetViewInfo(etAccount);
     CViewInfo& charts = extGetAppData()->GetViewInfo(etAccPlan);
     DWORD flags = accounts.Flags;
-    const int mode = radioIndex(this, 11008, 3);
+    const int mode = radioIndex(this, IDC_OPT_ACCOUNTS_SORT, 3);
     if (mode >= 0)
         flags = (flags & ~CViewInfo::SortMask) | DWORD(std::min<long>(mode, accounts.MaxSort));
-    const QString ref = patternOf(comboOf(this, 1032), accounts.RefText);
-    const QString view = patternOf(comboOf(this, 1033), accounts.ViewText);
-    const QString chartView = patternOf(comboOf(this, 1069), charts.ViewText);
-    QComboBox* fixed = comboOf(this, 1068);
-    const LONG extra =
-        radioIndex(this, 11012, 2) == 1 && fixed && fixed->currentIndex() >= 0 ? LONG(fixed->currentData().toInt()) : 0;
+    const QString ref = patternOf(comboOf(this, IDC_OPT_ACCOUNTS_REF), accounts.RefText);
+    const QString view = patternOf(comboOf(this, IDC_OPT_ACCOUNTS_VIEW), accounts.ViewText);
+    const QString chartView = patternOf(comboOf(this, IDC_OPT_ACCOUNTS_CHART_VIEW), charts.ViewText);
+    QComboBox* fixed = comboOf(this, IDC_OPT_ACCOUNTS_FIXED_CHART);
+    const LONG extra = radioIndex(this, IDC_OPT_ACCOUNTS_CHARTS, 2) == 1 && fixed && fixed->currentIndex() >= 0
+                           ? LONG(fixed->currentData().toInt())
+                           : 0;
     if (flags == accounts.Flags && ref == accounts.RefText && view == accounts.ViewText && chartView == charts.ViewText
         && extra == charts.Extra)
         return;
@@ -364,10 +371,10 @@ void COptAccount::OnOK()
 // --- formats --------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(COptFormat, COptPage)
-ON_COMMAND_RANGE(3025, 3027, OnBrowse)
+ON_COMMAND_RANGE(IDC_OPT_FORMATS_QUANTITY, IDC_OPT_FORMATS_SUM, OnBrowse)
 END_MESSAGE_MAP()
 
-COptFormat::COptFormat() : COptPage(467) {}
+COptFormat::COptFormat() : COptPage(IDD_OPT_FORMATS) {}
 
 BOOL COptFormat::OnInitDialog()
 {
@@ -383,15 +390,15 @@ BOOL COptFormat::OnInitDialog()
 void COptFormat::showSamples()
 {
     const COleCurrency sample(12345, 67890); // 12351.789
-    SetDlgItemText(11064, m_patterns[0].Format(sample));
-    SetDlgItemText(11065, m_patterns[1].Format(sample));
-    SetDlgItemText(1083, m_patterns[2].Format(sample));
+    SetDlgItemText(IDC_OPT_FORMATS_SUM_SAMPLE, m_patterns[0].Format(sample));
+    SetDlgItemText(IDC_OPT_FORMATS_QUANTITY_SAMPLE, m_patterns[1].Format(sample));
+    SetDlgItemText(IDC_OPT_FORMATS_PRICE_SAMPLE, m_patterns[2].Format(sample));
 }
 
 void COptFormat::OnBrowse(UINT id)
 {
-    // 3027 sums, 3025 quantities, 3026 prices.
-    CCrcPattern& pattern = m_patterns[id == 3027 ? 0 : id == 3025 ? 1 : 2];
+    // The sum, quantity and price buttons pick the first, second and third pattern.
+    CCrcPattern& pattern = m_patterns[id == IDC_OPT_FORMATS_SUM ? 0 : id == IDC_OPT_FORMATS_QUANTITY ? 1 : 2];
     if (extBrowsePattern(pattern))
         showSamples();
 }
@@ -408,17 +415,22 @@ void COptFormat::OnOK()
 // --- reports --------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(COptReport, COptPage)
-ON_BN_CLICKED(1051, OnFont)
-ON_BN_CLICKED(11018, OnPageSetup)
+ON_BN_CLICKED(IDC_OPT_REPORTS_FONT, OnFont)
+ON_BN_CLICKED(IDC_OPT_REPORTS_PAGE_SETUP, OnPageSetup)
 END_MESSAGE_MAP()
 
-COptReport::COptReport() : COptPage(451, {{11040, 12}, {11041, 13}, {11042, 14}, {11043, 15}}) {}
+COptReport::COptReport()
+    : COptPage(IDD_OPT_REPORTS, {{IDC_OPT_REPORTS_OWN_WINDOW, 12},
+                                 {IDC_OPT_REPORTS_GRID, 13},
+                                 {IDC_OPT_REPORTS_HEADINGS, 14},
+                                 {IDC_OPT_REPORTS_HIDE_ZEROS, 15}})
+{}
 
 BOOL COptReport::OnInitDialog()
 {
     COptPage::OnInitDialog();
     extGetAppData()->GetDefaultSheetCharFormat().GetLogfont(m_font);
-    showFontText(this, 1047, m_font);
+    showFontText(this, IDC_OPT_REPORTS_FONT_TEXT, m_font);
     return TRUE;
 }
 
@@ -429,7 +441,7 @@ void COptReport::OnFont()
         return;
     m_font = dlg.m_lf;
     m_bFontChanged = true;
-    showFontText(this, 1047, m_font);
+    showFontText(this, IDC_OPT_REPORTS_FONT_TEXT, m_font);
 }
 
 void COptReport::OnPageSetup()
@@ -452,13 +464,13 @@ void COptReport::OnOK()
 BOOL COptRepSign::OnInitDialog()
 {
     COptPage::OnInitDialog();
-    SetDlgItemText(11003, extGetAppData()->GetReportSign());
+    SetDlgItemText(IDC_OPT_REPORT_SIGN_TEXT, extGetAppData()->GetReportSign());
     return TRUE;
 }
 
 void COptRepSign::OnOK()
 {
-    const QString text = GetDlgItemText(11003);
+    const QString text = GetDlgItemText(IDC_OPT_REPORT_SIGN_TEXT);
     if (text != extGetAppData()->GetReportSign())
         extGetAppData()->SetReportSign(text);
 }
@@ -473,10 +485,10 @@ bool IsScriptDebuggerAvailable()
 BOOL COptDesign::OnInitDialog()
 {
     COptPage::OnInitDialog();
-    setRadio(this, 11008, 2, options() & bitMask(9) ? 1 : 0);
+    setRadio(this, IDC_OPT_DESIGN_OPENS, 2, options() & bitMask(9) ? 1 : 0);
     const bool debugger = IsScriptDebuggerAvailable();
-    SetChecked(3152, debugger && (options() & bitMask(10)));
-    if (CWnd* check = GetDlgItem(3152))
+    SetChecked(IDC_OPT_DESIGN_DEBUG_SCRIPTS, debugger && (options() & bitMask(10)));
+    if (CWnd* check = GetDlgItem(IDC_OPT_DESIGN_DEBUG_SCRIPTS))
         check->EnableWindow(debugger);
     return TRUE;
 }
@@ -484,8 +496,9 @@ BOOL COptDesign::OnInitDialog()
 void COptDesign::OnOK()
 {
     COptPage::OnOK();
-    options() = radioIndex(this, 11008, 2) == 1 ? options() | bitMask(9) : options() & ~bitMask(9);
-    options() = IsChecked(3152) && IsScriptDebuggerAvailable() ? options() | bitMask(10) : options() & ~bitMask(10);
+    options() = radioIndex(this, IDC_OPT_DESIGN_OPENS, 2) == 1 ? options() | bitMask(9) : options() & ~bitMask(9);
+    options() = IsChecked(IDC_OPT_DESIGN_DEBUG_SCRIPTS) && IsScriptDebuggerAvailable() ? options() | bitMask(10)
+                                                                                       : options() & ~bitMask(10);
 }
 
 // --- the dialog -----------------------------------------------------------------------------
@@ -505,25 +518,31 @@ void COptionsDlg::BuildPages()
         return page;
     };
     const bool admin = extIsAdminMode();
-    add(new COptPage(532, {{1050, 4}, {1051, 6}}), 22210);
+    add(new COptPage(IDD_OPT_GENERAL, {{IDC_OPT_GENERAL_NO_SAVE_QUESTION, 4}, {IDC_OPT_GENERAL_LAST_DATABASE, 6}}),
+        22210);
     add(new COptInterface, 22211);
     if (admin)
         add(new COptRedirect, 22212);
-    CHCDialog* elements = add(new COptPage(527), 22253);
-    add(new COptElements(530, 0, {{1031, 2}}), 22200, elements);
+    CHCDialog* elements = add(new COptPage(IDD_OPT_ELEMENTS), 22253);
+    add(new COptElements(IDD_OPT_FOLDERS, 0, {{IDC_OPT_ELEMENTS_VIEW, 2}}), 22200, elements);
     add(new COptAccount, 22202, elements);
-    add(new COptElements(526, 2, {{1031, 2}, {1038, 3}}, 1071), 22203, elements);
-    add(new COptElements(529, 3, {{1031, 2}, {1038, 3}}), 22204, elements);
-    add(new COptElements(585, 4, {{1031, 2}, {1071, 3}}), 22205, elements);
-    add(new COptElements(584, 5, {{1031, 2}, {1071, 3}}), 22206, elements);
-    add(new COptElements(583, 6, {{1031, 2}, {1071, 3}}), 22207, elements);
+    add(new COptElements(IDD_OPT_AGENTS, 2, {{IDC_OPT_ELEMENTS_VIEW, 2}, {IDC_OPT_ELEMENTS_GROUP, 3}},
+                         IDC_OPT_AGENTS_SHOWN),
+        22203, elements);
+    add(new COptElements(IDD_OPT_OBJECTS, 3, {{IDC_OPT_ELEMENTS_VIEW, 2}, {IDC_OPT_ELEMENTS_GROUP, 3}}), 22204, elements);
+    add(new COptElements(IDD_OPT_ANALYTICS, 4, {{IDC_OPT_ELEMENTS_VIEW, 2}, {IDC_OPT_LISTS_GROUP, 3}}), 22205, elements);
+    add(new COptElements(IDD_OPT_BINDERS, 5, {{IDC_OPT_ELEMENTS_VIEW, 2}, {IDC_OPT_LISTS_GROUP, 3}}), 22206, elements);
+    add(new COptElements(IDD_OPT_TEMPLATES, 6, {{IDC_OPT_ELEMENTS_VIEW, 2}, {IDC_OPT_LISTS_GROUP, 3}}), 22207, elements);
     add(new COptFormat, 22209);
-    add(new COptPage(534, {{11040, 16}, {11041, 17}, {11042, 18}}), 22213);
+    add(new COptPage(IDD_OPT_DOCUMENTS, {{IDC_OPT_DOCUMENTS_CURRENCY_SUMS, 16},
+                                         {IDC_OPT_DOCUMENTS_ENTRIES_IN_LISTS, 17},
+                                         {IDC_OPT_DOCUMENTS_FAST_QUERIES, 18}}),
+        22213);
     CHCDialog* reports = add(new COptReport, 22214);
     add(new COptRepSign, 22215, reports);
     if (admin && extGetAppData()->m_bDesignMode)
         add(new COptDesign, 22216);
-    add(new COptPage(499, {{11044, 29}}), 22217);
+    add(new COptPage(IDD_OPT_SERVER, {{IDC_OPT_SERVER_POOL, 29}}), 22217);
 }
 
 CHCDialog* COptionsDlg::FindPage(UINT nIDTemplate) const
