@@ -53,7 +53,7 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
 
 private:
-    std::unique_ptr<CDateCombo> m_dates[3]; // 3168 the act's date, 3166 in, 3170 manufactured
+    std::unique_ptr<CDateCombo> m_dates[3]; // the act's date, the date in, the manufacture date
 };
 
 // The sheet of the fixed asset of the record: true when OK wrote what changed (or nothing had);

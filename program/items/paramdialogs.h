@@ -48,7 +48,7 @@ enum : UINT {
     IDS_KIND_CAPTIONS = 22246,
 };
 
-// The base of the value editors: the parameter's name in 1045; `m_value` in and out.
+// The base of the value editors: the parameter's name in IDC_PRM_NAME; `m_value` in and out.
 class CPrmEditor : public CHCDialog {
 public:
     CPrmEditor(UINT nIDTemplate, const PARAM_INFO& info);
@@ -133,7 +133,7 @@ private:
     long m_id;
 };
 
-// The definition of a new value name: radio buttons 11008-11013 for the kind of value, the name,
+// The definition of a new value name: radio buttons for the kind of value, the name,
 // the reference kind, the enumeration and the yes/no captions.
 class CNewValueDialog : public CHCDialog {
 public:
