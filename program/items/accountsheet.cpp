@@ -31,9 +31,9 @@ bool planTextsGiven(CWnd* dlg, const QString& code, const QString& name)
         return false;
     };
     if (code.isEmpty())
-        return refuse(IDS_PLAN_CODE_EMPTY, 1037);
+        return refuse(IDS_PLAN_CODE_EMPTY, IDC_ACCOUNT_CODE);
     if (name.isEmpty())
-        return refuse(IDS_PLAN_NAME_EMPTY, 1045);
+        return refuse(IDS_PLAN_NAME_EMPTY, IDC_ACCOUNT_NAME);
     return true;
 }
 
@@ -41,7 +41,7 @@ template <class Page>
 void exchangeTexts(CDataExchange* pDX, Page& page)
 {
     DDX_ElementTexts(pDX, page.m_strName, page.m_strMemo, page.m_strTag);
-    DDX_Text(pDX, 1037, page.m_strCode);
+    DDX_Text(pDX, IDC_ACCOUNT_CODE, page.m_strCode);
     DDV_MaxChars(pDX, page.m_strCode, 50);
 }
 
@@ -62,7 +62,7 @@ bool runSheet(CElementSheet& sheet, CElementPage& page, const QString& name, con
 // ---- account page -------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CAccountPP1, CElementPage)
-ON_COMMAND_RANGE(11008, 11011, OnTypeClicked)
+ON_COMMAND_RANGE(IDC_ACCOUNT_DEBIT, IDC_ACCOUNT_OFF_BALANCE, OnTypeClicked)
 END_MESSAGE_MAP()
 
 CAccountPP1::CAccountPP1() : CElementPage(IDD_ACCOUNT_PAGE) {}
@@ -70,10 +70,10 @@ CAccountPP1::CAccountPP1() : CElementPage(IDD_ACCOUNT_PAGE) {}
 void CAccountPP1::DoDataExchange(CDataExchange* pDX)
 {
     exchangeTexts(pDX, *this);
-    DDX_Radio(pDX, 11008, m_nType);
-    DDX_Check(pDX, 3146, m_bFlag);
+    DDX_Radio(pDX, IDC_ACCOUNT_DEBIT, m_nType);
+    DDX_Check(pDX, IDC_ACCOUNT_MARK, m_bFlag);
     if (pDX->m_bSaveAndValidate) {
-        QComboBox* box = combo(this, 3145);
+        QComboBox* box = combo(this, IDC_ACCOUNT_SALDO);
         m_nSaldo = m_nType == kBothSides && box ? short(std::max(0, box->currentIndex())) : 0;
     }
 }
@@ -83,14 +83,14 @@ BOOL CAccountPP1::OnInitDialog()
     CElementPage::OnInitDialog();
     FillSaldoCombo();
     if (IsReadOnly())
-        if (CWnd* box = GetDlgItem(3145))
+        if (CWnd* box = GetDlgItem(IDC_ACCOUNT_SALDO))
             box->EnableWindow(FALSE);
     return TRUE;
 }
 
 void CAccountPP1::FillSaldoCombo()
 {
-    QComboBox* box = combo(this, 3145);
+    QComboBox* box = combo(this, IDC_ACCOUNT_SALDO);
     if (!box)
         return;
     box->clear();
@@ -128,8 +128,8 @@ void CAccountPPPlan::DoDataExchange(CDataExchange* pDX)
 BOOL CAccountPPPlan::OnInitDialog()
 {
     CElementPage::OnInitDialog();
-    ShowControl(this, 11064, m_nType == -2);
-    if (auto* icon = qobject_cast<QLabel*>(GetDlgItemWidget(11064)); icon && m_nType == -2)
+    ShowControl(this, IDC_ACCOUNT_PLAN_ICON, m_nType == -2);
+    if (auto* icon = qobject_cast<QLabel*>(GetDlgItemWidget(IDC_ACCOUNT_PLAN_ICON)); icon && m_nType == -2)
         icon->setPixmap(CResources::LoadIcon(kRootIcon).pixmap(32, 32));
     return TRUE;
 }
@@ -242,16 +242,16 @@ CAccountDlgNewPlan::CAccountDlgNewPlan() : CHCDialog(IDD_NEW_ACCOUNT_PLAN) {}
 
 void CAccountDlgNewPlan::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, 1045, m_strName);
+    DDX_Text(pDX, IDC_ACCOUNT_NAME, m_strName);
     DDV_MaxChars(pDX, m_strName, 255);
-    DDX_Text(pDX, 1037, m_strCode);
+    DDX_Text(pDX, IDC_ACCOUNT_CODE, m_strCode);
     DDV_MaxChars(pDX, m_strCode, 50);
 }
 
 BOOL CAccountDlgNewPlan::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
-    for (int id : {1037, 1045})
+    for (int id : {IDC_ACCOUNT_CODE, IDC_ACCOUNT_NAME})
         if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(id)))
             QObject::connect(edit, &QLineEdit::textChanged, edit, [this] { enableOk(); });
     enableOk();
@@ -261,7 +261,7 @@ BOOL CAccountDlgNewPlan::OnInitDialog()
 void CAccountDlgNewPlan::enableOk()
 {
     if (CWnd* ok = GetDlgItem(IDOK))
-        ok->EnableWindow(!GetDlgItemText(1037).isEmpty() && !GetDlgItemText(1045).isEmpty());
+        ok->EnableWindow(!GetDlgItemText(IDC_ACCOUNT_CODE).isEmpty() && !GetDlgItemText(IDC_ACCOUNT_NAME).isEmpty());
 }
 
 void CAccountDlgNewPlan::OnOK()

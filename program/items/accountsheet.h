@@ -12,6 +12,15 @@ enum : UINT {
     IDD_NEW_ACCOUNT_PLAN = 500,
     IDD_ACCOUNT_PAGE = 501,
     IDD_ACCOUNT_PLAN_PAGE = 502,
+    IDC_ACCOUNT_NAME = 1045, // the name and code of an account, of a chart and of a new chart
+    IDC_ACCOUNT_CODE = 1037,
+    IDC_ACCOUNT_DEBIT = 11008, // the account page's type radios, in the order of m_nType
+    IDC_ACCOUNT_CREDIT = 11009,
+    IDC_ACCOUNT_BOTH_SIDES = 11010,
+    IDC_ACCOUNT_OFF_BALANCE = 11011,
+    IDC_ACCOUNT_SALDO = 3145, // the balance kind of the account's type
+    IDC_ACCOUNT_MARK = 3146,
+    IDC_ACCOUNT_PLAN_ICON = 11064, // the chart page's icon, shown for the root chart
     IDS_ACCOUNT_CAPTION = 22000,
     IDS_ACCOUNT_PLAN_CAPTION = 22017,
     IDS_ACCOUNT_ROOT_CAPTION = 22035,

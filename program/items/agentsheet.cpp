@@ -26,12 +26,28 @@ enum : UINT {
     ID_DOWN = 33237,
     IDC_SEND_MAIL = 11075,
     IDC_OPEN_SITE = 1051,
+    IDC_AGENT_TAX_NO = 1037, // an employee's or a private person's tax number
+    IDC_AGENT_COMPANY_CODE = 1037, // the same place on an enterprise's page holds its code
+    IDC_AGENT_COMPANY_TAX_NO = 3156,
+    IDC_AGENT_REG_NO = 3157,
+    IDC_AGENT_PASSPORT = 3153,
+    IDC_AGENT_TAB_NO = 3154,
+    IDC_AGENT_DATE_IN = 3161, // an employee's dates of employment
+    IDC_AGENT_DATE_OUT = 3162,
+    IDC_AGENT_ADDRESS = 11070, // the contacts page
+    IDC_AGENT_PHONE = 11071,
+    IDC_AGENT_CONTACT = 11072,
+    IDC_AGENT_MAIL = 11073,
+    IDC_AGENT_SITE = 11074,
+    IDC_AGENT_COUNTRY = 11068,
+    IDC_AGENT_BANK_LIST = 11000, // the bank accounts page's list
     IDI_SEND_MAIL = 769,
     IDI_OPEN_SITE = 770,
 };
 
 using F = CAgentCardPage::Field;
-const F kName{1045, &AgentCard::name, 255}, kTag{1036, &AgentCard::tag, 50}, kMemo{3008, &AgentCard::memo, 255};
+const F kName{IDC_ELEMENT_NAME, &AgentCard::name, 255}, kTag{IDC_ELEMENT_TAG, &AgentCard::tag, 50},
+    kMemo{IDC_ELEMENT_MEMO, &AgentCard::memo, 255};
 
 // A date is stored only when it is a real one: a cleared, invalid or zero date is no date.
 COleDateTime storedDate(const COleDateTime& date)
@@ -107,11 +123,11 @@ CAgentCardPage::~CAgentCardPage() = default;
 
 BOOL CAgentCardPage::OnInitDialog()
 {
-    if (GetDlgItemWidget(3161)) {
+    if (GetDlgItemWidget(IDC_AGENT_DATE_IN)) {
         m_dateIn = std::make_unique<CDateCombo>();
-        m_dateIn->SubclassDlgItem(3161, this);
+        m_dateIn->SubclassDlgItem(IDC_AGENT_DATE_IN, this);
         m_dateOut = std::make_unique<CDateCombo>();
-        m_dateOut->SubclassDlgItem(3162, this);
+        m_dateOut->SubclassDlgItem(IDC_AGENT_DATE_OUT, this);
     }
     return CElementPage::OnInitDialog();
 }
@@ -123,26 +139,26 @@ void CAgentCardPage::DoDataExchange(CDataExchange* pDX)
         DDV_MaxChars(pDX, m_card.*f.field, f.limit);
     }
     if (m_dateIn) {
-        DDX_Date(pDX, 3161, m_card.dateIn);
-        DDX_Date(pDX, 3162, m_card.dateOut);
+        DDX_Date(pDX, IDC_AGENT_DATE_IN, m_card.dateIn);
+        DDX_Date(pDX, IDC_AGENT_DATE_OUT, m_card.dateOut);
     }
 }
 
 BEGIN_MESSAGE_MAP(CAgentInfoPP, CAgentCardPage)
-ON_EN_CHANGE(11073, enableButtons)
-ON_EN_CHANGE(11074, enableButtons)
+ON_EN_CHANGE(IDC_AGENT_MAIL, enableButtons)
+ON_EN_CHANGE(IDC_AGENT_SITE, enableButtons)
 ON_BN_CLICKED(IDC_SEND_MAIL, OnSendMail)
 ON_BN_CLICKED(IDC_OPEN_SITE, OnOpenSite)
 END_MESSAGE_MAP()
 
 CAgentInfoPP::CAgentInfoPP(AgentCard& card)
     : CAgentCardPage(IDD_AGENT_INFO_PAGE, card,
-                     {{11070, &AgentCard::address, 255},
-                      {11071, &AgentCard::phone, 50},
-                      {11072, &AgentCard::contact, 255},
-                      {11073, &AgentCard::email, 255},
-                      {11074, &AgentCard::www, 255},
-                      {11068, &AgentCard::country, 50}})
+                     {{IDC_AGENT_ADDRESS, &AgentCard::address, 255},
+                      {IDC_AGENT_PHONE, &AgentCard::phone, 50},
+                      {IDC_AGENT_CONTACT, &AgentCard::contact, 255},
+                      {IDC_AGENT_MAIL, &AgentCard::email, 255},
+                      {IDC_AGENT_SITE, &AgentCard::www, 255},
+                      {IDC_AGENT_COUNTRY, &AgentCard::country, 50}})
 {
     m_bTitleOnly = true;
 }
@@ -160,14 +176,14 @@ BOOL CAgentInfoPP::OnInitDialog()
 void CAgentInfoPP::enableButtons()
 {
     // The buttons only open what is typed; they change nothing, so a read-only page keeps them.
-    for (auto [button, field] : {std::pair{IDC_SEND_MAIL, 11073}, std::pair{IDC_OPEN_SITE, 11074}})
+    for (auto [button, field] : {std::pair{IDC_SEND_MAIL, IDC_AGENT_MAIL}, std::pair{IDC_OPEN_SITE, IDC_AGENT_SITE}})
         if (CWnd* w = GetDlgItem(int(button)))
             w->EnableWindow(!GetDlgItemText(field).isEmpty());
 }
 
 void CAgentInfoPP::OnSendMail()
 {
-    const QString mail = GetDlgItemText(11073).trimmed();
+    const QString mail = GetDlgItemText(IDC_AGENT_MAIL).trimmed();
     if (mail.isEmpty())
         return;
     // The field is the address only: what it holds never becomes headers of the message.
@@ -179,7 +195,7 @@ void CAgentInfoPP::OnSendMail()
 
 void CAgentInfoPP::OnOpenSite()
 {
-    if (const QString site = GetDlgItemText(11074); !site.isEmpty())
+    if (const QString site = GetDlgItemText(IDC_AGENT_SITE); !site.isEmpty())
         extStartInternetExplorer(site, IDS_NO_WEB_BROWSER, true);
 }
 
@@ -211,7 +227,7 @@ BOOL CAgentBankPP::OnInitDialog()
 {
     CElementPage::OnInitDialog();
     m_rows->Fill(this);
-    LockWhatThis(GetDlgItem(11000));
+    LockWhatThis(GetDlgItem(IDC_AGENT_BANK_LIST));
     reflist::Select(List(), 0);
     QObject::connect(List(), &QTreeWidget::itemSelectionChanged, List(), [this] { updateButtons(); });
     // Insert, F2 and Delete act as the buttons.
@@ -293,25 +309,25 @@ bool EditAgentProperties(long id)
         general(IDD_AGENT_WORKER_PAGE, {kName,
                                         kTag,
                                         kMemo,
-                                        {1037, &AgentCard::vatNo, 50},
-                                        {3154, &AgentCard::tabNo, 50},
-                                        {3153, &AgentCard::passport, 255}});
+                                        {IDC_AGENT_TAX_NO, &AgentCard::vatNo, 50},
+                                        {IDC_AGENT_TAB_NO, &AgentCard::tabNo, 50},
+                                        {IDC_AGENT_PASSPORT, &AgentCard::passport, 255}});
         break;
     case Person:
         general(IDD_AGENT_PERSON_PAGE, {kName,
                                         kTag,
                                         kMemo,
-                                        {3153, &AgentCard::passport, 255},
-                                        {1037, &AgentCard::vatNo, 50},
-                                        {3157, &AgentCard::regNo, 50}});
+                                        {IDC_AGENT_PASSPORT, &AgentCard::passport, 255},
+                                        {IDC_AGENT_TAX_NO, &AgentCard::vatNo, 50},
+                                        {IDC_AGENT_REG_NO, &AgentCard::regNo, 50}});
         break;
     default:
         general(IDD_AGENT_COMPANY_PAGE, {kName,
                                          kTag,
-                                         {1037, &AgentCard::code, 50},
+                                         {IDC_AGENT_COMPANY_CODE, &AgentCard::code, 50},
                                          kMemo,
-                                         {3156, &AgentCard::vatNo, 50},
-                                         {3157, &AgentCard::regNo, 50}});
+                                         {IDC_AGENT_COMPANY_TAX_NO, &AgentCard::vatNo, 50},
+                                         {IDC_AGENT_REG_NO, &AgentCard::regNo, 50}});
         break;
     }
     if (type == Company || type == MyCompany || type == Person) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kDateIds[3] = {3168, 3166, 3170};
+constexpr int kDateIds[3] = {IDC_ASSET_IN_ACT_DATE, IDC_ASSET_DATE_IN, IDC_ASSET_MANUF_DATE};
 
 double dateValue(const COleDateTime& date)
 {
@@ -52,21 +52,21 @@ bool sameMoney(const COleCurrency& a, const COleCurrency& b)
 BOOL CAssetsPPCommon::OnInitDialog()
 {
     CElementPage::OnInitDialog();
-    SetDlgItemText(3165, ItemsMoneyText(m_usefulLife));
-    SetDlgItemText(3164, ItemsMoneyText(m_percent));
+    SetDlgItemText(IDC_ASSET_USEFUL_LIFE, ItemsMoneyText(m_usefulLife));
+    SetDlgItemText(IDC_ASSET_PERCENT, ItemsMoneyText(m_percent));
     return TRUE;
 }
 
 void CAssetsPPCommon::DoDataExchange(CDataExchange* pDX)
 {
     DDX_ElementTexts(pDX, m_strName, m_strMemo, m_strTag);
-    DDX_Text(pDX, 3037, m_strNom);
+    DDX_Text(pDX, IDC_ASSET_NOMENCLATURE, m_strNom);
     DDV_MaxChars(pDX, m_strNom, 50);
-    DDX_Text(pDX, 1037, m_strCode);
+    DDX_Text(pDX, IDC_ASSET_CODE, m_strCode);
     DDV_MaxChars(pDX, m_strCode, 32);
     if (!pDX->m_bSaveAndValidate)
         return;
-    for (auto [id, amount] : {std::pair{3165, &m_usefulLife}, std::pair{3164, &m_percent}}) {
+    for (auto [id, amount] : {std::pair{IDC_ASSET_USEFUL_LIFE, &m_usefulLife}, std::pair{IDC_ASSET_PERCENT, &m_percent}}) {
         pDX->PrepareCtrl(id);
         bool ok = false;
         const COleCurrency value = ItemsParseMoney(GetDlgItemText(id), ok);
@@ -105,8 +105,9 @@ BOOL CAssetsPPData::OnInitDialog()
 
 void CAssetsPPData::DoDataExchange(CDataExchange* pDX)
 {
-    for (auto [id, text, limit] : {std::tuple{3167, &m_strInActNo, 50}, std::tuple{3169, &m_strManufacturer, 255},
-                                   std::tuple{3153, &m_strPassport, 50}, std::tuple{3157, &m_strManufNo, 50}}) {
+    for (auto [id, text, limit] :
+         {std::tuple{IDC_ASSET_IN_ACT_NO, &m_strInActNo, 50}, std::tuple{IDC_ASSET_MANUFACTURER, &m_strManufacturer, 255},
+          std::tuple{IDC_ASSET_PASSPORT, &m_strPassport, 50}, std::tuple{IDC_ASSET_MANUF_NO, &m_strManufNo, 50}}) {
         DDX_Text(pDX, id, *text);
         DDV_MaxChars(pDX, *text, limit);
     }

@@ -13,6 +13,17 @@ struct FULL_ENTITY_INFO;
 enum : UINT {
     IDD_ASSET_COMMON_PAGE = 458,
     IDD_ASSET_DATA_PAGE = 459,
+    IDC_ASSET_NOMENCLATURE = 3037, // the common page: the item's nomenclature, the asset's code,
+    IDC_ASSET_CODE = 1037, // its useful life and its rate
+    IDC_ASSET_USEFUL_LIFE = 3165,
+    IDC_ASSET_PERCENT = 3164,
+    IDC_ASSET_IN_ACT_NO = 3167, // the data page: the act of acceptance and its date, the date in,
+    IDC_ASSET_IN_ACT_DATE = 3168, // the manufacturer, its number and date, the passport
+    IDC_ASSET_DATE_IN = 3166,
+    IDC_ASSET_MANUFACTURER = 3169,
+    IDC_ASSET_MANUF_NO = 3157,
+    IDC_ASSET_MANUF_DATE = 3170,
+    IDC_ASSET_PASSPORT = 3153,
 };
 
 class CAssetsPPCommon : public CElementPage {
@@ -42,7 +53,7 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
 
 private:
-    std::unique_ptr<CDateCombo> m_dates[3]; // 3168 the act's date, 3166 in, 3170 manufactured
+    std::unique_ptr<CDateCombo> m_dates[3]; // the act's date, the date in, the manufacture date
 };
 
 // The sheet of the fixed asset of the record: true when OK wrote what changed (or nothing had);

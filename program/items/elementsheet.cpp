@@ -98,11 +98,11 @@ void CElementSheet::AddValuePages(bool facts, bool access)
 
 void DDX_ElementTexts(CDataExchange* pDX, QString& name, QString& memo, QString& tag)
 {
-    DDX_Text(pDX, 1045, name);
+    DDX_Text(pDX, IDC_ELEMENT_NAME, name);
     DDV_MaxChars(pDX, name, 255);
-    DDX_Text(pDX, 3008, memo);
+    DDX_Text(pDX, IDC_ELEMENT_MEMO, memo);
     DDV_MaxChars(pDX, memo, 255);
-    DDX_Text(pDX, 1036, tag);
+    DDX_Text(pDX, IDC_ELEMENT_TAG, tag);
     DDV_MaxChars(pDX, tag, 50);
 }
 

@@ -15,6 +15,14 @@
 class CParamsPP;
 class CFactsPP;
 
+// The name, memo and tag most element pages start with; the name's edit shows only when the
+// options rename elements in their dialogs.
+enum : UINT {
+    IDC_ELEMENT_NAME = 1045,
+    IDC_ELEMENT_MEMO = 3008,
+    IDC_ELEMENT_TAG = 1036,
+};
+
 // A page of an element's card. The sheet's first page writes the card when the sheet is
 // confirmed: every page the user opened hands over its fields first, and a refused or failed
 // write keeps the sheet open with the user's input on screen.

@@ -38,7 +38,7 @@ BOOL CUnitsEntDialog::OnInitDialog()
     CNode* entity = CElementRegistry::GetEntityNode(m_units->m_entId);
     SetDlgItemText(IDC_BOLD_CAPTION, entity ? entity->m_name : QString());
     const long baseUnit = entity ? EntityEffectiveUnitID(entity) : 0;
-    QTreeWidget* l = reflist::Setup(this, 11000, IDS_ENTUNIT_COLUMNS);
+    QTreeWidget* l = reflist::Setup(this, IDC_UNITS_ENT_LIST, IDS_ENTUNIT_COLUMNS);
     for (const CEntUnit* entry : m_units->Entries()) {
         QString shortName, text;
         FormatEntUnitText(baseUnit, *entry, shortName, text);
@@ -65,7 +65,7 @@ BOOL CSelectRecipeDialog::OnInitDialog()
     SetDlgItemText(IDC_BOLD_CAPTION, EntityNameOf(m_nEntityID));
     if (!m_strCaption.isEmpty())
         SetWindowText(m_strCaption);
-    QTreeWidget* l = reflist::Setup(this, 11000, IDS_RECIPE_COLUMNS);
+    QTreeWidget* l = reflist::Setup(this, IDC_SELECT_RECIPE_LIST, IDS_RECIPE_COLUMNS);
     auto* recipes = new CRecipes(m_nEntityID);
     recipes->Fill();
     for (LONG id : recipes->m_ids)

@@ -8,7 +8,9 @@ class CEntUnits;
 
 enum : UINT {
     IDD_UNITS_ENT = 554,
+    IDC_UNITS_ENT_LIST = 11000,
     IDD_SELECT_RECIPE = 485,
+    IDC_SELECT_RECIPE_LIST = 11000,
 };
 
 class CUnitsEntDialog : public CRefListDialog {

@@ -100,8 +100,8 @@ void CEntityPPCommon::DoDataExchange(CDataExchange* pDX)
     DDX_ElementTexts(pDX, m_strName, m_strMemo, m_strTag);
     if (m_bGroup)
         return;
-    for (auto [id, text] : {std::pair{3037, &m_strNom}, std::pair{3036, &m_strCat}, std::pair{3039, &m_strBar},
-                            std::pair{3038, &m_strArt}}) {
+    for (auto [id, text] : {std::pair{IDC_ENTITY_NOMENCLATURE, &m_strNom}, std::pair{IDC_ENTITY_CATALOGUE, &m_strCat},
+                            std::pair{IDC_ENTITY_BARCODE, &m_strBar}, std::pair{IDC_ENTITY_ARTICLE, &m_strArt}}) {
         DDX_Text(pDX, id, *text);
         DDV_MaxChars(pDX, *text, 50);
     }
@@ -110,11 +110,11 @@ void CEntityPPCommon::DoDataExchange(CDataExchange* pDX)
 // ---- own or the group's -------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CEntityOwnRefPage, CElementPage)
-ON_COMMAND_RANGE(11008, 11009, OnOwnClicked)
-ON_CONTROL(EN_DOTS_BUTTON, 3028, OnDots)
-ON_CONTROL(EN_DOTS_TAKE, 3028, OnTake)
-ON_CONTROL(EN_DOTS_BUTTON, 3158, OnDots)
-ON_CONTROL(EN_DOTS_TAKE, 3158, OnTake)
+ON_COMMAND_RANGE(IDC_ENTITY_GROUPS_REF, IDC_ENTITY_OWN_REF, OnOwnClicked)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_ENTITY_UNIT, OnDots)
+ON_CONTROL(EN_DOTS_TAKE, IDC_ENTITY_UNIT, OnTake)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_ENTITY_ACCOUNT, OnDots)
+ON_CONTROL(EN_DOTS_TAKE, IDC_ENTITY_ACCOUNT, OnTake)
 END_MESSAGE_MAP()
 
 CEntityOwnRefPage::CEntityOwnRefPage(UINT nIDTemplate, int picker, bool group)
@@ -130,19 +130,19 @@ BOOL CEntityOwnRefPage::OnInitDialog()
     m_edit->SubclassDlgItem(m_picker, this);
     m_bTitleOnly = true;
     CElementPage::OnInitDialog();
-    for (int id : {11008, 11009}) {
+    for (int id : {IDC_ENTITY_GROUPS_REF, IDC_ENTITY_OWN_REF}) {
         ShowControl(this, id, !m_bGroup);
         if (CWnd* radio = GetDlgItem(id))
             radio->EnableWindow(!m_bGroup && !IsReadOnly());
     }
-    ShowControl(this, 11064, m_bGroup);
+    ShowControl(this, IDC_ENTITY_GROUP_NOTE, m_bGroup);
     ShowRef();
     return TRUE;
 }
 
 void CEntityOwnRefPage::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Radio(pDX, 11008, m_nOwn);
+    DDX_Radio(pDX, IDC_ENTITY_GROUPS_REF, m_nOwn);
 }
 
 void CEntityOwnRefPage::ShowRef()
@@ -154,7 +154,7 @@ void CEntityOwnRefPage::ShowRef()
     edit->setCursorPosition(0);
     const bool on = m_nOwn == 1 && !IsReadOnly();
     m_edit->EnableWindow(on);
-    if (CWnd* label = GetDlgItem(11065))
+    if (CWnd* label = GetDlgItem(IDC_ENTITY_REF_LABEL))
         label->EnableWindow(on);
     OnRefShown();
 }

@@ -18,6 +18,17 @@ enum : UINT {
     IDD_ENTITY_COMMON_PAGE = 509,
     IDD_ENTITY_SIMPLE_PAGE = 510,
     IDD_ENTITY_UNITS_PAGE = 598,
+    IDC_ENTITY_NOMENCLATURE = 3037, // the item's numbers on the common page
+    IDC_ENTITY_CATALOGUE = 3036,
+    IDC_ENTITY_ARTICLE = 3038,
+    IDC_ENTITY_BARCODE = 3039,
+    IDC_ENTITY_GROUPS_REF = 11008, // the accounts and units pages: the group's or the item's own,
+    IDC_ENTITY_OWN_REF = 11009, // the note a group shows in their place, and the field's label
+    IDC_ENTITY_GROUP_NOTE = 11064,
+    IDC_ENTITY_REF_LABEL = 11065,
+    IDC_ENTITY_ACCOUNT = 3158, // the accounts page's account
+    IDC_ENTITY_UNIT = 3028, // the units page's base unit and its further units
+    IDC_ENTITY_UNITS_LIST = 11000,
     IDS_ENTITY_ITEM_CAPTION = 22002,
     IDS_ENTITY_GROUP_CAPTION = 22008,
     IDS_ENTITY_GROUP1_CAPTION = 22030,
@@ -67,7 +78,7 @@ protected:
 
 class CEntityPPAccounts : public CEntityOwnRefPage {
 public:
-    explicit CEntityPPAccounts(bool group) : CEntityOwnRefPage(IDD_ENTITY_ACCOUNTS_PAGE, 3158, group) {}
+    explicit CEntityPPAccounts(bool group) : CEntityOwnRefPage(IDD_ENTITY_ACCOUNTS_PAGE, IDC_ENTITY_ACCOUNT, group) {}
 
 protected:
     QString RefText(long id) const override;

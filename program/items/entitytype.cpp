@@ -58,7 +58,7 @@ BOOL CEntityTypeDialog::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
     SetDlgItemText(IDC_BOLD_CAPTION, m_strName);
-    if (auto* box = qobject_cast<QComboBox*>(GetDlgItemWidget(1031))) {
+    if (auto* box = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_ENTITY_TYPE))) {
         const CImageList& images = extGetAppData()->GetTreeImageList();
         for (const ItemType& t : kItemTypes)
             box->addItem(images.ExtractIcon(t.image), QString::fromUtf16(t.name));
@@ -69,7 +69,7 @@ BOOL CEntityTypeDialog::OnInitDialog()
 
 void CEntityTypeDialog::OnOK()
 {
-    if (auto* box = qobject_cast<QComboBox*>(GetDlgItemWidget(1031)))
+    if (auto* box = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_ENTITY_TYPE)))
         m_nIndex = box->currentIndex();
     CHCDialog::OnOK();
 }

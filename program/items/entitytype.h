@@ -4,7 +4,7 @@
 #include "base/ui/hcdialog.h"
 #include "program/shell/ids.h"
 
-enum : UINT { IDD_ENTITY_TYPE = 452 };
+enum : UINT { IDD_ENTITY_TYPE = 452, IDC_ENTITY_TYPE = 1031 };
 
 class CEntityTypeDialog : public CHCDialog {
 public:

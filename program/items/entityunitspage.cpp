@@ -48,8 +48,8 @@ bool takeAmount(CWnd* dialog, int id, COleCurrency& value)
 // ---- one entry ----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CEntUnitItemDlg, CHCDialog)
-ON_CONTROL(EN_DOTS_BUTTON, 11005, OnDots)
-ON_CONTROL(EN_DOTS_TAKE, 11005, TakeUnitText)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_ENT_UNIT_UNIT, OnDots)
+ON_CONTROL(EN_DOTS_TAKE, IDC_ENT_UNIT_UNIT, TakeUnitText)
 END_MESSAGE_MAP()
 
 CEntUnitItemDlg::CEntUnitItemDlg() : CHCDialog(IDD_ENT_UNIT_ITEM), m_unit(std::make_unique<CEditWithDots>()) {}
@@ -57,11 +57,11 @@ CEntUnitItemDlg::~CEntUnitItemDlg() = default;
 
 BOOL CEntUnitItemDlg::OnInitDialog()
 {
-    SetDlgItemText(11064, UnitShortName(m_nBaseUnitID));
+    SetDlgItemText(IDC_ENT_UNIT_BASE_NAME, UnitShortName(m_nBaseUnitID));
     CHCDialog::OnInitDialog();
-    m_unit->SubclassDlgItem(11005, this);
-    SetDlgItemText(11004, CCrcPattern::FormatForEditor(m_denom));
-    SetDlgItemText(11006, CCrcPattern::FormatForEditor(m_num));
+    m_unit->SubclassDlgItem(IDC_ENT_UNIT_UNIT, this);
+    SetDlgItemText(IDC_ENT_UNIT_COUNT, CCrcPattern::FormatForEditor(m_denom));
+    SetDlgItemText(IDC_ENT_UNIT_BASE_COUNT, CCrcPattern::FormatForEditor(m_num));
     showUnit();
     return TRUE;
 }
@@ -103,7 +103,7 @@ void CEntUnitItemDlg::TakeUnitText()
 void CEntUnitItemDlg::OnOK()
 {
     TakeUnitText();
-    if (!takeAmount(this, 11004, m_denom) || !takeAmount(this, 11006, m_num))
+    if (!takeAmount(this, IDC_ENT_UNIT_COUNT, m_denom) || !takeAmount(this, IDC_ENT_UNIT_BASE_COUNT, m_num))
         return;
     if (m_nUnitID == 0) {
         AfxMessageBox(IDS_CHOOSE_UNIT, MB_OK | MB_ICONINFORMATION);
@@ -126,7 +126,7 @@ ON_BN_CLICKED(ID_LIST_DELETE, OnDelete)
 ON_COMMAND_RANGE(ID_UP, ID_DOWN, OnMove)
 END_MESSAGE_MAP()
 
-CEntityPPUnits::CEntityPPUnits(bool group) : CEntityOwnRefPage(IDD_ENTITY_UNITS_PAGE, 3028, group) {}
+CEntityPPUnits::CEntityPPUnits(bool group) : CEntityOwnRefPage(IDD_ENTITY_UNITS_PAGE, IDC_ENTITY_UNIT, group) {}
 
 CEntityPPUnits::~CEntityPPUnits()
 {
@@ -136,13 +136,13 @@ CEntityPPUnits::~CEntityPPUnits()
 
 QTreeWidget* CEntityPPUnits::list() const
 {
-    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(11000));
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(IDC_ENTITY_UNITS_LIST));
 }
 
 BOOL CEntityPPUnits::OnInitDialog()
 {
     m_units = new CEntUnits(m_nEntityID);
-    QTreeWidget* l = reflist::Setup(this, 11000, IDS_ENTUNIT_COLUMNS);
+    QTreeWidget* l = reflist::Setup(this, IDC_ENTITY_UNITS_LIST, IDS_ENTUNIT_COLUMNS);
     QObject::connect(l, &QTreeWidget::itemSelectionChanged, l, [this] { UpdateButtons(); });
     QObject::connect(l, &QTreeWidget::itemDoubleClicked, l, [this] { OnEdit(); });
     CEntityOwnRefPage::OnInitDialog();

@@ -9,7 +9,13 @@
 class CEditWithDots;
 class CEntUnits;
 
-enum : UINT { IDD_ENT_UNIT_ITEM = 549 };
+enum : UINT {
+    IDD_ENT_UNIT_ITEM = 549,
+    IDC_ENT_UNIT_UNIT = 11005, // so many of the unit make so many of the base unit, named beside
+    IDC_ENT_UNIT_COUNT = 11004,
+    IDC_ENT_UNIT_BASE_COUNT = 11006,
+    IDC_ENT_UNIT_BASE_NAME = 11064,
+};
 
 class CEntUnitItemDlg : public CHCDialog {
 public:

@@ -40,9 +40,9 @@ constexpr int kPlaceholderRole = Qt::UserRole + 7;
 
 void CEnumItemDialog::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, 1045, m_strName);
+    DDX_Text(pDX, IDC_ENUM_ITEM_NAME, m_strName);
     DDV_MaxChars(pDX, m_strName, kTextWidth);
-    DDX_Text(pDX, 1036, m_strTag);
+    DDX_Text(pDX, IDC_ENUM_ITEM_TAG, m_strTag);
     DDV_MaxChars(pDX, m_strTag, kTextWidth);
 }
 
@@ -59,7 +59,7 @@ void CEnumItemDialog::OnOK()
         return;
     if (m_strName.isEmpty()) {
         AfxMessageBox(IDS_NAME_EMPTY, MB_OK | MB_ICONWARNING);
-        GotoDlgCtrl(GetDlgItem(1045));
+        GotoDlgCtrl(GetDlgItem(IDC_ENUM_ITEM_NAME));
         return;
     }
     CHCDialog::OnOK();

@@ -14,6 +14,8 @@ class QTreeWidgetItem;
 enum : UINT {
     IDD_ENUMS = 473,
     IDD_ENUM_ITEM = 478,
+    IDC_ENUM_ITEM_NAME = 1045, // one enumeration's or value's name and tag
+    IDC_ENUM_ITEM_TAG = 1036,
     ID_ENUMS_COMMAND = 31068,
     IDC_ENUMS_TREE = 11002,
 };

@@ -51,14 +51,15 @@ QString FactValueText(const COleVariant& value, const FactShape& shape)
 // ---- one dated value -----------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CFactValueDialog, CHCDialog)
-ON_CONTROL(EN_DOTS_TAKE, 11005, OnTakeReference)
-ON_CONTROL(EN_DOTS_CLEAR, 11005, OnTakeReference)
-ON_CONTROL(EN_DOTS_BUTTON, 11005, OnDots)
+ON_CONTROL(EN_DOTS_TAKE, IDC_FACT_VALUE_REF, OnTakeReference)
+ON_CONTROL(EN_DOTS_CLEAR, IDC_FACT_VALUE_REF, OnTakeReference)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_FACT_VALUE_REF, OnDots)
 END_MESSAGE_MAP()
 
 CFactValueDialog::CFactValueDialog(const FactShape& shape, bool existing)
-    : CHCDialog(476), m_date(today()), m_shape(shape), m_existing(existing), m_dateCombo(std::make_unique<CDateCombo>()),
-      m_valueDate(std::make_unique<CDateCombo>()), m_ref(std::make_unique<CEditWithDots>())
+    : CHCDialog(IDD_FACT_VALUE), m_date(today()), m_shape(shape), m_existing(existing),
+      m_dateCombo(std::make_unique<CDateCombo>()), m_valueDate(std::make_unique<CDateCombo>()),
+      m_ref(std::make_unique<CEditWithDots>())
 {}
 
 CFactValueDialog::~CFactValueDialog() = default;
@@ -74,29 +75,29 @@ BOOL CFactValueDialog::OnInitDialog()
     CHCDialog::OnInitDialog();
     if (CWnd* ok = GetDlgItem(IDOK))
         ok->EnableWindow(FALSE);
-    m_dateCombo->SubclassDlgItem(1031, this);
+    m_dateCombo->SubclassDlgItem(IDC_FACT_VALUE_DATE, this);
     m_dateCombo->SetDate(m_date);
     m_dateCombo->EnableWindow(!m_existing);
     const unsigned short type = m_shape.type;
     const long refKind = m_shape.refKind;
     const bool enumeration = refKind == 18, reference = refKind != 0 && !enumeration;
-    ShowControl(this, 11004, refKind == 0 && type != VT_DATE && type != VT_BOOL);
-    ShowControl(this, 3161, type == VT_DATE);
-    ShowControl(this, 1071, enumeration || type == VT_BOOL);
-    ShowControl(this, 11005, reference);
-    QComboBox* box = ComboOf(this, 1071);
+    ShowControl(this, IDC_FACT_VALUE_TEXT, refKind == 0 && type != VT_DATE && type != VT_BOOL);
+    ShowControl(this, IDC_FACT_VALUE_AS_DATE, type == VT_DATE);
+    ShowControl(this, IDC_FACT_VALUE_CHOICE, enumeration || type == VT_BOOL);
+    ShowControl(this, IDC_FACT_VALUE_REF, reference);
+    QComboBox* box = ComboOf(this, IDC_FACT_VALUE_CHOICE);
     if (enumeration && box) {
         SetDlgItemText(IDC_BOLD_CAPTION, AfxLoadString(IDS_FACT_ENUM_CAPTION));
         FillEnumValues(box, m_shape.root, m_value.vt == VT_I4 ? m_value.lVal : 0);
     } else if (reference) {
         SetDlgItemText(IDC_BOLD_CAPTION, AfxLoadString(IDS_FACT_REF_CAPTION));
-        m_ref->SubclassDlgItem(11005, this);
+        m_ref->SubclassDlgItem(IDC_FACT_VALUE_REF, this);
         if (!CanSelectReference(refKind))
             m_ref->DisableDot(); // without a selector for the kind the name is typed
         m_refId = m_value.vt == VT_I4 ? m_value.lVal : 0;
-        SetDlgItemText(11005, ReferenceFieldText(refKind, m_refId, m_shape.root));
+        SetDlgItemText(IDC_FACT_VALUE_REF, ReferenceFieldText(refKind, m_refId, m_shape.root));
     } else if (type == VT_DATE) {
-        m_valueDate->SubclassDlgItem(3161, this);
+        m_valueDate->SubclassDlgItem(IDC_FACT_VALUE_AS_DATE, this);
         m_valueDate->SetDate(m_existing && m_value.vt == VT_DATE ? COleDateTime(m_value.date) : today());
         if (QComboBox* c = m_valueDate->combo())
             QObject::connect(c, &QComboBox::currentTextChanged, c, [this] { enableOk(); });
@@ -120,11 +121,11 @@ BOOL CFactValueDialog::OnInitDialog()
         case VT_BSTR: text = BstrToQString(m_value.bstrVal); break;
         default: break;
         }
-        SetDlgItemText(11004, text);
+        SetDlgItemText(IDC_FACT_VALUE_TEXT, text);
     }
-    if (auto* e = qobject_cast<QLineEdit*>(GetDlgItemWidget(11004)))
+    if (auto* e = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_FACT_VALUE_TEXT)))
         QObject::connect(e, &QLineEdit::textEdited, e, [this] { enableOk(); });
-    if (auto* e = qobject_cast<QLineEdit*>(GetDlgItemWidget(11005)))
+    if (auto* e = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_FACT_VALUE_REF)))
         QObject::connect(e, &QLineEdit::textEdited, e, [this] { enableOk(); });
     if (box)
         QObject::connect(box, &QComboBox::activated, box, [this] { enableOk(); });
@@ -133,8 +134,8 @@ BOOL CFactValueDialog::OnInitDialog()
 
 void CFactValueDialog::OnTakeReference()
 {
-    m_refId =
-        TakeReferenceText(qobject_cast<QLineEdit*>(GetDlgItemWidget(11005)), m_shape.refKind, m_shape.root, m_refId);
+    m_refId = TakeReferenceText(qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_FACT_VALUE_REF)), m_shape.refKind,
+                                m_shape.root, m_refId);
     enableOk();
 }
 
@@ -142,7 +143,7 @@ void CFactValueDialog::OnDots()
 {
     if (!SelectReference(m_shape.refKind, m_refId))
         return;
-    SetDlgItemText(11005, ReferenceFieldText(m_shape.refKind, m_refId, m_shape.root));
+    SetDlgItemText(IDC_FACT_VALUE_REF, ReferenceFieldText(m_shape.refKind, m_refId, m_shape.root));
     enableOk();
 }
 
@@ -155,14 +156,14 @@ void CFactValueDialog::OnOK()
         m_dateCombo->SetFocus();
         return;
     }
-    const QString text = GetDlgItemText(11004);
-    QComboBox* box = ComboOf(this, 1071);
+    const QString text = GetDlgItemText(IDC_FACT_VALUE_TEXT);
+    QComboBox* box = ComboOf(this, IDC_FACT_VALUE_CHOICE);
     COleVariant value = m_value;
     if (m_shape.refKind == 18) {
         if (box && box->currentIndex() >= 0)
             value = COleVariant(LONG(box->currentData().toInt()));
     } else if (m_shape.refKind != 0) {
-        if (auto* e = qobject_cast<QLineEdit*>(GetDlgItemWidget(11005)); e && e->isModified())
+        if (auto* e = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_FACT_VALUE_REF)); e && e->isModified())
             OnTakeReference();
         value = COleVariant(LONG(m_refId));
     } else {
@@ -188,7 +189,7 @@ void CFactValueDialog::OnOK()
         default:
             if (text.isEmpty()) {
                 AfxMessageBox(IDS_BAD_FACT_VALUE, MB_OK | MB_ICONWARNING);
-                if (QWidget* w = GetDlgItemWidget(11004))
+                if (QWidget* w = GetDlgItemWidget(IDC_FACT_VALUE_TEXT))
                     w->setFocus();
                 return;
             }
@@ -211,14 +212,14 @@ END_MESSAGE_MAP()
 
 CFactHistoryDialog::CFactHistoryDialog(const FullElementType& key, const FactShape& shape, bool readOnly,
                                        const QString& caption)
-    : CHCDialog(474), m_key(key), m_shape(shape), m_bReadOnly(readOnly), m_caption(caption)
+    : CHCDialog(IDD_FACT_HISTORY), m_key(key), m_shape(shape), m_bReadOnly(readOnly), m_caption(caption)
 {}
 
 CFactHistoryDialog::~CFactHistoryDialog() = default;
 
 QTreeWidget* CFactHistoryDialog::list() const
 {
-    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(11000));
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(IDC_FACT_HISTORY_LIST));
 }
 
 BOOL CFactHistoryDialog::OnInitDialog()

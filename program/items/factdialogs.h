@@ -17,6 +17,15 @@ class CValueListCtrl;
 class QTreeWidget;
 
 enum : UINT {
+    IDD_FACT_HISTORY = 474,
+    IDC_FACT_HISTORY_LIST = 11000,
+    IDD_NEW_FACT = 475,
+    IDD_FACT_VALUE = 476,
+    IDC_FACT_VALUE_DATE = 1031, // the value's date, then in one place the field of the fact's type:
+    IDC_FACT_VALUE_TEXT = 11004, // a text or a number, a date, a choice of yes/no or of an
+    IDC_FACT_VALUE_AS_DATE = 3161, // enumeration's values, or a reference
+    IDC_FACT_VALUE_CHOICE = 1071,
+    IDC_FACT_VALUE_REF = 11005,
     ID_FACT_RENAME = 33013,
     IDS_HISTORY_COLUMNS = 22244,
     IDS_FACT_REF_CAPTION = 22242,
@@ -106,7 +115,7 @@ private:
 
 class CFactNewDialog : public CNewValueDialog {
 public:
-    CFactNewDialog(CFacts& facts) : CNewValueDialog(475, IDS_NEW_FACT_NAME, false), m_facts(facts) {}
+    CFactNewDialog(CFacts& facts) : CNewValueDialog(IDD_NEW_FACT, IDS_NEW_FACT_NAME, false), m_facts(facts) {}
     long m_id = 0;
 
 protected:

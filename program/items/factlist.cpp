@@ -268,7 +268,7 @@ bool TakeFactDate(CDateCombo& combo, CFactListCtrl& list)
 BEGIN_MESSAGE_MAP(CFactsPP, CHCPropertyPage)
 ON_COMMAND_RANGE(ID_LIST_ADD, ID_LIST_DELETE, OnCommandOf)
 ON_COMMAND_RANGE(ID_FACT_RENAME, ID_FACT_RENAME, OnCommandOf)
-ON_CBN_SELCHANGE(1031, OnDateChosen)
+ON_CBN_SELCHANGE(IDC_FACTS_DATE, OnDateChosen)
 END_MESSAGE_MAP()
 
 CFactsPP::CFactsPP() : CHCPropertyPage(IDD_FACTS_PAGE), m_date(std::make_unique<CDateCombo>()) {}
@@ -279,9 +279,9 @@ BOOL CFactsPP::OnInitDialog()
     CHCPropertyPage::OnInitDialog();
     SetDlgItemText(IDC_BOLD_CAPTION, m_strCaption);
     m_list.m_onStateChange = [this] { UpdateButtons(); };
-    m_list.InitList(11000, this);
+    m_list.InitList(IDC_FACTS_LIST, this);
     LockWhatThis(&m_list);
-    m_date->SubclassDlgItem(1031, this);
+    m_date->SubclassDlgItem(IDC_FACTS_DATE, this);
     m_date->SetDate(m_list.Date());
     m_list.EnableContextMenu(1, 3);
     UpdateButtons();

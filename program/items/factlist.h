@@ -13,7 +13,11 @@ class CFact;
 class CFacts;
 class CDateCombo;
 
-enum : UINT { IDD_FACTS_PAGE = 512 };
+enum : UINT {
+    IDD_FACTS_PAGE = 512,
+    IDC_FACTS_DATE = 1031, // the date the page's facts are shown on
+    IDC_FACTS_LIST = 11000,
+};
 
 class CFactListCtrl : public CValueListCtrl {
 public:

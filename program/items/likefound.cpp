@@ -118,11 +118,11 @@ BOOL CLikeFoundDialog::OnInitDialog()
     CRefListDialog::OnInitDialog();
     const KindLook& look = lookOf(m_kind);
     SetWindowText(AfxLoadString(look.caption));
-    if (auto* icon = qobject_cast<QLabel*>(GetDlgItemWidget(11064)))
+    if (auto* icon = qobject_cast<QLabel*>(GetDlgItemWidget(IDC_LIKE_FOUND_ICON)))
         icon->setPixmap(CResources::LoadIcon(look.icon).pixmap(32, 32));
-    m_bar->SubclassDlgItem(11065, this);
+    m_bar->SubclassDlgItem(IDC_LIKE_FOUND_BAR, this);
     m_bar->SetWindowText2(AfxLoadString(IDS_FOUND_COUNT).arg(m_ids.size()));
-    QTreeWidget* l = reflist::Setup(this, 11000, look.columns);
+    QTreeWidget* l = reflist::Setup(this, IDC_LIKE_FOUND_LIST, look.columns);
     for (long id : m_ids) {
         auto* item = new FoundItem(l);
         item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(id));

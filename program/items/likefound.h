@@ -14,6 +14,9 @@ class CButtonsCtrl;
 
 enum : UINT {
     IDD_LIKE_FOUND = 519,
+    IDC_LIKE_FOUND_ICON = 11064, // the kind's icon, the bar with the count found, and the list
+    IDC_LIKE_FOUND_BAR = 11065,
+    IDC_LIKE_FOUND_LIST = 11000,
     ID_LIKE_LIST_VIEW = 31019,
     ID_LIKE_TABLE_VIEW = 31020,
     IDR_LIKE_FOUND_BAR = 17114,

@@ -423,13 +423,13 @@ CMiscPPForType::CMiscPPForType() : CElementPage(IDD_MISC_TYPE_PAGE)
 
 void CMiscPPForType::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Check(pDX, 11039, m_bCheck);
+    DDX_Check(pDX, IDC_MISC_HIDE_ATTRS, m_bCheck);
 }
 
 BOOL CMiscPPForType::OnInitDialog()
 {
     CElementPage::OnInitDialog();
-    QWidget* place = GetDlgItemWidget(1001);
+    QWidget* place = GetDlgItemWidget(IDC_MISC_GRID_PLACE);
     m_grid.Create(place ? place->parentWidget() : GetSafeHwnd(), IDC_MISC_GRID, place ? place->geometry() : QRect());
     if (place)
         place->hide();
@@ -441,7 +441,7 @@ BOOL CMiscPPForType::OnInitDialog()
     m_grid.SetColumnWidth(3, c - w - (c - w) / 2);
     if (IsReadOnly())
         m_grid.EnableWindow(FALSE);
-    if (auto* check = GetDlgItemWidget(11039))
+    if (auto* check = GetDlgItemWidget(IDC_MISC_HIDE_ATTRS))
         QObject::connect(qobject_cast<QAbstractButton*>(check), &QAbstractButton::toggled, check,
                          [this] { m_bModified = true; });
     showInPlaceEditor(m_grid);
@@ -576,7 +576,7 @@ BOOL CMiscPPForItem::OnInitDialog()
         if ((m_grid.m_set.UsedMask >> row) & 1)
             m_grid.m_rows.push_back(row);
     m_grid.m_sizeGrid = {2, int(m_grid.m_rows.size())};
-    QWidget* place = GetDlgItemWidget(1001);
+    QWidget* place = GetDlgItemWidget(IDC_MISC_GRID_PLACE);
     m_grid.Create(place ? place->parentWidget() : GetSafeHwnd(), IDC_MISC_GRID, place ? place->geometry() : QRect());
     if (place)
         place->hide();

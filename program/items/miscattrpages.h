@@ -14,6 +14,8 @@ enum : UINT {
     IDD_MISC_TYPE_PAGE = 522,
     IDD_MISC_ITEM_PAGE = 523,
     IDC_MISC_GRID = 53452,
+    IDC_MISC_GRID_PLACE = 1001, // the frame the grid takes the place of, on both pages
+    IDC_MISC_HIDE_ATTRS = 11039, // the attribute set's "hide the attributes"
 };
 
 // The attribute rows: 0-2 texts, 3-5 integers (read through their link kinds), 6-8 sums, 9-11 dates.

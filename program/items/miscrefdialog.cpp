@@ -15,9 +15,9 @@
 #include <QLineEdit>
 
 BEGIN_MESSAGE_MAP(CMiscRefDlg, CHCDialog)
-ON_COMMAND_RANGE(11008, 11009, OnKindClicked)
-ON_CONTROL(EN_DOTS_BUTTON, 11004, OnAgentDots)
-ON_CONTROL(EN_DOTS_BUTTON, 11005, OnEntityDots)
+ON_COMMAND_RANGE(IDC_MISC_REF_AGENTS, IDC_MISC_REF_ENTITIES, OnKindClicked)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_MISC_REF_AGENT_FOLDER, OnAgentDots)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_MISC_REF_ENTITY_FOLDER, OnEntityDots)
 END_MESSAGE_MAP()
 
 CMiscRefDlg::CMiscRefDlg()
@@ -27,9 +27,9 @@ CMiscRefDlg::~CMiscRefDlg() = default;
 
 void CMiscRefDlg::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, 1045, m_strName);
+    DDX_Text(pDX, IDC_MISC_REF_NAME, m_strName);
     DDV_MaxChars(pDX, m_strName, 255);
-    DDX_Check(pDX, 11039, m_bHide);
+    DDX_Check(pDX, IDC_MISC_REF_HIDE_ATTRS, m_bHide);
 }
 
 BOOL CMiscRefDlg::OnInitDialog()
@@ -38,14 +38,14 @@ BOOL CMiscRefDlg::OnInitDialog()
     // The folders are chosen in the tree, not typed.
     for (CEditWithDots* edit : {m_agents.get(), m_entities.get()})
         edit->m_nFlags |= CEditWithDots::kDotsWhenReadOnly;
-    m_agents->SubclassDlgItem(11004, this);
-    m_entities->SubclassDlgItem(11005, this);
+    m_agents->SubclassDlgItem(IDC_MISC_REF_AGENT_FOLDER, this);
+    m_entities->SubclassDlgItem(IDC_MISC_REF_ENTITY_FOLDER, this);
     for (CEditWithDots* edit : {m_agents.get(), m_entities.get()})
         edit->edit()->setReadOnly(true);
-    if (auto* radio = qobject_cast<QAbstractButton*>(GetDlgItemWidget(11008)))
+    if (auto* radio = qobject_cast<QAbstractButton*>(GetDlgItemWidget(IDC_MISC_REF_AGENTS)))
         radio->setChecked(true);
-    OnKindClicked(11008);
-    if (auto* name = qobject_cast<QLineEdit*>(GetDlgItemWidget(1045)))
+    OnKindClicked(IDC_MISC_REF_AGENTS);
+    if (auto* name = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_MISC_REF_NAME)))
         QObject::connect(name, &QLineEdit::textChanged, name, [this] { enableOk(); });
     enableOk();
     return TRUE;
@@ -54,14 +54,15 @@ BOOL CMiscRefDlg::OnInitDialog()
 void CMiscRefDlg::enableOk()
 {
     if (CWnd* ok = GetDlgItem(IDOK))
-        ok->EnableWindow(!GetDlgItemText(1045).isEmpty());
+        ok->EnableWindow(!GetDlgItemText(IDC_MISC_REF_NAME).isEmpty());
 }
 
 void CMiscRefDlg::OnKindClicked(UINT id)
 {
-    const bool agents = id == 11008;
+    const bool agents = id == IDC_MISC_REF_AGENTS;
     for (auto [control, on] :
-         {std::pair{11064, agents}, std::pair{11004, agents}, std::pair{11065, !agents}, std::pair{11005, !agents}})
+         {std::pair{IDC_MISC_REF_AGENT_LABEL, agents}, std::pair{IDC_MISC_REF_AGENT_FOLDER, agents},
+          std::pair{IDC_MISC_REF_ENTITY_LABEL, !agents}, std::pair{IDC_MISC_REF_ENTITY_FOLDER, !agents}})
         if (CWnd* w = GetDlgItem(control))
             w->EnableWindow(on);
 }
@@ -80,7 +81,7 @@ void CMiscRefDlg::OnOK()
 {
     if (!UpdateData(TRUE) || m_strName.isEmpty())
         return;
-    auto* items = qobject_cast<QAbstractButton*>(GetDlgItemWidget(11009));
+    auto* items = qobject_cast<QAbstractButton*>(GetDlgItemWidget(IDC_MISC_REF_ENTITIES));
     const bool entities = items && items->isChecked();
     m_nRefKind = entities ? SHORT_MISC_INFO::kRefEntities : SHORT_MISC_INFO::kRefAgents;
     m_nRefFolder = entities ? m_nEntityFolder : m_nAgentFolder;

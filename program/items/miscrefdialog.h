@@ -9,7 +9,17 @@
 
 class CEditWithDots;
 
-enum : UINT { IDD_MISC_REF = 450 };
+enum : UINT {
+    IDD_MISC_REF = 450,
+    IDC_MISC_REF_NAME = 1045,
+    IDC_MISC_REF_AGENTS = 11008, // values are counterparties, from this folder
+    IDC_MISC_REF_AGENT_LABEL = 11064,
+    IDC_MISC_REF_AGENT_FOLDER = 11004,
+    IDC_MISC_REF_ENTITIES = 11009, // values are items, from this folder
+    IDC_MISC_REF_ENTITY_LABEL = 11065,
+    IDC_MISC_REF_ENTITY_FOLDER = 11005,
+    IDC_MISC_REF_HIDE_ATTRS = 11039,
+};
 
 class CMiscRefDlg : public CHCDialog {
 public:

@@ -10,14 +10,14 @@
 BOOL CMiscPPGeneric::OnInitDialog()
 {
     CElementPage::OnInitDialog();
-    ShowControl(this, 11039, m_bShowCheck);
+    ShowControl(this, IDC_MISC_GENERAL_HIDE_ATTRS, m_bShowCheck);
     return TRUE;
 }
 
 void CMiscPPGeneric::DoDataExchange(CDataExchange* pDX)
 {
     DDX_ElementTexts(pDX, m_strName, m_strMemo, m_strTag);
-    DDX_Check(pDX, 11039, m_bCheck);
+    DDX_Check(pDX, IDC_MISC_GENERAL_HIDE_ATTRS, m_bCheck);
 }
 
 bool ShowMiscProperties(long id)

@@ -5,6 +5,7 @@
 
 enum : UINT {
     IDD_MISC_GENERAL_PAGE = 521,
+    IDC_MISC_GENERAL_HIDE_ATTRS = 11039, // a reference analytic's "hide the attributes"
     IDS_MISC_ITEM_CAPTION = 22016,
     IDS_MISC_GROUP_CAPTION = 22028,
 };

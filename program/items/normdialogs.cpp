@@ -112,12 +112,12 @@ CNormValuesDialog::~CNormValuesDialog()
 
 BOOL CNormValuesDialog::OnInitDialog()
 {
-    SetDlgItemText(1045, QLatin1Char(' ') + m_norm->m_name);
-    SetDlgItemText(1037, QLatin1Char(' ') + m_norm->m_code);
-    SetDlgItemText(3008, QLatin1Char(' ') + m_norm->m_memo);
-    SetDlgItemText(11065, QLatin1Char(' ') + m_norm->m_columnCaption);
-    SetDlgItemText(1083, QLatin1Char(' ') + m_norm->m_rowCaption);
-    if (QWidget* vertical = GetDlgItemWidget(1083)) {
+    SetDlgItemText(IDC_NORM_NAME, QLatin1Char(' ') + m_norm->m_name);
+    SetDlgItemText(IDC_NORM_CODE, QLatin1Char(' ') + m_norm->m_code);
+    SetDlgItemText(IDC_NORM_MEMO, QLatin1Char(' ') + m_norm->m_memo);
+    SetDlgItemText(IDC_NORM_COLUMNS, QLatin1Char(' ') + m_norm->m_columnCaption);
+    SetDlgItemText(IDC_NORM_ROWS, QLatin1Char(' ') + m_norm->m_rowCaption);
+    if (QWidget* vertical = GetDlgItemWidget(IDC_NORM_ROWS)) {
         auto* painter = new VerticalText;
         painter->setParent(vertical);
         vertical->installEventFilter(painter);
@@ -132,7 +132,7 @@ BOOL CNormValuesDialog::OnInitDialog()
 
 void CNormValuesDialog::OnAddSnapControls()
 {
-    QWidget* place = GetDlgItemWidget(1001);
+    QWidget* place = GetDlgItemWidget(IDC_NORM_GRID_PLACE);
     m_grid.Create(dialogWidget(), IDC_NORM_GRID, place ? place->geometry() : QRect());
     if (place)
         place->hide();
@@ -140,11 +140,11 @@ void CNormValuesDialog::OnAddSnapControls()
     m_grid.SetNewSize({m_norm->ColumnCount(), m_norm->RowCount()});
     m_grid.m_nLeftHeaderWidth = kLeftHeaderWidth;
     AddSnap(IDC_NORM_GRID, 15);
-    AddSnap(1045, 5);
-    AddSnap(11065, 5);
-    AddSnap(1083, 10);
-    AddSnap(1084, 9);
-    AddSnap(3008, 13);
+    AddSnap(IDC_NORM_NAME, 5);
+    AddSnap(IDC_NORM_COLUMNS, 5);
+    AddSnap(IDC_NORM_ROWS, 10);
+    AddSnap(IDC_NORM_MEMO_LABEL, 9);
+    AddSnap(IDC_NORM_MEMO, 13);
     AddSnap(IDOK, 12);
 }
 
@@ -171,7 +171,7 @@ bool SelectNorm(long& normId)
 BOOL CNormListDialog::OnInitDialog()
 {
     CRefListDialog::OnInitDialog();
-    QTreeWidget* l = reflist::Setup(this, 11000, IDS_NORM_COLUMNS);
+    QTreeWidget* l = reflist::Setup(this, IDC_NORM_LIST, IDS_NORM_COLUMNS);
     FillNormList(l, m_nNormID);
     l->setColumnWidth(0, l->viewport()->width() / 2);
     UpdateControls();

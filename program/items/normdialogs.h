@@ -12,6 +12,14 @@ enum : UINT {
     IDD_NORM_VALUES = 492,
     IDD_NORM_LIST = 493,
     IDC_NORM_GRID = 53452,
+    IDC_NORM_NAME = 1045, // the norm's name, code and memo, the captions of its axes beside the
+    IDC_NORM_CODE = 1037, // grid, and the frame the grid takes the place of
+    IDC_NORM_MEMO = 3008,
+    IDC_NORM_MEMO_LABEL = 1084,
+    IDC_NORM_COLUMNS = 11065,
+    IDC_NORM_ROWS = 1083,
+    IDC_NORM_GRID_PLACE = 1001,
+    IDC_NORM_LIST = 11000, // the choice of a norm
 };
 
 class CNormGrid : public CGridControl {

@@ -39,7 +39,7 @@ CPrmEditor::CPrmEditor(UINT nIDTemplate, const PARAM_INFO& info)
 BOOL CPrmEditor::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
-    SetDlgItemText(1045, m_info.Name.toQString());
+    SetDlgItemText(IDC_PRM_NAME, m_info.Name.toQString());
     return TRUE;
 }
 
@@ -57,13 +57,13 @@ void CPrmEditor::enableOkOnChange(int id)
         QObject::connect(c, &QComboBox::activated, c, enable);
 }
 
-CPrmLong::CPrmLong(const PARAM_INFO& info) : CPrmEditor(543, info), m_ref(std::make_unique<CEditWithDots>()) {}
+CPrmLong::CPrmLong(const PARAM_INFO& info) : CPrmEditor(IDD_PRM_LONG, info), m_ref(std::make_unique<CEditWithDots>()) {}
 CPrmLong::~CPrmLong() = default;
 
 BEGIN_MESSAGE_MAP(CPrmLong, CPrmEditor)
-ON_CONTROL(EN_DOTS_TAKE, 11004, TakeReferenceText)
-ON_CONTROL(EN_DOTS_CLEAR, 11004, TakeReferenceText)
-ON_CONTROL(EN_DOTS_BUTTON, 11004, OnDots)
+ON_CONTROL(EN_DOTS_TAKE, IDC_PRM_REF, TakeReferenceText)
+ON_CONTROL(EN_DOTS_CLEAR, IDC_PRM_REF, TakeReferenceText)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_PRM_REF, OnDots)
 END_MESSAGE_MAP()
 
 BOOL CPrmLong::OnInitDialog()
@@ -71,38 +71,38 @@ BOOL CPrmLong::OnInitDialog()
     CPrmEditor::OnInitDialog();
     const long refKind = m_info.RefKind;
     m_refId = m_value.vt == VT_I4 ? m_value.lVal : 0;
-    ShowControl(this, 11003, refKind == 0);
-    ShowControl(this, 11004, refKind != 0 && refKind != 18);
-    ShowControl(this, 1031, refKind == 18);
+    ShowControl(this, IDC_PRM_VALUE, refKind == 0);
+    ShowControl(this, IDC_PRM_REF, refKind != 0 && refKind != 18);
+    ShowControl(this, IDC_PRM_ENUM, refKind == 18);
     if (refKind == 0) {
-        SetDlgItemText(11003, m_value.vt == VT_I4 ? QString::number(m_value.lVal) : QString());
-        enableOkOnChange(11003);
+        SetDlgItemText(IDC_PRM_VALUE, m_value.vt == VT_I4 ? QString::number(m_value.lVal) : QString());
+        enableOkOnChange(IDC_PRM_VALUE);
     } else if (refKind == 18) {
         SetWindowText(AfxLoadString(IDS_ENUM_CAPTION));
-        FillEnumValues(ComboOf(this, 1031), m_info.RefExtra, m_refId);
-        enableOkOnChange(1031);
+        FillEnumValues(ComboOf(this, IDC_PRM_ENUM), m_info.RefExtra, m_refId);
+        enableOkOnChange(IDC_PRM_ENUM);
     } else {
         SetWindowText(AfxLoadString(IDS_REF_CAPTION));
-        m_ref->SubclassDlgItem(11004, this);
+        m_ref->SubclassDlgItem(IDC_PRM_REF, this);
         // Without a selector for the kind the name is typed.
         if (!CanSelectReference(refKind))
             m_ref->DisableDot();
-        SetDlgItemText(11004, ReferenceFieldText(refKind, m_refId, m_info.RefExtra));
-        enableOkOnChange(11004);
+        SetDlgItemText(IDC_PRM_REF, ReferenceFieldText(refKind, m_refId, m_info.RefExtra));
+        enableOkOnChange(IDC_PRM_REF);
     }
     return TRUE;
 }
 
 void CPrmLong::TakeReferenceText()
 {
-    m_refId = ::TakeReferenceText(lineEdit(this, 11004), m_info.RefKind, m_info.RefExtra, m_refId);
+    m_refId = ::TakeReferenceText(lineEdit(this, IDC_PRM_REF), m_info.RefKind, m_info.RefExtra, m_refId);
 }
 
 void CPrmLong::OnDots()
 {
     if (!SelectReference(m_info.RefKind, m_refId))
         return;
-    SetDlgItemText(11004, ReferenceFieldText(m_info.RefKind, m_refId, m_info.RefExtra));
+    SetDlgItemText(IDC_PRM_REF, ReferenceFieldText(m_info.RefKind, m_refId, m_info.RefExtra));
     if (CWnd* ok = GetDlgItem(IDOK))
         ok->EnableWindow(TRUE);
 }
@@ -111,7 +111,7 @@ void CPrmLong::OnOK()
 {
     const long refKind = m_info.RefKind;
     if (refKind == 0) {
-        const QString text = GetDlgItemText(11003);
+        const QString text = GetDlgItemText(IDC_PRM_VALUE);
         if (text.isEmpty()) {
             m_value = COleVariant::Null();
         } else {
@@ -120,19 +120,19 @@ void CPrmLong::OnOK()
             const qlonglong n = ok ? text.toLongLong(&ok) : 0;
             if (!ok || n > 0x7fffffffLL || n < -0x80000000LL) {
                 AfxMessageBox(IDS_ENTER_INTEGER, MB_OK | MB_ICONWARNING);
-                focus(this, 11003);
+                focus(this, IDC_PRM_VALUE);
                 return;
             }
             m_value = COleVariant(LONG(n));
         }
     } else if (refKind == 18) {
-        QComboBox* box = ComboOf(this, 1031);
+        QComboBox* box = ComboOf(this, IDC_PRM_ENUM);
         if (box && box->currentIndex() >= 0) {
             const long id = box->currentData().toInt();
             m_value = id ? COleVariant(LONG(id)) : COleVariant::Null();
         }
     } else {
-        if (lineEdit(this, 11004) && lineEdit(this, 11004)->isModified())
+        if (lineEdit(this, IDC_PRM_REF) && lineEdit(this, IDC_PRM_REF)->isModified())
             TakeReferenceText();
         m_value = m_refId ? COleVariant(LONG(m_refId)) : COleVariant::Null();
     }
@@ -142,14 +142,14 @@ void CPrmLong::OnOK()
 BOOL CPrmDouble::OnInitDialog()
 {
     CPrmEditor::OnInitDialog();
-    SetDlgItemText(11003, m_value.vt == VT_R8 ? QString::asprintf("%.15g", m_value.dblVal) : QString());
-    enableOkOnChange(11003);
+    SetDlgItemText(IDC_PRM_VALUE, m_value.vt == VT_R8 ? QString::asprintf("%.15g", m_value.dblVal) : QString());
+    enableOkOnChange(IDC_PRM_VALUE);
     return TRUE;
 }
 
 void CPrmDouble::OnOK()
 {
-    QString text = GetDlgItemText(11003);
+    QString text = GetDlgItemText(IDC_PRM_VALUE);
     text.replace(QLatin1Char(','), QLatin1Char('.'));
     text.remove(QLatin1Char(' '));
     if (text.isEmpty()) {
@@ -159,7 +159,7 @@ void CPrmDouble::OnOK()
         const double d = text.toDouble(&ok);
         if (!ok || !std::isfinite(d)) {
             AfxMessageBox(61713, MB_OK | MB_ICONWARNING);
-            focus(this, 11003);
+            focus(this, IDC_PRM_VALUE);
             return;
         }
         m_value = COleVariant(d);
@@ -170,20 +170,21 @@ void CPrmDouble::OnOK()
 BOOL CPrmCurrency::OnInitDialog()
 {
     CPrmEditor::OnInitDialog();
-    SetDlgItemText(11003, m_value.vt == VT_CY ? CCrcPattern::FormatForEditor(COleCurrency(m_value.cyVal)) : QString());
+    SetDlgItemText(IDC_PRM_VALUE,
+                   m_value.vt == VT_CY ? CCrcPattern::FormatForEditor(COleCurrency(m_value.cyVal)) : QString());
     return TRUE;
 }
 
 void CPrmCurrency::OnOK()
 {
-    const QString text = GetDlgItemText(11003).trimmed();
+    const QString text = GetDlgItemText(IDC_PRM_VALUE).trimmed();
     if (text.isEmpty()) {
         m_value = COleVariant::Null();
     } else {
         const COleCurrency amount = CCrcPattern::ParseCurrency(text);
         if (amount.GetStatus() != COleCurrency::valid) {
             AfxMessageBox(61721, MB_OK | MB_ICONWARNING);
-            focus(this, 11003);
+            focus(this, IDC_PRM_VALUE);
             return;
         }
         m_value = COleVariant(amount);
@@ -191,13 +192,13 @@ void CPrmCurrency::OnOK()
     CHCDialog::OnOK();
 }
 
-CPrmDate::CPrmDate(const PARAM_INFO& info) : CPrmEditor(541, info), m_date(std::make_unique<CDateCombo>()) {}
+CPrmDate::CPrmDate(const PARAM_INFO& info) : CPrmEditor(IDD_PRM_DATE, info), m_date(std::make_unique<CDateCombo>()) {}
 CPrmDate::~CPrmDate() = default;
 
 BOOL CPrmDate::OnInitDialog()
 {
     CPrmEditor::OnInitDialog();
-    m_date->SubclassDlgItem(1031, this);
+    m_date->SubclassDlgItem(IDC_PRM_DATE, this);
     COleDateTime date;
     date.SetStatus(COleDateTime::null);
     if (m_value.vt == VT_DATE)
@@ -217,22 +218,22 @@ void CPrmDate::OnOK()
 BOOL CPrmString::OnInitDialog()
 {
     CPrmEditor::OnInitDialog();
-    if (QLineEdit* e = lineEdit(this, 11003))
+    if (QLineEdit* e = lineEdit(this, IDC_PRM_VALUE))
         e->setMaxLength(256);
-    SetDlgItemText(11003, m_value.vt == VT_BSTR ? BstrToQString(m_value.bstrVal) : QString());
+    SetDlgItemText(IDC_PRM_VALUE, m_value.vt == VT_BSTR ? BstrToQString(m_value.bstrVal) : QString());
     return TRUE;
 }
 
 void CPrmString::OnOK()
 {
-    m_value = COleVariant(GetDlgItemText(11003)); // an emptied text is an empty string, not none
+    m_value = COleVariant(GetDlgItemText(IDC_PRM_VALUE)); // an emptied text is an empty string, not none
     CHCDialog::OnOK();
 }
 
 BOOL CPrmBoolean::OnInitDialog()
 {
     CPrmEditor::OnInitDialog();
-    if (QComboBox* box = ComboOf(this, 1071)) {
+    if (QComboBox* box = ComboOf(this, IDC_PRM_YES_NO)) {
         const QStringList captions = CValueListCtrl::BoolCaptions(m_info.Text.toQString());
         box->addItem(captions[1]); // false first
         box->addItem(captions[0]);
@@ -243,7 +244,7 @@ BOOL CPrmBoolean::OnInitDialog()
 
 void CPrmBoolean::OnOK()
 {
-    QComboBox* box = ComboOf(this, 1071);
+    QComboBox* box = ComboOf(this, IDC_PRM_YES_NO);
     m_value = COleVariant(bool(box && box->currentIndex() == 1));
     CHCDialog::OnOK();
 }
@@ -272,8 +273,8 @@ BOOL CPrmRename::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
     SetWindowText(GetWindowText() + QStringLiteral(" [%1]").arg(m_id));
-    SetDlgItemText(1045, m_name);
-    if (QLineEdit* e = lineEdit(this, 11003)) {
+    SetDlgItemText(IDC_PRM_RENAME_OLD, m_name);
+    if (QLineEdit* e = lineEdit(this, IDC_PRM_RENAME_NEW)) {
         e->setMaxLength(50);
         e->setText(m_name);
         e->selectAll();
@@ -283,10 +284,10 @@ BOOL CPrmRename::OnInitDialog()
 
 void CPrmRename::OnOK()
 {
-    const QString name = GetDlgItemText(11003);
+    const QString name = GetDlgItemText(IDC_PRM_RENAME_NEW);
     if (name.isEmpty()) {
         AfxMessageBox(IDS_PARAM_NAME_EMPTY, MB_OK | MB_ICONWARNING);
-        focus(this, 11003);
+        focus(this, IDC_PRM_RENAME_NEW);
         return;
     }
     m_name = name;
@@ -303,14 +304,14 @@ const std::vector<long>& ValueRefKinds(bool norm)
 }
 
 namespace {
-constexpr int kFirstKindButton = 11008;
+constexpr int kFirstKindButton = IDC_NEW_VALUE_INTEGER;
 constexpr unsigned short kTypeOfButton[] = {VT_I4, VT_BSTR, VT_R8, VT_DATE, VT_CY, VT_BOOL};
 constexpr int kEnumEntry = 14;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CNewValueDialog, CHCDialog)
-ON_COMMAND_RANGE(11008, 11013, OnKind)
-ON_CBN_SELCHANGE(1031, OnRefKind)
+ON_COMMAND_RANGE(IDC_NEW_VALUE_INTEGER, IDC_NEW_VALUE_YES_NO, OnKind)
+ON_CBN_SELCHANGE(IDC_NEW_VALUE_REF_KIND, OnRefKind)
 END_MESSAGE_MAP()
 
 CNewValueDialog::CNewValueDialog(UINT nIDTemplate, UINT nIDDefaultName, bool norm)
@@ -328,7 +329,7 @@ int CNewValueDialog::kind() const
 BOOL CNewValueDialog::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
-    if (QLineEdit* e = lineEdit(this, 1045)) {
+    if (QLineEdit* e = lineEdit(this, IDC_NEW_VALUE_NAME)) {
         e->setMaxLength(50);
         e->setText(AfxLoadString(m_nIDDefaultName));
         e->selectAll();
@@ -337,7 +338,7 @@ BOOL CNewValueDialog::OnInitDialog()
                 ok->EnableWindow(!text.isEmpty());
         });
     }
-    if (QComboBox* kinds = ComboOf(this, 1031)) {
+    if (QComboBox* kinds = ComboOf(this, IDC_NEW_VALUE_REF_KIND)) {
         const QStringList captions = AfxLoadString(IDS_KIND_CAPTIONS).split(QLatin1Char('|'));
         for (size_t i = 0; i < ValueRefKinds(m_norm).size(); ++i)
             kinds->addItem(captions.value(int(i)));
@@ -351,28 +352,28 @@ BOOL CNewValueDialog::OnInitDialog()
 void CNewValueDialog::OnKind(UINT)
 {
     const int k = kind();
-    QComboBox* kinds = ComboOf(this, 1031);
+    QComboBox* kinds = ComboOf(this, IDC_NEW_VALUE_REF_KIND);
     if (kinds) {
         kinds->setEnabled(k == 0);
         kinds->setCurrentIndex(k == 0 ? 0 : -1);
     }
-    ShowControl(this, 1071, false);
+    ShowControl(this, IDC_NEW_VALUE_ENUM, false);
     const bool boolean = kTypeOfButton[k] == VT_BOOL;
-    for (int id : {1022, 1028, 11064})
+    for (int id : {IDC_NEW_VALUE_YES, IDC_NEW_VALUE_NO, IDC_NEW_VALUE_CAPTIONS_LABEL})
         ShowControl(this, id, boolean);
-    if (boolean && GetDlgItemText(1022).isEmpty() && GetDlgItemText(1028).isEmpty()) {
+    if (boolean && GetDlgItemText(IDC_NEW_VALUE_YES).isEmpty() && GetDlgItemText(IDC_NEW_VALUE_NO).isEmpty()) {
         const QStringList captions = CValueListCtrl::BoolCaptions(QString());
-        SetDlgItemText(1022, captions[0]);
-        SetDlgItemText(1028, captions[1]);
+        SetDlgItemText(IDC_NEW_VALUE_YES, captions[0]);
+        SetDlgItemText(IDC_NEW_VALUE_NO, captions[1]);
     }
 }
 
 void CNewValueDialog::OnRefKind()
 {
-    QComboBox* kinds = ComboOf(this, 1031);
+    QComboBox* kinds = ComboOf(this, IDC_NEW_VALUE_REF_KIND);
     const bool enumeration = kinds && kinds->currentIndex() == kEnumEntry;
-    ShowControl(this, 1071, enumeration);
-    QComboBox* enums = ComboOf(this, 1071);
+    ShowControl(this, IDC_NEW_VALUE_ENUM, enumeration);
+    QComboBox* enums = ComboOf(this, IDC_NEW_VALUE_ENUM);
     if (enumeration && enums && enums->count() == 0) {
         std::vector<LONG> ids;
         CollectEnumIds(ids);
@@ -384,10 +385,10 @@ void CNewValueDialog::OnRefKind()
 
 void CNewValueDialog::OnOK()
 {
-    const QString name = GetDlgItemText(1045);
+    const QString name = GetDlgItemText(IDC_NEW_VALUE_NAME);
     if (name.isEmpty()) {
         AfxMessageBox(IDS_PARAM_NAME_EMPTY, MB_OK | MB_ICONWARNING);
-        focus(this, 1045);
+        focus(this, IDC_NEW_VALUE_NAME);
         return;
     }
     const int k = kind();
@@ -396,10 +397,10 @@ void CNewValueDialog::OnOK()
     m_root = 0;
     m_captions.clear();
     if (m_type == VT_BOOL) {
-        const QString yes = GetDlgItemText(1022), no = GetDlgItemText(1028);
+        const QString yes = GetDlgItemText(IDC_NEW_VALUE_YES), no = GetDlgItemText(IDC_NEW_VALUE_NO);
         if (yes.isEmpty() != no.isEmpty()) {
             AfxMessageBox(IDS_BOTH_CAPTIONS, MB_OK | MB_ICONWARNING);
-            focus(this, yes.isEmpty() ? 1022 : 1028);
+            focus(this, yes.isEmpty() ? IDC_NEW_VALUE_YES : IDC_NEW_VALUE_NO);
             return;
         }
         // The default pair is kept as nothing, so that it follows the language of the program.
@@ -408,11 +409,11 @@ void CNewValueDialog::OnOK()
             m_captions = text;
     }
     if (m_type == VT_I4) {
-        QComboBox* kinds = ComboOf(this, 1031);
+        QComboBox* kinds = ComboOf(this, IDC_NEW_VALUE_REF_KIND);
         const int entry = kinds ? std::max(0, kinds->currentIndex()) : 0;
         m_refKind = ValueRefKinds(m_norm).at(size_t(std::min<int>(entry, int(ValueRefKinds(m_norm).size()) - 1)));
         if (m_refKind == 18) {
-            QComboBox* enums = ComboOf(this, 1071);
+            QComboBox* enums = ComboOf(this, IDC_NEW_VALUE_ENUM);
             if (!enums || enums->currentIndex() < 0) {
                 AfxMessageBox(IDS_CHOOSE_ENUM, MB_OK | MB_ICONWARNING);
                 return;

@@ -14,6 +14,30 @@ class CEditWithDots;
 class QComboBox;
 
 enum : UINT {
+    IDD_PRM_LONG = 543, // the value editors of a parameter of each type
+    IDD_PRM_DOUBLE = 542,
+    IDD_PRM_CURRENCY = 540,
+    IDD_PRM_DATE = 541,
+    IDD_PRM_STRING = 545,
+    IDD_PRM_BOOLEAN = 449,
+    IDC_PRM_NAME = 1045, // the parameter's name above its value
+    IDC_PRM_VALUE = 11003, // the typed value of an integer, number, amount or text
+    IDC_PRM_REF = 11004, // an integer's value as a reference
+    IDC_PRM_ENUM = 1031, // an integer's value as an enumeration's value
+    IDC_PRM_DATE = 1031,
+    IDC_PRM_YES_NO = 1071,
+    IDD_PRM_RENAME = 544,
+    IDC_PRM_RENAME_OLD = 1045,
+    IDC_PRM_RENAME_NEW = 11003,
+    IDD_NEW_PARAM = 539, // a new parameter or fact: its name, the kind of its values (the radios
+    IDC_NEW_VALUE_NAME = 1045, // in the order of the value types), what an integer refers to, the
+    IDC_NEW_VALUE_INTEGER = 11008, // enumeration, and the captions of a yes/no
+    IDC_NEW_VALUE_YES_NO = 11013,
+    IDC_NEW_VALUE_REF_KIND = 1031,
+    IDC_NEW_VALUE_ENUM = 1071,
+    IDC_NEW_VALUE_CAPTIONS_LABEL = 11064,
+    IDC_NEW_VALUE_YES = 1022,
+    IDC_NEW_VALUE_NO = 1028,
     IDS_REF_CAPTION = 22239,
     IDS_ENUM_CAPTION = 22240,
     IDS_NEW_PARAM_NAME = 22238,
@@ -24,7 +48,7 @@ enum : UINT {
     IDS_KIND_CAPTIONS = 22246,
 };
 
-// The base of the value editors: the parameter's name in 1045; `m_value` in and out.
+// The base of the value editors: the parameter's name in IDC_PRM_NAME; `m_value` in and out.
 class CPrmEditor : public CHCDialog {
 public:
     CPrmEditor(UINT nIDTemplate, const PARAM_INFO& info);
@@ -57,14 +81,14 @@ private:
 
 class CPrmDouble : public CPrmEditor {
 public:
-    explicit CPrmDouble(const PARAM_INFO& info) : CPrmEditor(542, info) {}
+    explicit CPrmDouble(const PARAM_INFO& info) : CPrmEditor(IDD_PRM_DOUBLE, info) {}
     BOOL OnInitDialog() override;
     void OnOK() override;
 };
 
 class CPrmCurrency : public CPrmEditor {
 public:
-    explicit CPrmCurrency(const PARAM_INFO& info) : CPrmEditor(540, info) {}
+    explicit CPrmCurrency(const PARAM_INFO& info) : CPrmEditor(IDD_PRM_CURRENCY, info) {}
     BOOL OnInitDialog() override;
     void OnOK() override;
 };
@@ -82,14 +106,14 @@ private:
 
 class CPrmString : public CPrmEditor {
 public:
-    explicit CPrmString(const PARAM_INFO& info) : CPrmEditor(545, info) {}
+    explicit CPrmString(const PARAM_INFO& info) : CPrmEditor(IDD_PRM_STRING, info) {}
     BOOL OnInitDialog() override;
     void OnOK() override;
 };
 
 class CPrmBoolean : public CPrmEditor {
 public:
-    explicit CPrmBoolean(const PARAM_INFO& info) : CPrmEditor(449, info) {}
+    explicit CPrmBoolean(const PARAM_INFO& info) : CPrmEditor(IDD_PRM_BOOLEAN, info) {}
     BOOL OnInitDialog() override;
     void OnOK() override;
 };
@@ -100,7 +124,7 @@ bool RunParamEditor(const PARAM_INFO& info, COleVariant& value);
 class CPrmRename : public CHCDialog {
 public:
     // The caption shows the id of what is renamed.
-    CPrmRename(const QString& name, long id) : CHCDialog(544), m_name(name), m_id(id) {}
+    CPrmRename(const QString& name, long id) : CHCDialog(IDD_PRM_RENAME), m_name(name), m_id(id) {}
     QString m_name;
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -109,7 +133,7 @@ private:
     long m_id;
 };
 
-// The definition of a new value name: radio buttons 11008-11013 for the kind of value, the name,
+// The definition of a new value name: radio buttons for the kind of value, the name,
 // the reference kind, the enumeration and the yes/no captions.
 class CNewValueDialog : public CHCDialog {
 public:
@@ -138,7 +162,9 @@ protected:
 
 class CNewParamDialog : public CNewValueDialog {
 public:
-    explicit CNewParamDialog(const FullElementType& key) : CNewValueDialog(539, IDS_NEW_PARAM_NAME, true), m_key(key) {}
+    explicit CNewParamDialog(const FullElementType& key)
+        : CNewValueDialog(IDD_NEW_PARAM, IDS_NEW_PARAM_NAME, true), m_key(key)
+    {}
     DB_PARAM_INFO m_info;
 
 protected:

@@ -6,6 +6,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/items/changerights.h"
+#include "program/items/elementsheet.h"
 #include "program/items/paramdialogs.h"
 
 #include <QGuiApplication>
@@ -262,7 +263,7 @@ BOOL CParamsPP::OnInitDialog()
     CHCPropertyPage::OnInitDialog();
     SetDlgItemText(IDC_BOLD_CAPTION, m_strCaption);
     m_list.m_onStateChange = [this] { UpdateButtons(); };
-    m_list.InitList(11000, this);
+    m_list.InitList(IDC_PARAMS_LIST, this);
     m_list.EnableContextMenu(0, 2);
     UpdateButtons();
     return TRUE;
@@ -284,10 +285,10 @@ void ShowParamsField(CWnd* page)
 {
     constexpr DWORD kRenameInDialog = 0x2;
     const bool editable = (extGetAppData()->m_dwOptions & kRenameInDialog) != 0;
-    ShowControl(page, 1045, editable);
+    ShowControl(page, IDC_ELEMENT_NAME, editable);
     ShowControl(page, IDC_BOLD_CAPTION, !editable);
     // The edit's caption goes with it: the name then stands as the page's title alone.
-    if (QWidget* edit = page->GetDlgItemWidget(1045))
+    if (QWidget* edit = page->GetDlgItemWidget(IDC_ELEMENT_NAME))
         for (QLabel* label : page->m_hWnd->findChildren<QLabel*>())
             if (label->buddy() == edit)
                 label->setVisible(editable);

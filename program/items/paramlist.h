@@ -22,6 +22,7 @@ enum : UINT {
     IDS_DELETE_VALUE_ASK = 28290,
     IDS_DELETE_PARAM_ASK = 28291,
     IDD_PARAMS_PAGE = 537,
+    IDC_PARAMS_LIST = 11000,
 };
 
 class CPrmList : public CValueListCtrl {
@@ -77,7 +78,6 @@ bool RunParamCommand(CPrmList& list, UINT id);
 // Enables the page's buttons of the list commands.
 void UpdateParamButtons(CWnd* page, const CPrmList& list);
 
-// Element pages show the element's name either in the edit 1045, where it can be changed (when
-// the options rename elements in their dialogs), or as the title 0xFFFE, changed by renaming the
-// element.
+// Element pages show the element's name either in its edit, where it can be changed (when the
+// options rename elements in their dialogs), or as the bold title, changed by renaming the element.
 void ShowParamsField(CWnd* page);

@@ -593,7 +593,7 @@ BOOL CPriceHistoryDlg::OnInitDialog()
     CRefListDialog::OnInitDialog();
     CNode* item = CElementRegistry::GetEntityNode(m_nItemID);
     SetDlgItemText(IDC_BOLD_CAPTION, item ? item->m_name : QString());
-    QTreeWidget* l = reflist::Setup(this, 11000, IDS_HISTORY_COLUMNS);
+    QTreeWidget* l = reflist::Setup(this, IDC_PRICE_HISTORY_LIST, IDS_HISTORY_COLUMNS);
     l->setColumnWidth(0, l->width() / 2);
     l->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     struct Rows : DBC_PRICEBODY {

@@ -28,6 +28,7 @@ enum : UINT {
     IDC_PRICE_ITEM_DATE = 1031, // the price item dialog's date and price
     IDC_PRICE_ITEM_PRICE = 11003,
     IDD_PRICE_HISTORY = 595,
+    IDC_PRICE_HISTORY_LIST = 11000,
     IDC_PRICE_GRID = 53453,
     IDC_PRICE_BAR_DATE = 31006, // the price window's bar: its date and its price list
     IDC_PRICE_BAR_LIST = 31007,

@@ -83,10 +83,10 @@ bool SelectPriceKind(const QString& caption, long& kindId)
 // ---- one kind -----------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CPriceKindSingleDlg, CHCDialog)
-ON_CONTROL(EN_DOTS_BUTTON, 3029, OnCurrencyDots)
-ON_CONTROL(EN_DOTS_TAKE, 3029, OnCurrencyTake)
-ON_CONTROL(EN_DOTS_BUTTON, 3028, OnUnitDots)
-ON_CONTROL(EN_DOTS_TAKE, 3028, OnUnitTake)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_PRICE_KIND_CURRENCY, OnCurrencyDots)
+ON_CONTROL(EN_DOTS_TAKE, IDC_PRICE_KIND_CURRENCY, OnCurrencyTake)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_PRICE_KIND_UNIT, OnUnitDots)
+ON_CONTROL(EN_DOTS_TAKE, IDC_PRICE_KIND_UNIT, OnUnitTake)
 END_MESSAGE_MAP()
 
 CPriceKindSingleDlg::CPriceKindSingleDlg()
@@ -96,19 +96,19 @@ CPriceKindSingleDlg::~CPriceKindSingleDlg() = default;
 
 void CPriceKindSingleDlg::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, 1045, m_strName);
+    DDX_Text(pDX, IDC_PRICE_KIND_NAME, m_strName);
     DDV_MaxChars(pDX, m_strName, 50);
-    DDX_Text(pDX, 3008, m_strMemo);
+    DDX_Text(pDX, IDC_PRICE_KIND_MEMO, m_strMemo);
     DDV_MaxChars(pDX, m_strMemo, 255);
-    DDX_Text(pDX, 1036, m_strTag);
+    DDX_Text(pDX, IDC_PRICE_KIND_TAG, m_strTag);
     DDV_MaxChars(pDX, m_strTag, 50);
 }
 
 BOOL CPriceKindSingleDlg::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
-    m_currency->SubclassDlgItem(3029, this);
-    m_unit->SubclassDlgItem(3028, this);
+    m_currency->SubclassDlgItem(IDC_PRICE_KIND_CURRENCY, this);
+    m_unit->SubclassDlgItem(IDC_PRICE_KIND_UNIT, this);
     QString title = GetWindowText();
     SetWindowText(title.replace(QLatin1String("%1"), m_nID ? QString::number(m_nID) : AfxLoadString(IDS_NEW_ELEMENT)));
     showCurrency();
@@ -116,7 +116,7 @@ BOOL CPriceKindSingleDlg::OnInitDialog()
     // The currency of a kind that has prices stays what it is.
     if (m_nID)
         m_currency->EnableWindow(FALSE);
-    if (auto* name = qobject_cast<QLineEdit*>(GetDlgItemWidget(1045)))
+    if (auto* name = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_PRICE_KIND_NAME)))
         QObject::connect(name, &QLineEdit::textChanged, name, [this] { enableOk(); });
     enableOk();
     return TRUE;
@@ -125,7 +125,7 @@ BOOL CPriceKindSingleDlg::OnInitDialog()
 void CPriceKindSingleDlg::enableOk()
 {
     if (CWnd* ok = GetDlgItem(IDOK))
-        ok->EnableWindow(!GetDlgItemText(1045).trimmed().isEmpty());
+        ok->EnableWindow(!GetDlgItemText(IDC_PRICE_KIND_NAME).trimmed().isEmpty());
 }
 
 void CPriceKindSingleDlg::showCurrency()
@@ -224,7 +224,7 @@ BOOL CPriceKindDialog::OnInitDialog()
     CRefListDialog::OnInitDialog();
     if (!m_strCaption.isEmpty())
         SetWindowText(m_strCaption);
-    QTreeWidget* l = reflist::Setup(this, 11000, IDS_PRICE_KIND_COLUMNS);
+    QTreeWidget* l = reflist::Setup(this, IDC_PRICE_KINDS_LIST, IDS_PRICE_KIND_COLUMNS);
     std::vector<LONG> ids;
     CollectPriceKindIds(ids);
     for (LONG id : ids) {

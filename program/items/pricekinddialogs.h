@@ -13,6 +13,12 @@ class CEditWithDots;
 enum : UINT {
     IDD_PRICE_KINDS = 596,
     IDD_PRICE_KIND = 597,
+    IDC_PRICE_KINDS_LIST = 11000,
+    IDC_PRICE_KIND_NAME = 1045, // one kind's name, currency, unit, tag and memo
+    IDC_PRICE_KIND_CURRENCY = 3029,
+    IDC_PRICE_KIND_UNIT = 3028,
+    IDC_PRICE_KIND_TAG = 1036,
+    IDC_PRICE_KIND_MEMO = 3008,
     ID_PRICE_KINDS_COMMAND = 31062,
 };
 

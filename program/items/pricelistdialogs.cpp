@@ -74,17 +74,17 @@ void FillPriceListsCtrl(QTreeWidget* list)
 
 void CPriceSinglePP::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, 1045, m_strName);
+    DDX_Text(pDX, IDC_PRICE_LIST_NAME, m_strName);
     DDV_MaxChars(pDX, m_strName, 50);
-    DDX_Text(pDX, 3008, m_strMemo);
+    DDX_Text(pDX, IDC_PRICE_LIST_MEMO, m_strMemo);
     DDV_MaxChars(pDX, m_strMemo, 255);
-    DDX_Check(pDX, 11040, m_bDefault);
+    DDX_Check(pDX, IDC_PRICE_LIST_DEFAULT, m_bDefault);
 }
 
 BOOL CPriceSinglePP::OnInitDialog()
 {
     CHCPropertyPage::OnInitDialog();
-    if (auto* check = qobject_cast<QCheckBox*>(GetDlgItemWidget(11040))) {
+    if (auto* check = qobject_cast<QCheckBox*>(GetDlgItemWidget(IDC_PRICE_LIST_DEFAULT))) {
         check->setEnabled(!m_bDefault);
         QObject::connect(check, &QCheckBox::toggled, check, [check](bool on) {
             if (on)
@@ -99,7 +99,7 @@ BOOL CPriceSinglePP::OnApply()
     if (!UpdateData(TRUE))
         return FALSE;
     if (m_strName.trimmed().isEmpty()) {
-        GotoDlgCtrl(GetDlgItem(1045));
+        GotoDlgCtrl(GetDlgItem(IDC_PRICE_LIST_NAME));
         return FALSE; // a list needs a name
     }
     return !m_save || m_save() ? CHCPropertyPage::OnApply() : FALSE;
@@ -118,16 +118,16 @@ END_MESSAGE_MAP()
 
 QTreeWidget* CPriceListDlg::kinds() const
 {
-    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(11002));
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(IDC_PRICE_LISTS_KINDS));
 }
 
 BOOL CPriceListDlg::OnInitDialog()
 {
     CRefListDialog::OnInitDialog();
-    QTreeWidget* l = reflist::Setup(this, 11000, IDS_PRICE_LIST_COLUMNS);
+    QTreeWidget* l = reflist::Setup(this, IDC_PRICE_LISTS_LIST, IDS_PRICE_LIST_COLUMNS);
     FillPriceListsCtrl(l);
     l->setColumnWidth(0, l->width() / 2);
-    QTreeWidget* k = reflist::Setup(this, 11002, IDS_LIST_KIND_COLUMNS);
+    QTreeWidget* k = reflist::Setup(this, IDC_PRICE_LISTS_KINDS, IDS_LIST_KIND_COLUMNS);
     k->setColumnWidth(0, k->width() - k->width() / 3);
     QObject::connect(l, &QTreeWidget::itemSelectionChanged, l, [this] {
         fillKinds();
@@ -370,7 +370,7 @@ void CPriceListDlg::OnMove(UINT id)
 BOOL CSelectPriceListDialog::OnInitDialog()
 {
     CRefListDialog::OnInitDialog();
-    QTreeWidget* l = reflist::Setup(this, 11000, IDS_PRICE_LIST_COLUMNS);
+    QTreeWidget* l = reflist::Setup(this, IDC_SELECT_PRICE_LIST_LIST, IDS_PRICE_LIST_COLUMNS);
     FillPriceListsCtrl(l);
     l->setColumnWidth(0, l->width() / 2);
     reflist::SelectId(l, m_nID);

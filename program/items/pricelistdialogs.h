@@ -14,6 +14,12 @@ enum : UINT {
     IDD_SELECT_PRICE_LIST = 479,
     IDD_PRICE_LISTS = 593,
     IDD_PRICE_LIST_PAGE = 594,
+    IDC_SELECT_PRICE_LIST_LIST = 11000,
+    IDC_PRICE_LISTS_LIST = 11000, // the lists, and the price kinds of the one selected
+    IDC_PRICE_LISTS_KINDS = 11002,
+    IDC_PRICE_LIST_NAME = 1045, // one list's name, memo and whether it is the default list
+    IDC_PRICE_LIST_MEMO = 3008,
+    IDC_PRICE_LIST_DEFAULT = 11040,
     ID_PRICE_LISTS_COMMAND = 30806,
 };
 

@@ -121,11 +121,11 @@ CRecipeItemDialog::~CRecipeItemDialog() = default;
 
 void CRecipeItemDialog::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, 1045, m_strName);
+    DDX_Text(pDX, IDC_RECIPE_NAME, m_strName);
     DDV_MaxChars(pDX, m_strName, 50);
-    DDX_Text(pDX, 1036, m_strTag);
+    DDX_Text(pDX, IDC_RECIPE_TAG, m_strTag);
     DDV_MaxChars(pDX, m_strTag, 50);
-    DDX_Text(pDX, 3008, m_strMemo);
+    DDX_Text(pDX, IDC_RECIPE_MEMO, m_strMemo);
     DDV_MaxChars(pDX, m_strMemo, 255);
 }
 
@@ -133,12 +133,12 @@ BOOL CRecipeItemDialog::OnInitDialog()
 {
     CRecipePage::OnInitDialog();
     SetDlgItemText(IDC_BOLD_CAPTION, QStringLiteral("Вариант состава"));
-    ShowAmount(3025, m_qty);
-    m_in->SubclassDlgItem(3161, this);
-    m_out->SubclassDlgItem(3162, this);
+    ShowAmount(IDC_RECIPE_QTY, m_qty);
+    m_in->SubclassDlgItem(IDC_RECIPE_DATE_IN, this);
+    m_out->SubclassDlgItem(IDC_RECIPE_DATE_OUT, this);
     m_in->SetDate(m_dateIn);
     m_out->SetDate(m_dateOut);
-    if (auto* name = qobject_cast<QLineEdit*>(GetDlgItemWidget(1045)))
+    if (auto* name = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_RECIPE_NAME)))
         QObject::connect(name, &QLineEdit::textChanged, name, [this] { enableOk(); });
     enableOk();
     return TRUE;
@@ -147,12 +147,12 @@ BOOL CRecipeItemDialog::OnInitDialog()
 void CRecipeItemDialog::enableOk()
 {
     if (CWnd* ok = m_pSheet ? m_pSheet->GetDlgItem(IDOK) : nullptr)
-        ok->EnableWindow(!GetDlgItemText(1045).trimmed().isEmpty());
+        ok->EnableWindow(!GetDlgItemText(IDC_RECIPE_NAME).trimmed().isEmpty());
 }
 
 BOOL CRecipeItemDialog::OnKillActive()
 {
-    if (!CRecipePage::OnKillActive() || !TakeAmount(3025, m_qty))
+    if (!CRecipePage::OnKillActive() || !TakeAmount(IDC_RECIPE_QTY, m_qty))
         return FALSE;
     if (!m_in->KillFocusDate() || !m_out->KillFocusDate())
         return FALSE;
@@ -162,10 +162,10 @@ BOOL CRecipeItemDialog::OnKillActive()
 }
 
 BEGIN_MESSAGE_MAP(CRecipeEntryDialog, CRecipePage)
-ON_CONTROL(EN_DOTS_BUTTON, 1045, OnEntityDots)
-ON_CONTROL(EN_DOTS_TAKE, 1045, OnEntityTake)
-ON_CONTROL(EN_DOTS_BUTTON, 11006, OnAgentDots)
-ON_CONTROL(EN_DOTS_TAKE, 11006, OnAgentTake)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_RECIPE_ENTRY_ITEM, OnEntityDots)
+ON_CONTROL(EN_DOTS_TAKE, IDC_RECIPE_ENTRY_ITEM, OnEntityTake)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_RECIPE_ENTRY_AGENT, OnAgentDots)
+ON_CONTROL(EN_DOTS_TAKE, IDC_RECIPE_ENTRY_AGENT, OnAgentTake)
 END_MESSAGE_MAP()
 
 CRecipeEntryDialog::CRecipeEntryDialog()
@@ -176,17 +176,17 @@ CRecipeEntryDialog::~CRecipeEntryDialog() = default;
 
 void CRecipeEntryDialog::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, 1036, m_strTag);
+    DDX_Text(pDX, IDC_RECIPE_ENTRY_TAG, m_strTag);
     DDV_MaxChars(pDX, m_strTag, 50);
 }
 
 BOOL CRecipeEntryDialog::OnInitDialog()
 {
     CRecipePage::OnInitDialog();
-    m_entity->SubclassDlgItem(1045, this);
-    m_agent->SubclassDlgItem(11006, this);
-    ShowAmount(3025, m_qty);
-    ShowAmount(3027, m_ratio);
+    m_entity->SubclassDlgItem(IDC_RECIPE_ENTRY_ITEM, this);
+    m_agent->SubclassDlgItem(IDC_RECIPE_ENTRY_AGENT, this);
+    ShowAmount(IDC_RECIPE_ENTRY_QTY, m_qty);
+    ShowAmount(IDC_RECIPE_ENTRY_RATIO, m_ratio);
     showEntity();
     showAgent();
     return TRUE;
@@ -238,7 +238,8 @@ void CRecipeEntryDialog::TakeTypedNames()
 BOOL CRecipeEntryDialog::OnKillActive()
 {
     TakeTypedNames();
-    return CRecipePage::OnKillActive() && TakeAmount(3025, m_qty) && TakeAmount(3027, m_ratio) && m_nEntityID != 0;
+    return CRecipePage::OnKillActive() && TakeAmount(IDC_RECIPE_ENTRY_QTY, m_qty)
+           && TakeAmount(IDC_RECIPE_ENTRY_RATIO, m_ratio) && m_nEntityID != 0;
 }
 
 // ---- the window ---------------------------------------------------------------------------------
@@ -265,12 +266,12 @@ CRecipesDialog::~CRecipesDialog()
 
 QTreeWidget* CRecipesDialog::recipes() const
 {
-    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(11000));
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(IDC_RECIPES_LIST));
 }
 
 QTreeWidget* CRecipesDialog::entries() const
 {
-    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(11002));
+    return qobject_cast<QTreeWidget*>(GetDlgItemWidget(IDC_RECIPES_ENTRIES));
 }
 
 BOOL CRecipesDialog::OnInitDialog()
@@ -280,8 +281,8 @@ BOOL CRecipesDialog::OnInitDialog()
     const QString name = entity ? entity->m_name : QString();
     const QString unit = entity ? UnitShortName(EntityEffectiveUnitID(entity)) : QString();
     SetWindowText(QStringLiteral("Состав для \"%1\" [%2]").arg(name, unit));
-    QTreeWidget* r = reflist::Setup(this, 11000, IDS_RECIPE_COLUMNS);
-    QTreeWidget* e = reflist::Setup(this, 11002, IDS_ENTRY_COLUMNS);
+    QTreeWidget* r = reflist::Setup(this, IDC_RECIPES_LIST, IDS_RECIPE_COLUMNS);
+    QTreeWidget* e = reflist::Setup(this, IDC_RECIPES_ENTRIES, IDS_ENTRY_COLUMNS);
     r->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     for (int c = 1; c < 4; ++c)
         e->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);

@@ -19,6 +19,19 @@ enum : UINT {
     IDD_RECIPES = 480,
     IDD_RECIPE_PAGE = 481,
     IDD_RECIPE_ENTRY_PAGE = 482,
+    IDC_RECIPES_LIST = 11000, // the item's recipes, and the entries of the one selected
+    IDC_RECIPES_ENTRIES = 11002,
+    IDC_RECIPE_NAME = 1045, // one recipe's name, tag, quantity, dates and memo
+    IDC_RECIPE_TAG = 1036,
+    IDC_RECIPE_QTY = 3025,
+    IDC_RECIPE_DATE_IN = 3161,
+    IDC_RECIPE_DATE_OUT = 3162,
+    IDC_RECIPE_MEMO = 3008,
+    IDC_RECIPE_ENTRY_ITEM = 1045, // one entry's component, its quantity and ratio, the agent, a tag
+    IDC_RECIPE_ENTRY_QTY = 3025,
+    IDC_RECIPE_ENTRY_RATIO = 3027,
+    IDC_RECIPE_ENTRY_AGENT = 11006,
+    IDC_RECIPE_ENTRY_TAG = 1036,
 };
 
 // The right an item's access list gives to its recipes.

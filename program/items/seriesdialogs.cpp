@@ -64,8 +64,8 @@ QString dateText(const VARIANT& value)
 // ---- the page of one series ----------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CSerialPP1, CHCPropertyPage)
-ON_CONTROL(EN_DOTS_BUTTON, 11004, OnSupplierDots)
-ON_CONTROL(EN_DOTS_TAKE, 11004, OnSupplierTake)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_SERIES_PAGE_SUPPLIER, OnSupplierDots)
+ON_CONTROL(EN_DOTS_TAKE, IDC_SERIES_PAGE_SUPPLIER, OnSupplierTake)
 END_MESSAGE_MAP()
 
 CSerialPP1::CSerialPP1()
@@ -76,15 +76,15 @@ CSerialPP1::~CSerialPP1() = default;
 
 void CSerialPP1::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, 1037, m_strCode);
+    DDX_Text(pDX, IDC_SERIES_PAGE_CODE, m_strCode);
     DDV_MaxChars(pDX, m_strCode, 50);
-    DDX_Text(pDX, 1045, m_strName);
+    DDX_Text(pDX, IDC_SERIES_PAGE_NAME, m_strName);
     DDV_MaxChars(pDX, m_strName, 255);
-    DDX_Text(pDX, 1036, m_strTag);
+    DDX_Text(pDX, IDC_SERIES_PAGE_TAG, m_strTag);
     DDV_MaxChars(pDX, m_strTag, 50);
-    DDX_Text(pDX, 3037, m_strNumber);
+    DDX_Text(pDX, IDC_SERIES_PAGE_NUMBER, m_strNumber);
     DDV_MaxChars(pDX, m_strNumber, 50);
-    DDX_Text(pDX, 3008, m_strMemo);
+    DDX_Text(pDX, IDC_SERIES_PAGE_MEMO, m_strMemo);
     DDV_MaxChars(pDX, m_strMemo, 255);
 }
 
@@ -92,13 +92,13 @@ BOOL CSerialPP1::OnInitDialog()
 {
     CHCPropertyPage::OnInitDialog();
     SetDlgItemText(IDC_BOLD_CAPTION, m_strEntity);
-    SetDlgItemText(3026, ItemsMoneyText(m_priceIn));
-    SetDlgItemText(3171, ItemsMoneyText(m_priceOut));
-    m_in->SubclassDlgItem(3161, this);
-    m_out->SubclassDlgItem(3162, this);
+    SetDlgItemText(IDC_SERIES_PAGE_PRICE_IN, ItemsMoneyText(m_priceIn));
+    SetDlgItemText(IDC_SERIES_PAGE_PRICE_OUT, ItemsMoneyText(m_priceOut));
+    m_in->SubclassDlgItem(IDC_SERIES_PAGE_DATE_IN, this);
+    m_out->SubclassDlgItem(IDC_SERIES_PAGE_DATE_OUT, this);
     m_in->SetDate(m_dateIn);
     m_out->SetDate(m_dateOut);
-    m_supplier->SubclassDlgItem(11004, this);
+    m_supplier->SubclassDlgItem(IDC_SERIES_PAGE_SUPPLIER, this);
     showSupplier();
     return TRUE;
 }
@@ -147,10 +147,10 @@ BOOL CSerialPP1::OnKillActive()
     if (m_supplier->edit()->isModified())
         return FALSE;
     bool inOk = false, outOk = false;
-    const COleCurrency in = ItemsParseMoney(GetDlgItemText(3026), inOk);
-    const COleCurrency out = ItemsParseMoney(GetDlgItemText(3171), outOk);
+    const COleCurrency in = ItemsParseMoney(GetDlgItemText(IDC_SERIES_PAGE_PRICE_IN), inOk);
+    const COleCurrency out = ItemsParseMoney(GetDlgItemText(IDC_SERIES_PAGE_PRICE_OUT), outOk);
     if (!inOk || !outOk) {
-        GotoDlgCtrl(GetDlgItem(inOk ? 3171 : 3026));
+        GotoDlgCtrl(GetDlgItem(inOk ? IDC_SERIES_PAGE_PRICE_OUT : IDC_SERIES_PAGE_PRICE_IN));
         return FALSE; // not an amount: the user corrects it
     }
     if (!m_in->KillFocusDate() || !m_out->KillFocusDate())
@@ -326,7 +326,7 @@ BOOL CSeriesSelectDialog::OnInitDialog()
     if (!m_strCaption.isEmpty())
         SetWindowText(m_strCaption);
     SetDlgItemText(IDC_BOLD_CAPTION, EntityNameOf(m_nEntityID));
-    m_series.m_list = reflist::Setup(this, 11000, IDS_SERIES_COLUMNS);
+    m_series.m_list = reflist::Setup(this, IDC_SERIES_SELECT_LIST, IDS_SERIES_COLUMNS);
     m_series.m_nEntityID = m_nEntityID;
     m_series.Fill();
     reflist::FitColumns(m_series.m_list);
@@ -374,7 +374,7 @@ END_MESSAGE_MAP()
 
 BOOL CEntPPSeries::OnInitDialog()
 {
-    m_series.m_list = reflist::Setup(this, 11000, IDS_SERIES_COLUMNS);
+    m_series.m_list = reflist::Setup(this, IDC_ENTITY_SERIES_LIST, IDS_SERIES_COLUMNS);
     m_series.m_nEntityID = m_nEntityID;
     CElementPage::OnInitDialog();
     m_series.Fill();

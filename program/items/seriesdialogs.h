@@ -15,6 +15,18 @@ enum : UINT {
     IDD_ENTITY_SERIES_PAGE = 468,
     IDD_SERIES_PAGE = 469,
     IDD_SERIES_SELECT = 470,
+    IDC_ENTITY_SERIES_LIST = 11000, // the item's series, on its page and in the choice of one
+    IDC_SERIES_SELECT_LIST = 11000,
+    IDC_SERIES_PAGE_CODE = 1037, // one series: codes, names, dates with prices, the supplier, memo
+    IDC_SERIES_PAGE_NUMBER = 3037,
+    IDC_SERIES_PAGE_NAME = 1045,
+    IDC_SERIES_PAGE_TAG = 1036,
+    IDC_SERIES_PAGE_DATE_IN = 3161,
+    IDC_SERIES_PAGE_PRICE_IN = 3026,
+    IDC_SERIES_PAGE_DATE_OUT = 3162,
+    IDC_SERIES_PAGE_PRICE_OUT = 3171,
+    IDC_SERIES_PAGE_SUPPLIER = 11004,
+    IDC_SERIES_PAGE_MEMO = 3008,
 };
 
 class CSerialPP1 : public CHCPropertyPage {

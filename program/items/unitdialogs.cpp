@@ -37,13 +37,13 @@ constexpr long kUnitsKind = 27;
 
 void CUnitItemDialog::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, 1045, m_strShortName);
+    DDX_Text(pDX, IDC_UNIT_SHORT_NAME, m_strShortName);
     DDV_MaxChars(pDX, m_strShortName, 16);
-    DDX_Text(pDX, 1046, m_strName);
+    DDX_Text(pDX, IDC_UNIT_NAME, m_strName);
     DDV_MaxChars(pDX, m_strName, 50);
-    DDX_Text(pDX, 3008, m_strMemo);
+    DDX_Text(pDX, IDC_UNIT_MEMO, m_strMemo);
     DDV_MaxChars(pDX, m_strMemo, 255);
-    DDX_Text(pDX, 1036, m_strTag);
+    DDX_Text(pDX, IDC_UNIT_TAG, m_strTag);
     DDV_MaxChars(pDX, m_strTag, 50);
 }
 
@@ -52,7 +52,7 @@ BOOL CUnitItemDialog::OnInitDialog()
     CHCDialog::OnInitDialog();
     QString title = GetWindowText();
     SetWindowText(title.replace(QLatin1String("%ld"), m_nID ? QString::number(m_nID) : AfxLoadString(IDS_NEW_UNIT)));
-    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(1045)))
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_UNIT_SHORT_NAME)))
         QObject::connect(edit, &QLineEdit::textChanged, edit, [this] { enableOk(); });
     enableOk();
     return TRUE;
@@ -61,7 +61,7 @@ BOOL CUnitItemDialog::OnInitDialog()
 void CUnitItemDialog::enableOk()
 {
     if (CWnd* ok = GetDlgItem(IDOK))
-        ok->EnableWindow(!GetDlgItemText(1045).isEmpty());
+        ok->EnableWindow(!GetDlgItemText(IDC_UNIT_SHORT_NAME).isEmpty());
 }
 
 void CUnitItemDialog::OnOK()
@@ -88,7 +88,7 @@ BOOL CUnitSmallDialog::OnInitDialog()
     CRefListDialog::OnInitDialog();
     if (!m_bSelect)
         SetWindowText(AfxLoadString(IDS_UNITS_CAPTION));
-    QTreeWidget* l = reflist::Setup(this, 11000, IDS_UNIT_COLUMNS);
+    QTreeWidget* l = reflist::Setup(this, IDC_UNITS_LIST, IDS_UNIT_COLUMNS);
     std::vector<LONG> ids;
     CollectUnitIds(ids);
     for (LONG id : ids)

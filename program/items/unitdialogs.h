@@ -7,6 +7,11 @@
 enum : UINT {
     IDD_UNITS = 559,
     IDD_UNIT_ITEM = 577,
+    IDC_UNITS_LIST = 11000,
+    IDC_UNIT_SHORT_NAME = 1045, // one unit's short name, full name, tag and memo
+    IDC_UNIT_NAME = 1046,
+    IDC_UNIT_TAG = 1036,
+    IDC_UNIT_MEMO = 3008,
     ID_UNIT_NEW = 31048,
     ID_UNIT_DELETE = 31049,
     ID_UNIT_EDIT = 31050,

@@ -212,7 +212,7 @@ TEST_P(ItemDialogs, EnumerationsAreKeptInTheirTree)
             auto* item = modal<CEnumItemDialog>();
             ASSERT_TRUE(item);
             EXPECT_EQ(item->GetWindowText(), QStringLiteral("Свойства элемента перечисления (ID: %1)").arg(red.ID));
-            type(item->GetSafeHwnd(), 1036, QStringLiteral("R"));
+            type(item->GetSafeHwnd(), IDC_ENUM_ITEM_TAG, QStringLiteral("R"));
             picture(item->GetSafeHwnd(), QStringLiteral("enum_item"));
             item->OnOK();
         });
@@ -331,30 +331,30 @@ TEST_P(ItemDialogs, SeriesAreMadeChangedAndDeletedInTheirSheet)
             QWidget* sheet = QApplication::activeModalWidget();
             ASSERT_TRUE(sheet);
             EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Партия <новый>"));
-            type(sheet, 1037, QStringLiteral("П-7"));
-            type(sheet, 1045, QStringLiteral("Осенняя"));
-            type(sheet, 3026, QStringLiteral("12,50"));
+            type(sheet, IDC_SERIES_PAGE_CODE, QStringLiteral("П-7"));
+            type(sheet, IDC_SERIES_PAGE_NAME, QStringLiteral("Осенняя"));
+            type(sheet, IDC_SERIES_PAGE_PRICE_IN, QStringLiteral("12,50"));
             CPropertySheet* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
             ASSERT_TRUE(s);
             // The supplier is typed: a text no agent bears is said and stays to be corrected,
             // a fragment of the name finds the agent.
             auto* page = dynamic_cast<CSerialPP1*>(s->GetActivePage());
             ASSERT_TRUE(page);
-            type(sheet, 11004, QStringLiteral("Нет такого"));
+            type(sheet, IDC_SERIES_PAGE_SUPPLIER, QStringLiteral("Нет такого"));
             s->PressButton(IDOK);
             EXPECT_TRUE(sheet->isVisible()) << "OK looks the typed supplier up first";
             EXPECT_EQ(m_boxes, QStringList{AfxLoadString(28505)});
             EXPECT_EQ(page->m_nSupplierID, 0);
-            EXPECT_EQ(control<QLineEdit>(sheet, 11004)->text(), QStringLiteral("Нет такого"));
-            type(sheet, 11004, QStringLiteral("щик парт"));
+            EXPECT_EQ(control<QLineEdit>(sheet, IDC_SERIES_PAGE_SUPPLIER)->text(), QStringLiteral("Нет такого"));
+            type(sheet, IDC_SERIES_PAGE_SUPPLIER, QStringLiteral("щик парт"));
             page->OnSupplierTake();
             EXPECT_EQ(page->m_nSupplierID, supplier);
-            EXPECT_EQ(control<QLineEdit>(sheet, 11004)->text(), QStringLiteral("Поставщик партий"));
+            EXPECT_EQ(control<QLineEdit>(sheet, IDC_SERIES_PAGE_SUPPLIER)->text(), QStringLiteral("Поставщик партий"));
             m_boxes.clear();
             // ... or chosen in the element selector of agents.
             page->OnSupplierDots();
             EXPECT_EQ(askedKind, etAgent);
-            EXPECT_EQ(control<QLineEdit>(sheet, 11004)->text(), QStringLiteral("Поставщик партий"));
+            EXPECT_EQ(control<QLineEdit>(sheet, IDC_SERIES_PAGE_SUPPLIER)->text(), QStringLiteral("Поставщик партий"));
             picture(sheet, QStringLiteral("series_sheet"));
             s->PressButton(IDOK);
         });
@@ -400,12 +400,12 @@ TEST_P(ItemDialogs, ARefusedRightKeepsTheSeriesSheetOpenAndTheSeries)
         whileModal([&] {
             QWidget* sheet = QApplication::activeModalWidget();
             ASSERT_TRUE(sheet);
-            type(sheet, 1045, QStringLiteral("Другая"));
+            type(sheet, IDC_SERIES_PAGE_NAME, QStringLiteral("Другая"));
             auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
             ASSERT_TRUE(s);
             s->PressButton(IDOK);
             EXPECT_TRUE(sheet->isVisible()) << "still open";
-            EXPECT_EQ(control<QLineEdit>(sheet, 1045)->text(), QStringLiteral("Другая"));
+            EXPECT_EQ(control<QLineEdit>(sheet, IDC_SERIES_PAGE_NAME)->text(), QStringLiteral("Другая"));
             s->PressButton(IDCANCEL);
         });
         dlg.OnEdit();
@@ -456,10 +456,10 @@ TEST_P(ItemDialogs, PriceKindsArePickedMadeAndRefusedWhenExcluded)
             auto* one = modal<CPriceKindSingleDlg>();
             ASSERT_TRUE(one);
             EXPECT_FALSE(one->GetDlgItem(IDOK)->IsWindowEnabled()) << "no name yet";
-            EXPECT_EQ(control<QLineEdit>(one->GetSafeHwnd(), 3029)->text(), QStringLiteral("руб."))
+            EXPECT_EQ(control<QLineEdit>(one->GetSafeHwnd(), IDC_PRICE_KIND_CURRENCY)->text(), QStringLiteral("руб."))
                 << "the base currency";
-            type(one->GetSafeHwnd(), 1045, QStringLiteral("Закупочная"));
-            type(one->GetSafeHwnd(), 1036, QStringLiteral("BUY"));
+            type(one->GetSafeHwnd(), IDC_PRICE_KIND_NAME, QStringLiteral("Закупочная"));
+            type(one->GetSafeHwnd(), IDC_PRICE_KIND_TAG, QStringLiteral("BUY"));
             picture(one->GetSafeHwnd(), QStringLiteral("price_kind"));
             one->OnOK();
         });
@@ -511,7 +511,7 @@ TEST_P(ItemDialogs, ANormsTableIsShownAndEditedCellByCell)
     whileModal([&] {
         CNormGrid& grid = dlg.Grid();
         EXPECT_EQ(dlg.GetWindowText(), QStringLiteral("Таблица норм «Тариф» [%1]").arg(id));
-        EXPECT_EQ(dlg.GetDlgItemText(1045), QStringLiteral(" Тариф"));
+        EXPECT_EQ(dlg.GetDlgItemText(IDC_NORM_NAME), QStringLiteral(" Тариф"));
         EXPECT_EQ(grid.GetTopHeaderText(1), QStringLiteral("20"));
         EXPECT_EQ(grid.GetCellText({0, 0}), QStringLiteral("1.5"));
         EXPECT_EQ(grid.GetCellText({1, 0}), QString()) << "no cell";

@@ -160,11 +160,11 @@ TEST_P(ElementSheets, AnAccountSheetWritesTheChangedCard)
     EXPECT_TRUE(sheetOf(etAccount, id, [&](CPropertySheet* sheet) {
         EXPECT_EQ(sheet->GetWindowText(), QStringLiteral("Свойства счета %1").arg(id));
         EXPECT_EQ(tabs(sheet).size(), 2) << "the account and its parameters";
-        auto* saldo = control<QComboBox>(sheet->GetSafeHwnd(), 3145);
+        auto* saldo = control<QComboBox>(sheet->GetSafeHwnd(), IDC_ACCOUNT_SALDO);
         ASSERT_TRUE(saldo);
         EXPECT_EQ(saldo->count(), 3) << "a both-sides account offers three balance kinds";
         saldo->setCurrentIndex(2);
-        type(sheet->GetSafeHwnd(), 1037, QStringLiteral(" 42 "));
+        type(sheet->GetSafeHwnd(), IDC_ACCOUNT_CODE, QStringLiteral(" 42 "));
         picture(sheet->GetSafeHwnd(), QStringLiteral("account_sheet"));
         sheet->PressButton(IDOK);
     }));
@@ -177,10 +177,10 @@ TEST_P(ElementSheets, AnAccountSheetWritesTheChangedCard)
 
     // A debit account has one balance kind: changing the type stores 0.
     EXPECT_TRUE(sheetOf(etAccount, id, [&](CPropertySheet* sheet) {
-        auto* debit = control<QAbstractButton>(sheet->GetSafeHwnd(), 11008);
+        auto* debit = control<QAbstractButton>(sheet->GetSafeHwnd(), IDC_ACCOUNT_DEBIT);
         ASSERT_TRUE(debit);
         debit->click();
-        EXPECT_EQ(control<QComboBox>(sheet->GetSafeHwnd(), 3145)->count(), 1);
+        EXPECT_EQ(control<QComboBox>(sheet->GetSafeHwnd(), IDC_ACCOUNT_SALDO)->count(), 1);
         sheet->PressButton(IDOK);
     }));
     stored = account(id);
@@ -221,12 +221,12 @@ TEST_P(ElementSheets, ARefusedWriteKeepsTheSheetOpenAndTheBookUnchanged)
             messages_.clear();
             EXPECT_FALSE(sheetOf(kind, element, [&](CPropertySheet* sheet) {
                 QWidget* w = sheet->GetSafeHwnd();
-                auto* name = control<QLineEdit>(w, 1045);
+                auto* name = control<QLineEdit>(w, IDC_ELEMENT_NAME);
                 ASSERT_TRUE(name);
                 EXPECT_TRUE(name->isReadOnly()) << "the page only shows";
                 EXPECT_EQ(tabs(sheet).contains(QStringLiteral("Параметры")), !byRights)
                     << "the parameters page has its own right";
-                type(w, 1045, QStringLiteral("Другое"));
+                type(w, IDC_ELEMENT_NAME, QStringLiteral("Другое"));
                 sheet->PressButton(IDOK);
                 EXPECT_TRUE(w->isVisible()) << "still open";
                 EXPECT_EQ(messages_.size(), 1u) << reported().toStdString();
@@ -254,11 +254,11 @@ TEST_P(ElementSheets, AChartNeedsACodeAndAName)
         ASSERT_TRUE(dlg);
         EXPECT_FALSE(dlg->GetDlgItemWidget(IDOK)->isEnabled());
         // A name of blanks alone is no name: the dialog says so and stays.
-        type(dlg->GetSafeHwnd(), 1045, QStringLiteral("   "));
-        type(dlg->GetSafeHwnd(), 1037, QStringLiteral("УП"));
+        type(dlg->GetSafeHwnd(), IDC_ACCOUNT_NAME, QStringLiteral("   "));
+        type(dlg->GetSafeHwnd(), IDC_ACCOUNT_CODE, QStringLiteral("УП"));
         dlg->OnOK();
         EXPECT_TRUE(dlg->GetSafeHwnd()->isVisible());
-        type(dlg->GetSafeHwnd(), 1045, QStringLiteral("  Управленческий  "));
+        type(dlg->GetSafeHwnd(), IDC_ACCOUNT_NAME, QStringLiteral("  Управленческий  "));
         EXPECT_TRUE(dlg->GetDlgItemWidget(IDOK)->isEnabled());
         dlg->OnOK();
     });
@@ -269,12 +269,12 @@ TEST_P(ElementSheets, AChartNeedsACodeAndAName)
     EXPECT_TRUE(sheetOf(etAccount, created.ID, [&](CPropertySheet* sheet) {
         QWidget* w = sheet->GetSafeHwnd();
         EXPECT_EQ(sheet->GetWindowText(), QStringLiteral("Свойства плана счетов %1").arg(created.ID));
-        type(w, 1037, QString());
+        type(w, IDC_ACCOUNT_CODE, QString());
         sheet->PressButton(IDOK);
         EXPECT_TRUE(w->isVisible());
-        EXPECT_TRUE(control<QLineEdit>(w, 1037)->hasFocus() || !QApplication::focusWidget());
-        type(w, 1037, QStringLiteral("УП2"));
-        type(w, 3008, QStringLiteral("Для отчетов"));
+        EXPECT_TRUE(control<QLineEdit>(w, IDC_ACCOUNT_CODE)->hasFocus() || !QApplication::focusWidget());
+        type(w, IDC_ACCOUNT_CODE, QStringLiteral("УП2"));
+        type(w, IDC_ELEMENT_MEMO, QStringLiteral("Для отчетов"));
         sheet->PressButton(IDOK);
     }));
     EXPECT_EQ(m_boxes,
@@ -304,7 +304,7 @@ TEST_P(ElementSheets, AnAgentSheetWritesEveryPageAndAsksAboutADuplicateCode)
         QWidget* w = sheet->GetSafeHwnd();
         EXPECT_EQ(sheet->GetWindowText(), QStringLiteral("Свойства предприятия %1").arg(id)) << "the own company's sheet";
         EXPECT_EQ(tabs(sheet).mid(0, 3), (QStringList{"Предприятие", "Банковские счета", "Контакты"}));
-        EXPECT_FALSE(control<QLineEdit>(w, 1045)->isVisible());
+        EXPECT_FALSE(control<QLineEdit>(w, IDC_ELEMENT_NAME)->isVisible());
         for (QLabel* label : w->findChildren<QLabel*>())
             EXPECT_FALSE(label->isVisible() && label->text() == QStringLiteral("&Наименование:"))
                 << "the name's caption stands without its edit";
@@ -414,15 +414,16 @@ TEST_P(ElementSheets, AnEntitySheetWritesItsCardAndAGroupKeepsItsOwnReferences)
     EXPECT_TRUE(sheetOf(etEntity, item, [&](CPropertySheet* sheet) {
         QWidget* w = sheet->GetSafeHwnd();
         EXPECT_EQ(sheet->GetWindowText(), QStringLiteral("Свойства объекта учета %1").arg(item));
-        type(w, 3037, QStringLiteral("НМ-7"));
+        type(w, IDC_ENTITY_NOMENCLATURE, QStringLiteral("НМ-7"));
         sheet->SetActivePage(1);
-        control<QAbstractButton>(page(sheet), 11009)->click();
-        typeAndTake(page(sheet), 3028, QStringLiteral("КГ"));
-        EXPECT_EQ(control<QLineEdit>(page(sheet), 3028)->text(), QStringLiteral("кг")) << "shown by its short name";
+        control<QAbstractButton>(page(sheet), IDC_ENTITY_OWN_REF)->click();
+        typeAndTake(page(sheet), IDC_ENTITY_UNIT, QStringLiteral("КГ"));
+        EXPECT_EQ(control<QLineEdit>(page(sheet), IDC_ENTITY_UNIT)->text(), QStringLiteral("кг"))
+            << "shown by its short name";
         sheet->SetActivePage(2);
-        control<QAbstractButton>(page(sheet), 11009)->click();
-        typeAndTake(page(sheet), 3158, QStringLiteral("281"));
-        EXPECT_EQ(control<QLineEdit>(page(sheet), 3158)->text(), QStringLiteral("281 Товары на складе"));
+        control<QAbstractButton>(page(sheet), IDC_ENTITY_OWN_REF)->click();
+        typeAndTake(page(sheet), IDC_ENTITY_ACCOUNT, QStringLiteral("281"));
+        EXPECT_EQ(control<QLineEdit>(page(sheet), IDC_ENTITY_ACCOUNT)->text(), QStringLiteral("281 Товары на складе"));
         picture(w, QStringLiteral("entity_sheet"));
         sheet->PressButton(IDOK);
     }));
@@ -438,7 +439,7 @@ TEST_P(ElementSheets, AnEntitySheetWritesItsCardAndAGroupKeepsItsOwnReferences)
     EXPECT_TRUE(sheetOf(etEntity, group, [&](CPropertySheet* sheet) {
         QWidget* w = sheet->GetSafeHwnd();
         EXPECT_EQ(sheet->GetWindowText(), QStringLiteral("Свойства группы объектов учета %1").arg(group));
-        type(w, 3008, QStringLiteral("Сыпучие"));
+        type(w, IDC_ELEMENT_MEMO, QStringLiteral("Сыпучие"));
         sheet->PressButton(IDOK);
     }));
     e.ID = group;
@@ -464,8 +465,8 @@ TEST_P(ElementSheets, TheUnitsDialogCreatesAndChoosesAUnit)
             ASSERT_TRUE(item);
             EXPECT_EQ(item->GetWindowText(), QStringLiteral("Единица измерения <новая>"));
             EXPECT_FALSE(item->GetDlgItemWidget(IDOK)->isEnabled());
-            type(item->GetSafeHwnd(), 1045, QStringLiteral("ящ"));
-            type(item->GetSafeHwnd(), 1046, QStringLiteral("Ящик"));
+            type(item->GetSafeHwnd(), IDC_UNIT_SHORT_NAME, QStringLiteral("ящ"));
+            type(item->GetSafeHwnd(), IDC_UNIT_NAME, QStringLiteral("Ящик"));
             item->OnOK();
         });
         EXPECT_TRUE(dlg->NewUnit());
@@ -586,17 +587,17 @@ TEST_P(ElementSheets, AFixedAssetSheetWritesTheCardAndKeepsWhatItDoesNotShow)
     EXPECT_TRUE(sheetOf(etEntity, machine, [&](CPropertySheet* sheet) {
         QWidget* w = sheet->GetSafeHwnd();
         EXPECT_EQ(tabs(sheet).mid(0, 2), (QStringList{"Общие", "Данные"}));
-        EXPECT_EQ(control<QLineEdit>(w, 1037)->text(), QStringLiteral("ОС-1"));
-        EXPECT_EQ(control<QLineEdit>(w, 3165)->text(), QString()) << "no useful life shows empty";
-        EXPECT_EQ(control<QLineEdit>(w, 3164)->text(), ItemsMoneyText(COleCurrency(12, 5000)));
-        type(w, 1037, QStringLiteral("ОС-2"));
-        type(w, 3165, QStringLiteral("60"));
-        type(w, 3164, QString());
-        type(w, 3037, QStringLiteral("НМ-1"));
+        EXPECT_EQ(control<QLineEdit>(w, IDC_ASSET_CODE)->text(), QStringLiteral("ОС-1"));
+        EXPECT_EQ(control<QLineEdit>(w, IDC_ASSET_USEFUL_LIFE)->text(), QString()) << "no useful life shows empty";
+        EXPECT_EQ(control<QLineEdit>(w, IDC_ASSET_PERCENT)->text(), ItemsMoneyText(COleCurrency(12, 5000)));
+        type(w, IDC_ASSET_CODE, QStringLiteral("ОС-2"));
+        type(w, IDC_ASSET_USEFUL_LIFE, QStringLiteral("60"));
+        type(w, IDC_ASSET_PERCENT, QString());
+        type(w, IDC_ASSET_NOMENCLATURE, QStringLiteral("НМ-1"));
         picture(w, QStringLiteral("asset_sheet_common"));
         sheet->SetActivePage(1);
-        type(page(sheet), 3167, QStringLiteral("А-5"));
-        type(page(sheet), 3169, QStringLiteral("Станкозавод"));
+        type(page(sheet), IDC_ASSET_IN_ACT_NO, QStringLiteral("А-5"));
+        type(page(sheet), IDC_ASSET_MANUFACTURER, QStringLiteral("Станкозавод"));
         picture(w, QStringLiteral("asset_sheet"));
         sheet->PressButton(IDOK);
     }));
@@ -619,8 +620,8 @@ TEST_P(ElementSheets, AFixedAssetSheetWritesTheCardAndKeepsWhatItDoesNotShow)
     messages_.clear();
     EXPECT_FALSE(sheetOf(etEntity, machine, [&](CPropertySheet* sheet) {
         QWidget* w = sheet->GetSafeHwnd();
-        EXPECT_TRUE(control<QLineEdit>(w, 1037)->isReadOnly()) << "the page only shows";
-        type(w, 1037, QStringLiteral("ОС-3"));
+        EXPECT_TRUE(control<QLineEdit>(w, IDC_ASSET_CODE)->isReadOnly()) << "the page only shows";
+        type(w, IDC_ASSET_CODE, QStringLiteral("ОС-3"));
         sheet->PressButton(IDOK);
         EXPECT_TRUE(w->isVisible()) << "still open";
         EXPECT_EQ(messages_.size(), 1u) << reported().toStdString();

@@ -94,7 +94,7 @@ TEST_F(ValuePages, AReferenceIsTypedByNameAndClearedByEmptyingTheField)
         for (const auto& [typed, id] : cases) {
             ASSERT_TRUE(selectRow(page.m_list, QStringLiteral("Валюта расчетов")));
             onDialog<CPrmLong>([typed](CPrmLong& d) {
-                auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItemWidget(11004));
+                auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItemWidget(IDC_PRM_REF));
                 edit->setText(QString::fromUtf8(typed));
                 edit->setModified(true);
                 if (QByteArray(typed) == "USD" && QDir().mkpath(QStringLiteral("pictures")))
@@ -153,7 +153,7 @@ TEST_F(ValuePages, TheIntegerEditorTakesWholeNumbersWithTheirSign)
             const qsizetype shown = m_messages.size();
             bool stayed = false;
             onDialog<CPrmLong>([&](CPrmLong& d) {
-                auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItemWidget(11003));
+                auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItemWidget(IDC_PRM_VALUE));
                 edit->setText(QString::fromUtf8(c.typed));
                 d.OnOK();
                 stayed = d.m_hWnd->isVisible();
@@ -194,9 +194,9 @@ TEST_F(ValuePages, AnElementIsChosenInTheSelector)
     runSheet(page, [&](CHCPropertySheet&) {
         ASSERT_TRUE(selectRow(page.m_list, QStringLiteral("Поручитель")));
         onDialog<CPrmLong>([](CPrmLong& d) {
-            auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItemWidget(11004));
+            auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItemWidget(IDC_PRM_REF));
             ASSERT_TRUE(edit->actions().front()->isVisible()); // the dots are offered
-            d.SendMessage(WM_COMMAND, MAKEWPARAM(11004, EN_DOTS_BUTTON), 0);
+            d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PRM_REF, EN_DOTS_BUTTON), 0);
             EXPECT_EQ(edit->text(), QStringLiteral("Поручитель ООО"));
             EXPECT_TRUE(d.GetDlgItem(IDOK)->IsWindowEnabled());
             d.OnOK();
@@ -284,7 +284,7 @@ TEST_F(ValuePages, EveryReferenceKindIsChosenOrTypedByName)
             const QString name = QString::fromUtf8(c.name) + tag;
             ASSERT_TRUE(selectRow(page.m_list, name)) << c.name;
             onDialog<CPrmLong>([&](CPrmLong& d) {
-                auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItemWidget(11004));
+                auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItemWidget(IDC_PRM_REF));
                 ASSERT_TRUE(edit->actions().front()->isVisible()) << c.name;
                 if (c.typed.isEmpty()) {
                     if (c.refKind == 20)
@@ -295,7 +295,7 @@ TEST_F(ValuePages, EveryReferenceKindIsChosenOrTypedByName)
                             ASSERT_TRUE(reflist::SelectId(list->list(), c.id));
                             list->OnOK();
                         });
-                    d.SendMessage(WM_COMMAND, MAKEWPARAM(11004, EN_DOTS_BUTTON), 0);
+                    d.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PRM_REF, EN_DOTS_BUTTON), 0);
                 } else {
                     edit->setText(c.typed);
                     edit->setModified(true);
@@ -352,16 +352,16 @@ TEST_F(ValuePages, FactKeysAndNewFactNames)
         // another case itself; either way the dialog stays for another name.
         m_messages.clear();
         onDialog<CFactNewDialog>([this](CFactNewDialog& d) {
-            d.SetDlgItemText(1045, QStringLiteral("Рейтинг"));
+            d.SetDlgItemText(IDC_NEW_VALUE_NAME, QStringLiteral("Рейтинг"));
             d.OnOK();
             EXPECT_TRUE(d.m_hWnd->isVisible());
             ASSERT_EQ(m_messages.size(), 1);
             EXPECT_TRUE(m_messages[0].contains(QStringLiteral("уже существует")));
-            d.SetDlgItemText(1045, QStringLiteral("рейтинг"));
+            d.SetDlgItemText(IDC_NEW_VALUE_NAME, QStringLiteral("рейтинг"));
             d.OnOK();
             EXPECT_TRUE(d.m_hWnd->isVisible());
             EXPECT_EQ(m_messages.size(), 2);
-            d.SetDlgItemText(1045, QStringLiteral("Рейтинг банка"));
+            d.SetDlgItemText(IDC_NEW_VALUE_NAME, QStringLiteral("Рейтинг банка"));
             d.OnOK();
         });
         EXPECT_TRUE(page.m_list.NewFact());

@@ -185,9 +185,10 @@ TEST_P(ItemWindows, PriceListsAreMadeAndTheirKindsKeptInOrder)
             EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Прайс-лист <новый>"));
             pressSheet(IDOK);
             EXPECT_TRUE(sheet->isVisible()) << "no name: still open";
-            type(sheet, 1045, QStringLiteral("Весенний"));
-            control<QCheckBox>(sheet, 11040)->setChecked(true);
-            EXPECT_FALSE(control<QCheckBox>(sheet, 11040)->isEnabled()) << "a default list stays the default";
+            type(sheet, IDC_PRICE_LIST_NAME, QStringLiteral("Весенний"));
+            control<QCheckBox>(sheet, IDC_PRICE_LIST_DEFAULT)->setChecked(true);
+            EXPECT_FALSE(control<QCheckBox>(sheet, IDC_PRICE_LIST_DEFAULT)->isEnabled())
+                << "a default list stays the default";
             pressSheet(IDOK);
         });
         dlg.OnNew();
@@ -559,10 +560,10 @@ TEST_P(ItemWindows, RecipesAndTheirEntriesAreMadeInTheirWindow)
         whileModal([&] {
             QWidget* sheet = QApplication::activeModalWidget();
             ASSERT_TRUE(sheet);
-            EXPECT_EQ(control<QLineEdit>(sheet, 3025)->text(), CCrcPattern::FormatForEditor(COleCurrency(1, 0)))
+            EXPECT_EQ(control<QLineEdit>(sheet, IDC_RECIPE_QTY)->text(), CCrcPattern::FormatForEditor(COleCurrency(1, 0)))
                 << "a new recipe makes one";
             EXPECT_FALSE(control<QWidget>(sheet, IDOK)->isEnabled()) << "no name yet";
-            type(sheet, 1045, QStringLiteral("Основной"));
+            type(sheet, IDC_RECIPE_NAME, QStringLiteral("Основной"));
             EXPECT_TRUE(control<QWidget>(sheet, IDOK)->isEnabled());
             pressSheet(IDOK);
         });
@@ -572,15 +573,15 @@ TEST_P(ItemWindows, RecipesAndTheirEntriesAreMadeInTheirWindow)
             QWidget* sheet = QApplication::activeModalWidget();
             ASSERT_TRUE(sheet);
             EXPECT_FALSE(control<QWidget>(sheet, IDOK)->isEnabled()) << "no component yet";
-            type(sheet, 1045, QStringLiteral("Сах"));
+            type(sheet, IDC_RECIPE_ENTRY_ITEM, QStringLiteral("Сах"));
             auto* s = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(sheet));
             ASSERT_TRUE(s);
             auto* page = dynamic_cast<CRecipeEntryDialog*>(s->GetPage(0));
             ASSERT_TRUE(page);
             page->TakeTypedNames(); // as leaving the field does
-            EXPECT_EQ(control<QLineEdit>(sheet, 1045)->text(), QStringLiteral("Сахар"));
-            type(sheet, 3025, QStringLiteral("2,5"));
-            type(sheet, 1036, QStringLiteral("S"));
+            EXPECT_EQ(control<QLineEdit>(sheet, IDC_RECIPE_ENTRY_ITEM)->text(), QStringLiteral("Сахар"));
+            type(sheet, IDC_RECIPE_ENTRY_QTY, QStringLiteral("2,5"));
+            type(sheet, IDC_RECIPE_ENTRY_TAG, QStringLiteral("S"));
             pressSheet(IDOK);
         });
         dlg.OnNewEntry();
@@ -620,10 +621,10 @@ TEST_P(ItemWindows, ARefusedRecipeKeepsItsSheetOpen)
         whileModal([&] {
             QWidget* sheet = QApplication::activeModalWidget();
             ASSERT_TRUE(sheet);
-            type(sheet, 1045, QStringLiteral("Основной"));
+            type(sheet, IDC_RECIPE_NAME, QStringLiteral("Основной"));
             pressSheet(IDOK);
             EXPECT_TRUE(sheet->isVisible()) << "refused: still open";
-            EXPECT_EQ(control<QLineEdit>(sheet, 1045)->text(), QStringLiteral("Основной"));
+            EXPECT_EQ(control<QLineEdit>(sheet, IDC_RECIPE_NAME)->text(), QStringLiteral("Основной"));
             pressSheet(IDCANCEL);
         });
         dlg.OnNewRecipe();
@@ -645,7 +646,7 @@ TEST_P(ItemWindows, AnItemsTypeIsChangedInItsDialog)
     whileModal([&] {
         auto* dlg = modal<CEntityTypeDialog>();
         ASSERT_TRUE(dlg);
-        auto* box = control<QComboBox>(dlg->GetSafeHwnd(), 1031);
+        auto* box = control<QComboBox>(dlg->GetSafeHwnd(), IDC_ENTITY_TYPE);
         ASSERT_TRUE(box);
         EXPECT_EQ(box->count(), 19);
         EXPECT_EQ(box->currentText(), QStringLiteral("Денежный"));
@@ -696,9 +697,9 @@ TEST_P(ItemWindows, AnItemsFurtherUnitsAndSeriesAreKeptOnItsSheet)
         whileModal([&] {
             auto* one = modal<CEntUnitItemDlg>();
             ASSERT_TRUE(one);
-            EXPECT_EQ(one->GetDlgItemText(11064), QStringLiteral("кг"));
-            type(one->GetSafeHwnd(), 11005, QStringLiteral("меш"));
-            one->SetDlgItemText(11006, QStringLiteral("50"));
+            EXPECT_EQ(one->GetDlgItemText(IDC_ENT_UNIT_BASE_NAME), QStringLiteral("кг"));
+            type(one->GetSafeHwnd(), IDC_ENT_UNIT_UNIT, QStringLiteral("меш"));
+            one->SetDlgItemText(IDC_ENT_UNIT_BASE_COUNT, QStringLiteral("50"));
             one->OnOK();
         });
         page->OnNew();
@@ -707,7 +708,7 @@ TEST_P(ItemWindows, AnItemsFurtherUnitsAndSeriesAreKeptOnItsSheet)
         whileModal([&] {
             auto* one = modal<CEntUnitItemDlg>();
             ASSERT_TRUE(one);
-            type(one->GetSafeHwnd(), 11005, QStringLiteral("ящ"));
+            type(one->GetSafeHwnd(), IDC_ENT_UNIT_UNIT, QStringLiteral("ящ"));
             one->OnOK();
             EXPECT_TRUE(one->GetSafeHwnd()->isVisible()) << "the unit is listed";
             one->EndDialog(IDCANCEL);
@@ -717,8 +718,8 @@ TEST_P(ItemWindows, AnItemsFurtherUnitsAndSeriesAreKeptOnItsSheet)
         whileModal([&] {
             auto* one = modal<CEntUnitItemDlg>();
             ASSERT_TRUE(one);
-            EXPECT_EQ(control<QLineEdit>(one->GetSafeHwnd(), 11005)->text(), QStringLiteral("ящик"));
-            one->SetDlgItemText(11006, QStringLiteral("12"));
+            EXPECT_EQ(control<QLineEdit>(one->GetSafeHwnd(), IDC_ENT_UNIT_UNIT)->text(), QStringLiteral("ящик"));
+            one->SetDlgItemText(IDC_ENT_UNIT_BASE_COUNT, QStringLiteral("12"));
             one->OnOK();
         });
         page->OnEdit();
@@ -766,14 +767,15 @@ TEST_P(ItemWindows, AReferenceAnalyticIsCreatedThroughItsDialog)
         auto* dlg = modal<CMiscRefDlg>();
         ASSERT_TRUE(dlg);
         EXPECT_FALSE(dlg->GetDlgItem(IDOK)->IsWindowEnabled()) << "no name yet";
-        EXPECT_FALSE(dlg->GetDlgItem(11005)->IsWindowEnabled());
-        type(dlg->GetSafeHwnd(), 1045, QStringLiteral("Склад"));
+        EXPECT_FALSE(dlg->GetDlgItem(IDC_MISC_REF_ENTITY_FOLDER)->IsWindowEnabled());
+        type(dlg->GetSafeHwnd(), IDC_MISC_REF_NAME, QStringLiteral("Склад"));
         EXPECT_TRUE(dlg->GetDlgItem(IDOK)->IsWindowEnabled());
-        dlg->SendMessage(WM_COMMAND, 11004); // the counterparties' dots
-        EXPECT_EQ(control<QLineEdit>(dlg->GetSafeHwnd(), 11004)->text(), QStringLiteral("Покупатели"));
-        control<QAbstractButton>(dlg->GetSafeHwnd(), 11009)->click();
-        EXPECT_TRUE(dlg->GetDlgItem(11005)->IsWindowEnabled());
-        control<QAbstractButton>(dlg->GetSafeHwnd(), 11039)->click();
+        dlg->SendMessage(WM_COMMAND, IDC_MISC_REF_AGENT_FOLDER); // the counterparties' dots
+        EXPECT_EQ(control<QLineEdit>(dlg->GetSafeHwnd(), IDC_MISC_REF_AGENT_FOLDER)->text(),
+                  QStringLiteral("Покупатели"));
+        control<QAbstractButton>(dlg->GetSafeHwnd(), IDC_MISC_REF_ENTITIES)->click();
+        EXPECT_TRUE(dlg->GetDlgItem(IDC_MISC_REF_ENTITY_FOLDER)->IsWindowEnabled());
+        control<QAbstractButton>(dlg->GetSafeHwnd(), IDC_MISC_REF_HIDE_ATTRS)->click();
         picture(dlg->GetSafeHwnd(), QStringLiteral("misc_ref"));
         dlg->OnOK();
     });
