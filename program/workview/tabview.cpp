@@ -48,8 +48,8 @@ const BarRow kBars[] = {
     {IDR_FILES_TAB_BAR, {{ID_ATTACH_ADD, 22268}, {ID_ATTACH_DELETE, 22269}}},
     {IDR_DOCUMENTS_TRASH_TAB_BAR, {{ID_DOC_RESTORE, 22273}, {ID_DOC_DELETE, 22269}}},
     {IDR_JOURNAL_TRASH_TAB_BAR, {{ID_JRN_RESTORE, 22273}, {ID_JRN_DELETE, 22269}}},
-    {IDR_PRICE_TAB_BAR, {{ID_JRN_NEW, 22272}}},
-    {IDR_WEB_TAB_BAR, {{ID_JRN_NEW, 22272}}},
+    {IDR_PRICE_TAB_BAR, {{ID_REFRESH, 22272}}},
+    {IDR_WEB_TAB_BAR, {{ID_REFRESH, 22272}}},
 };
 int slot(int id)
 {
@@ -233,6 +233,7 @@ void CTabView74::showToolBar(UINT id)
                 bar->setIconSize(QSize(16, 16));
                 for (const auto& [command, text] : kBars[k].buttons) {
                     QAction* action = bar->addAction(CResources::LoadString(text));
+                    action->setData(command); // the command the button sends, for who looks at the bar
                     QObject::connect(action, &QAction::triggered, [command = command] {
                         if (CMainFrame* frame = extGetMainFrame())
                             frame->PostMessage(WM_COMMAND, command);
@@ -389,6 +390,14 @@ BOOL CTabView74::RouteCommand(UINT id, int code, void* extra)
             static_cast<CCmdUI*>(extra)->Enable(TRUE);
         else if (code == CN_COMMAND)
             list->OpenFindBar();
+        return TRUE;
+    }
+    // The web tab's "Refresh" loads its page again.
+    if (auto* web = dynamic_cast<CTabWebPane*>(pane); web && id == ID_REFRESH) {
+        if (code == CN_UPDATE_COMMAND_UI)
+            static_cast<CCmdUI*>(extra)->Enable(web->HasLoaded());
+        else if (code == CN_COMMAND && web->HasLoaded())
+            web->View()->Trigger(IWebBrowser::Action::Reload);
         return TRUE;
     }
     auto* target = dynamic_cast<CCmdTarget*>(pane);

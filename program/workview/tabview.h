@@ -26,7 +26,7 @@ enum : UINT {
     ID_REP_DELETE = 31033,
     ID_ATTACH_ADD = 30971,
     ID_ATTACH_DELETE = 31024,
-    ID_JRN_NEW = 30939, // also the refresh button of the price and web tabs' bars
+    ID_JRN_NEW = 30939,
     ID_JRN_DELETE = 30977,
     ID_JRN_RESTORE = 31046,
 };

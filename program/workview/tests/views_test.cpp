@@ -1,5 +1,6 @@
 // The caption, the tabbed view's choice of tabs, the web tab's addresses, and the start page in
 // the browser with the object only the program's own pages get.
+#include "base/foundation/commandids.h"
 #include "platform/ui/cmdtarget.h"
 #include "program/shell/commandhooks.h"
 #include "program/workview/tests/workviewfixture.h"
@@ -201,6 +202,46 @@ TEST_F(TabbedView, MakesAPaneAndItsBarOnFirstUseAtTheSelectionItFollowed)
         pane = view.Pane(c.tab);
         EXPECT_EQ(seen(pane), c.seen);
     }
+}
+
+// A pane that takes the one command a price list takes from its bar, as the price pane does.
+class RefreshingPane : public QWidget, public CTabViewPane {
+public:
+    using QWidget::QWidget;
+    struct Target : CCmdTarget {
+        int refreshed = 0;
+        BOOL OnCmdMsg(UINT id, int code, void*) override
+        {
+            if (id != ID_REFRESH)
+                return FALSE;
+            refreshed += code == CN_COMMAND;
+            return TRUE;
+        }
+    } target;
+    void OnViewUpdate(long, const CUpdateHint*) override {}
+    CCmdTarget* CommandTarget() override { return &target; }
+};
+
+TEST_F(TabbedView, ThePriceBarsRefreshReachesThePriceList)
+{
+    extPricePaneFactory() = [](QWidget* parent) { return new RefreshingPane(parent); };
+    CTabView74 view;
+    view.priceAllowed = [] { return true; };
+    CUpdateHint hint = selection(ID_VIEW_ENTITIES, etEntity);
+    hint.value = 1;
+    view.OnUpdate(HINT_SELECTION, &hint);
+    view.SelectTab(CTabView74::TabPrice);
+    ASSERT_EQ(view.ShownToolBar(), UINT(IDR_PRICE_TAB_BAR));
+    QToolBar* bar = nullptr;
+    for (QToolBar* b : view.findChildren<QToolBar*>())
+        if (b->isVisibleTo(&view))
+            bar = b;
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(bar->actions().size(), 1);
+    EXPECT_TRUE(view.RouteCommand(bar->actions()[0]->data().toUInt(), CN_COMMAND, nullptr));
+    auto* pane = dynamic_cast<RefreshingPane*>(view.Pane(CTabView74::TabPrice));
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->target.refreshed, 1);
 }
 
 TEST_F(TabbedView, APaneMadeAfterTheSelectionEmptiedOrTheBookClosedStartsEmpty)
