@@ -1,7 +1,5 @@
 #include "platform/ui/docview.h"
 
-#include "platform/core/context.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
@@ -15,14 +13,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-
-namespace {
-// The application object of the context: set while one lives, so that a second context (a test's)
-// sees its own or none.
-struct CurrentWinApp {
-    CWinApp* app = nullptr;
-};
-} // namespace
 
 // --- application ----------------------------------------------------------------------------
 
@@ -65,19 +55,14 @@ private:
 
 CWinApp::CWinApp(const QString& appName) : m_pszAppName(appName), m_idle(std::make_unique<IdleUpdater>(this))
 {
-    zemState<CurrentWinApp>().app = this;
+    m_current.Set(this);
 }
 
-CWinApp::~CWinApp()
-{
-    CWinApp*& app = zemState<CurrentWinApp>().app;
-    if (app == this)
-        app = nullptr;
-}
+CWinApp::~CWinApp() = default;
 
 CWinApp* AfxGetApp()
 {
-    return zemState<CurrentWinApp>().app;
+    return ContextWindow<CWinApp>::Get();
 }
 
 CWnd* AfxGetMainWnd()

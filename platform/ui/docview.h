@@ -2,6 +2,7 @@
 // Documents, views, frames, document templates and the application object, with the class
 // library's command routing: view, document (and its template), frame, application.
 
+#include "platform/core/contextwindow.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/wnd.h"
 
@@ -62,6 +63,8 @@ private:
     std::unique_ptr<IdleUpdater> m_idle;
     HelpHandler m_help;
     std::vector<CDocTemplate*> m_templates;
+    // The context's application while this one lives: a second context (a test's) sees its own or none.
+    ContextWindow<CWinApp> m_current;
 };
 
 CWinApp* AfxGetApp();

@@ -6,7 +6,7 @@
 
 #include "platform/ui/wnd.h"
 #include "program/documents/doclistctrl.h"
-#include "program/shell/contextwindow.h"
+#include "platform/core/contextwindow.h"
 
 #include <QWidget>
 

@@ -11,7 +11,7 @@
 #include "base/foundation/commandids.h"
 #include "platform/ui/wnd.h"
 #include "program/journal/journalcells.h"
-#include "program/shell/contextwindow.h"
+#include "platform/core/contextwindow.h"
 #include "program/workview/tabview.h"
 
 #include <QFont>

@@ -8,7 +8,7 @@
 #include "platform/core/olevariant.h"
 #include "platform/ui/docview.h"
 #include "program/shell/commandline.h"
-#include "program/shell/contextwindow.h"
+#include "platform/core/contextwindow.h"
 
 #include <QStringList>
 

@@ -6,7 +6,7 @@
 #include "base/controls/flatbars.h"
 #include "base/ui/menumanager.h"
 #include "base/ui/singleframe.h"
-#include "program/shell/contextwindow.h"
+#include "platform/core/contextwindow.h"
 
 #include <QPointer>
 

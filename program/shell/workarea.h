@@ -9,7 +9,7 @@
 #include "outside/cmlib/period.h"
 #include "platform/core/currency.h"
 #include "platform/core/datetime.h"
-#include "program/shell/contextwindow.h"
+#include "platform/core/contextwindow.h"
 
 #include <QString>
 

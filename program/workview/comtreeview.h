@@ -6,7 +6,7 @@
 // moved, copied and linked by shortcuts under the access lists and tree rules of the book.
 
 #include "base/foundation/commandids.h"
-#include "program/shell/contextwindow.h"
+#include "platform/core/contextwindow.h"
 #include "program/workview/updatehint.h"
 
 #include <QTimer>

@@ -19,7 +19,7 @@
 #include "program/opedit/operationsheet.h"
 #include "program/opedit/pqsdialog.h"
 #include "program/operations/formitems.h"
-#include "program/shell/contextwindow.h"
+#include "platform/core/contextwindow.h"
 #include "program/shell/currentoperation.h"
 #include "program/shell/defaultview.h"
 #include "program/shell/elementfinderdisp.h"
