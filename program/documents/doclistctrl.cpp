@@ -5,6 +5,7 @@
 
 #include "base/foundation/datetext.h"
 #include "base/ui/appdata.h"
+#include "base/ui/controls.h"
 #include "base/ui/lookfeel.h"
 #include "data/session/sysparams.h"
 #include "platform/core/context.h"
@@ -272,17 +273,13 @@ void CDocListCtrl::SortItems()
         return;
     const bool descending = SortDescending();
     const bool numericDocNo = extGetAppData()->m_dwOptions & kOptNumericDocNo;
-    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = ListCollator();
     // -1, 0, 1 for two cached documents; documents not both cached compare equal.
     const auto compare = [&](const COperation* a, const COperation* b) -> int {
         const auto cmp = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
-        const auto dateKey = [](const COleDateTime& d) {
-            return d.GetStatus() == COleDateTime::valid ? double(d) : -1e300;
-        };
         switch (column) {
         case ColIcon: return cmp(a->DoneState(), b->DoneState());
-        case ColDate: return cmp(dateKey(a->m_date), dateKey(b->m_date));
+        case ColDate: return cmp(DateSortKey(a->m_date), DateSortKey(b->m_date));
         case ColName: return collator.compare(a->m_name, b->m_name);
         case ColTag: return collator.compare(a->m_tag, b->m_tag);
         case ColDocNo:
@@ -302,7 +299,7 @@ void CDocListCtrl::SortItems()
         if (column >= ColSum1 && column < ColDate1)
             return cmp(a->m_sumN[column - ColSum1].m_cur.int64, b->m_sumN[column - ColSum1].m_cur.int64);
         if (column >= ColDate1 && column < ColLong1)
-            return cmp(dateKey(a->m_dateN[column - ColDate1]), dateKey(b->m_dateN[column - ColDate1]));
+            return cmp(DateSortKey(a->m_dateN[column - ColDate1]), DateSortKey(b->m_dateN[column - ColDate1]));
         return cmp(a->m_long[column - ColLong1], b->m_long[column - ColLong1]);
     };
     Model()->SortRows([&](const CListModel::Row& x, const CListModel::Row& y) {

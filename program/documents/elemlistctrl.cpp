@@ -1,6 +1,7 @@
 #include "program/documents/elemlistctrl.h"
 
 #include "base/ui/appdata.h"
+#include "base/ui/controls.h"
 #include "program/shell/node.h"
 #include "program/workview/updatehint.h"
 
@@ -54,8 +55,7 @@ void CElemListCtrl::SortItems()
     if (column < 0)
         return;
     const bool descending = SortDescending();
-    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = ListCollator();
     Model()->SortRows([&](const CListModel::Row& x, const CListModel::Row& y) {
         // Rows without an object first, in their own order.
         if (!x.key || !y.key)

@@ -7,6 +7,7 @@
 #include "base/scripteditor/vbeditmanager.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
+#include "base/ui/controls.h"
 #include "base/web/htmlview.h"
 #include "data/access/acl.h"
 #include "data/access/accessmessages.h"
@@ -248,8 +249,8 @@ std::optional<int> CExtListCtrl::CompareElems(quint32 x, quint32 y, int column, 
     case ColSize: return a->size < b->size ? -1 : b->size < a->size ? 1 : 0;
     case ColDate: {
         // A file that cannot be read counts as the earliest.
-        const double da = a->modified.GetStatus() == COleDateTime::valid ? double(a->modified) : -1e300;
-        const double db = b->modified.GetStatus() == COleDateTime::valid ? double(b->modified) : -1e300;
+        const double da = DateSortKey(a->modified);
+        const double db = DateSortKey(b->modified);
         return da < db ? -1 : db < da ? 1 : 0;
     }
     default: return collator.compare(a->name, b->name);

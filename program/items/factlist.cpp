@@ -128,7 +128,7 @@ void CFactListCtrl::Fill()
     if (m_facts->m_key.Type >= 0)
         m_facts->Load();
     for (CFact* f : m_facts->m_facts) {
-        QTreeWidgetItem* item = NewValueRow(l);
+        QTreeWidgetItem* item = new QTreeWidgetItem(l);
         item->setData(0, Qt::UserRole, QVariant::fromValue<qint32>(f->m_id));
         showRow(item, f);
     }
@@ -181,7 +181,7 @@ bool CFactListCtrl::NewFact()
     f->m_refKind = dlg.m_type == VT_I4 ? dlg.m_refKind : 0;
     f->m_refId = dlg.m_type == VT_I4 ? dlg.m_root : 0;
     f->m_captions = dlg.m_type == VT_BOOL ? dlg.m_captions : QString();
-    QTreeWidgetItem* item = NewValueRow(list());
+    QTreeWidgetItem* item = new QTreeWidgetItem(list());
     item->setData(0, Qt::UserRole, QVariant::fromValue<qint32>(f->m_id));
     showRow(item, f);
     selectRow(item);

@@ -69,7 +69,7 @@ void CPrmList::Reload()
 QTreeWidgetItem* CPrmList::addRow(const PARAM_INFO& info)
 {
     m_rows.push_back(std::make_unique<PARAM_INFO>(info));
-    QTreeWidgetItem* item = NewValueRow(list());
+    QTreeWidgetItem* item = new QTreeWidgetItem(list());
     item->setData(0, Qt::UserRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(m_rows.back().get())));
     showRow(item, *m_rows.back());
     return item;

@@ -37,17 +37,6 @@ constexpr long kFormItemRef = 15;
 constexpr long kFormItemTexts = 14;
 constexpr long kNormRef = 46;
 
-// Rows compare by the column's text with case counted, not by the locale.
-class ValueRow : public QTreeWidgetItem {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem& other) const override
-    {
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        return text(column).compare(other.text(column), Qt::CaseSensitive) < 0;
-    }
-};
-
 } // namespace
 
 void CValueListCtrl::Attach(int id, CWnd* dialog, ValueListSort& sort, std::vector<Key> keys, UINT doubleClick)
@@ -65,6 +54,8 @@ void CValueListCtrl::Attach(int id, CWnd* dialog, ValueListSort& sort, std::vect
     l->setMouseTracking(!(app->m_dwOptions & 1));
     l->setIconSize(QSize(16, 16));
     SetCaptions(IDS_VALUE_COLUMNS);
+    // Every column, the value's too, sorts by its text with case counted, not by the locale.
+    m_sortKinds.assign(3, SortKind::CaseText);
     l->setSortingEnabled(false);
     l->header()->setSectionsClickable(true);
     l->header()->setStretchLastSection(true);
@@ -100,18 +91,16 @@ QTreeWidgetItem* CValueListCtrl::Selected() const
 
 void CValueListCtrl::Sort()
 {
-    if (QTreeWidget* l = list(); l && m_sort)
-        l->sortItems(m_sort->column, m_sort->ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    if (m_sort)
+        SortItemsBy(m_sort->column, m_sort->ascending);
 }
 
 void CValueListCtrl::onHeaderClick(int column)
 {
     if (!m_sort)
         return;
-    m_sort->ascending = column != m_nSortColumn || !m_bSortAscending;
-    m_sort->column = column;
-    SetSortMode(column, m_sort->ascending);
-    Sort();
+    OnHeaderClick(column);
+    *m_sort = {SortColumn(), SortAscending()};
 }
 
 bool CValueListCtrl::PreQtEvent(QEvent* event)
@@ -196,12 +185,6 @@ QStringList CValueListCtrl::BoolCaptions(const QString& stored)
 bool CValueListCtrl::DesignAllowed(bool admin)
 {
     return extGetAppData()->m_bDesignMode && (!admin || extIsAdminMode());
-}
-
-// Makes a row object that sorts by case-counted text; the lists create their rows through it.
-QTreeWidgetItem* NewValueRow(QTreeWidget* list)
-{
-    return new ValueRow(list);
 }
 
 QString ReferenceFieldText(long refKind, long id, long root)

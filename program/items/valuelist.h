@@ -69,9 +69,6 @@ private:
     std::vector<Key> m_keys;
 };
 
-// A row that sorts by case-counted text; the lists make their rows through it.
-QTreeWidgetItem* NewValueRow(class QTreeWidget* list);
-
 // What the dialogs of values share.
 class QComboBox;
 class QLineEdit;

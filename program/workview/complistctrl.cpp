@@ -11,7 +11,6 @@
 #include "program/workview/listlayout.h"
 
 #include <QCheckBox>
-#include <QCollator>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -25,7 +24,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <numeric>
 
 namespace {
 
@@ -122,40 +120,18 @@ void CListModel::SortByColumn(int column, bool descending)
 {
     const size_t n = m_rows.size();
     const bool numeric = size_t(column) < m_columns.size() && m_columns[size_t(column)].format == 1;
-    std::vector<size_t> order(n);
-    std::iota(order.begin(), order.end(), size_t(0));
-    const auto text = [&](size_t i) -> const QString& {
-        static const QString empty;
-        const auto& texts = m_rows[i].texts;
-        return size_t(column) < texts.size() ? texts[size_t(column)] : empty;
-    };
-    if (numeric) {
-        // Figures as the user sees them: grouped by spaces, with a decimal comma.
-        std::vector<double> keys(n);
-        for (size_t i = 0; i < n; ++i) {
-            QString t = text(i);
-            t.remove(QChar(0xA0)).remove(QLatin1Char(' ')).replace(QLatin1Char(','), QLatin1Char('.'));
-            keys[i] = t.toDouble();
-        }
-        std::stable_sort(order.begin(), order.end(),
-                         [&](size_t a, size_t b) { return descending ? keys[b] < keys[a] : keys[a] < keys[b]; });
-    } else {
-        QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
-        collator.setNumericMode(true);
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(n);
-        for (size_t i = 0; i < n; ++i)
-            keys.push_back(collator.sortKey(text(i)));
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return descending ? keys[b].compare(keys[a]) < 0 : keys[a].compare(keys[b]) < 0;
-        });
-    }
+    const std::vector<int> order = SortedRows(
+        int(n),
+        [&](int row) {
+            const auto& texts = m_rows[size_t(row)].texts;
+            return size_t(column) < texts.size() ? texts[size_t(column)] : QString();
+        },
+        numeric ? SortKind::Number : SortKind::Text, descending);
     emit layoutAboutToBeChanged();
     std::vector<Row> sorted;
     sorted.reserve(n);
-    for (size_t i : order)
-        sorted.push_back(std::move(m_rows[i]));
+    for (int i : order)
+        sorted.push_back(std::move(m_rows[size_t(i)]));
     m_rows = std::move(sorted);
     emit layoutChanged();
 }
@@ -280,8 +256,7 @@ CComListCtrl::CComListCtrl(QWidget* parent) : QWidget(parent)
     QHeaderView* header = m_report->header();
     header->setSectionsMovable(true);
     header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(-1, Qt::AscendingOrder);
+    m_sort.SetHeader(header);
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(8);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -481,19 +456,13 @@ void CComListCtrl::FitAllColumns()
 
 void CComListCtrl::OnHeaderClick(int column)
 {
-    if (column == m_sortColumn)
-        m_sortDescending = !m_sortDescending;
-    else
-        m_sortColumn = column;
-    m_report->header()->setSortIndicator(m_sortColumn, m_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    m_sort.Click(column);
     SortItems();
 }
 
 void CComListCtrl::SortBy(int column, bool descending)
 {
-    m_sortColumn = column;
-    m_sortDescending = descending;
-    m_report->header()->setSortIndicator(m_sortColumn, m_sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    m_sort.Set(column, descending);
     SortItems();
 }
 
@@ -731,7 +700,7 @@ void CComListCtrl::headerMenu(const QPoint& global, int column)
                 const UINT id = AfxActionId(a);
                 const bool sort = id == ID_SORT_ASCENDING || id == ID_SORT_DESCENDING;
                 a->setCheckable(sort);
-                a->setChecked(sort && m_sortColumn == column && m_sortDescending == (id == ID_SORT_DESCENDING));
+                a->setChecked(sort && SortColumn() == column && SortDescending() == (id == ID_SORT_DESCENDING));
                 if (id == ID_HIDE_COLUMN)
                     a->setEnabled(column > 0); // the icon column stays
             }

@@ -5,6 +5,7 @@
 // profile, hiding and showing columns, the view styles, in-place rename, the cut and copy marks,
 // find next and the status-bar count. What a row means is the subclass's.
 
+#include "base/ui/controls.h"
 #include "platform/ui/wintypes.h"
 #include "program/shell/columns.h"
 
@@ -50,7 +51,7 @@ public:
     void SetText(int row, int column, const QString& text);
     void RemoveRow(int row);
     // Orders the rows by a column: right-aligned columns as numbers, the others as texts in the
-    // user's collation; rows that compare equal keep their order.
+    // user's collation (SortedRows); rows that compare equal keep their order.
     void SortByColumn(int column, bool descending);
     // Orders the rows by a comparison of the subclass's (stable).
     void SortRows(const std::function<bool(const Row& a, const Row& b)>& less);
@@ -115,9 +116,10 @@ public:
     // take the width of their contents, shrunk where the pane is narrower than them all.
     bool WidthsChosen() const { return m_widthsChosen; }
 
-    int SortColumn() const { return m_sortColumn; }
-    bool SortDescending() const { return m_sortDescending; }
-    // A click on a header: the current sort column reverses, another becomes the sort column.
+    int SortColumn() const { return m_sort.Column(); }
+    bool SortDescending() const { return m_sort.Descending(); }
+    // A click on a header: the current sort column reverses, another becomes the sort column in
+    // the same direction.
     void OnHeaderClick(int column);
     // Commands 30936 and 30937 for a column.
     void SortBy(int column, bool descending);
@@ -212,8 +214,9 @@ private:
     QTreeView* m_report = nullptr;
     QListView* m_icons = nullptr;
     ViewStyle m_style = ViewReport;
-    int m_sortColumn = -1;
-    bool m_sortDescending = false;
+    // The captions keep the arrow's room while no column is sorted: the columns fitted to them
+    // do not change width at the first sort.
+    CListSort m_sort{CListSort::NewColumnKeepsDirection, CListSort::RoomAlways};
     std::vector<ColumnDescriptor> m_table;
     QString m_widthsEntry, m_orderEntry;
     bool m_widthsChosen = false, m_fitting = false;

@@ -265,7 +265,7 @@ TEST_F(DbProperties, DefinitionsInDesignerMode)
         QTreeWidget* l = list.list();
         EXPECT_EQ(l->currentItem(), l->topLevelItem(l->topLevelItemCount() - 1));
         EXPECT_EQ(l->currentItem()->text(0), QStringLiteral("Дизайн флаг"));
-        EXPECT_EQ(list.m_nSortColumn, -1); // no arrow until the next header click
+        EXPECT_EQ(list.SortColumn(), -1); // no arrow until the next header click
         EXPECT_TRUE(list.SelectedInfo()->Text.toQString().isEmpty());
         // One caption without the other, and an enumeration reference without one, keep the dialog.
         m_messages.clear();

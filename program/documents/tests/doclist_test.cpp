@@ -849,6 +849,26 @@ TEST_F(DocList, AttachedFilesAddOpenRemove)
     files->Reload(); // the book keeps it
     ASSERT_GE(files->FindRow(quint32(id)), 0);
 
+    // The date column sorts the files by their times, the older first, then back.
+    const QString older = TestFolder() + QStringLiteral("/older note.txt");
+    {
+        QFile f(older);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.flush();
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2001, 2, 28), QTime(4, 5)), QFileDevice::FileModificationTime));
+    }
+    files->AddFiles({older}, true, false);
+    const quint32 olderKey = files->Model()->RowAt(files->Model()->RowCount() - 1).key;
+    for (const bool descending : {false, true}) {
+        files->OnHeaderClick(5);
+        EXPECT_EQ(files->FindRow(olderKey) < files->FindRow(quint32(id)), !descending);
+    }
+    files->DeselectAllItems();
+    files->SelectRow(files->FindRow(olderKey));
+    m_answers = {IDOK};
+    files->OnDelete();
+
     static QStringList opened;
     opened.clear();
     const auto keep = ShellOpenHook();
@@ -1407,6 +1427,19 @@ TEST_F(DocList, ReportListShowsTheReportsAndRunsEachKind)
     reports->Reload();
     EXPECT_EQ(reports->FindRow(quint32(moduleId)), -1);
     EXPECT_TRUE(QFile::exists(module));
+
+    // Clicks on the names' caption sort the reports by name in the user's collation, case
+    // ignored, one way and back; the standard reports stay first.
+    const auto placeOf = [&](const char* name) { return reports->FindRow(quint32(byName[QString::fromUtf8(name)])); };
+    for (const bool descending : {false, true}) {
+        reports->OnHeaderClick(1);
+        EXPECT_EQ(reports->SortDescending(), descending);
+        EXPECT_EQ(rows->RowAt(0).key, 0u);
+        EXPECT_EQ(rows->RowAt(1).key, 0u);
+        EXPECT_EQ(placeOf("диалог") < placeOf("таблица"), !descending);
+        EXPECT_EQ(placeOf("таблица") < placeOf("форма"), !descending);
+        EXPECT_EQ(placeOf("форма") < placeOf("Шахматка папки"), !descending);
+    }
 }
 
 // The standard reports of the chart, its accounts and a template: the chart (and the accounts'

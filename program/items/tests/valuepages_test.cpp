@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -369,6 +370,45 @@ TEST_F(ValuePages, FactKeysAndNewFactNames)
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->text(0), QStringLiteral("Рейтинг банка"));
         EXPECT_EQ(row->text(2), AfxLoadString(IDS_NO_VALUE));
+    });
+}
+
+// The fact list sorts by the clicked column with case counted ("Бета" before "альфа"), and the
+// next list of facts sorts as this one was left.
+TEST_F(ValuePages, TheFactListSortsByTheClickedColumnAsTheLastWasLeft)
+{
+    for (const char16_t* name : {u"альфа", u"Бета"}) {
+        FACT_INFO def;
+        def.Name = QString::fromUtf16(name);
+        def.Type = VT_BSTR;
+        ASSERT_EQ(def.DB_CreateName(etAgent, 0), AddResultAdded);
+    }
+    const auto names = [](CFactListCtrl& list) {
+        QStringList seen;
+        for (int i = 0; i < list.list()->topLevelItemCount(); ++i)
+            if (const QString name = list.list()->topLevelItem(i)->text(0); name == u"альфа" || name == u"Бета")
+                seen << name;
+        return seen.join(QLatin1Char(' '));
+    };
+    const auto click = [](CFactListCtrl& list, int column) { emit list.list()->header()->sectionClicked(column); };
+    CFactsPP first;
+    first.m_list.SetKey(kAgent);
+    runSheet(first, [&](CHCPropertySheet&) {
+        click(first.m_list, 1);
+        click(first.m_list, 0); // another column: ascending
+        EXPECT_EQ(names(first.m_list), QStringLiteral("Бета альфа"));
+        EXPECT_EQ(first.m_list.list()->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+        click(first.m_list, 0);
+        EXPECT_EQ(names(first.m_list), QStringLiteral("альфа Бета"));
+    });
+    CFactsPP next;
+    next.m_list.SetKey(kAgent);
+    runSheet(next, [&](CHCPropertySheet&) {
+        EXPECT_EQ(names(next.m_list), QStringLiteral("альфа Бета"));
+        EXPECT_EQ(next.m_list.list()->header()->sortIndicatorSection(), 0);
+        EXPECT_EQ(next.m_list.list()->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+        click(next.m_list, 0); // the run's sort back as it started
+        EXPECT_TRUE(next.m_list.SortAscending());
     });
 }
 
