@@ -53,6 +53,7 @@ public:
 
     // Installed by the script editor; an empty factory removes it.
     void SetSessionFactory(SessionFactory factory) { m_factory = std::move(factory); }
+    bool HasSessionFactory() const { return bool(m_factory); }
     // A session on the engine when the debugging option is on and a factory is installed; null
     // otherwise. The session must go before the engine is released.
     std::unique_ptr<CScriptDebugSession> CreateSession(IActiveScript* engine, const QString& title);

@@ -5,15 +5,16 @@
 #include "platform/core/profilestore.h"
 #include "platform/ui/docview.h"
 
+#include <QEvent>
 #include <QPushButton>
 #include <QSizeGrip>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 
 BEGIN_MESSAGE_MAP(CHCPropertySheet, CPropertySheet)
 ON_COMMAND(IDHELP, OnHelpButton)
 ON_MESSAGE(WM_HELPPROMPTADDR, OnHelpPromptAddr)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
 
 CHCPropertySheet::CHCPropertySheet(UINT nIDCaption, CWnd* pParentWnd, UINT iSelectPage)
@@ -86,10 +87,16 @@ BOOL CHCPropertySheet::OnInitDialog()
         m_hWnd->setWindowTitle(m_strCaption);
     InstallSupport(this, false);
     m_menuManager.Install(this);
-    m_idle = new QTimer(m_hWnd);
-    QObject::connect(m_idle, &QTimer::timeout, m_hWnd, [this] { OnKickIdle(); });
-    m_idle->start(100);
     return TRUE;
+}
+
+bool CHCPropertySheet::PreQtEvent(QEvent* event)
+{
+    // The pages follow the application's idle pass: asked for as the sheet is shown, and after
+    // each command and control change of the sheet and its pages, each page change and each input.
+    if (event->type() == QEvent::Show)
+        AfxRequestIdleUpdate();
+    return CPropertySheet::PreQtEvent(event);
 }
 
 void CHCPropertySheet::OnKickIdle()
@@ -122,6 +129,12 @@ void CHCPropertySheet::OnHelpButton()
         file = GetHelpPath();
     if (CWinApp* app = AfxGetApp())
         app->HtmlHelpOrWinHelp(file, HELP_CONTEXT, std::uintptr_t(context));
+}
+
+LRESULT CHCPropertySheet::OnIdleUpdateCmdUI(WPARAM, LPARAM)
+{
+    OnKickIdle();
+    return 0;
 }
 
 LRESULT CHCPropertySheet::OnHelpPromptAddr(WPARAM, LPARAM)

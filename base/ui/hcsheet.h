@@ -7,8 +7,6 @@
 
 #include <QPixmap>
 
-class QTimer;
-
 class CHCPropertySheet : public CPropertySheet, public CHCDialogSupport {
 public:
     CHCPropertySheet(UINT nIDCaption, CWnd* pParentWnd = nullptr, UINT iSelectPage = 0);
@@ -27,7 +25,8 @@ public:
     virtual QString GetMainHelpFile();
     int DoModal() override;
     BOOL OnInitDialog() override;
-    // One idle pass: the pages update their controls.
+    // One idle pass: the active page updates its controls. The application's idle pass
+    // (WM_IDLEUPDATECMDUI) runs it; nothing polls.
     virtual void OnKickIdle();
 
 protected:
@@ -36,11 +35,10 @@ protected:
     void OnSize(UINT nType, int cx, int cy) override;
     void OnHelpButton();
     LRESULT OnHelpPromptAddr(WPARAM, LPARAM);
+    LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
+    bool PreQtEvent(QEvent* event) override;
     const DWORD* HelpIDs() override;
     QString HelpPath() override { return GetHelpPath(); }
-
-private:
-    QTimer* m_idle = nullptr;
 };
 
 class CHCPropertySheetSnap : public CHCPropertySheet {

@@ -161,6 +161,11 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return OnInitDialog();
     if (message == DM_SETDEFID)
         m_nDefID = UINT(wParam);
+    // A command or a control's notification may change what the dialog's commands allow (its own
+    // bar's buttons, a sheet's OK): the idle pass follows once it is handled. Asked first, as the
+    // command may end the dialog.
+    if (message == WM_COMMAND)
+        AfxRequestIdleUpdate();
     return CWnd::WindowProc(message, wParam, lParam);
 }
 

@@ -65,6 +65,12 @@ CWinApp* AfxGetApp()
     return ContextWindow<CWinApp>::Get();
 }
 
+void AfxRequestIdleUpdate()
+{
+    if (CWinApp* app = AfxGetApp())
+        app->RequestIdleUpdate();
+}
+
 CWnd* AfxGetMainWnd()
 {
     CWinApp* app = AfxGetApp();
@@ -500,8 +506,7 @@ LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_COMMAND) {
         // A command may change what every other command allows: the bars follow once it is over.
         // The application is asked first, as the command may end this frame.
-        if (CWinApp* app = AfxGetApp())
-            app->RequestIdleUpdate();
+        AfxRequestIdleUpdate();
     }
     return CWnd::WindowProc(message, wParam, lParam);
 }

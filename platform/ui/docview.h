@@ -69,6 +69,9 @@ private:
 
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
+// Asks the application, when there is one, for its coalesced idle update: windows call it after
+// what may change the state of their commands (a command, a control's change, a page shown).
+void AfxRequestIdleUpdate();
 
 class CDocument : public CCmdTarget {
 public:

@@ -317,6 +317,7 @@ bool CPropertySheet::ActivatePage(int nPage)
         next->m_hWnd->show();
     }
     next->OnSetActive();
+    AfxRequestIdleUpdate(); // the page shown updates its controls
     return true;
 }
 
@@ -522,5 +523,7 @@ LRESULT CPropertySheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (message == PSM_GETTABCONTROL)
             return reinterpret_cast<LRESULT>(static_cast<QWidget*>(tabControl()));
     }
+    if (message == WM_COMMAND)
+        AfxRequestIdleUpdate(); // the sheet's buttons, as a dialog's commands
     return CWnd::WindowProc(message, wParam, lParam);
 }

@@ -12,20 +12,11 @@
 #include "program/templates/templaterunner.h"
 
 #include <QDialog>
-#include <QTimer>
 
 namespace {
 
 constexpr UINT IDC_GRID_PLACE = 1082, IDC_TOTAL_LABEL = 11064, IDC_TOTAL = 11066, IDC_PARTS_PLACE = 11049;
 enum : DISPID { kListInsertRow = 29 };
-
-// The tool bar's buttons follow the dialog's state while it runs.
-void refreshWhileOpen(CHCDialog* dialog, CButtonsCtrl& buttons)
-{
-    auto* timer = new QTimer(dialog->dialogWidget());
-    QObject::connect(timer, &QTimer::timeout, timer, [dialog, &buttons] { buttons.OnUpdateCommandUI(dialog); });
-    timer->start(150);
-}
 
 // Rows are inserted and deleted only where the document's state allows it (told) and the folder
 // right to edit documents is held (silent).
@@ -57,6 +48,7 @@ ON_UPDATE_COMMAND_UI(ID_JRN_VIEW_ITEMS, OnUpdateItems)
 ON_UPDATE_COMMAND_UI(ID_JRN_INSERT_ROW, OnUpdateInsert)
 ON_UPDATE_COMMAND_UI(ID_JRN_DELETE_ROWS, OnUpdateDelete)
 ON_UPDATE_COMMAND_UI(ID_EDIT_FIND, OnUpdateFind)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
 
 CJrnListDialog::CJrnListDialog(COperation* workingCopy, bool fullView)
@@ -107,8 +99,15 @@ BOOL CJrnListDialog::OnInitDialog()
     m_entGrid.SetEditPos(QPoint(0, 0));
     showView();
     refresh();
-    refreshWhileOpen(this, m_buttons);
     return TRUE;
+}
+
+// The bar's buttons follow the application's idle pass, which each command, control change,
+// click, key and focus change asks for.
+LRESULT CJrnListDialog::OnIdleUpdateCmdUI(WPARAM, LPARAM)
+{
+    m_buttons.OnUpdateCommandUI(this);
+    return 0;
 }
 
 BOOL CJrnListDialog::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -287,6 +286,7 @@ ON_COMMAND(ID_JRN_ADD_PART, OnAddPart)
 ON_COMMAND(ID_JRN_CLEAR_PARTS, OnClearParts)
 ON_UPDATE_COMMAND_UI(ID_JRN_ADD_PART, OnUpdateAdd)
 ON_UPDATE_COMMAND_UI(ID_JRN_CLEAR_PARTS, OnUpdateClear)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
 
 CJrnCurrencyDlg::CJrnCurrencyDlg(CTransCurrencies* parts, bool readOnly)
@@ -304,8 +304,13 @@ BOOL CJrnCurrencyDlg::OnInitDialog()
     m_grid.Create(dialogWidget(), IDC_JRN_LIST_GRID, rect);
     m_grid.Resize();
     m_buttons.OnUpdateCommandUI(this);
-    refreshWhileOpen(this, m_buttons);
     return TRUE;
+}
+
+LRESULT CJrnCurrencyDlg::OnIdleUpdateCmdUI(WPARAM, LPARAM)
+{
+    m_buttons.OnUpdateCommandUI(this);
+    return 0;
 }
 
 void CJrnCurrencyDlg::OnAddPart()

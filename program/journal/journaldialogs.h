@@ -62,6 +62,7 @@ protected:
     void OnUpdateInsert(CCmdUI* ui);
     void OnUpdateDelete(CCmdUI* ui);
     void OnUpdateFind(CCmdUI* ui);
+    LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
 
 private:
     void showView();
@@ -90,6 +91,7 @@ protected:
     DECLARE_MESSAGE_MAP()
     void OnUpdateAdd(CCmdUI* ui);
     void OnUpdateClear(CCmdUI* ui);
+    LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
 
 private:
     CButtonsCtrl m_buttons{IDR_JRN_CURRENCY_BAR};

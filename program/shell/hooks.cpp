@@ -1,7 +1,6 @@
 #include "program/shell/hooks.h"
 
 #include "base/script/scripterror.h"
-#include "base/scripteditor/scriptdebugwindow.h"
 #include "base/scripteditor/scripterrordlg.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
@@ -113,7 +112,6 @@ void InstallProgramHooks()
     CScriptErrorDlgReporter& errors = zemState<CScriptErrorDlgReporter>();
     if (CScriptErrorReporter* own = SetScriptErrorReporter(&errors))
         SetScriptErrorReporter(own);
-    extInstallScriptDebugger();
     CRedirect::SetHost(&zemState<CProgramRedirectHost>());
     // The module the book's forms registry marks for the work area; the post-open step runs it.
     // A host that chose its own look-up keeps it.

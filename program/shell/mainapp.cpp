@@ -6,6 +6,7 @@
 #include "base/addins/aboutbox.h"
 #include "base/addins/addinsmanager.h"
 #include "base/script/scriptdebugger.h"
+#include "base/scripteditor/scriptdebugwindow.h"
 #include "base/scripteditor/vbeditmanager.h"
 #include "base/foundation/utilities.h"
 #include "base/storage/redirect.h"
@@ -100,6 +101,105 @@ QWidget* mainWidget()
 
 } // namespace
 
+// ---- the owners of the run ------------------------------------------------------------------
+// Each owns what one step of the start made and ends it in its destructor. The start makes them
+// in its order in the application's run; the exit ends the run, the latest made first, so that
+// what came later, and may use what came before, goes first.
+
+namespace {
+
+// The options are read first and written last, after everything that may still change them.
+struct AppOptionsOwner {
+    AppOptionsOwner() { extGetAppData()->InitInstance(); }
+    ~AppOptionsOwner() { extGetAppData()->ExitInstance(); }
+};
+
+// What the areas above the shell keep in the profile for the next run; it goes before the
+// options are written.
+struct AreaExitOwner {
+    ~AreaExitOwner()
+    {
+        for (const auto& atExit : extAreaEvents().exitInstance)
+            atExit();
+    }
+};
+
+// The resource libraries of the language the options name; everything made after them may
+// load their texts until it ends.
+struct ResourceLibrariesOwner {
+    QString folder = CResources::LibraryFolder();
+    bool loaded = CResources::LoadLibraries(folder + QStringLiteral("/lngneu74.rll"),
+                                            folder + QLatin1Char('/')
+                                                + CResources::LanguageLibraryName(extGetAppData()->m_dwOptions));
+    ~ResourceLibrariesOwner() { CResources::UnloadLibraries(); }
+};
+
+// The scripts' global object, registered with the application state under its item name.
+struct GlobalObjectOwner {
+    GlobalObjectOwner()
+    {
+        if (const auto& global = extAreaHook(&CTemplateFactories::globalObject))
+            extGetAppData()->SetGlobal(global(), QStringLiteral("*1603*"));
+    }
+    ~GlobalObjectOwner() { extGetAppData()->ReleaseGlobal(); }
+};
+
+// The add-ins' host: they load at their first use, are told the program ends and let go before
+// the global object they may hold goes.
+struct AddInsOwner {
+    AddInsOwner() { CAddInsManager::GetManager().SetRequiredFlags(0x00010002); }
+    ~AddInsOwner()
+    {
+        CAddInsManager::OnTerminate();
+        CAddInsManager::GetManager().Clear();
+    }
+};
+
+// The colour dialog's custom colours of the user.
+struct CustomColoursOwner {
+    CustomColoursOwner() { extLoadCustomColors(); }
+    ~CustomColoursOwner() { extSaveCustomColors(); }
+};
+
+// The libraries' managers: their windows close, without questions, before the state they show
+// is written.
+struct LibraryWindowsOwner {
+    LibraryWindowsOwner()
+    {
+        extGetFormManager()->Initialize();
+        extGetSheetManager()->Initialize();
+        extGetScriptEditManager()->Initialize();
+        extGetReportManager()->Initialize();
+    }
+    ~LibraryWindowsOwner() { CloseLibraryWindows(); }
+};
+
+// The debugger window the script sites open; no script that runs while the windows close
+// opens a new one.
+struct ScriptDebuggerOwner {
+    ScriptDebuggerOwner() { extInstallScriptDebugger(); }
+    ~ScriptDebuggerOwner() { extCleanupScriptDebugger(); }
+};
+
+} // namespace
+
+// The main document template, which the application state lists for its broadcasts. The
+// application deletes it (with the work area and the main frame) when it goes.
+struct CMainApp::MainTemplateOwner {
+    CMainApp* app = extGetMainApp();
+    MainTemplateOwner()
+    {
+        if (!app->m_pTemplate) {
+            app->m_pTemplate = new CDocTemplate(
+                IDR_MAINFRAME, [] { return new CWorkArea; }, [] { return new CMainFrame; },
+                [] { return new CDefaultView; });
+            app->AddDocTemplate(app->m_pTemplate);
+        }
+        extGetAppData()->AddTemplate(app->m_pTemplate);
+    }
+    ~MainTemplateOwner() { extGetAppData()->RemoveTemplate(app->m_pTemplate); }
+};
+
 static bool startDetached(const QString& program, const QStringList& args)
 {
     if (const CMainApp::ProcessStarter& start = CMainApp::StartProcessHook())
@@ -163,6 +263,8 @@ CMainApp::CMainApp() : CWinApp(QStringLiteral("Zemvik")), m_currentDate(COleDate
 
 CMainApp::~CMainApp()
 {
+    // What ExitInstance did not end goes first, while the application is still named.
+    m_run.clear();
     // The template closes and deletes the work area and destroys the main frame.
     delete m_pTemplate;
     m_pTemplate = nullptr;
@@ -182,26 +284,24 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     SetProfileLocation(QStringLiteral("Morvat"), QStringLiteral("Земвик 7.4\\Бухгалтерия (SQL)"));
     m_steps << QStringLiteral("profile");
     CAppData* state = extGetAppData();
-    state->InitInstance();
+    m_run.get<AppOptionsOwner>();
+    m_run.get<AreaExitOwner>();
     m_steps << QStringLiteral("options");
     RegisterProgramVersion();
 
-    const QString folder = CResources::LibraryFolder();
-    if (!CResources::LoadLibraries(folder + QStringLiteral("/lngneu74.rll"),
-                                   folder + QLatin1Char('/') + CResources::LanguageLibraryName(state->m_dwOptions))) {
+    if (const ResourceLibrariesOwner& libraries = m_run.get<ResourceLibrariesOwner>(); !libraries.loaded) {
         // Without its texts the program cannot say anything sensible; tell it on the terminal.
-        qCritical("The resource libraries cannot be loaded from %s", qPrintable(folder));
+        qCritical("The resource libraries cannot be loaded from %s", qPrintable(libraries.folder));
         return false;
     }
     CResources::SetToolkitLanguage(state->m_dwOptions);
     m_steps << QStringLiteral("resources");
     m_steps << QStringLiteral("objects"); // the object model needs no initialisation here
 
-    CAddInsManager::GetManager().SetRequiredFlags(0x00010002);
-    m_steps << QStringLiteral("addins-host");
-    if (const auto& global = extAreaHook(&CTemplateFactories::globalObject))
-        state->SetGlobal(global(), QStringLiteral("*1603*"));
+    m_run.get<GlobalObjectOwner>();
     m_steps << QStringLiteral("global");
+    m_run.get<AddInsOwner>();
+    m_steps << QStringLiteral("addins-host");
     // Add-ins load on their first use: the program starts without waiting for them.
     m_steps << QStringLiteral("addins");
 
@@ -218,26 +318,20 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     m_strMissingElement = CResources::LoadString(IDS_MISSING_ELEMENT);
     state->SetMainHelpFile(QStringLiteral("guide74.chm"));
     state->SetScriptHelpFile(QStringLiteral("script74.hlp"));
-    readRecent();
+    m_run.get<RecentListsOwner>();
     m_steps << QStringLiteral("recent");
 
-    extLoadCustomColors();
+    m_run.get<CustomColoursOwner>();
     state->InitInstance();
     m_bPooledConnections = (state->m_dwOptions & 0x20000000) != 0;
     m_steps << QStringLiteral("colours");
 
-    extGetFormManager()->Initialize();
-    m_steps << QStringLiteral("forms");
-    extGetSheetManager()->Initialize();
-    extGetScriptEditManager()->Initialize();
-    extGetReportManager()->Initialize();
-    m_steps << QStringLiteral("reports");
+    m_run.get<LibraryWindowsOwner>();
+    m_steps << QStringLiteral("forms") << QStringLiteral("reports");
 
     InstallProgramHooks();
-    m_pTemplate = new CDocTemplate(
-        IDR_MAINFRAME, [] { return new CWorkArea; }, [] { return new CMainFrame; }, [] { return new CDefaultView; });
-    AddDocTemplate(m_pTemplate);
-    state->AddTemplate(m_pTemplate);
+    m_run.get<ScriptDebuggerOwner>();
+    m_run.get<MainTemplateOwner>();
     m_steps << QStringLiteral("template");
 
     m_cmdInfo.Parse(arguments);
@@ -327,21 +421,7 @@ CWorkArea* CMainApp::CreateAutomationWorkArea()
 int CMainApp::ExitInstance()
 {
     m_steps << QStringLiteral("exit");
-    extSaveCustomColors();
-    for (const auto& atExit : extAreaEvents().exitInstance)
-        atExit();
-    CAppData* state = extGetAppData();
-    state->ExitInstance();
-    extCleanupScriptDebugger();
-    if (m_pTemplate)
-        state->RemoveTemplate(m_pTemplate);
-    // The libraries' managers that were made close their windows, the latest made first.
-    CloseLibraryWindows();
-    CAddInsManager::OnTerminate();
-    CAddInsManager::GetManager().Clear();
-    state->ReleaseGlobal();
-    writeRecent();
-    CResources::UnloadLibraries();
+    m_run.clear();
     m_steps << QStringLiteral("exit-done");
     return 0;
 }
@@ -663,11 +743,16 @@ void enterList(QStringList& list, const QString& path)
 
 } // namespace
 
-void CMainApp::readRecent()
-{
-    m_recent = readList(kRecentSection);
-    m_projectRecent = readList(kProjectRecentSection);
-}
+// The recent lists are read at start and written back at exit (and at each entry).
+struct CMainApp::RecentListsOwner {
+    CMainApp* app = extGetMainApp();
+    RecentListsOwner()
+    {
+        app->m_recent = readList(kRecentSection);
+        app->m_projectRecent = readList(kProjectRecentSection);
+    }
+    ~RecentListsOwner() { app->writeRecent(); }
+};
 
 void CMainApp::writeRecent()
 {

@@ -1,8 +1,9 @@
 #pragma once
 // CMainApp: the program's application object. It starts the program in a fixed order, reads the
 // command line, shows the main window and then posts itself the command that opens the database
-// named on the command line; it opens, creates and closes databases, keeps the recent lists,
-// closes the document libraries' windows and exits in order.
+// named on the command line; it opens, creates and closes databases and keeps the recent lists.
+// Each step of the start that leaves something to end at exit makes an owner in the application's
+// run; the exit ends the run, the latest made first.
 
 #include "platform/core/datetime.h"
 #include "platform/core/olevariant.h"
@@ -46,6 +47,11 @@ public:
 
     // Start-up with the arguments after the program's name; false ends the program.
     bool InitInstance(const QStringList& arguments);
+    // Ends what the start made, the latest made first: the main template leaves the application
+    // state, the debugger window is no longer offered, the libraries' windows close, the custom
+    // colours, recent lists, areas' choices and options are written to the profile, the add-ins
+    // are told and let go, the global object is released and the resource libraries unloaded.
+    // What a start that failed half-way made is ended all the same; a second call ends nothing.
     int ExitInstance();
     bool IsWebInterface() const { return m_bWebUI; }
     bool IsEmbedded() const { return m_cmdInfo.m_bRunEmbedded || m_cmdInfo.m_bRunAutomated; }
@@ -130,7 +136,9 @@ protected:
     void OnUpdateScriptDebugging(CCmdUI* pCmdUI);
 
 private:
-    void readRecent();
+    // The owners of the run (mainapp.cpp) that reach the application's own members.
+    struct RecentListsOwner;
+    struct MainTemplateOwner;
     // ---- automation members of IApplication (appauto.cpp) ----
     bool GetVisible();
     void SetVisible(bool visible);
@@ -164,6 +172,9 @@ private:
     void writeRecent();
 
     ContextWindow<CMainApp> m_named;
+    // The owners the start made, in its order: not installed as the current context, only the
+    // same holder, which ends its objects the latest made first.
+    ZemContext m_run;
 };
 
 CMainApp* extGetMainApp();

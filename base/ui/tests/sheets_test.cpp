@@ -105,6 +105,63 @@ TEST_F(SheetTest, ResizableSheetRegistersOnceAndKeepsItsSizeWithCommas)
     EXPECT_EQ(again.DoModal(), IDCANCEL);
 }
 
+// The active page and the OK button follow the application's idle pass, which each change asks
+// for (the sheet shown, a page's control changed, another page made active): one turn of the
+// event loop after the change, one pass however many changes came, and no clock.
+TEST_F(SheetTest, PagesAndOkFollowEachChangeOnTheNextIdlePass)
+{
+    class KickedPage : public SnapPage {
+    public:
+        using SnapPage::SnapPage;
+        int kicks = 0;
+        LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
+        {
+            if (m == WM_KICKIDLE)
+                ++kicks;
+            return SnapPage::WindowProc(m, w, l);
+        }
+    };
+    class NamedSheet : public CHCPropertySheetSnap {
+    public:
+        using CHCPropertySheetSnap::CHCPropertySheetSnap;
+        KickedPage* named = nullptr;
+        bool IsOKEnabled() override { return named->m_hWnd && !named->GetDlgItemText(10).isEmpty(); }
+    };
+    CWinApp app;
+    KickedPage a(QStringLiteral("Общие")), b(QStringLiteral("Сценарий"));
+    NamedSheet sheet(QStringLiteral("Свойства шаблона"));
+    sheet.named = &a;
+    sheet.AddPage(&a);
+    sheet.AddPage(&b);
+    whileModal([&] {
+        QWidget* ok = sheet.GetDlgItemWidget(IDOK);
+        // The pass the sheet asked for as it was shown was posted before this turn of the loop,
+        // which a nested processEvents leaves for the outer one.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_GT(a.kicks, 0) << "shown";
+        EXPECT_FALSE(ok->isEnabled()) << "no name yet";
+
+        a.kicks = 0;
+        a.SetDlgItemText(10, QStringLiteral("Шаблон"));
+        a.SetDlgItemText(11, QStringLiteral("Примечание"));
+        EXPECT_FALSE(ok->isEnabled()) << "the pass comes when the change is handled";
+        QApplication::processEvents();
+        EXPECT_TRUE(ok->isEnabled());
+        EXPECT_EQ(a.kicks, 1) << "two changes, one pass";
+
+        sheet.SetActivePage(1);
+        QApplication::processEvents();
+        EXPECT_EQ(b.kicks, 1) << "the page made active";
+        EXPECT_EQ(a.kicks, 1) << "a page not shown is left alone";
+
+        a.SetDlgItemText(10, QString());
+        QApplication::processEvents();
+        EXPECT_FALSE(ok->isEnabled());
+        sheet.PressButton(IDCANCEL);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+}
+
 TEST_F(SheetTest, HelpButtonAsksThePageForItsContext)
 {
     class HelpPage : public CHCPropertyPage {

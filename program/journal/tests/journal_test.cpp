@@ -57,6 +57,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QToolBar>
 
 namespace {
 
@@ -1088,6 +1089,34 @@ TEST_F(Journal, ListDialogDeletesSelectedRowsButKeepsTheLast)
     EXPECT_EQ(dlg.DoModal(), IDOK);
     // The cached operation is not touched: the dialog worked on the copy.
     EXPECT_EQ(COperationHash::GetLoadedOperation(id)->GetTransList(0)->UsedRowsAtLeastOne(), 4);
+    copy->GetIDispatch(false)->Release();
+}
+
+// The bar's buttons follow what changes them on the application's idle pass, which the change
+// asks for: rows picked with the mouse enable Delete once the loop has turned, with no clock.
+TEST_F(Journal, ListDialogButtonsFollowTheRowsPicked)
+{
+    const long id = save(QStringLiteral("Две строки"), 7, {{"62", "90", 1}, {"62", "90", 2}}, true);
+    auto* copy = new COperation;
+    COperationHash::GetLoadedOperation(id)->CopyTo(*copy);
+    CJrnListDialog dlg(copy, false);
+    whileModal([&] {
+        QAction* remove = nullptr;
+        for (QToolBar* bar : dlg.dialogWidget()->findChildren<QToolBar*>())
+            if (QAction* found = FindMenuAction(bar->actions(), ID_JRN_DELETE_ROWS))
+                remove = found;
+        ASSERT_NE(remove, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(remove->isEnabled()) << "no row is picked";
+        CJournalEntGrid& grid = dlg.EntGrid();
+        QTest::mouseClick(grid.Viewport(), Qt::LeftButton, {}, QPoint(2, grid.GetRowTop(1) + 2));
+        ASSERT_EQ(grid.m_rcRowSelection.top, 1);
+        EXPECT_FALSE(remove->isEnabled()) << "the pass comes when the click is handled";
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(remove->isEnabled());
+        dlg.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     copy->GetIDispatch(false)->Release();
 }
 
