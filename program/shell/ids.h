@@ -83,6 +83,30 @@ enum : UINT {
     ID_SCRIPT_DEBUGGING = 30962,
     ID_MENU_ACTIONS = 31060,
     ID_RUN_DEFERRED = 31087,
+    // The element tree's "New" commands (30650-30699): each makes an element of the kind shown,
+    // of the sort its name says. The group command makes the kind's group (a folder among
+    // folders, a binder group among binders).
+    ID_NEW_ELEMENT_FIRST = 30650,
+    ID_NEW_GROUP = 30650,
+    ID_NEW_COMPANY = 30651,
+    ID_NEW_PERSON = 30652,
+    ID_NEW_DEPARTMENT = 30653,
+    ID_NEW_EMPLOYEE = 30654,
+    // Items: 30655-30670 the item types 1001-1016, 30671 the plain item (type 1), 30672-30674 the
+    // item types 1017-1019.
+    ID_NEW_ENTITY_FIRST = 30655,
+    ID_NEW_ENTITY_TYPED_LAST = 30670,
+    ID_NEW_ENTITY_PLAIN = 30671,
+    ID_NEW_ENTITY_LATER_FIRST = 30672,
+    ID_NEW_ENTITY_LAST = 30674,
+    ID_NEW_MISC_KIND = 30681,
+    ID_NEW_MISC_GROUP = 30682,
+    ID_NEW_MISC_VALUE = 30683,
+    ID_NEW_BINDER = 30684,
+    ID_NEW_ACCOUNT = 30686,
+    ID_NEW_ACCOUNT_GROUP = 30687,
+    ID_NEW_OWN_COMPANY = 30689,
+    ID_NEW_ELEMENT_LAST = 30699,
     // Commands of the element tree that areas above the shell carry out (AreaTreeCommand): a new
     // chart of accounts, a new reference analytic, an element's type, an item's recipes.
     ID_NEW_ACCOUNT_PLAN = 30685,
@@ -124,7 +148,21 @@ constexpr UINT IDT_SCRIPT = 2603;
 
 // Strings.
 enum : UINT {
+    // The element kinds' names: the views' captions and the tree kinds'.
+    IDS_KIND_FOLDERS = 22200,
+    IDS_KIND_ACCOUNTS = 22202,
+    IDS_KIND_AGENTS = 22203,
+    IDS_KIND_ENTITIES = 22204,
+    IDS_KIND_MISC = 22205,
+    IDS_KIND_BINDERS = 22206,
+    IDS_KIND_TEMPLATES = 22207,
+    IDS_KIND_FAVORITES = 22208,
     IDS_VIEW_LABELS = 22218,
+    // An element's caption by its id: "<new>" for an element not saved yet, "Element %1",
+    // "Elements %1 and %2".
+    IDS_NEW_ID = 22236,
+    IDS_ELEMENT_ID = 22005,
+    IDS_TWO_ELEMENT_IDS = 22015,
     IDS_UDL_FILTER = 22995,
     IDS_OPEN_READ_ONLY = 22996,
     IDS_CREATE = 22267,

@@ -65,7 +65,8 @@ struct BrowserLibraries {
     bool cached = false;
 };
 
-constexpr UINT kViewCaptions[] = {22200, 22202, 22203, 22204, 22205, 22206, 22207, 22208};
+constexpr UINT kViewCaptions[] = {IDS_KIND_FOLDERS, IDS_KIND_ACCOUNTS, IDS_KIND_AGENTS,    IDS_KIND_ENTITIES,
+                                  IDS_KIND_MISC,    IDS_KIND_BINDERS,  IDS_KIND_TEMPLATES, IDS_KIND_FAVORITES};
 
 // The main tool bar's window id (the first tool-bar id); the start and web bars carry their
 // toggle commands as ids.

@@ -150,7 +150,7 @@ TEST_F(ElementTree, RenamesInPlaceAndCreatesUnderAGroup)
     CComTreeView* tree = Show(30817);
     QTreeWidgetItem* buyers = Child(tree, tree->Root(), QStringLiteral("Покупатели"));
     tree->setCurrentItem(buyers);
-    ASSERT_TRUE(tree->NewElement(30651));
+    ASSERT_TRUE(tree->NewElement(ID_NEW_COMPANY));
     ASSERT_NE(tree->Placeholder(), nullptr);
     Type(tree, QStringLiteral("ООО «Новый покупатель»"));
     QTreeWidgetItem* made = tree->currentItem();
@@ -206,7 +206,7 @@ TEST_F(ElementTree, TellsTheWorkAreaScriptAndHonoursItsVeto)
         return SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BSTR)) ? BstrToQString(v.bstrVal) : QString();
     };
     tree->setCurrentItem(Child(tree, tree->Root(), QStringLiteral("Покупатели")));
-    ASSERT_TRUE(tree->NewElement(30651));
+    ASSERT_TRUE(tree->NewElement(ID_NEW_COMPANY));
     Type(tree, QStringLiteral("ООО «Событие»"));
     const long id = tree->ItemId(tree->currentItem());
     ASSERT_NE(id, 0);
@@ -268,7 +268,7 @@ TEST_F(ElementTree, AnAccountNeedsACodeAndANameOrSaysWhy)
     QTreeWidgetItem* plan = tree->Root()->child(0);
     tree->setCurrentItem(plan);
     const int before = plan->childCount();
-    ASSERT_TRUE(tree->NewElement(30686));
+    ASSERT_TRUE(tree->NewElement(ID_NEW_ACCOUNT));
     Type(tree, QStringLiteral("Безкода"));
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_TRUE(m_messages[0].contains(QStringLiteral("через пробел")));
@@ -276,7 +276,7 @@ TEST_F(ElementTree, AnAccountNeedsACodeAndANameOrSaysWhy)
     EXPECT_EQ(plan->childCount(), before);
     EXPECT_EQ(tree->currentItem(), plan);
 
-    ASSERT_TRUE(tree->NewElement(30686));
+    ASSERT_TRUE(tree->NewElement(ID_NEW_ACCOUNT));
     Type(tree, QStringLiteral("  998   Прочие расчеты "));
     EXPECT_EQ(m_messages.size(), 1);
     const long id = tree->ItemId(tree->currentItem());
@@ -326,13 +326,13 @@ TEST_F(ElementTree, RefusesNewElementsNineLevelsDownAndInsideShortcuts)
     // Eight levels of groups accept children; the ninth refuses.
     for (int level = 1; level <= 9; ++level) {
         tree->setCurrentItem(item);
-        ASSERT_TRUE(tree->NewElement(30650)) << "level " << level;
+        ASSERT_TRUE(tree->NewElement(ID_NEW_GROUP)) << "level " << level;
         Type(tree, QStringLiteral("Уровень %1").arg(level));
         item = tree->currentItem();
         ASSERT_NE(tree->ItemId(item), 0);
     }
     tree->setCurrentItem(item);
-    EXPECT_FALSE(tree->NewElement(30650));
+    EXPECT_FALSE(tree->NewElement(ID_NEW_GROUP));
     EXPECT_EQ(m_messages.value(0), QStringLiteral("Невозможно создать элемент.\nСлишком большая вложенность уровней."));
 }
 
@@ -416,7 +416,8 @@ TEST_F(ElementTree, FoldersAndBindersAreMadeRenamedAndDeletedToo)
 {
     CComTreeView* tree = Show(30815);
     for (const auto& [command, newCommand, kind] :
-         {std::tuple{30815u, 30650u, long(etFolder)}, std::tuple{30820u, 30684u, long(etBinder)}}) {
+         {std::tuple{UINT(ID_VIEW_FOLDERS), UINT(ID_NEW_GROUP), long(etFolder)},
+          std::tuple{UINT(ID_VIEW_BINDERS), UINT(ID_NEW_BINDER), long(etBinder)}}) {
         SCOPED_TRACE(command);
         extGetMainFrame()->SendMessage(WM_COMMAND, command, 0);
         tree->setCurrentItem(tree->Root());
