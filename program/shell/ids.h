@@ -25,9 +25,11 @@ constexpr UINT IDR_WEB_TAB_BAR = 17116;
 
 // Commands.
 enum : UINT {
-    ID_WEB_OPEN = 30701,
-    ID_WEB_NEW = 30702,
-    ID_WEB_HELP = 30703,
+    // The web bar (IDR_WEBBAR) over the start page: back and forward in the pages seen, and home
+    // to the start page loaded last (program/workview/startpage.cpp carries them out).
+    ID_WEB_BACK = 30701,
+    ID_WEB_FORWARD = 30702,
+    ID_WEB_HOME = 30703,
     ID_WORKAREA_LOADED_KEEP = 30770,
     ID_WORKAREA_LOADED = 30771,
     ID_SHOW_WORK_LAYOUT = 30774,
@@ -157,6 +159,10 @@ enum : UINT {
     IDS_KIND_BINDERS = 22206,
     IDS_KIND_TEMPLATES = 22207,
     IDS_KIND_FAVORITES = 22208,
+    // The web bar's buttons.
+    IDS_WEB_BACK = 22274,
+    IDS_WEB_FORWARD = 22275,
+    IDS_WEB_HOME = 22276,
     IDS_VIEW_LABELS = 22218,
     // An element's caption by its id: "<new>" for an element not saved yet, "Element %1",
     // "Elements %1 and %2".

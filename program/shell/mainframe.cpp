@@ -236,11 +236,14 @@ void CMainFrame::OnCreateFrame()
     }
     if (m_webBar) {
         m_webBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        const UINT texts[] = {22274, 22275, 22276};
-        const auto actions = m_webBar->actions();
-        for (int k = 0; k < 3 && k < actions.size(); ++k)
-            actions[k]->setText(CResources::LoadString(texts[k]));
-        for (QAction* a : actions) {
+        // Each button says what its command does (the start page's back, forward and home).
+        const std::pair<UINT, UINT> texts[] = {{ID_WEB_BACK, IDS_WEB_BACK},
+                                               {ID_WEB_FORWARD, IDS_WEB_FORWARD},
+                                               {ID_WEB_HOME, IDS_WEB_HOME}};
+        for (const auto& [command, text] : texts)
+            if (QAction* a = m_webToolBar.FindAction(command))
+                a->setText(CResources::LoadString(text));
+        for (QAction* a : m_webBar->actions()) {
             // Buttons with their text beside the image take the width they need.
             if (auto* b = qobject_cast<QToolButton*>(m_webBar->widgetForAction(a))) {
                 b->setMinimumWidth(0);

@@ -361,14 +361,14 @@ TEST_F(StartPage, RendersOffscreenAndHandsTheObjectOnlyToOwnPages)
         command->update(&probe);
         return probe.enabled;
     };
-    EXPECT_TRUE(enabled(30701));
-    EXPECT_FALSE(enabled(30702));
-    EXPECT_TRUE(enabled(30703));
-    extFindShellCommand(30703)->run(); // home: the start page loaded last
+    EXPECT_TRUE(enabled(ID_WEB_BACK));
+    EXPECT_FALSE(enabled(ID_WEB_FORWARD));
+    EXPECT_TRUE(enabled(ID_WEB_HOME));
+    extFindShellCommand(ID_WEB_HOME)->run(); // home: the start page loaded last
     EXPECT_TRUE(QTest::qWaitFor([&] { return page.Url() == OwnPageUrl(QStringLiteral("res1.htm")); }, 10000))
         << page.Url().toString().toStdString();
     page.hide();
-    EXPECT_FALSE(enabled(30703));
+    EXPECT_FALSE(enabled(ID_WEB_HOME));
 }
 
 } // namespace
