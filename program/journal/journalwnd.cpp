@@ -777,7 +777,7 @@ bool CJournalWnd::IsCommandEnabled(UINT id) const
     case ID_JRN_COPY_OPERATION: return !m_editing && any;
     case ID_JRN_DELETE:
     case ID_EDIT_CLEAR: return !ro && !m_editing && current;
-    case ID_JRN_RESTORE: return any && !m_editing && m_viewCommand == ID_VIEW_TRASH;
+    case ID_TRASH_RESTORE: return any && !m_editing && m_viewCommand == ID_VIEW_TRASH;
     case ID_JRN_EMPTY_TRASH: return !ro;
     case ID_JRN_OPEN: return !m_editing && current && GetCurrentOperationID() != 0;
     case ID_JRN_LINKS:
@@ -827,7 +827,7 @@ bool CJournalWnd::OnJournalCommand(UINT id)
     case ID_JRN_COPY_OPERATION: copyOperation(GetCurrentOperationID()); return true;
     case ID_JRN_DELETE:
     case ID_EDIT_CLEAR: deleteCurrent(); return true;
-    case ID_JRN_RESTORE: restoreCurrent(); return true;
+    case ID_TRASH_RESTORE: restoreCurrent(); return true;
     case ID_JRN_EMPTY_TRASH: emptyTrash(); return true;
     case ID_JRN_OPEN: openCurrent(); return true;
     case ID_JRN_LINKS:

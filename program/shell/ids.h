@@ -159,6 +159,20 @@ enum : UINT {
     IDS_KIND_BINDERS = 22206,
     IDS_KIND_TEMPLATES = 22207,
     IDS_KIND_FAVORITES = 22208,
+    // The work view's tabs (the documents and reports also name the favourites' groups).
+    IDS_DOCUMENTS = 22201,
+    IDS_JOURNAL = 22254,
+    IDS_REPORTS = 22255,
+    IDS_FILES = 22256,
+    IDS_WEB_PAGE = 22257,
+    IDS_PRICE_LIST = 22271,
+    // The buttons of the tabs' bars (with IDS_CREATE); "Refresh" twice, the second for the price
+    // list and the web page.
+    IDS_BUTTON_OPEN = 22268,
+    IDS_BUTTON_DELETE = 22269,
+    IDS_BUTTON_REFRESH = 22270,
+    IDS_BUTTON_RELOAD = 22272,
+    IDS_BUTTON_RESTORE = 22273,
     // The web bar's buttons.
     IDS_WEB_BACK = 22274,
     IDS_WEB_FORWARD = 22275,

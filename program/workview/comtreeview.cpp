@@ -34,8 +34,6 @@
 namespace {
 
 enum : UINT {
-    IDS_DOCUMENTS = 22201,
-    IDS_REPORTS = 22255,
     IDS_ALL_DOCUMENTS = 22258,
     IDS_TRASH = 22259,
     IDS_UNTEMPLATED = 22260,
@@ -1444,7 +1442,7 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
                 [this, command] { RunAreaCommand(command); });
     add(&menu, ID_RENAME, element && writable, [this] { Rename(); });
     add(
-        &menu, ID_EDIT_CLEAR, CanDelete(), [this] { Delete(); }, 22269);
+        &menu, ID_EDIT_CLEAR, CanDelete(), [this] { Delete(); }, IDS_BUTTON_DELETE);
     menu.addSeparator();
     add(&menu, ID_EDIT_CUT, element && writable && m_type != etAccount && !IsInsideShortcut(item), [this] { Cut(); });
     add(&menu, ID_EDIT_COPY, element && writable, [this] { Copy(); });
