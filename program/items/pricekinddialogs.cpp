@@ -15,6 +15,7 @@
 #include "program/items/unitdialogs.h"
 #include "program/items/units.h"
 #include "program/shell/commandhooks.h"
+#include "program/shell/ids.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 
@@ -27,7 +28,6 @@
 namespace {
 
 enum : UINT {
-    IDS_NEW_ELEMENT = 22236,
     IDS_PRICE_KIND_COLUMNS = 23112,
     IDS_KIND_IN_LIST = 28048,
     IDS_DELETE_PRICE_KIND = 28050,
@@ -110,7 +110,7 @@ BOOL CPriceKindSingleDlg::OnInitDialog()
     m_currency->SubclassDlgItem(IDC_PRICE_KIND_CURRENCY, this);
     m_unit->SubclassDlgItem(IDC_PRICE_KIND_UNIT, this);
     QString title = GetWindowText();
-    SetWindowText(title.replace(QLatin1String("%1"), m_nID ? QString::number(m_nID) : AfxLoadString(IDS_NEW_ELEMENT)));
+    SetWindowText(title.replace(QLatin1String("%1"), m_nID ? QString::number(m_nID) : AfxLoadString(IDS_NEW_ID)));
     showCurrency();
     showUnit();
     // The currency of a kind that has prices stays what it is.

@@ -13,6 +13,7 @@
 #include "program/items/pricecache.h"
 #include "program/items/pricekinddialogs.h"
 #include "program/shell/commandhooks.h"
+#include "program/shell/ids.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 
@@ -25,7 +26,6 @@ namespace {
 enum : UINT {
     IDS_PRICE_LIST_CAPTION = 22039,
     IDS_PRICE_LIST_COLUMNS = 22221,
-    IDS_NEW_ELEMENT = 22236,
     IDS_LIST_KIND_COLUMNS = 23110,
     IDS_DELETE_PRICE_LIST = 28047,
     IDS_REMOVE_KIND = 28049,
@@ -56,7 +56,7 @@ bool listAllows(long listId, ACL_COMMON_FLAGS flag)
 QString listCaption(long id)
 {
     QString caption = AfxLoadString(IDS_PRICE_LIST_CAPTION);
-    return caption.replace(QLatin1String("%1"), id ? QString::number(id) : AfxLoadString(IDS_NEW_ELEMENT));
+    return caption.replace(QLatin1String("%1"), id ? QString::number(id) : AfxLoadString(IDS_NEW_ID));
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "program/operations/transaction.h"
 #include "data/access/rights.h"
 #include "program/operations/windowhooks.h"
+#include "program/shell/automationerrors.h"
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
@@ -56,7 +57,9 @@ bool JournalSelectElement(long kind, long& id, long root)
 {
     const auto& select = extAreaHook(&CDocumentFactories::selectElement);
     if (!select) {
-        JournalShowError(COleDispatchException(29090, CResources::LoadString(29090).arg(QStringLiteral("SelectElement"))));
+        JournalShowError(
+            COleDispatchException(AUTO_E_UNAVAILABLE,
+                                  CResources::LoadString(AUTO_E_UNAVAILABLE).arg(QStringLiteral("SelectElement"))));
         return false;
     }
     SELECTOR_PARAMS request;
