@@ -144,6 +144,24 @@ enum : UINT {
     ID_INDICATOR_DB = 52208,
 };
 
+// The work area's update hints (UpdateAllViews): the shell sends them, the views of
+// program/workview take them with the record of program/workview/updatehint.h.
+enum : long {
+    HINT_KIND_SWITCHED = 10, // command and title
+    HINT_SELECTION = 11, // every field
+    HINT_FILL_LIST = 12,
+    HINT_WORK_SHOWN = 14,
+    HINT_TREE_PANE = 15, // the tree pane was shown or hidden
+    HINT_TABS_MASK = 17, // value: the new Tabs mask
+    HINT_LIST_COLUMNS = 18,
+    HINT_PANE_HIDING = 19,
+    HINT_DATABASE_CLOSED = 20,
+    HINT_REPAINT = 21,
+    HINT_WEB_ENTERED = 23,
+    HINT_LAYOUT_CHANGING = 24,
+    HINT_SELECTION_CHANGING = 25,
+};
+
 // Timers.
 constexpr UINT IDT_IDLE_GUARD = 26;
 constexpr UINT IDT_SCRIPT = 2603;

@@ -644,7 +644,7 @@ void CMainFrame::SwitchLayout(Layout layout)
         status->setVisible(panels & 0x2);
         showHelpBar(panels & 0x10);
         if (area)
-            area->UpdateAllViews(nullptr, 17);
+            area->UpdateAllViews(nullptr, HINT_TABS_MASK);
         break;
     }
     }
@@ -690,7 +690,7 @@ void CMainFrame::OnWebLayout()
 {
     SwitchLayout(LayoutWeb);
     if (CDocument* doc = GetActiveDocument())
-        doc->UpdateAllViews(nullptr, 23);
+        doc->UpdateAllViews(nullptr, HINT_WEB_ENTERED);
 }
 
 CDynamicHelpBar* CMainFrame::HelpBar()
@@ -833,7 +833,7 @@ LRESULT CMainFrame::OnShowView(WPARAM wParam, LPARAM)
     const QString caption = CResources::LoadString(kViewCaptions[id - ID_VIEW_FIRST]);
     if (CDefaultView* view = defaultView())
         view->ShowElementView(id, caption);
-    area->UpdateAllViews(nullptr, 10);
+    area->UpdateAllViews(nullptr, HINT_KIND_SWITCHED);
     return 0;
 }
 
