@@ -76,6 +76,10 @@ enum : UINT {
     ID_PERIOD_LAST_60 = 30854,
     ID_PERIOD_LAST = 30854,
     ID_MY_COMPANY = 30855,
+    // Carried out by program/admin: the access to every element of the kind the tree shows, and
+    // the common rights (the project window's security menu and bar).
+    ID_ALL_ELEMENTS_ACCESS = 30311,
+    ID_COMMON_RIGHTS = 31084,
     ID_NO_ACTION_BUTTON = 30925,
     ID_SHOW_HELPBAR = 30926,
     ID_PROJECT_WINDOW = 30954,
