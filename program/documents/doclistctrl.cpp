@@ -1,5 +1,6 @@
 #include "program/documents/doclistctrl.h"
 #include "base/foundation/commandids.h"
+#include "base/foundation/elementtype.h"
 #include "base/foundation/messages.h"
 #include "program/documents/docprops.h"
 
@@ -361,7 +362,7 @@ LRESULT CDocListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_ZEM_ELEMCHANGED:
         // A form's name changed: the rows of its documents show it.
-        if (wParam == 14)
+        if (wParam == etForm)
             for (int row = 0; row < Model()->RowCount(); ++row)
                 if (COperation* op = COperationHash::Find(long(Model()->RowAt(row).key));
                     op && op->m_formId == long(lParam))

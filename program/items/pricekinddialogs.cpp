@@ -2,6 +2,7 @@
 
 #include "base/controls/editdots.h"
 #include "base/foundation/commandids.h"
+#include "base/foundation/messages.h"
 #include "base/ui/appdata.h"
 #include "data/values/prices.h"
 #include "platform/ui/cmdtarget.h"
@@ -32,7 +33,6 @@ enum : UINT {
     IDS_KIND_IN_LIST = 28048,
     IDS_DELETE_PRICE_KIND = 28050,
 };
-constexpr long kPriceListsChanged = 29; // the kind the windows' change message names
 constexpr int kBaseKindImage = 24;
 constexpr int kForeignKindImage = 25;
 
@@ -56,7 +56,7 @@ void ShowPriceKindsDialog()
     dlg.m_bSelect = false;
     dlg.DoModal();
     if (dlg.m_bChanged)
-        ItemsBroadcastChanged(kPriceListsChanged, 0);
+        ItemsBroadcastChanged(ELEMCHANGED_PRICE_LISTS, 0);
 }
 
 void RegisterPriceKindsCommand()

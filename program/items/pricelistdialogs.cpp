@@ -1,6 +1,7 @@
 #include "program/items/pricelistdialogs.h"
 
 #include "base/foundation/commandids.h"
+#include "base/foundation/messages.h"
 #include "base/ui/appdata.h"
 #include "data/values/prices.h"
 #include "platform/ui/cmdtarget.h"
@@ -34,7 +35,6 @@ enum : UINT {
     ID_UP = 33236,
     ID_DOWN = 33237,
 };
-constexpr long kPriceListsChanged = 29; // the kind the windows' change message names
 constexpr long kPriceListScriptKind = 30; // AfterCreate's Kind of a price list
 constexpr int kDefaultListImage = 39;
 constexpr int kListImage = 26;
@@ -400,7 +400,7 @@ void ShowPriceListsDialog()
     CPriceListDlg dlg;
     dlg.DoModal();
     if (dlg.m_bChanged)
-        ItemsBroadcastChanged(kPriceListsChanged, 0);
+        ItemsBroadcastChanged(ELEMCHANGED_PRICE_LISTS, 0);
 }
 
 bool SelectPriceList(long& id)

@@ -639,7 +639,9 @@ LRESULT CJournalWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_ZEM_ELEMCHANGED:
-        if (isVisible() && (wParam == 1 || wParam == 2 || wParam == 3 || wParam == 14 || wParam == 27))
+        if (isVisible()
+            && (wParam == etAccount || wParam == etAgent || wParam == etEntity || wParam == etForm
+                || wParam == ELEMCHANGED_UNITS))
             update();
         return 0;
     case WM_ZEM_SETTINGCHANGE:
