@@ -101,7 +101,6 @@ set(ZEM_UNITY_ALONE
   program/documents/binderwindow.cpp
   program/documents/docbinders.cpp
   program/documents/doclistctrl.cpp
-  program/documents/elementfind.cpp
   program/documents/elementtree.cpp
   program/documents/tests/doclist_test.cpp
   program/items/accountsheet.h

@@ -766,7 +766,7 @@ void CDialogDoc::SetWidth(LONG value)
         return;
     m_undo.RecordDialog(CDialogUndo::Size, this);
     m_size.setWidth(int(value));
-    UpdateAllViews(nullptr, 5);
+    UpdateAllViews(nullptr, HintSize);
     SetModified(true);
 }
 
@@ -784,7 +784,7 @@ void CDialogDoc::SetHeight(LONG value)
         return;
     m_undo.RecordDialog(CDialogUndo::Size, this);
     m_size.setHeight(int(value));
-    UpdateAllViews(nullptr, 5);
+    UpdateAllViews(nullptr, HintSize);
     SetModified(true);
 }
 
@@ -796,7 +796,7 @@ void CDialogDoc::SetFontName(const QString& name)
         return;
     m_undo.RecordDialog(CDialogUndo::Font, this);
     m_strFontName = name;
-    UpdateAllViews(nullptr, 2);
+    UpdateAllViews(nullptr, HintFont);
     SetModified(true);
 }
 
@@ -808,7 +808,7 @@ void CDialogDoc::SetFontSize(LONG size)
         return;
     m_undo.RecordDialog(CDialogUndo::Font, this);
     m_nFontSize = int(size);
-    UpdateAllViews(nullptr, 2);
+    UpdateAllViews(nullptr, HintFont);
     SetModified(true);
 }
 

@@ -24,9 +24,6 @@ enum : UINT {
     ID_FORMAT_CELLS = 34034,
     ID_BUTTON_DESIGN = 34044,
     ID_FONT_DIALOG = 34053,
-    ID_PICTURE_INSERT = 34062,
-    ID_PICTURE_DELETE = 34063,
-    ID_PICTURE_PROPERTIES = 34064,
 };
 
 // The lines each border command draws or clears.
@@ -62,7 +59,7 @@ BOOL CSheetView::OnCellCommand(UINT nID, int nCode, void* pExtra)
         } else if (nID >= ID_ALIGN_FIRST && nID <= ID_ALIGN_LAST) {
             ui->Enable(!IsEditing());
             const CCell6* cell = page->GetCell(topLeft.x(), topLeft.y());
-            ui->SetCheck(cell ? cell->CheckAlign(int(nID - 33109)) : nID == ID_ALIGN_FIRST);
+            ui->SetCheck(cell ? cell->CheckAlign(int(nID - ID_ALIGN_FIRST + 1)) : nID == ID_ALIGN_FIRST);
         } else if (nID == ID_BUTTON_DESIGN) {
             ui->Enable(doc->m_bEditMode);
             ui->SetCheck(m_bButtonDesign ? 1 : 0);
@@ -101,7 +98,7 @@ BOOL CSheetView::OnCellCommand(UINT nID, int nCode, void* pExtra)
             for (int c = rect.left(); c <= rect.right(); ++c)
                 page->GetCellGrow(QPoint(c, r))->SetTextEffects(effects, bit, doc);
     } else if (nID >= ID_ALIGN_FIRST && nID <= ID_ALIGN_LAST) {
-        page->SetAlign(rect, int(nID - 33109));
+        page->SetAlign(rect, int(nID - ID_ALIGN_FIRST + 1));
     } else if (nID == ID_FILL) {
         page->SetBkColor(rect, app->m_crFill, true);
     } else if (nID == ID_TEXT) {

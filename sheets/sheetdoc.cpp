@@ -543,7 +543,7 @@ bool CSheetDoc::SaveModified()
         return true;
     if (CSheetFrame* frame = GetSheetFrame(); frame && frame->m_hWnd)
         frame->m_hWnd->raise();
-    QString text = AfxLoadString(45806);
+    QString text = AfxLoadString(IDS_SAVE_CHANGES_TO);
     if (text.isEmpty())
         text = QStringLiteral("Сохранить изменения в %1?");
     const int answer = AfxMessageBox(text.arg(GetTitle()), MB_YESNOCANCEL | MB_ICONQUESTION);

@@ -44,6 +44,11 @@ enum : UINT {
     ID_SHEET_SCRIPT = 34021,
     ID_SHEET_GOTO_ERROR = 34051,
     ID_SHEET_SAVE_COMPILED = 34059,
+    // Their prompts name the dialogs they open too.
+    ID_PAGE_SETUP = 34052,
+    ID_PICTURE_INSERT = 34062,
+    ID_PICTURE_DELETE = 34063,
+    ID_PICTURE_PROPERTIES = 34064,
     // The script editor's "run in document": back from the editor to the book.
     ID_SHEET_FROM_EDITOR = 33255,
     ID_FILE_CLOSE = 57602,
@@ -84,6 +89,7 @@ enum : UINT {
     IDS_SHEET_PROCFAIL = 10206,
     IDS_SHEET_PAGECAPTION = 42002,
     IDS_SHEET_REMOVEPAGE = 45801,
+    IDS_SHEET_BAD_CELL = 45802, // a cell address that does not parse
     IDS_SHEET_NOTFOUND = 45803,
     IDS_SHEET_SCRIPT_CHANGED = 45804,
     IDS_SHEET_READONLY = 45805,

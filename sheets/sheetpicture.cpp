@@ -244,7 +244,7 @@ bool CSheetInsertPicDlg::DoModal(CWnd* parent)
 {
     QDialog dialog(parent ? parent->m_hWnd : nullptr);
     dialog.setObjectName(QStringLiteral("SheetPictureDialog"));
-    dialog.setWindowTitle(AfxLoadString(m_bExisting ? 34064 : 34062).section(u'\n', 1, 1));
+    dialog.setWindowTitle(AfxLoadString(m_bExisting ? ID_PICTURE_PROPERTIES : ID_PICTURE_INSERT).section(u'\n', 1, 1));
     auto* form = new QFormLayout(&dialog);
     auto* path = new QLineEdit(m_strPath, &dialog);
     path->setObjectName(QStringLiteral("path"));

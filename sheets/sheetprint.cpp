@@ -269,7 +269,7 @@ QString PrintTitlesText(const CSheetPage& page)
 bool CSheetPageSetup::Browse(QWidget* parent, const QString& titles)
 {
     QDialog dialog(parent);
-    dialog.setWindowTitle(AfxLoadString(34052).section(u'\n', 1, 1));
+    dialog.setWindowTitle(AfxLoadString(ID_PAGE_SETUP).section(u'\n', 1, 1));
     auto* form = new QFormLayout(&dialog);
     const auto spin = [&](int value) {
         auto* box = new QSpinBox(&dialog);

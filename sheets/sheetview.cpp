@@ -228,7 +228,7 @@ bool CSheetView::GoToCellName(const QString& name)
     CSheetPage* page = GetPage();
     QPoint cell;
     if (!page || !ParseCellName(name, page->m_nColumns, page->m_nRows, cell)) {
-        AfxMessageBox(45802, MB_OK | MB_ICONWARNING);
+        AfxMessageBox(IDS_SHEET_BAD_CELL, MB_OK | MB_ICONWARNING);
         return false;
     }
     MoveCurrentCell(cell.x(), cell.y(), false);

@@ -70,8 +70,18 @@ enum AddInDispId : DISPID {
 // The flag of an administration add-in (its DllGetAddInFlags).
 inline constexpr DWORD ADDIN_ADMINISTRATION = 0x40000;
 
-// The command sent to the add-ins when one of them asked to end the add-ins dialog.
+// The commands the program sends to the add-ins (DoCommand, DoCommand2). The add-in that
+// takes one answers it; the numbers are the add-ins' own and never change.
+// Sent when one of them asked to end the add-ins dialog.
 inline constexpr LONG ADDIN_CMD_AFTER_REGISTER = 56100;
+// The project window's security menu: check the database's security, users and groups, roles,
+// the security log.
+inline constexpr LONG ADDIN_CMD_SECURITY = 56333;
+inline constexpr LONG ADDIN_CMD_USERS = 56336;
+inline constexpr LONG ADDIN_CMD_ROLES = 56337;
+inline constexpr LONG ADDIN_CMD_SECURITY_LOG = 56338;
+// DoCommand2: let the user choose a user or group of the book (the access page's Add).
+inline constexpr LONG ADDIN_CMD_CHOOSE_USER = 56555;
 
 class CAddInsManager {
 public:

@@ -22,8 +22,6 @@ class QLineEdit;
 constexpr WPARAM kDateComboTag = 0x5A44434Fu;
 // "Неправильная дата. Введите дату в виде дд/мм/гггг."
 constexpr UINT IDS_BAD_DATE = 45000;
-// A date and time that cannot be read.
-constexpr UINT AFX_IDP_PARSE_DATETIME = 61720;
 
 // The edit part: filters typed characters and hands the calendar keys to the combo.
 class CComboEdit : public CWnd {

@@ -10,8 +10,6 @@ class CDataExchange;
 class QRubberBand;
 
 constexpr int kDlgSplitId = 53235;
-// An amount that cannot be read.
-constexpr UINT AFX_IDP_PARSE_CURRENCY = 61721;
 
 class CDlgSplitCtrl : public CCustomCtrl {
 public:

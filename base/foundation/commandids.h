@@ -3,7 +3,7 @@
 // name: the buttons of list dialogs and pages with a button bar, an item's properties, the
 // refresh of what a window shows, the edit commands and the file commands of a window with its
 // own document. A window that handles one of them uses this name, whatever the command does
-// there (the delete of a list, the reload of a grid).
+// there (the delete of a list, the reload of a grid). Then the strings those windows share.
 
 #include "platform/core/types.h"
 
@@ -30,4 +30,9 @@ enum : UINT {
     ID_FILE_PRINT = 57607,
     ID_FILE_PRINT_DIRECT = 57608,
     ID_FILE_PRINT_PREVIEW = 57609,
+};
+
+// Strings that windows of every library share.
+enum : UINT {
+    IDS_SAVE_CHANGES_TO = 45806, // "Save changes to %1?": a window closing its changed document
 };

@@ -30,7 +30,8 @@ enum : UINT {
     WM_ZEM_SETTINGCHANGE = 0x49D,
     // Sent or posted to a script editor frame (wParam an EditorGoto code).
     WM_VBEDIT_GOTO = 0x49E,
-    // Broadcast: an element was renamed or changed (wParam its ElementType, lParam its id).
+    // Broadcast: an element was renamed or changed (wParam its ElementType or an ElemChanged
+    // code, lParam its id).
     WM_ZEM_ELEMCHANGED = 0x49F,
     // To a format page's sheet: the page's choices are to be applied.
     WM_FORMAT_PAGE_APPLY = 0x4A0,
@@ -82,6 +83,13 @@ enum SettingChange {
     SETTING_DOCUMENT = 7, // lParam the document shown again
     SETTING_KIND_REFRESH = 8, // lParam the element kind to read again
     SETTING_DOCUMENT_TEXTS = 9, // the display texts of documents (the formats)
+};
+
+// wParam of WM_ZEM_ELEMCHANGED: the ElementType of the element (etForm for a form or another
+// project item), or one of these for what the tree does not show.
+enum ElemChanged {
+    ELEMCHANGED_UNITS = 27, // a unit (lParam the unit, or 0 when the list changed)
+    ELEMCHANGED_PRICE_LISTS = 29, // the price lists or price kinds (lParam 0)
 };
 
 // wParam of WM_ZEM_DOCSCHANGED.

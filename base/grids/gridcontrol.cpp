@@ -854,7 +854,7 @@ void CGridControl::RefuseDateText(const QString& kept)
 {
     m_wndEdit.SetText(kept);
     m_wndEdit.SetModify(false);
-    AfxMessageBox(IDS_GRID_BAD_DATE, MB_OK | MB_ICONWARNING);
+    AfxMessageBox(AFX_IDP_PARSE_DATETIME, MB_OK | MB_ICONWARNING);
 }
 
 void CGridControl::PositionEditor(QPoint pt, bool show)

@@ -29,9 +29,6 @@ class QPainter;
 class QAbstractScrollArea;
 class CGridView;
 
-// The message shown when a typed date cannot be read ("Enter a valid date").
-constexpr UINT IDS_GRID_BAD_DATE = 61720;
-
 enum GridAlignType { gaLeft = 0, gaRight = 1, gaCenter = 2 };
 
 enum GridCellType {

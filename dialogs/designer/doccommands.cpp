@@ -2,6 +2,7 @@
 // snapping and locking, auto-size, compiling, the program in the script editor and saving.
 #include "dialogs/dialogdoc.h"
 
+#include "base/foundation/commandids.h"
 #include "base/foundation/messages.h"
 #include "base/properties/propertylist.h"
 #include "base/scripteditor/vbeditdoc.h"
@@ -172,7 +173,7 @@ bool CDialogDoc::SaveModified()
         return true;
     if (CDialogView* view = designerViewOf(this); view && view->GetParentFrame() && view->GetParentFrame()->m_hWnd)
         view->GetParentFrame()->m_hWnd->raise();
-    QString text = AfxLoadString(45806);
+    QString text = AfxLoadString(IDS_SAVE_CHANGES_TO);
     if (text.isEmpty())
         text = QStringLiteral("Сохранить изменения в %1?");
     const int answer = AfxMessageBox(text.arg(GetTitle()), MB_YESNOCANCEL | MB_ICONQUESTION);

@@ -482,7 +482,7 @@ void CDialogItem::SetName(const QString& name)
         }
         m_strName = name;
         MarkModified();
-        m_pDoc->UpdateAllViews(nullptr, 6);
+        m_pDoc->UpdateAllViews(nullptr, CDialogDoc::HintRenamed);
         return;
     }
     m_strName = name;

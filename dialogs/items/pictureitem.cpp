@@ -241,7 +241,7 @@ void CDlgPicture::SetPicture(IDispatch* picture)
     MarkModified();
     applyPicture();
     if (m_pDoc)
-        m_pDoc->UpdateAllViews(nullptr, 0);
+        m_pDoc->UpdateAllViews(nullptr, CDialogDoc::HintRedraw);
 }
 
 bool CDlgPicture::GetSunken()

@@ -199,7 +199,7 @@ void CDlgTab::setDesignPageHidden(bool hidden)
 void CDlgTab::redrawViews()
 {
     if (m_pDoc)
-        m_pDoc->UpdateAllViews(nullptr, 4);
+        m_pDoc->UpdateAllViews(nullptr, CDialogDoc::HintRedrawAll);
 }
 
 void CDlgTab::SelectDesignPage(int page)

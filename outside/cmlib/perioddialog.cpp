@@ -58,8 +58,8 @@ public:
         form->addRow(labels.value(4), m_from);
         form->addRow(labels.value(5), m_to);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        buttons->button(QDialogButtonBox::Ok)->setText(CResources::LoadString(61441));
-        buttons->button(QDialogButtonBox::Cancel)->setText(CResources::LoadString(61442));
+        buttons->button(QDialogButtonBox::Ok)->setText(CResources::LoadString(IDS_BTN_OK));
+        buttons->button(QDialogButtonBox::Cancel)->setText(CResources::LoadString(IDS_BTN_CANCEL));
         form->addRow(buttons);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

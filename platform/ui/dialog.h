@@ -94,8 +94,4 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& control);
 void DDV_MaxChars(CDataExchange* pDX, const QString& value, int nChars);
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
 
-// String ids of the data-exchange messages (language library).
-constexpr UINT AFX_IDP_PARSE_INT = 0xF110;
-constexpr UINT AFX_IDP_PARSE_REAL = 0xF111;
-constexpr UINT AFX_IDP_PARSE_INT_RANGE = 0xF112;
-constexpr UINT AFX_IDP_PARSE_STRING_SIZE = 0xF114;
+// The data-exchange messages' string ids (AFX_IDP_PARSE_...) are in platform/ui/wintypes.h.

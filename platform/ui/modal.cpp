@@ -80,7 +80,8 @@ std::vector<ButtonSpec> buttonsFor(UINT type)
 // Our own captions for the buttons, from the language library when it has them.
 QString buttonText(int result)
 {
-    static const UINT ids[] = {0, 61441, 61442, 61443, 61444, 61445, 61446, 61447};
+    static const UINT ids[] = {0,           IDS_BTN_OK, IDS_BTN_CANCEL, IDS_BTN_ABORT, IDS_BTN_RETRY, IDS_BTN_IGNORE,
+                               IDS_BTN_YES, IDS_BTN_NO};
     if (result > 0 && result < 8) {
         QString s = AfxLoadString(ids[result]);
         if (!s.isEmpty())

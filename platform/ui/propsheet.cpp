@@ -235,15 +235,15 @@ void CPropertySheet::BuildWindow()
     const bool wizard = IsWizard();
     const bool help = (m_psh.dwFlags & PSH_HASHELP) != 0;
     std::vector<ButtonDef> buttons =
-        wizard ? std::vector<ButtonDef>{{ID_WIZBACK, 61451, "< Back", true},
-                                        {ID_WIZNEXT, 61452, "Next >", true},
-                                        {ID_WIZFINISH, 61453, "Finish", false},
-                                        {IDCANCEL, 61442, "Cancel", true},
-                                        {IDHELP, 61454, "Help", help}}
-               : std::vector<ButtonDef>{{IDOK, 61441, "OK", true},
-                                        {IDCANCEL, 61442, "Cancel", true},
-                                        {ID_APPLY_NOW, 61455, "Apply", !(m_psh.dwFlags & PSH_NOAPPLYNOW)},
-                                        {IDHELP, 61454, "Help", help}};
+        wizard ? std::vector<ButtonDef>{{ID_WIZBACK, IDS_BTN_BACK, "< Back", true},
+                                        {ID_WIZNEXT, IDS_BTN_NEXT, "Next >", true},
+                                        {ID_WIZFINISH, IDS_BTN_FINISH, "Finish", false},
+                                        {IDCANCEL, IDS_BTN_CANCEL, "Cancel", true},
+                                        {IDHELP, IDS_BTN_HELP, "Help", help}}
+               : std::vector<ButtonDef>{{IDOK, IDS_BTN_OK, "OK", true},
+                                        {IDCANCEL, IDS_BTN_CANCEL, "Cancel", true},
+                                        {ID_APPLY_NOW, IDS_BTN_APPLY, "Apply", !(m_psh.dwFlags & PSH_NOAPPLYNOW)},
+                                        {IDHELP, IDS_BTN_HELP, "Help", help}};
     const int bw = m_units.toPixelsX(50), bh = m_units.toPixelsY(14);
     for (const ButtonDef& s : buttons) {
         QString text = AfxLoadString(s.textId);

@@ -118,6 +118,31 @@ constexpr UINT ID_DEFAULT_HELP = 57671;
 constexpr UINT AFX_IDS_IDLEMESSAGE = 57345;
 constexpr UINT AFX_IDW_STATUS_BAR = 0xE801;
 
+// String ids of the language library that the platform's own windows and checks show.
+// The captions of the standard buttons: message boxes, property sheets, wizards and the plain
+// dialogs of the outside libraries.
+enum : UINT {
+    IDS_BTN_OK = 61441,
+    IDS_BTN_CANCEL = 61442,
+    IDS_BTN_ABORT = 61443,
+    IDS_BTN_RETRY = 61444,
+    IDS_BTN_IGNORE = 61445,
+    IDS_BTN_YES = 61446,
+    IDS_BTN_NO = 61447,
+    IDS_BTN_BACK = 61451,
+    IDS_BTN_NEXT = 61452,
+    IDS_BTN_FINISH = 61453,
+    IDS_BTN_HELP = 61454,
+    IDS_BTN_APPLY = 61455,
+};
+// The messages of a value that does not parse (data exchange, the date and amount controls).
+constexpr UINT AFX_IDP_PARSE_INT = 0xF110; // 61712
+constexpr UINT AFX_IDP_PARSE_REAL = 0xF111; // 61713
+constexpr UINT AFX_IDP_PARSE_INT_RANGE = 0xF112; // 61714
+constexpr UINT AFX_IDP_PARSE_STRING_SIZE = 0xF114; // 61716
+constexpr UINT AFX_IDP_PARSE_DATETIME = 0xF118; // 61720
+constexpr UINT AFX_IDP_PARSE_CURRENCY = 0xF119; // 61721
+
 // Message boxes.
 constexpr UINT MB_OK = 0x0000;
 constexpr UINT MB_OKCANCEL = 0x0001;

@@ -11,6 +11,7 @@
 #include "program/accounts/changerights.h"
 #include "program/accounts/currency.h"
 #include "program/accounts/ratekinds.h"
+#include "program/shell/ids.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -24,7 +25,6 @@ enum : UINT {
     IDS_RATE_KIND_COLUMNS = 22221,
     IDS_RATE_COLUMNS = 22225,
     IDS_RATE_PERIODS = 22280,
-    IDS_NEW_ELEMENT = 22236,
     IDS_RATE_DATE_INVALID = 28014,
     IDS_RATE_VALUE_INVALID = 28015,
     IDS_RATE_KIND_NAME_EMPTY = 28017,
@@ -301,7 +301,7 @@ BOOL CRateSingleDialog::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
     QString title = GetWindowText();
-    SetWindowText(title.replace(QLatin1String("%1"), m_nID ? QString::number(m_nID) : AfxLoadString(IDS_NEW_ELEMENT)));
+    SetWindowText(title.replace(QLatin1String("%1"), m_nID ? QString::number(m_nID) : AfxLoadString(IDS_NEW_ID)));
     // The default kind stays the default until another kind takes its place.
     if (m_bDefault)
         if (CWnd* box = GetDlgItem(IDC_RATE_KIND_DEFAULT))

@@ -188,7 +188,7 @@ void CAclPropertyPage::OnAdd()
     if (!extIsAdminMode())
         return;
     COleVariant out;
-    if (CAddInsManager::DoCommand2(ID_ADDIN_CHOOSE_USER, COleVariant(), out) != 2)
+    if (CAddInsManager::DoCommand2(ADDIN_CMD_CHOOSE_USER, COleVariant(), out) != 2)
         return;
     const QString text = out.vt == VT_BSTR ? out.ToString() : QString();
     if (!text.isEmpty())

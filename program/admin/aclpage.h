@@ -19,7 +19,6 @@ enum : UINT {
     IDC_ACL_EXPLORE = 11018,
     IDS_ACL_USER_COLUMNS = 23103,
     IDS_ACL_REMOVE_ASK = 28129,
-    ID_ADDIN_CHOOSE_USER = 56555,
 };
 
 class CAclPropertyPage : public CHCPropertyPage {

@@ -29,24 +29,25 @@ void RegisterAdminCommands()
     extRegisterShellCommand(ID_DB_INFO, {ShowDatabaseInfo, whileOpen});
     extRegisterShellCommand(ID_DB_PROPERTIES, {ShowDatabaseProperties, whileOpen});
     extRegisterShellCommand(ID_MENU_ACTIONS_DIALOG, {&CMenuActionsDlg::ShowDialog, whileOpen});
-    extRegisterShellCommand(30855, {ChooseMyCompany, whileOpen});
+    extRegisterShellCommand(ID_MY_COMPANY, {ChooseMyCompany, whileOpen});
     // Access to all elements of the kind the tree shows: administrators in design mode, as the
     // element sheets' access pages.
-    extRegisterShellCommand(30311, {[] {
-                                        if (CMainFrame* frame = extGetMainFrame())
-                                            ShowAllElementsAccess(ElementCommandToType(frame->GetCurrentView()));
-                                    },
-                                    [whileOpen](CCmdUI* ui) {
-                                        whileOpen(ui);
-                                        if (!extIsAdminMode() || !extGetAppData()->m_bDesignMode)
-                                            ui->Enable(FALSE);
-                                    }});
+    extRegisterShellCommand(ID_ALL_ELEMENTS_ACCESS,
+                            {[] {
+                                 if (CMainFrame* frame = extGetMainFrame())
+                                     ShowAllElementsAccess(ElementCommandToType(frame->GetCurrentView()));
+                             },
+                             [whileOpen](CCmdUI* ui) {
+                                 whileOpen(ui);
+                                 if (!extIsAdminMode() || !extGetAppData()->m_bDesignMode)
+                                     ui->Enable(FALSE);
+                             }});
     // The common rights sheet of the project window, for administrators in design mode.
-    extRegisterShellCommand(31084, {ShowCommonRights, [whileOpen](CCmdUI* ui) {
-                                        whileOpen(ui);
-                                        if (!IsAclPageEnabled())
-                                            ui->Enable(FALSE);
-                                    }});
+    extRegisterShellCommand(ID_COMMON_RIGHTS, {ShowCommonRights, [whileOpen](CCmdUI* ui) {
+                                                   whileOpen(ui);
+                                                   if (!IsAclPageEnabled())
+                                                       ui->Enable(FALSE);
+                                               }});
     CWorkArea::ConfigUpdatesHook() = [] { RunConfigUpdates(); };
     CElementSheet::AccessPageHook() = [](ElementType kind, long id, const QString& name,
                                          const CAclCheckRights&) -> std::unique_ptr<CPropertyPage> {

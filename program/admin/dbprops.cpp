@@ -14,6 +14,7 @@
 #include "program/accounts/selectaccounts.h"
 #include "program/items/changerights.h"
 #include "program/items/databasevalues.h"
+#include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
@@ -239,7 +240,7 @@ bool CDBGenericPage::Save()
         if (!p.SetDefaultPlan(plan))
             return false;
         if (CWorkArea* area = extGetWorkArea())
-            area->UpdateAllViews(nullptr, 21);
+            area->UpdateAllViews(nullptr, HINT_REPAINT);
     }
     return true;
 }

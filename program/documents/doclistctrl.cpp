@@ -1,5 +1,6 @@
 #include "program/documents/doclistctrl.h"
 #include "base/foundation/commandids.h"
+#include "base/foundation/elementtype.h"
 #include "base/foundation/messages.h"
 #include "program/documents/docprops.h"
 
@@ -127,7 +128,7 @@ ON_COMMAND(ID_DOC_DELETE, OnDelete)
 ON_COMMAND(ID_EDIT_CLEAR, OnDelete)
 ON_COMMAND(ID_DOC_LINK_MAP, OnLinkMap)
 ON_COMMAND(ID_DOC_EMPTY_TRASH, OnEmptyTrash)
-ON_COMMAND(ID_DOC_RESTORE, OnRestore)
+ON_COMMAND(ID_TRASH_RESTORE, OnRestore)
 ON_COMMAND(ID_DOC_BINDERS, OnBinders)
 ON_COMMAND(ID_REFRESH, OnReload)
 ON_COMMAND(ID_DOC_TO_FAVORITES, OnAddToFavorites)
@@ -145,7 +146,7 @@ ON_UPDATE_COMMAND_UI(ID_DOC_NEW_FROM_TEMPLATE, OnUpdateCreate)
 ON_UPDATE_COMMAND_UI(ID_DOC_SHOW_OPERATIONS, OnUpdateShowOperations)
 ON_UPDATE_COMMAND_UI(ID_DOC_DELETE, OnUpdateSomeSelected)
 ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR, OnUpdateSomeSelected)
-ON_UPDATE_COMMAND_UI(ID_DOC_RESTORE, OnUpdateRestore)
+ON_UPDATE_COMMAND_UI(ID_TRASH_RESTORE, OnUpdateRestore)
 ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdatePaste)
 ON_UPDATE_COMMAND_UI(ID_DOC_EMPTY_TRASH, OnUpdateAlways)
 ON_UPDATE_COMMAND_UI(ID_REFRESH, OnUpdateAlways)
@@ -358,7 +359,7 @@ LRESULT CDocListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_ZEM_ELEMCHANGED:
         // A form's name changed: the rows of its documents show it.
-        if (wParam == 14)
+        if (wParam == etForm)
             for (int row = 0; row < Model()->RowCount(); ++row)
                 if (COperation* op = COperationHash::Find(long(Model()->RowAt(row).key));
                     op && op->m_formId == long(lParam))

@@ -11,6 +11,7 @@
 #include "program/documents/finddocdialog.h"
 #include "program/documents/selector.h"
 #include "program/operations/operationcache.h"
+#include "program/shell/ids.h"
 #include "program/shell/workarea.h"
 
 #include <QComboBox>
@@ -27,8 +28,9 @@ struct KindRow {
     int topImage;
 };
 constexpr KindRow kKinds[] = {
-    {etFolder, 22200, 0}, {etAccount, 22202, 1}, {etAgent, 22203, 2},    {etEntity, 22204, 3},
-    {etMisc, 22205, 4},   {etBinder, 22206, 6},  {etTemplate, 22207, 5},
+    {etFolder, IDS_KIND_FOLDERS, 0},     {etAccount, IDS_KIND_ACCOUNTS, 1}, {etAgent, IDS_KIND_AGENTS, 2},
+    {etEntity, IDS_KIND_ENTITIES, 3},    {etMisc, IDS_KIND_MISC, 4},        {etBinder, IDS_KIND_BINDERS, 6},
+    {etTemplate, IDS_KIND_TEMPLATES, 5},
 };
 // The columns of the list: the document list's name, date, number and sum.
 constexpr int kShownColumns[] = {2, 1, 4, 6};

@@ -7,6 +7,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/documents/finddocdialog.h"
+#include "program/documents/selector.h"
 #include "program/shell/node.h"
 
 #include <QComboBox>
@@ -14,16 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
-
-namespace {
-
-constexpr int kFieldIds[3] = {IDC_FIND_FIELD_1, IDC_FIND_FIELD_2, IDC_FIND_FIELD_3};
-constexpr int kOperatorIds[3] = {IDC_FIND_OPERATOR_1, IDC_FIND_OPERATOR_2, IDC_FIND_OPERATOR_3};
-constexpr int kLabelIds[3] = {IDC_FIND_LABEL_1, IDC_FIND_LABEL_2, IDC_FIND_LABEL_3};
-constexpr int kValueIds[3] = {IDC_FIND_VALUE_1, IDC_FIND_VALUE_2, IDC_FIND_VALUE_3};
-constexpr WPARAM kPathMark = 26031999;
-
-} // namespace
 
 BEGIN_MESSAGE_MAP(CFindDialog, CHCDialog)
 ON_BN_CLICKED(IDC_FIND_MORE, OnMoreRows)
@@ -66,12 +57,12 @@ QTreeWidget* CFindDialog::list() const
 
 QComboBox* CFindDialog::fieldCombo(int row) const
 {
-    return qobject_cast<QComboBox*>(GetDlgItemWidget(kFieldIds[row]));
+    return qobject_cast<QComboBox*>(GetDlgItemWidget(kFindFieldIds[row]));
 }
 
 QComboBox* CFindDialog::operatorCombo(int row) const
 {
-    return qobject_cast<QComboBox*>(GetDlgItemWidget(kOperatorIds[row]));
+    return qobject_cast<QComboBox*>(GetDlgItemWidget(kFindOperatorIds[row]));
 }
 
 BOOL CFindDialog::OnInitDialog()
@@ -94,7 +85,7 @@ BOOL CFindDialog::OnInitDialog()
     QObject::connect(l, &QTreeWidget::itemSelectionChanged, l, [this] { updateButtons(); });
     showResults(false);
     showRows(0);
-    GetDlgItemWidget(kValueIds[0])->setFocus();
+    GetDlgItemWidget(kFindValueIds[0])->setFocus();
     return FALSE;
 }
 
@@ -104,14 +95,14 @@ void CFindDialog::SetCondition(int row, int field, int comparison, const QString
         showRows(row);
     fieldCombo(row)->setCurrentIndex(field);
     operatorCombo(row)->setCurrentIndex(comparison);
-    qobject_cast<QLineEdit*>(GetDlgItemWidget(kValueIds[row]))->setText(value);
+    qobject_cast<QLineEdit*>(GetDlgItemWidget(kFindValueIds[row]))->setText(value);
 }
 
 void CFindDialog::showRows(int extra)
 {
     m_extraRows = extra;
     for (int r = 1; r < 3; ++r)
-        for (int id : {kLabelIds[r], kFieldIds[r], kOperatorIds[r], kValueIds[r]})
+        for (int id : {kFindLabelIds[r], kFindFieldIds[r], kFindOperatorIds[r], kFindValueIds[r]})
             GetDlgItemWidget(id)->setVisible(r <= extra);
     updateButtons();
 }
@@ -131,7 +122,7 @@ void CFindDialog::showResults(bool on)
 {
     m_results = on;
     for (int r = 0; r < 3; ++r)
-        for (int id : {kLabelIds[r], kFieldIds[r], kOperatorIds[r], kValueIds[r]})
+        for (int id : {kFindLabelIds[r], kFindFieldIds[r], kFindOperatorIds[r], kFindValueIds[r]})
             GetDlgItemWidget(id)->setVisible(!on && r <= m_extraRows);
     for (int id : {int(IDC_FIND_MORE), int(IDC_FIND_FEWER), int(IDC_FIND_RUN)})
         GetDlgItemWidget(id)->setVisible(!on);
@@ -179,7 +170,7 @@ void CFindDialog::OnFind()
 {
     m_finder.Criteria.clear();
     for (int r = 0; r <= m_extraRows; ++r) {
-        const QString value = qobject_cast<QLineEdit*>(GetDlgItemWidget(kValueIds[r]))->text();
+        const QString value = qobject_cast<QLineEdit*>(GetDlgItemWidget(kFindValueIds[r]))->text();
         if (value.isEmpty() || fieldCombo(r)->currentIndex() < 0 || operatorCombo(r)->currentIndex() < 0)
             continue;
         CElementFinder::FindCriteria c;
@@ -253,7 +244,7 @@ void CFindDialog::OnGoTo()
         return;
     CTreePath path;
     if (iDBCollectPath(id, ElementType(m_finder.Kind), path))
-        m_owner->SendMessage(WM_ZEM_SELECTPATH, kPathMark, reinterpret_cast<LPARAM>(&path));
+        m_owner->SendMessage(WM_ZEM_SELECTPATH, kSelectPathMark, reinterpret_cast<LPARAM>(&path));
 }
 
 void BrowseElements(long kind, long analyticNo)

@@ -3,6 +3,7 @@
 #include "base/ui/appdata.h"
 #include "data/documents/favorites.h"
 #include "platform/ui/resources.h"
+#include "program/shell/ids.h"
 
 #include <QPushButton>
 #include <QTreeWidget>
@@ -20,7 +21,7 @@ BOOL CAddToFavoritesDocDialog::OnInitDialog()
     folders->setHeaderHidden(true);
     const int image = m_kind == 0 ? 12 : 97;
     const QIcon icon = extGetAppData()->GetTreeImageList().ExtractIcon(image);
-    auto* root = new QTreeWidgetItem(folders, {CResources::LoadString(m_kind == 0 ? 22201 : 22255)});
+    auto* root = new QTreeWidgetItem(folders, {CResources::LoadString(m_kind == 0 ? IDS_DOCUMENTS : IDS_REPORTS)});
     root->setIcon(0, icon);
     root->setData(0, Qt::UserRole, qlonglong(0));
     struct Rows : DBC_FAVORITES_QUERY {

@@ -34,10 +34,6 @@
 
 namespace {
 
-constexpr int kFieldIds[3] = {IDC_FIND_FIELD_1, IDC_FIND_FIELD_2, IDC_FIND_FIELD_3};
-constexpr int kOperatorIds[3] = {IDC_FIND_OPERATOR_1, IDC_FIND_OPERATOR_2, IDC_FIND_OPERATOR_3};
-constexpr int kLabelIds[3] = {IDC_FIND_LABEL_1, IDC_FIND_LABEL_2, IDC_FIND_LABEL_3};
-constexpr int kValueIds[3] = {IDC_FIND_VALUE_1, IDC_FIND_VALUE_2, IDC_FIND_VALUE_3};
 constexpr int kColumnCaptions[5] = {23145, 23146, 23156, 23154, 23157};
 constexpr int kMaxListed = 100;
 constexpr int kIdRole = Qt::UserRole;
@@ -147,19 +143,19 @@ QTreeWidget* CFindDocDialog::list() const
 
 QComboBox* CFindDocDialog::fieldCombo(int row) const
 {
-    return qobject_cast<QComboBox*>(GetDlgItemWidget(kFieldIds[row]));
+    return qobject_cast<QComboBox*>(GetDlgItemWidget(kFindFieldIds[row]));
 }
 
 QComboBox* CFindDocDialog::operatorCombo(int row) const
 {
-    return qobject_cast<QComboBox*>(GetDlgItemWidget(kOperatorIds[row]));
+    return qobject_cast<QComboBox*>(GetDlgItemWidget(kFindOperatorIds[row]));
 }
 
 BOOL CFindDocDialog::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
     for (int r = 0; r < 3; ++r) {
-        m_values[size_t(r)].SubclassDlgItem(kValueIds[r], this);
+        m_values[size_t(r)].SubclassDlgItem(kFindValueIds[r], this);
         m_values[size_t(r)].DisableDot();
         QComboBox* fields = fieldCombo(r);
         fields->addItem(QString(), -1);
@@ -184,7 +180,7 @@ BOOL CFindDocDialog::OnInitDialog()
     QObject::connect(l, &QTreeWidget::itemSelectionChanged, l, [this] { updateButtons(); });
     showResults(false);
     showRows(0);
-    GetDlgItemWidget(kValueIds[0])->setFocus();
+    GetDlgItemWidget(kFindValueIds[0])->setFocus();
     return FALSE;
 }
 
@@ -283,7 +279,7 @@ void CFindDocDialog::showRows(int extra)
 {
     m_extraRows = extra;
     for (int r = 1; r < 3; ++r)
-        for (int id : {kLabelIds[r], kFieldIds[r], kOperatorIds[r], kValueIds[r]})
+        for (int id : {kFindLabelIds[r], kFindFieldIds[r], kFindOperatorIds[r], kFindValueIds[r]})
             GetDlgItemWidget(id)->setVisible(r <= extra);
     setHeight(kHeights[extra], kHeights[extra] - 19);
     updateButtons();
@@ -298,7 +294,7 @@ void CFindDocDialog::OnMoreRows()
 void CFindDocDialog::OnOneRow()
 {
     showRows(0);
-    GetDlgItemWidget(kValueIds[0])->setFocus();
+    GetDlgItemWidget(kFindValueIds[0])->setFocus();
 }
 
 void CFindDocDialog::updateButtons()
@@ -399,7 +395,7 @@ void CFindDocDialog::showResults(bool on)
 {
     m_results = on;
     for (int r = 0; r < 3; ++r)
-        for (int id : {kLabelIds[r], kFieldIds[r], kOperatorIds[r], kValueIds[r]})
+        for (int id : {kFindLabelIds[r], kFindFieldIds[r], kFindOperatorIds[r], kFindValueIds[r]})
             GetDlgItemWidget(id)->setVisible(!on && r <= m_extraRows);
     for (int id : {int(IDC_FIND_MORE), int(IDC_FIND_FEWER), int(IDC_FIND_RUN)}) {
         GetDlgItemWidget(id)->setVisible(!on);
@@ -421,7 +417,7 @@ void CFindDocDialog::OnNewSearch()
     list()->clear();
     showResults(false);
     showRows(0);
-    GetDlgItemWidget(kValueIds[0])->setFocus();
+    GetDlgItemWidget(kFindValueIds[0])->setFocus();
 }
 
 // Shows the document in the folder tree and the document list of the main window.

@@ -47,6 +47,12 @@ enum : UINT {
     IDS_ACCOUNT_NOT_FOUND = 28508,
 };
 
+// The controls of the three condition rows, by row.
+inline constexpr int kFindFieldIds[3] = {IDC_FIND_FIELD_1, IDC_FIND_FIELD_2, IDC_FIND_FIELD_3};
+inline constexpr int kFindOperatorIds[3] = {IDC_FIND_OPERATOR_1, IDC_FIND_OPERATOR_2, IDC_FIND_OPERATOR_3};
+inline constexpr int kFindLabelIds[3] = {IDC_FIND_LABEL_1, IDC_FIND_LABEL_2, IDC_FIND_LABEL_3};
+inline constexpr int kFindValueIds[3] = {IDC_FIND_VALUE_1, IDC_FIND_VALUE_2, IDC_FIND_VALUE_3};
+
 class CFindDocDialog : public CHCDialog {
 public:
     CFindDocDialog();

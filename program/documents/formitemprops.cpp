@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr WPARAM kProjectItemKind = 14;
-
 bool isSheetOrModule(short type)
 {
     return type == FORM_ITEM_INFO::kSheet || type == FORM_ITEM_INFO::kModule || type == FORM_ITEM_INFO::kWorkareaModule;
@@ -291,6 +289,6 @@ bool ShowFormItemProps(long id)
     if (!info.DB_Save())
         return false;
     item->SetFromInfo(info);
-    extGetAppData()->BroadcastMessage(WM_ZEM_ELEMCHANGED, kProjectItemKind, LPARAM(id));
+    extGetAppData()->BroadcastMessage(WM_ZEM_ELEMCHANGED, WPARAM(etForm), LPARAM(id));
     return true;
 }

@@ -24,8 +24,6 @@ NormCache& cache()
     return extBookState<NormCache>();
 }
 
-enum : UINT { IDS_ENTER_NUMBER = 61713 };
-
 long cellKey(long row, long column)
 {
     return (long(quint16(row)) << 16) | long(quint16(column));
@@ -165,7 +163,7 @@ bool CNorm::SetCellFromText(long column, long row, const QString& typed)
     char* end = nullptr;
     const double value = std::strtod(latin.constData(), &end);
     if (end == latin.constData()) {
-        AfxMessageBox(IDS_ENTER_NUMBER, MB_OK | MB_ICONWARNING);
+        AfxMessageBox(AFX_IDP_PARSE_REAL, MB_OK | MB_ICONWARNING);
         return false;
     }
     if (!CanChangeBook() || !NORM_INFO::DB_SetValue(m_id, column, row, value))

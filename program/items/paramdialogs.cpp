@@ -119,7 +119,7 @@ void CPrmLong::OnOK()
             bool ok = QRegularExpression(QStringLiteral("^-?[0-9]+$")).match(text).hasMatch();
             const qlonglong n = ok ? text.toLongLong(&ok) : 0;
             if (!ok || n > 0x7fffffffLL || n < -0x80000000LL) {
-                AfxMessageBox(IDS_ENTER_INTEGER, MB_OK | MB_ICONWARNING);
+                AfxMessageBox(AFX_IDP_PARSE_INT, MB_OK | MB_ICONWARNING);
                 focus(this, IDC_PRM_VALUE);
                 return;
             }
@@ -158,7 +158,7 @@ void CPrmDouble::OnOK()
         bool ok = false;
         const double d = text.toDouble(&ok);
         if (!ok || !std::isfinite(d)) {
-            AfxMessageBox(61713, MB_OK | MB_ICONWARNING);
+            AfxMessageBox(AFX_IDP_PARSE_REAL, MB_OK | MB_ICONWARNING);
             focus(this, IDC_PRM_VALUE);
             return;
         }
@@ -183,7 +183,7 @@ void CPrmCurrency::OnOK()
     } else {
         const COleCurrency amount = CCrcPattern::ParseCurrency(text);
         if (amount.GetStatus() != COleCurrency::valid) {
-            AfxMessageBox(61721, MB_OK | MB_ICONWARNING);
+            AfxMessageBox(AFX_IDP_PARSE_CURRENCY, MB_OK | MB_ICONWARNING);
             focus(this, IDC_PRM_VALUE);
             return;
         }

@@ -47,7 +47,6 @@ enum : UINT {
     IDS_TOOLBAR_DATE = 31006,
     IDS_TOOLBAR_LIST = 31007,
 };
-constexpr long kPriceListsChanged = 29; // the kind the windows' change message names
 constexpr int kHistoryImage = 12;
 constexpr COLORREF kForeignPriceBack = RGB(210, 255, 210);
 constexpr COLORREF kDatedTodayText = RGB(0, 0, 255);
@@ -234,7 +233,7 @@ void CPriceGridCtrl::OnDatabaseClosing()
 
 LRESULT CPriceGridCtrl::OnElementChanged(WPARAM kind, LPARAM)
 {
-    if (long(kind) == kPriceListsChanged)
+    if (long(kind) == ELEMCHANGED_PRICE_LISTS)
         OnPriceDataChanged();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "base/controls/editdots.h"
 #include "base/foundation/commandids.h"
+#include "base/foundation/messages.h"
 #include "base/ui/appdata.h"
 #include "data/values/prices.h"
 #include "platform/ui/cmdtarget.h"
@@ -15,6 +16,7 @@
 #include "program/items/unitdialogs.h"
 #include "program/items/units.h"
 #include "program/shell/commandhooks.h"
+#include "program/shell/ids.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 
@@ -27,12 +29,10 @@
 namespace {
 
 enum : UINT {
-    IDS_NEW_ELEMENT = 22236,
     IDS_PRICE_KIND_COLUMNS = 23112,
     IDS_KIND_IN_LIST = 28048,
     IDS_DELETE_PRICE_KIND = 28050,
 };
-constexpr long kPriceListsChanged = 29; // the kind the windows' change message names
 constexpr int kBaseKindImage = 24;
 constexpr int kForeignKindImage = 25;
 
@@ -56,7 +56,7 @@ void ShowPriceKindsDialog()
     dlg.m_bSelect = false;
     dlg.DoModal();
     if (dlg.m_bChanged)
-        ItemsBroadcastChanged(kPriceListsChanged, 0);
+        ItemsBroadcastChanged(ELEMCHANGED_PRICE_LISTS, 0);
 }
 
 void RegisterPriceKindsCommand()
@@ -110,7 +110,7 @@ BOOL CPriceKindSingleDlg::OnInitDialog()
     m_currency->SubclassDlgItem(IDC_PRICE_KIND_CURRENCY, this);
     m_unit->SubclassDlgItem(IDC_PRICE_KIND_UNIT, this);
     QString title = GetWindowText();
-    SetWindowText(title.replace(QLatin1String("%1"), m_nID ? QString::number(m_nID) : AfxLoadString(IDS_NEW_ELEMENT)));
+    SetWindowText(title.replace(QLatin1String("%1"), m_nID ? QString::number(m_nID) : AfxLoadString(IDS_NEW_ID)));
     showCurrency();
     showUnit();
     // The currency of a kind that has prices stays what it is.

@@ -1,6 +1,7 @@
 #include "program/items/pricelistdialogs.h"
 
 #include "base/foundation/commandids.h"
+#include "base/foundation/messages.h"
 #include "base/ui/appdata.h"
 #include "data/values/prices.h"
 #include "platform/ui/cmdtarget.h"
@@ -13,6 +14,7 @@
 #include "program/items/pricecache.h"
 #include "program/items/pricekinddialogs.h"
 #include "program/shell/commandhooks.h"
+#include "program/shell/ids.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 
@@ -25,7 +27,6 @@ namespace {
 enum : UINT {
     IDS_PRICE_LIST_CAPTION = 22039,
     IDS_PRICE_LIST_COLUMNS = 22221,
-    IDS_NEW_ELEMENT = 22236,
     IDS_LIST_KIND_COLUMNS = 23110,
     IDS_DELETE_PRICE_LIST = 28047,
     IDS_REMOVE_KIND = 28049,
@@ -34,7 +35,6 @@ enum : UINT {
     ID_UP = 33236,
     ID_DOWN = 33237,
 };
-constexpr long kPriceListsChanged = 29; // the kind the windows' change message names
 constexpr long kPriceListScriptKind = 30; // AfterCreate's Kind of a price list
 constexpr int kDefaultListImage = 39;
 constexpr int kListImage = 26;
@@ -56,7 +56,7 @@ bool listAllows(long listId, ACL_COMMON_FLAGS flag)
 QString listCaption(long id)
 {
     QString caption = AfxLoadString(IDS_PRICE_LIST_CAPTION);
-    return caption.replace(QLatin1String("%1"), id ? QString::number(id) : AfxLoadString(IDS_NEW_ELEMENT));
+    return caption.replace(QLatin1String("%1"), id ? QString::number(id) : AfxLoadString(IDS_NEW_ID));
 }
 
 } // namespace
@@ -400,7 +400,7 @@ void ShowPriceListsDialog()
     CPriceListDlg dlg;
     dlg.DoModal();
     if (dlg.m_bChanged)
-        ItemsBroadcastChanged(kPriceListsChanged, 0);
+        ItemsBroadcastChanged(ELEMCHANGED_PRICE_LISTS, 0);
 }
 
 bool SelectPriceList(long& id)

@@ -29,7 +29,6 @@ enum : UINT {
     IDS_RECIPE_CAPTION = 22037,
     IDS_ENTRY_CAPTION = 22038,
     IDS_RECIPE_COLUMNS = 22230,
-    IDS_NEW_ELEMENT = 22236,
     IDS_ENTRY_COLUMNS = 23113,
     IDS_NO_RECIPES_RIGHT = 28057,
     IDS_DELETE_RECIPE = 28101,
@@ -61,7 +60,7 @@ bool sameDate(const COleDateTime& a, const COleDateTime& b)
 QString sheetCaption(UINT pattern, long id)
 {
     QString caption = AfxLoadString(pattern);
-    return caption.replace(QLatin1String("%1"), id ? QString::number(id) : AfxLoadString(IDS_NEW_ELEMENT));
+    return caption.replace(QLatin1String("%1"), id ? QString::number(id) : AfxLoadString(IDS_NEW_ID));
 }
 
 // A modal sheet without Apply and Help holding the pages.

@@ -16,6 +16,7 @@
 #include "program/items/itemsupport.h"
 #include "program/items/paramlist.h"
 #include "program/items/series.h"
+#include "program/shell/ids.h"
 #include "program/shell/node.h"
 #include "program/shell/workarea.h"
 
@@ -28,7 +29,6 @@ namespace {
 
 enum : UINT {
     IDS_SERIES_CAPTION = 22036,
-    IDS_NEW_ELEMENT = 22236,
     IDS_SERIES_COLUMNS = 23114,
     IDS_DELETE_SERIES = 28082,
 };
@@ -176,7 +176,7 @@ public:
 bool EditSeriesProperties(SERIES_INFO& record, const QString& entityName, long entityId)
 {
     QString caption = AfxLoadString(IDS_SERIES_CAPTION);
-    caption.replace(QLatin1String("%1"), record.ID ? QString::number(record.ID) : AfxLoadString(IDS_NEW_ELEMENT));
+    caption.replace(QLatin1String("%1"), record.ID ? QString::number(record.ID) : AfxLoadString(IDS_NEW_ID));
     CHCPropertySheet sheet(caption);
     sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
     CSeriesPage page;

@@ -1,5 +1,6 @@
 #include "program/items/unitdialogs.h"
 
+#include "base/foundation/messages.h"
 #include "data/reference/units.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -29,7 +30,6 @@ enum : UINT {
 // Database group 2, right 2: the units dialog.
 constexpr ACL_COMMON_FLAGS kUnitsRight = ACL_COMMON_FLAGS(0x2);
 constexpr int kUnitImage = 2;
-constexpr long kUnitsKind = 27;
 
 } // namespace
 
@@ -120,7 +120,7 @@ void CUnitSmallDialog::UpdateControls()
 void CUnitSmallDialog::after(bool changed)
 {
     if (changed) {
-        ItemsBroadcastChanged(kUnitsKind, 0);
+        ItemsBroadcastChanged(ELEMCHANGED_UNITS, 0);
         if (!m_bSelect)
             ChangedToClose();
     }

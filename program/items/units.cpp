@@ -1,6 +1,7 @@
 #include "program/items/units.h"
 #include "program/items/changerights.h"
 
+#include "base/foundation/messages.h"
 #include "base/foundation/optionalargs.h"
 #include "base/foundation/utilities.h"
 #include "data/session/bookcaches.h"
@@ -84,7 +85,7 @@ bool CUnitImpl::SaveToDB()
         cached->SetFromInfo(info);
         cached->m_guid = guid;
     }
-    ItemsBroadcastChanged(27, m_id);
+    ItemsBroadcastChanged(ELEMCHANGED_UNITS, m_id);
     return true;
 }
 

@@ -25,6 +25,7 @@
 #include "program/operations/transaction.h"
 #include "program/operations/transparts.h"
 #include "program/operations/windowhooks.h"
+#include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
@@ -918,7 +919,8 @@ void CJournalWnd::chooseForm()
     const auto& select = COperationPPGeneric::SelectFormItemHook();
     if (!select) {
         JournalShowError(
-            COleDispatchException(29090, CResources::LoadString(29090).arg(QStringLiteral("SelectFormItem"))));
+            COleDispatchException(AUTO_E_UNAVAILABLE,
+                                  CResources::LoadString(AUTO_E_UNAVAILABLE).arg(QStringLiteral("SelectFormItem"))));
         return;
     }
     long formId = m_work->m_formId;

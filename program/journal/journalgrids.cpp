@@ -21,6 +21,7 @@
 #include "program/operations/templatescript.h"
 #include "program/operations/transaction.h"
 #include "program/operations/transparts.h"
+#include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
 
@@ -543,7 +544,8 @@ void CJournalEntGrid::OpenFindBar()
     const FindBarMaker& open = FindBarHook();
     if (!open) {
         JournalShowError(
-            COleDispatchException(29090, CResources::LoadString(29090).arg(QStringLiteral("CFindFlatDialog"))));
+            COleDispatchException(AUTO_E_UNAVAILABLE,
+                                  CResources::LoadString(AUTO_E_UNAVAILABLE).arg(QStringLiteral("CFindFlatDialog"))));
         return;
     }
     m_findPos = m_ptEdit;

@@ -25,6 +25,7 @@
 #include "program/operations/transaction.h"
 #include "data/access/rights.h"
 #include "program/operations/windowhooks.h"
+#include "program/shell/automationerrors.h"
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
@@ -56,7 +57,9 @@ bool JournalSelectElement(long kind, long& id, long root)
 {
     const auto& select = extAreaHook(&CDocumentFactories::selectElement);
     if (!select) {
-        JournalShowError(COleDispatchException(29090, CResources::LoadString(29090).arg(QStringLiteral("SelectElement"))));
+        JournalShowError(
+            COleDispatchException(AUTO_E_UNAVAILABLE,
+                                  CResources::LoadString(AUTO_E_UNAVAILABLE).arg(QStringLiteral("SelectElement"))));
         return false;
     }
     SELECTOR_PARAMS request;
@@ -636,7 +639,9 @@ LRESULT CJournalWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_ZEM_ELEMCHANGED:
-        if (isVisible() && (wParam == 1 || wParam == 2 || wParam == 3 || wParam == 14 || wParam == 27))
+        if (isVisible()
+            && (wParam == etAccount || wParam == etAgent || wParam == etEntity || wParam == etForm
+                || wParam == ELEMCHANGED_UNITS))
             update();
         return 0;
     case WM_ZEM_SETTINGCHANGE:
@@ -777,7 +782,7 @@ bool CJournalWnd::IsCommandEnabled(UINT id) const
     case ID_JRN_COPY_OPERATION: return !m_editing && any;
     case ID_JRN_DELETE:
     case ID_EDIT_CLEAR: return !ro && !m_editing && current;
-    case ID_JRN_RESTORE: return any && !m_editing && m_viewCommand == ID_VIEW_TRASH;
+    case ID_TRASH_RESTORE: return any && !m_editing && m_viewCommand == ID_VIEW_TRASH;
     case ID_JRN_EMPTY_TRASH: return !ro;
     case ID_JRN_OPEN: return !m_editing && current && GetCurrentOperationID() != 0;
     case ID_JRN_LINKS:
@@ -827,7 +832,7 @@ bool CJournalWnd::OnJournalCommand(UINT id)
     case ID_JRN_COPY_OPERATION: copyOperation(GetCurrentOperationID()); return true;
     case ID_JRN_DELETE:
     case ID_EDIT_CLEAR: deleteCurrent(); return true;
-    case ID_JRN_RESTORE: restoreCurrent(); return true;
+    case ID_TRASH_RESTORE: restoreCurrent(); return true;
     case ID_JRN_EMPTY_TRASH: emptyTrash(); return true;
     case ID_JRN_OPEN: openCurrent(); return true;
     case ID_JRN_LINKS:

@@ -54,7 +54,7 @@ void RegisterJournal()
                                ID_JRN_COPY_OPERATION,
                                ID_JRN_DELETE,
                                ID_EDIT_CLEAR,
-                               ID_JRN_RESTORE,
+                               ID_TRASH_RESTORE,
                                ID_JRN_EMPTY_TRASH,
                                ID_JRN_OPEN,
                                ID_JRN_LINKS,

@@ -23,6 +23,7 @@
 #include "program/operations/templatescript.h"
 #include "program/operations/transaction.h"
 #include "program/operations/transparts.h"
+#include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
 
@@ -355,7 +356,8 @@ void CJrnSeriesTransPP::OnParentDots()
         return;
     const auto& select = CLinkMapDialog::SelectDocumentHook();
     if (!select) {
-        showError(COleDispatchException(29090, CResources::LoadString(29090).arg(QStringLiteral("SelectDocument"))));
+        showError(COleDispatchException(AUTO_E_UNAVAILABLE,
+                                        CResources::LoadString(AUTO_E_UNAVAILABLE).arg(QStringLiteral("SelectDocument"))));
         return;
     }
     long id = m_parentDoc;

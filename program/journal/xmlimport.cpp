@@ -27,7 +27,6 @@ enum : UINT {
     IDS_XML_AT_LINE = 27961,
     IDS_XML_READING = 27968,
     IDS_XML_IMPORTING = 27959,
-    IDS_CANCEL = 61442,
 };
 
 constexpr size_t kStepsPerProgress = 2048;
@@ -120,7 +119,7 @@ bool ImportTransactionsFile(const QString& path)
         showFailure(file.errorString());
         return false;
     }
-    QProgressDialog meter(CResources::LoadString(IDS_XML_READING), CResources::LoadString(IDS_CANCEL), 0,
+    QProgressDialog meter(CResources::LoadString(IDS_XML_READING), CResources::LoadString(IDS_BTN_CANCEL), 0,
                           int(std::min(file.size(), kXmlImportMaxBytes) / 1024),
                           AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr);
     meter.setWindowModality(Qt::WindowModal);

@@ -3,6 +3,7 @@
 
 #include "base/foundation/commandids.h"
 #include "platform/ui/wintypes.h"
+#include "program/shell/ids.h"
 
 enum : UINT {
     IDD_OPERATION_GENERAL = 599,
@@ -39,7 +40,6 @@ enum : UINT {
     IDC_TRANS_GRID = 53452,
 
     IDS_OPERATION_CAPTION = 22003, // "Операция %1"
-    IDS_NEW_ID = 22236, // "<новый>"
     IDS_OPERATION_READ_ONLY = 22004, // " (только чтение)"
     IDS_LINK_MAP_COLUMNS = 22973,
     IDS_GRID_PROPS = 23202,

@@ -17,6 +17,7 @@
 #include "program/operations/states.h"
 #include "program/operations/templatescript.h"
 #include "program/operations/transaction.h"
+#include "program/shell/automationerrors.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
@@ -209,7 +210,8 @@ void COperationPPGeneric::OnFormDots()
     // The project's form selector comes with the project windows; without it the user is told.
     const FormItemChooser& select = SelectFormItemHook();
     if (!select) {
-        AfxMessageBox(CResources::LoadString(29090).arg(QStringLiteral("SelectFormItem")), MB_OK | MB_ICONWARNING);
+        AfxMessageBox(CResources::LoadString(AUTO_E_UNAVAILABLE).arg(QStringLiteral("SelectFormItem")),
+                      MB_OK | MB_ICONWARNING);
         return;
     }
     long id = m_op->m_formId;

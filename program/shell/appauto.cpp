@@ -16,6 +16,7 @@
 #include "data/session/datasource.h"
 #include "dialogs/dialogmanager.h"
 #include "program/shell/automationerrors.h"
+#include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/workarea.h"
 #include "sheets/sheetmanager.h"
@@ -247,7 +248,7 @@ void CMainApp::QuitWithoutQuestions()
 {
     CAppData* state = extGetAppData();
     if (m_pWorkArea)
-        m_pWorkArea->UpdateAllViews(nullptr, 24);
+        m_pWorkArea->UpdateAllViews(nullptr, HINT_LAYOUT_CHANGING);
     const DWORD saved = state->m_dwOptions & kOptNoClosePrompt;
     state->m_dwOptions |= kOptNoClosePrompt;
     // The book is closed in order (its period kept, its caches emptied) before the loop ends.

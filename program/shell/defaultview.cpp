@@ -134,7 +134,7 @@ void CDefaultView::OnUpdate(CView*, LPARAM lHint)
         m_page->OnUpdate(lHint);
         return;
     }
-    if (lHint == 20 && m_tree) { // the database was closed
+    if (lHint == HINT_DATABASE_CLOSED && m_tree) {
         m_tree->clear();
         m_viewBar->clear();
         m_command = 0;

@@ -25,9 +25,11 @@ constexpr UINT IDR_WEB_TAB_BAR = 17116;
 
 // Commands.
 enum : UINT {
-    ID_WEB_OPEN = 30701,
-    ID_WEB_NEW = 30702,
-    ID_WEB_HELP = 30703,
+    // The web bar (IDR_WEBBAR) over the start page: back and forward in the pages seen, and home
+    // to the start page loaded last (program/workview/startpage.cpp carries them out).
+    ID_WEB_BACK = 30701,
+    ID_WEB_FORWARD = 30702,
+    ID_WEB_HOME = 30703,
     ID_WORKAREA_LOADED_KEEP = 30770,
     ID_WORKAREA_LOADED = 30771,
     ID_SHOW_WORK_LAYOUT = 30774,
@@ -74,6 +76,10 @@ enum : UINT {
     ID_PERIOD_LAST_60 = 30854,
     ID_PERIOD_LAST = 30854,
     ID_MY_COMPANY = 30855,
+    // Carried out by program/admin: the access to every element of the kind the tree shows, and
+    // the common rights (the project window's security menu and bar).
+    ID_ALL_ELEMENTS_ACCESS = 30311,
+    ID_COMMON_RIGHTS = 31084,
     ID_NO_ACTION_BUTTON = 30925,
     ID_SHOW_HELPBAR = 30926,
     ID_PROJECT_WINDOW = 30954,
@@ -83,6 +89,30 @@ enum : UINT {
     ID_SCRIPT_DEBUGGING = 30962,
     ID_MENU_ACTIONS = 31060,
     ID_RUN_DEFERRED = 31087,
+    // The element tree's "New" commands (30650-30699): each makes an element of the kind shown,
+    // of the sort its name says. The group command makes the kind's group (a folder among
+    // folders, a binder group among binders).
+    ID_NEW_ELEMENT_FIRST = 30650,
+    ID_NEW_GROUP = 30650,
+    ID_NEW_COMPANY = 30651,
+    ID_NEW_PERSON = 30652,
+    ID_NEW_DEPARTMENT = 30653,
+    ID_NEW_EMPLOYEE = 30654,
+    // Items: 30655-30670 the item types 1001-1016, 30671 the plain item (type 1), 30672-30674 the
+    // item types 1017-1019.
+    ID_NEW_ENTITY_FIRST = 30655,
+    ID_NEW_ENTITY_TYPED_LAST = 30670,
+    ID_NEW_ENTITY_PLAIN = 30671,
+    ID_NEW_ENTITY_LATER_FIRST = 30672,
+    ID_NEW_ENTITY_LAST = 30674,
+    ID_NEW_MISC_KIND = 30681,
+    ID_NEW_MISC_GROUP = 30682,
+    ID_NEW_MISC_VALUE = 30683,
+    ID_NEW_BINDER = 30684,
+    ID_NEW_ACCOUNT = 30686,
+    ID_NEW_ACCOUNT_GROUP = 30687,
+    ID_NEW_OWN_COMPANY = 30689,
+    ID_NEW_ELEMENT_LAST = 30699,
     // Commands of the element tree that areas above the shell carry out (AreaTreeCommand): a new
     // chart of accounts, a new reference analytic, an element's type, an item's recipes.
     ID_NEW_ACCOUNT_PLAN = 30685,
@@ -118,13 +148,63 @@ enum : UINT {
     ID_INDICATOR_DB = 52208,
 };
 
+// The work area's update hints (UpdateAllViews): the shell sends them, the views of
+// program/workview take them with the record of program/workview/updatehint.h.
+enum : long {
+    HINT_KIND_SWITCHED = 10, // command and title
+    HINT_SELECTION = 11, // every field
+    HINT_FILL_LIST = 12,
+    HINT_WORK_SHOWN = 14,
+    HINT_TREE_PANE = 15, // the tree pane was shown or hidden
+    HINT_TABS_MASK = 17, // value: the new Tabs mask
+    HINT_LIST_COLUMNS = 18,
+    HINT_PANE_HIDING = 19,
+    HINT_DATABASE_CLOSED = 20,
+    HINT_REPAINT = 21,
+    HINT_WEB_ENTERED = 23,
+    HINT_LAYOUT_CHANGING = 24,
+    HINT_SELECTION_CHANGING = 25,
+};
+
 // Timers.
 constexpr UINT IDT_IDLE_GUARD = 26;
 constexpr UINT IDT_SCRIPT = 2603;
 
 // Strings.
 enum : UINT {
+    // The element kinds' names: the views' captions and the tree kinds'.
+    IDS_KIND_FOLDERS = 22200,
+    IDS_KIND_ACCOUNTS = 22202,
+    IDS_KIND_AGENTS = 22203,
+    IDS_KIND_ENTITIES = 22204,
+    IDS_KIND_MISC = 22205,
+    IDS_KIND_BINDERS = 22206,
+    IDS_KIND_TEMPLATES = 22207,
+    IDS_KIND_FAVORITES = 22208,
+    // The work view's tabs (the documents and reports also name the favourites' groups).
+    IDS_DOCUMENTS = 22201,
+    IDS_JOURNAL = 22254,
+    IDS_REPORTS = 22255,
+    IDS_FILES = 22256,
+    IDS_WEB_PAGE = 22257,
+    IDS_PRICE_LIST = 22271,
+    // The buttons of the tabs' bars (with IDS_CREATE); "Refresh" twice, the second for the price
+    // list and the web page.
+    IDS_BUTTON_OPEN = 22268,
+    IDS_BUTTON_DELETE = 22269,
+    IDS_BUTTON_REFRESH = 22270,
+    IDS_BUTTON_RELOAD = 22272,
+    IDS_BUTTON_RESTORE = 22273,
+    // The web bar's buttons.
+    IDS_WEB_BACK = 22274,
+    IDS_WEB_FORWARD = 22275,
+    IDS_WEB_HOME = 22276,
     IDS_VIEW_LABELS = 22218,
+    // An element's caption by its id: "<new>" for an element not saved yet, "Element %1",
+    // "Elements %1 and %2".
+    IDS_NEW_ID = 22236,
+    IDS_ELEMENT_ID = 22005,
+    IDS_TWO_ELEMENT_IDS = 22015,
     IDS_UDL_FILTER = 22995,
     IDS_OPEN_READ_ONLY = 22996,
     IDS_CREATE = 22267,

@@ -492,7 +492,7 @@ void CMainApp::FinishDatabaseOpen()
         frame->SendMessage(WM_COMMAND, ID_SHOW_WORK_LAYOUT);
     } else {
         frame->SendMessage(WM_COMMAND, ID_WORKAREA_LOADED_KEEP);
-        m_pWorkArea->UpdateAllViews(nullptr, 14);
+        m_pWorkArea->UpdateAllViews(nullptr, HINT_WORK_SHOWN);
     }
 }
 
@@ -501,10 +501,10 @@ void CMainApp::OnShowWorkLayout()
     CMainFrame* frame = extGetMainFrame();
     if (!frame || !m_pWorkArea)
         return;
-    m_pWorkArea->UpdateAllViews(nullptr, 24);
+    m_pWorkArea->UpdateAllViews(nullptr, HINT_LAYOUT_CHANGING);
     if (m_pWorkArea->m_bOpen) {
         frame->SwitchLayout(CMainFrame::LayoutWork);
-        m_pWorkArea->UpdateAllViews(nullptr, 14);
+        m_pWorkArea->UpdateAllViews(nullptr, HINT_WORK_SHOWN);
     } else if (frame->GetLayoutMode() == CMainFrame::LayoutWeb) {
         frame->SwitchLayout(CMainFrame::LayoutEmpty);
     }
@@ -520,8 +520,8 @@ bool CMainApp::CloseDatabase()
     if (!area->SaveModified())
         return false;
     area->m_bOpen = false;
-    area->UpdateAllViews(nullptr, 24);
-    area->UpdateAllViews(nullptr, 20);
+    area->UpdateAllViews(nullptr, HINT_LAYOUT_CHANGING);
+    area->UpdateAllViews(nullptr, HINT_DATABASE_CLOSED);
     area->FireBeforeClose();
     area->m_period.SaveToRegistry();
     area->ReleaseEngine();

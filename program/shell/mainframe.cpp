@@ -65,7 +65,8 @@ struct BrowserLibraries {
     bool cached = false;
 };
 
-constexpr UINT kViewCaptions[] = {22200, 22202, 22203, 22204, 22205, 22206, 22207, 22208};
+constexpr UINT kViewCaptions[] = {IDS_KIND_FOLDERS, IDS_KIND_ACCOUNTS, IDS_KIND_AGENTS,    IDS_KIND_ENTITIES,
+                                  IDS_KIND_MISC,    IDS_KIND_BINDERS,  IDS_KIND_TEMPLATES, IDS_KIND_FAVORITES};
 
 // The main tool bar's window id (the first tool-bar id); the start and web bars carry their
 // toggle commands as ids.
@@ -235,11 +236,14 @@ void CMainFrame::OnCreateFrame()
     }
     if (m_webBar) {
         m_webBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        const UINT texts[] = {22274, 22275, 22276};
-        const auto actions = m_webBar->actions();
-        for (int k = 0; k < 3 && k < actions.size(); ++k)
-            actions[k]->setText(CResources::LoadString(texts[k]));
-        for (QAction* a : actions) {
+        // Each button says what its command does (the start page's back, forward and home).
+        const std::pair<UINT, UINT> texts[] = {{ID_WEB_BACK, IDS_WEB_BACK},
+                                               {ID_WEB_FORWARD, IDS_WEB_FORWARD},
+                                               {ID_WEB_HOME, IDS_WEB_HOME}};
+        for (const auto& [command, text] : texts)
+            if (QAction* a = m_webToolBar.FindAction(command))
+                a->setText(CResources::LoadString(text));
+        for (QAction* a : m_webBar->actions()) {
             // Buttons with their text beside the image take the width they need.
             if (auto* b = qobject_cast<QToolButton*>(m_webBar->widgetForAction(a))) {
                 b->setMinimumWidth(0);
@@ -640,7 +644,7 @@ void CMainFrame::SwitchLayout(Layout layout)
         status->setVisible(panels & 0x2);
         showHelpBar(panels & 0x10);
         if (area)
-            area->UpdateAllViews(nullptr, 17);
+            area->UpdateAllViews(nullptr, HINT_TABS_MASK);
         break;
     }
     }
@@ -686,7 +690,7 @@ void CMainFrame::OnWebLayout()
 {
     SwitchLayout(LayoutWeb);
     if (CDocument* doc = GetActiveDocument())
-        doc->UpdateAllViews(nullptr, 23);
+        doc->UpdateAllViews(nullptr, HINT_WEB_ENTERED);
 }
 
 CDynamicHelpBar* CMainFrame::HelpBar()
@@ -829,7 +833,7 @@ LRESULT CMainFrame::OnShowView(WPARAM wParam, LPARAM)
     const QString caption = CResources::LoadString(kViewCaptions[id - ID_VIEW_FIRST]);
     if (CDefaultView* view = defaultView())
         view->ShowElementView(id, caption);
-    area->UpdateAllViews(nullptr, 10);
+    area->UpdateAllViews(nullptr, HINT_KIND_SWITCHED);
     return 0;
 }
 

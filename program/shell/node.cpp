@@ -487,12 +487,12 @@ QString ElementCommandKeyword(UINT command)
 QString FormatIdMessage(long id, UINT patternId)
 {
     const QString pattern = CResources::LoadString(patternId);
-    return pattern.arg(id ? QString::number(id) : CResources::LoadString(22236));
+    return pattern.arg(id ? QString::number(id) : CResources::LoadString(IDS_NEW_ID));
 }
 
 QString FormatElementCaption(long id, const QString& name)
 {
-    QString text = FormatIdMessage(id, 22005);
+    QString text = FormatIdMessage(id, IDS_ELEMENT_ID);
     if (!name.isEmpty())
         text += QStringLiteral(" [%1]").arg(name);
     return text;
@@ -500,5 +500,5 @@ QString FormatElementCaption(long id, const QString& name)
 
 QString FormatTwoIdMessage(long id1, long id2)
 {
-    return CResources::LoadString(22015).arg(id1).arg(id2);
+    return CResources::LoadString(IDS_TWO_ELEMENT_IDS).arg(id1).arg(id2);
 }

@@ -303,7 +303,7 @@ void CWorkArea::ReleaseCaches()
 
 void CWorkArea::DeleteContents()
 {
-    UpdateAllViews(nullptr, 20);
+    UpdateAllViews(nullptr, HINT_DATABASE_CLOSED);
     extGetIDataSource()->Close();
     m_panels = m_items = m_tabs = kAllBits;
     ReleaseCaches();
@@ -315,7 +315,7 @@ void CWorkArea::OnCloseDocument()
         FireBeforeClose();
         CHttpServer::Stop();
         m_period.SaveToRegistry();
-        UpdateAllViews(nullptr, 20);
+        UpdateAllViews(nullptr, HINT_DATABASE_CLOSED);
         ReleaseCaches();
         m_actions.clear();
         if (extGetIDataSource()->IsOpen())

@@ -848,7 +848,7 @@ bool CWorkArea::OpenDatabase2(const QString& fileName, const COleVariant& connAr
 
 void CWorkArea::CloseDatabaseMember()
 {
-    UpdateAllViews(nullptr, 24);
+    UpdateAllViews(nullptr, HINT_LAYOUT_CHANGING);
     CWaitCursor wait;
     CAppData* state = extGetAppData();
     const DWORD saved = state->m_dwOptions & kOptNoClosePrompt;
@@ -869,7 +869,7 @@ void CWorkArea::ShowInterface(const COleVariant&)
         frame->SendMessage(WM_COMMAND, ID_SHOW_WORK_LAYOUT);
         return;
     }
-    UpdateAllViews(nullptr, 24);
+    UpdateAllViews(nullptr, HINT_LAYOUT_CHANGING);
     frame->SwitchLayout(CMainFrame::LayoutEmpty);
     frame->SetMessageText(IDS_READY);
 }

@@ -1,5 +1,6 @@
 #include "program/templates/formitem.h"
 
+#include "base/foundation/elementtype.h"
 #include "base/foundation/messages.h"
 #include "base/script/scriptsite.h"
 #include "base/scripteditor/vbeditdoc.h"
@@ -36,7 +37,6 @@ namespace {
 constexpr GUID IID_IFormItem{0x6f3b6f63, 0x110e, 0x4034, {0xaa, 0x15, 0x0b, 0xda, 0xd6, 0xfa, 0x38, 0x63}};
 
 enum : UINT { IDS_FORM_NOT_FOUND = 28518 }; // "Форма или диалог не найдены"
-constexpr WPARAM kProjectItemKind = 14;
 
 // The registry's widths of the texts.
 constexpr qsizetype kNameWidth = 255, kShortNameWidth = 16, kTagWidth = 50;
@@ -314,7 +314,7 @@ bool CFormItem::Save()
     if (!info.DB_Save())
         return false;
     // Modified stays set: a second Save writes again.
-    extGetAppData()->BroadcastMessage(WM_ZEM_ELEMCHANGED, kProjectItemKind, LPARAM(m_id));
+    extGetAppData()->BroadcastMessage(WM_ZEM_ELEMCHANGED, WPARAM(etForm), LPARAM(m_id));
     return true;
 }
 

@@ -34,8 +34,6 @@
 namespace {
 
 enum : UINT {
-    IDS_DOCUMENTS = 22201,
-    IDS_REPORTS = 22255,
     IDS_ALL_DOCUMENTS = 22258,
     IDS_TRASH = 22259,
     IDS_UNTEMPLATED = 22260,
@@ -45,7 +43,6 @@ enum : UINT {
     IDS_NEW_ACCOUNT = 22264,
     IDS_NEW_TEMPLATE = 22265,
     IDS_COPY_OF = 22266,
-    IDS_NEW = 22236,
     IDS_RENAME_CAPTION = 23118,
     IDS_RENAME_PROMPT = 23119,
     IDS_MISSING = 23135,
@@ -758,51 +755,51 @@ bool CComTreeView::NewElement(UINT command)
     short subKind = 0;
     switch (m_type) {
     case etAccount:
-        if (command != 30686 && command != 30687)
+        if (command != ID_NEW_ACCOUNT && command != ID_NEW_ACCOUNT_GROUP)
             return false;
-        subKind = command == 30687 ? -2 : 0;
-        text = loadText(command == 30687 ? IDS_NEW_GROUP : IDS_NEW_ACCOUNT);
+        subKind = command == ID_NEW_ACCOUNT_GROUP ? -2 : 0;
+        text = loadText(command == ID_NEW_ACCOUNT_GROUP ? IDS_NEW_GROUP : IDS_NEW_ACCOUNT);
         image = ElementImage(etAccount, subKind == -2 ? 0 : 1, false);
         break;
     case etAgent:
-        if (!(command >= 30650 && command <= 30654) && command != 30689)
+        if (!(command >= ID_NEW_GROUP && command <= ID_NEW_EMPLOYEE) && command != ID_NEW_OWN_COMPANY)
             return false;
         subKind = AgentTypeFromCommand(command);
-        text = loadText(IDS_NEW);
+        text = loadText(IDS_NEW_ID);
         image = ElementImage(etAgent, subKind, false);
         break;
     case etEntity:
-        if (command != 30650 && !(command >= 30655 && command <= 30674))
+        if (command != ID_NEW_GROUP && !(command >= ID_NEW_ENTITY_FIRST && command <= ID_NEW_ENTITY_LAST))
             return false;
         subKind = EntityTypeFromCommand(command);
-        text = loadText(IDS_NEW);
+        text = loadText(IDS_NEW_ID);
         image = ElementImage(etEntity, subKind, false);
         break;
     case etMisc:
-        if (command == 30681) {
+        if (command == ID_NEW_MISC_KIND) {
             subKind = -1;
-            text = loadText(IDS_NEW);
-        } else if (command == 30682 || command == 30683) {
+            text = loadText(IDS_NEW_ID);
+        } else if (command == ID_NEW_MISC_GROUP || command == ID_NEW_MISC_VALUE) {
             if (!nodeOf(item))
                 return false;
-            subKind = command == 30682 ? 0 : 1;
-            text = loadText(command == 30682 ? IDS_NEW_FOLDER : IDS_NEW);
+            subKind = command == ID_NEW_MISC_GROUP ? 0 : 1;
+            text = loadText(command == ID_NEW_MISC_GROUP ? UINT(IDS_NEW_FOLDER) : UINT(IDS_NEW_ID));
         } else {
             return false;
         }
         image = ElementImage(etMisc, subKind, false);
         break;
     case etFolder:
-        if (command != 30650)
+        if (command != ID_NEW_GROUP)
             return false;
         text = loadText(IDS_NEW_FOLDER);
         image = ElementImage(etFolder, 0, false);
         break;
     case etBinder:
-        if (command != 30650 && command != 30684)
+        if (command != ID_NEW_GROUP && command != ID_NEW_BINDER)
             return false;
-        subKind = command == 30684 ? 1 : 0;
-        text = loadText(IDS_NEW);
+        subKind = command == ID_NEW_BINDER ? 1 : 0;
+        text = loadText(IDS_NEW_ID);
         image = ElementImage(etBinder, subKind, false);
         break;
     case etFavorites:
@@ -1406,12 +1403,18 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
     };
     std::vector<UINT> newCommands;
     switch (m_type) {
-    case etAccount: newCommands = {30687, 30686}; break;
-    case etAgent: newCommands = {30650, 30651, 30652, 30653, 30654, 30689}; break;
-    case etEntity: newCommands = {30650, 30655}; break;
-    case etMisc: newCommands = nodeOf(item) ? std::vector<UINT>{30681, 30682, 30683} : std::vector<UINT>{30681}; break;
-    case etFolder: newCommands = {30650}; break;
-    case etBinder: newCommands = {30650, 30684}; break;
+    case etAccount: newCommands = {ID_NEW_ACCOUNT_GROUP, ID_NEW_ACCOUNT}; break;
+    case etAgent:
+        newCommands = {ID_NEW_GROUP,      ID_NEW_COMPANY,  ID_NEW_PERSON,
+                       ID_NEW_DEPARTMENT, ID_NEW_EMPLOYEE, ID_NEW_OWN_COMPANY};
+        break;
+    case etEntity: newCommands = {ID_NEW_GROUP, ID_NEW_ENTITY_FIRST}; break;
+    case etMisc:
+        newCommands = nodeOf(item) ? std::vector<UINT>{ID_NEW_MISC_KIND, ID_NEW_MISC_GROUP, ID_NEW_MISC_VALUE}
+                                   : std::vector<UINT>{ID_NEW_MISC_KIND};
+        break;
+    case etFolder: newCommands = {ID_NEW_GROUP}; break;
+    case etBinder: newCommands = {ID_NEW_GROUP, ID_NEW_BINDER}; break;
     case etFavorites:
         if (favoritesGroupOf(item))
             newCommands = {ID_NEW_FAVORITES};
@@ -1439,7 +1442,7 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
                 [this, command] { RunAreaCommand(command); });
     add(&menu, ID_RENAME, element && writable, [this] { Rename(); });
     add(
-        &menu, ID_EDIT_CLEAR, CanDelete(), [this] { Delete(); }, 22269);
+        &menu, ID_EDIT_CLEAR, CanDelete(), [this] { Delete(); }, IDS_BUTTON_DELETE);
     menu.addSeparator();
     add(&menu, ID_EDIT_CUT, element && writable && m_type != etAccount && !IsInsideShortcut(item), [this] { Cut(); });
     add(&menu, ID_EDIT_COPY, element && writable, [this] { Copy(); });

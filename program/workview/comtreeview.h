@@ -26,8 +26,6 @@ public:
     enum Role { IdRole = Qt::UserRole + 1, VirtualRole, ShortcutRole, ImageRole, FilledRole };
     // The commands of the tree.
     enum : UINT {
-        ID_NEW_FIRST = 30650,
-        ID_NEW_LAST = 30699,
         ID_MOVE = 31000,
         ID_SHORTCUT = 31001,
         ID_DROP_CANCEL = 31002,

@@ -96,9 +96,9 @@ void RegisterStartPageCommands()
 {
     if (!FirstRegistration(&RegisterStartPageCommands))
         return;
-    extRegisterShellCommand(30701, startPageCommand(&CStartPageView::GoBack, &CStartPageView::CanGoBack));
-    extRegisterShellCommand(30702, startPageCommand(&CStartPageView::GoForward, &CStartPageView::CanGoForward));
-    extRegisterShellCommand(30703, startPageCommand(&CStartPageView::GoHome, nullptr));
+    extRegisterShellCommand(ID_WEB_BACK, startPageCommand(&CStartPageView::GoBack, &CStartPageView::CanGoBack));
+    extRegisterShellCommand(ID_WEB_FORWARD, startPageCommand(&CStartPageView::GoForward, &CStartPageView::CanGoForward));
+    extRegisterShellCommand(ID_WEB_HOME, startPageCommand(&CStartPageView::GoHome, nullptr));
 }
 
 void CStartPageView::LoadBlank()

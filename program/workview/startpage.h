@@ -36,7 +36,7 @@ public:
     // the program's page.
     void LoadStartPage(bool databaseOpen, const std::function<QString(const QString&)>& findFile);
     void LoadBlank();
-    // The start page's own bar (30701 back, 30702 forward, 30703 home): back and forward in the
+    // The web bar's commands (ID_WEB_BACK, ID_WEB_FORWARD, ID_WEB_HOME): back and forward in the
     // pages seen, home to the start page loaded last.
     bool CanGoBack();
     bool CanGoForward();

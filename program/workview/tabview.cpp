@@ -28,12 +28,12 @@ struct TabRow {
 };
 
 constexpr TabRow kTabs[] = {
-    {CTabView74::TabDocuments, 22201, 0, CTabView74::SetDocuments},
-    {CTabView74::TabJournal, 22254, 1, CTabView74::SetJournal},
-    {CTabView74::TabReports, 22255, 2, CTabView74::SetReports},
-    {CTabView74::TabFiles, 22256, 3, CTabView74::SetFiles},
-    {CTabView74::TabPrice, 22271, 4, CTabView74::SetPrice},
-    {CTabView74::TabWeb, 22257, 5, CTabView74::SetWeb},
+    {CTabView74::TabDocuments, IDS_DOCUMENTS, 0, CTabView74::SetDocuments},
+    {CTabView74::TabJournal, IDS_JOURNAL, 1, CTabView74::SetJournal},
+    {CTabView74::TabReports, IDS_REPORTS, 2, CTabView74::SetReports},
+    {CTabView74::TabFiles, IDS_FILES, 3, CTabView74::SetFiles},
+    {CTabView74::TabPrice, IDS_PRICE_LIST, 4, CTabView74::SetPrice},
+    {CTabView74::TabWeb, IDS_WEB_PAGE, 5, CTabView74::SetWeb},
 };
 
 struct BarRow {
@@ -42,14 +42,14 @@ struct BarRow {
 };
 
 const BarRow kBars[] = {
-    {IDR_DOCUMENTS_TAB_BAR, {{ID_DOC_NEW, 22267}, {ID_REFRESH, 22270}}},
-    {IDR_JOURNAL_TAB_BAR, {{ID_JRN_NEW, 22267}}},
-    {IDR_REPORTS_TAB_BAR, {{ID_REP_NEW, 22267}, {ID_REP_DELETE, 22269}}},
-    {IDR_FILES_TAB_BAR, {{ID_ATTACH_ADD, 22268}, {ID_ATTACH_DELETE, 22269}}},
-    {IDR_DOCUMENTS_TRASH_TAB_BAR, {{ID_DOC_RESTORE, 22273}, {ID_DOC_DELETE, 22269}}},
-    {IDR_JOURNAL_TRASH_TAB_BAR, {{ID_JRN_RESTORE, 22273}, {ID_JRN_DELETE, 22269}}},
-    {IDR_PRICE_TAB_BAR, {{ID_REFRESH, 22272}}},
-    {IDR_WEB_TAB_BAR, {{ID_REFRESH, 22272}}},
+    {IDR_DOCUMENTS_TAB_BAR, {{ID_DOC_NEW, IDS_CREATE}, {ID_REFRESH, IDS_BUTTON_REFRESH}}},
+    {IDR_JOURNAL_TAB_BAR, {{ID_JRN_NEW, IDS_CREATE}}},
+    {IDR_REPORTS_TAB_BAR, {{ID_REP_NEW, IDS_CREATE}, {ID_REP_DELETE, IDS_BUTTON_DELETE}}},
+    {IDR_FILES_TAB_BAR, {{ID_ATTACH_ADD, IDS_BUTTON_OPEN}, {ID_ATTACH_DELETE, IDS_BUTTON_DELETE}}},
+    {IDR_DOCUMENTS_TRASH_TAB_BAR, {{ID_TRASH_RESTORE, IDS_BUTTON_RESTORE}, {ID_DOC_DELETE, IDS_BUTTON_DELETE}}},
+    {IDR_JOURNAL_TRASH_TAB_BAR, {{ID_TRASH_RESTORE, IDS_BUTTON_RESTORE}, {ID_JRN_DELETE, IDS_BUTTON_DELETE}}},
+    {IDR_PRICE_TAB_BAR, {{ID_REFRESH, IDS_BUTTON_RELOAD}}},
+    {IDR_WEB_TAB_BAR, {{ID_REFRESH, IDS_BUTTON_RELOAD}}},
 };
 int slot(int id)
 {

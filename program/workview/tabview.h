@@ -17,18 +17,18 @@
 #include <vector>
 
 // The commands of the tabs' tool bars; the pane of the shown tab handles them (the documents,
-// reports and attached-files lists, the journal).
+// reports and attached-files lists, the journal). The recycle bin's documents and journal share
+// one restore command.
 enum : UINT {
     ID_DOC_NEW = 30974,
     ID_DOC_DELETE = 30996,
-    ID_DOC_RESTORE = 31046,
+    ID_TRASH_RESTORE = 31046,
     ID_REP_NEW = 30976,
     ID_REP_DELETE = 31033,
     ID_ATTACH_ADD = 30971,
     ID_ATTACH_DELETE = 31024,
     ID_JRN_NEW = 30939,
     ID_JRN_DELETE = 30977,
-    ID_JRN_RESTORE = 31046,
 };
 
 class CCmdTarget;

@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr UINT kViewCaptions[] = {22200, 22202, 22203, 22204, 22205, 22206, 22207, 22208};
+constexpr UINT kViewCaptions[] = {IDS_KIND_FOLDERS, IDS_KIND_ACCOUNTS, IDS_KIND_AGENTS,    IDS_KIND_ENTITIES,
+                                  IDS_KIND_MISC,    IDS_KIND_BINDERS,  IDS_KIND_TEMPLATES, IDS_KIND_FAVORITES};
 constexpr int kRootImages[] = {0, 1, 2, 3, 4, 5, 6, 96};
 
 // The looks of the bar: a light row per view, a pale yellow row for the current one, bold for

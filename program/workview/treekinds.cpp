@@ -17,10 +17,14 @@
 namespace {
 
 constexpr TreeKind kKinds[] = {
-    {ID_VIEW_FOLDERS, etFolder, 0, 22200, true},      {ID_VIEW_ACCOUNTS, etAccount, 1, 22202, true},
-    {ID_VIEW_AGENTS, etAgent, 2, 22203, true},        {ID_VIEW_ENTITIES, etEntity, 3, 22204, true},
-    {ID_VIEW_MISC, etMisc, 4, 22205, true},           {ID_VIEW_BINDERS, etBinder, 5, 22206, true},
-    {ID_VIEW_TEMPLATES, etTemplate, 6, 22207, false}, {ID_VIEW_FAVORITES, etFavorites, 96, 22208, false},
+    {ID_VIEW_FOLDERS, etFolder, 0, IDS_KIND_FOLDERS, true},
+    {ID_VIEW_ACCOUNTS, etAccount, 1, IDS_KIND_ACCOUNTS, true},
+    {ID_VIEW_AGENTS, etAgent, 2, IDS_KIND_AGENTS, true},
+    {ID_VIEW_ENTITIES, etEntity, 3, IDS_KIND_ENTITIES, true},
+    {ID_VIEW_MISC, etMisc, 4, IDS_KIND_MISC, true},
+    {ID_VIEW_BINDERS, etBinder, 5, IDS_KIND_BINDERS, true},
+    {ID_VIEW_TEMPLATES, etTemplate, 6, IDS_KIND_TEMPLATES, false},
+    {ID_VIEW_FAVORITES, etFavorites, 96, IDS_KIND_FAVORITES, false},
 };
 
 constexpr UINT IDS_ACCOUNT_NEEDS_BLANK = 46400;
@@ -114,19 +118,19 @@ int ElementImage(const CNode* node)
 
 short AgentTypeFromCommand(UINT command)
 {
-    if (command >= 30651 && command <= 30654)
-        return short(command - 30650);
-    return command == 30689 ? 5 : 0;
+    if (command >= ID_NEW_COMPANY && command <= ID_NEW_EMPLOYEE)
+        return short(command - ID_NEW_GROUP);
+    return command == ID_NEW_OWN_COMPANY ? 5 : 0;
 }
 
 short EntityTypeFromCommand(UINT command)
 {
-    if (command >= 30655 && command <= 30670)
-        return short(1001 + command - 30655);
-    if (command == 30671)
+    if (command >= ID_NEW_ENTITY_FIRST && command <= ID_NEW_ENTITY_TYPED_LAST)
+        return short(1001 + command - ID_NEW_ENTITY_FIRST);
+    if (command == ID_NEW_ENTITY_PLAIN)
         return 1;
-    if (command >= 30672 && command <= 30674)
-        return short(1017 + command - 30672);
+    if (command >= ID_NEW_ENTITY_LATER_FIRST && command <= ID_NEW_ENTITY_LAST)
+        return short(1017 + command - ID_NEW_ENTITY_LATER_FIRST);
     return 0;
 }
 

@@ -1,26 +1,11 @@
 #pragma once
 // The record that travels with the work area's update hints between the element tree, the
-// caption, the view bar and the tabbed view, and the hint numbers they use.
+// caption, the view bar and the tabbed view (the hint numbers are in program/shell/ids.h).
 
 #include "data/session/conventions.h"
+#include "program/shell/ids.h"
 
 #include <QString>
-
-enum : long {
-    HINT_KIND_SWITCHED = 10, // command and title
-    HINT_SELECTION = 11, // every field
-    HINT_FILL_LIST = 12,
-    HINT_WORK_SHOWN = 14,
-    HINT_TREE_PANE = 15, // the tree pane was shown or hidden
-    HINT_TABS_MASK = 17, // value: the new Tabs mask
-    HINT_LIST_COLUMNS = 18,
-    HINT_PANE_HIDING = 19,
-    HINT_DATABASE_CLOSED = 20,
-    HINT_REPAINT = 21,
-    HINT_WEB_ENTERED = 23,
-    HINT_LAYOUT_CHANGING = 24,
-    HINT_SELECTION_CHANGING = 25,
-};
 
 struct CUpdateHint {
     long command = 0; // a view command

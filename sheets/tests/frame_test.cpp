@@ -183,7 +183,7 @@ TEST_F(SheetFrameTest, FormulaBarShowsAndWritesTheCurrentCell)
     QTest::keyClick(bar->NameEdit(), Qt::Key_Return);
     EXPECT_EQ(QPoint(page->m_nCurColumn, page->m_nCurRow), QPoint(2, 4));
     ASSERT_EQ(m_messages.size(), 1);
-    EXPECT_EQ(m_messages[0], AfxLoadString(45802));
+    EXPECT_EQ(m_messages[0], AfxLoadString(IDS_SHEET_BAD_CELL));
 
     // Losing the focus writes the formula edit's text into the cell current then (in the
     // designer, where the book can be modified).

@@ -123,8 +123,8 @@ TEST_F(SheetFrameTest, PictureCommandsUseThePictureDialog)
     CSheetPage* page = m_book->GetCurrentPage();
     const QString red = imageFile(Path(QStringLiteral("red.png")), QSize(36, 24), Qt::red);
     m_view->MoveCurrentCell(1, 1);
-    EXPECT_TRUE(Enabled(34062));
-    EXPECT_FALSE(Enabled(34063));
+    EXPECT_TRUE(Enabled(ID_PICTURE_INSERT));
+    EXPECT_FALSE(Enabled(ID_PICTURE_DELETE));
 
     // A path typed by hand: the picture comes in its own size.
     answerDialog([&](QDialog& d) {
@@ -132,12 +132,12 @@ TEST_F(SheetFrameTest, PictureCommandsUseThePictureDialog)
         path->setText(red);
         emit path->editingFinished();
     });
-    m_frame->SendMessage(WM_COMMAND, 34062, 0);
+    m_frame->SendMessage(WM_COMMAND, ID_PICTURE_INSERT, 0);
     ASSERT_NE(page->PictureAt(1, 1), nullptr);
     EXPECT_EQ(QSize(page->PictureAt(1, 1)->width, page->PictureAt(1, 1)->height), QSize(36, 24));
     EXPECT_TRUE(m_book->IsModified());
-    EXPECT_FALSE(Enabled(34062));
-    EXPECT_TRUE(Enabled(34064));
+    EXPECT_FALSE(Enabled(ID_PICTURE_INSERT));
+    EXPECT_TRUE(Enabled(ID_PICTURE_PROPERTIES));
     Picture(QStringLiteral("picture"));
 
     // The properties: the size and the place behind the cells, without the path.
@@ -146,7 +146,7 @@ TEST_F(SheetFrameTest, PictureCommandsUseThePictureDialog)
         d.findChild<QSpinBox*>(QStringLiteral("width"))->setValue(80);
         d.findChild<QCheckBox*>(QStringLiteral("behind"))->setChecked(true);
     });
-    m_frame->SendMessage(WM_COMMAND, 34064, 0);
+    m_frame->SendMessage(WM_COMMAND, ID_PICTURE_PROPERTIES, 0);
     EXPECT_EQ(std::tie(page->PictureAt(1, 1)->width, page->PictureAt(1, 1)->behind), std::make_tuple(80, true));
     m_frame->SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0);
     EXPECT_EQ(std::tie(page->PictureAt(1, 1)->width, page->PictureAt(1, 1)->behind), std::make_tuple(36, false));
@@ -156,13 +156,13 @@ TEST_F(SheetFrameTest, PictureCommandsUseThePictureDialog)
     answerDialog([&](QDialog& d) {
         d.findChild<QLineEdit*>(QStringLiteral("path"))->setText(Path(QStringLiteral("none.png")));
     });
-    m_frame->SendMessage(WM_COMMAND, 34062, 0);
+    m_frame->SendMessage(WM_COMMAND, ID_PICTURE_INSERT, 0);
     EXPECT_EQ(page->PictureAt(3, 3), nullptr);
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_EQ(m_messages[0], AfxLoadString(IDS_SHEET_BADPICTURE));
 
     m_view->MoveCurrentCell(1, 1);
-    m_frame->SendMessage(WM_COMMAND, 34063, 0);
+    m_frame->SendMessage(WM_COMMAND, ID_PICTURE_DELETE, 0);
     EXPECT_EQ(page->PictureAt(1, 1), nullptr);
 }
 

@@ -472,7 +472,7 @@ TEST_F(DocList, ClerksPasteRestoreAndEmptyTrashAskTheRightsFirst)
         docs->OnToggleShowOperations();
     ASSERT_GE(rowOf(cut), 0);
     select(docs, {cut});
-    EXPECT_FALSE(enabled(docs, ID_DOC_RESTORE)); // no restore outside the recycle bin
+    EXPECT_FALSE(enabled(docs, ID_TRASH_RESTORE)); // no restore outside the recycle bin
     docs->Cut();
     ASSERT_TRUE(showFolder(purchases));
     m_answers = {IDOK};
@@ -486,9 +486,9 @@ TEST_F(DocList, ClerksPasteRestoreAndEmptyTrashAskTheRightsFirst)
     ASSERT_TRUE(list()->IsTrashView());
     ASSERT_GE(rowOf(trashed), 0);
     select(list(), {trashed});
-    EXPECT_TRUE(enabled(list(), ID_DOC_RESTORE));
+    EXPECT_TRUE(enabled(list(), ID_TRASH_RESTORE));
     m_messages.clear();
-    list()->SendMessage(WM_COMMAND, ID_DOC_RESTORE, 0);
+    list()->SendMessage(WM_COMMAND, ID_TRASH_RESTORE, 0);
     EXPECT_GE(rowOf(trashed), 0);
     EXPECT_EQ(m_messages, QStringList{denied});
     m_messages.clear();

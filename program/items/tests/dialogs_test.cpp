@@ -525,7 +525,7 @@ TEST_P(ItemDialogs, ANormsTableIsShownAndEditedCellByCell)
         dlg.EndDialog(IDOK);
     });
     dlg.DoModal();
-    EXPECT_EQ(m_boxes, QStringList{AfxLoadString(61713)});
+    EXPECT_EQ(m_boxes, QStringList{AfxLoadString(AFX_IDP_PARSE_REAL)});
     EXPECT_EQ(norm->Value(20, 100, 0), 1234.5);
     EXPECT_EQ(norm->Value(10, 100, 0), 1.5) << "the refused text changed nothing";
     ReleaseAllNorms();

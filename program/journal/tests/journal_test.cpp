@@ -740,7 +740,7 @@ TEST_F(Journal, ClerksPasteRestoreAndEmptyTrashAskTheRightsFirst)
     m_journal->Fill(0, 30815, book.bank);
     ASSERT_GE(rowOf(book.inBank), 0);
     m_journal->SelectRow(rowOf(book.inBank));
-    EXPECT_FALSE(m_journal->IsCommandEnabled(ID_JRN_RESTORE));
+    EXPECT_FALSE(m_journal->IsCommandEnabled(ID_TRASH_RESTORE));
     ASSERT_TRUE(m_journal->OnJournalCommand(ID_EDIT_CUT));
     m_journal->Fill(0, 30815, 3);
     ASSERT_TRUE(m_journal->OnJournalCommand(ID_JRN_EDIT_PASTE));
@@ -752,9 +752,9 @@ TEST_F(Journal, ClerksPasteRestoreAndEmptyTrashAskTheRightsFirst)
     m_journal->Fill(0, 30812, 0);
     ASSERT_GE(rowOf(book.trashed), 0);
     m_journal->SelectRow(rowOf(book.trashed));
-    EXPECT_TRUE(m_journal->IsCommandEnabled(ID_JRN_RESTORE));
+    EXPECT_TRUE(m_journal->IsCommandEnabled(ID_TRASH_RESTORE));
     m_messages.clear();
-    ASSERT_TRUE(m_journal->OnJournalCommand(ID_JRN_RESTORE));
+    ASSERT_TRUE(m_journal->OnJournalCommand(ID_TRASH_RESTORE));
     EXPECT_EQ(m_messages, QStringList{denied});
     m_messages.clear();
     m_answers = {IDOK};

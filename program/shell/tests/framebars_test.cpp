@@ -109,6 +109,25 @@ TEST_F(FrameBars, MainToolBarCarriesTheFramesCommandsAndSendsThemToTheFrame)
     EXPECT_FALSE(frame->FillDropDownMenu(ID_CLOSE_DATABASE, frame->m_mainToolBar.FindButton(ID_OPEN_DATABASE)->menu()));
 }
 
+TEST_F(FrameBars, TheWebBarsButtonsAreTheStartPagesBackForwardAndHome)
+{
+    ASSERT_TRUE(Start({}));
+    CMainFrame* frame = extGetMainFrame();
+    ASSERT_NE(frame->m_webBar, nullptr);
+    std::vector<UINT> commands;
+    for (QAction* a : frame->m_webBar->actions())
+        if (!a->isSeparator() && AfxActionId(a))
+            commands.push_back(AfxActionId(a));
+    EXPECT_EQ(commands, (std::vector<UINT>{ID_WEB_BACK, ID_WEB_FORWARD, ID_WEB_HOME}));
+    for (const auto& [command, text] : {std::pair{ID_WEB_BACK, IDS_WEB_BACK}, std::pair{ID_WEB_FORWARD, IDS_WEB_FORWARD},
+                                        std::pair{ID_WEB_HOME, IDS_WEB_HOME}}) {
+        QAction* a = frame->m_webToolBar.FindAction(command);
+        ASSERT_NE(a, nullptr) << command;
+        EXPECT_EQ(a->text(), CResources::LoadString(text)) << command;
+        EXPECT_FALSE(a->text().isEmpty()) << command;
+    }
+}
+
 TEST_F(FrameBars, RightClickOnThePeriodPaneOffersThePeriodsAndSetsTheChosenOne)
 {
     ASSERT_TRUE(Start({}));

@@ -155,8 +155,8 @@ TEST_F(HyperlinkNavigation, SelectsTheElementAndComesBackToTheTrash)
     ASSERT_TRUE(Open());
     CMainFrame* frame = extGetMainFrame();
     CComTreeView* tree = Page()->Tree();
-    frame->SendMessage(WM_COMMAND, 30815, 0);
-    ASSERT_TRUE(tree->SelectVirtual(30812));
+    frame->SendMessage(WM_COMMAND, ID_VIEW_FOLDERS, 0);
+    ASSERT_TRUE(tree->SelectVirtual(ID_VIEW_TRASH));
     QString here;
     ASSERT_EQ(frame->SendMessage(WM_ZEM_HYPERLINK, 6, reinterpret_cast<LPARAM>(&here)), 1);
     EXPECT_EQ(here, QStringLiteral("Main!trash=0"));
@@ -165,14 +165,14 @@ TEST_F(HyperlinkNavigation, SelectsTheElementAndComesBackToTheTrash)
     ASSERT_NE(own, 0);
     CHyperlinkRequest request{QString(), QStringLiteral("Main!agent=%1").arg(own)};
     frame->SendMessage(WM_ZEM_HYPERLINK, 5, reinterpret_cast<LPARAM>(&request));
-    EXPECT_EQ(tree->KindCommand(), 30817u);
+    EXPECT_EQ(tree->KindCommand(), UINT(ID_VIEW_AGENTS));
     EXPECT_EQ(tree->ItemId(tree->currentItem()), own);
     EXPECT_EQ(tree->LastAnnounced().value, own);
     EXPECT_EQ(frame->SendMessage(WM_ZEM_HYPERLINK, 3, 0), 1);
 
     frame->SendMessage(WM_ZEM_HYPERLINK, 1, 0); // back
-    EXPECT_EQ(tree->KindCommand(), 30815u);
-    EXPECT_EQ(tree->currentItem()->data(0, CComTreeView::VirtualRole).toUInt(), 30812u);
+    EXPECT_EQ(tree->KindCommand(), UINT(ID_VIEW_FOLDERS));
+    EXPECT_EQ(tree->currentItem()->data(0, CComTreeView::VirtualRole).toUInt(), UINT(ID_VIEW_TRASH));
     EXPECT_EQ(frame->SendMessage(WM_ZEM_HYPERLINK, 4, 0), 1);
     frame->SendMessage(WM_ZEM_HYPERLINK, 2, 0); // forward
     EXPECT_EQ(tree->ItemId(tree->currentItem()), own);

@@ -76,7 +76,7 @@ protected:
 
 TEST_F(ElementTree, FillsLevelsWhenOpenedAndReleasesThemWhenClosed)
 {
-    CComTreeView* tree = Show(30816);
+    CComTreeView* tree = Show(ID_VIEW_ACCOUNTS);
     QTreeWidgetItem* root = tree->Root();
     ASSERT_EQ(root->childCount(), 1); // one chart of accounts, opened for the administrator
     QTreeWidgetItem* plan = root->child(0);
@@ -103,7 +103,7 @@ TEST_F(ElementTree, FillsLevelsWhenOpenedAndReleasesThemWhenClosed)
 
 TEST_F(ElementTree, TheTemplatesViewShowsGroupsAndTheirTemplates)
 {
-    CComTreeView* tree = Show(30821);
+    CComTreeView* tree = Show(ID_VIEW_TEMPLATES);
     const long group = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 0, QStringLiteral("Торговля"), GUID_NULL);
     const long sale = SHORT_TEMPLATE_INFO::DB_CreateNew(group, 1, QStringLiteral("Реализация товаров"), GUID_NULL);
     ASSERT_TRUE(group && sale);
@@ -118,7 +118,7 @@ TEST_F(ElementTree, TheTemplatesViewShowsGroupsAndTheirTemplates)
 
 TEST_F(ElementTree, AnnouncesOnlyTheSelectionThatSettled)
 {
-    CComTreeView* tree = Show(30817);
+    CComTreeView* tree = Show(ID_VIEW_AGENTS);
     WaitAnnounced();
     std::vector<long> hints;
     std::vector<long> announced;
@@ -147,10 +147,10 @@ TEST_F(ElementTree, AnnouncesOnlyTheSelectionThatSettled)
 
 TEST_F(ElementTree, RenamesInPlaceAndCreatesUnderAGroup)
 {
-    CComTreeView* tree = Show(30817);
+    CComTreeView* tree = Show(ID_VIEW_AGENTS);
     QTreeWidgetItem* buyers = Child(tree, tree->Root(), QStringLiteral("Покупатели"));
     tree->setCurrentItem(buyers);
-    ASSERT_TRUE(tree->NewElement(30651));
+    ASSERT_TRUE(tree->NewElement(ID_NEW_COMPANY));
     ASSERT_NE(tree->Placeholder(), nullptr);
     Type(tree, QStringLiteral("ООО «Новый покупатель»"));
     QTreeWidgetItem* made = tree->currentItem();
@@ -196,7 +196,7 @@ TEST_F(ElementTree, TellsTheWorkAreaScriptAndHonoursItsVeto)
             "Sub Workarea_AfterDelete(Kind, ID): Log = Log & \"gone;\": End Sub\n");
     f.close();
     CWorkArea::WorkareaModuleHook() = [module] { return module; };
-    CComTreeView* tree = Show(30817);
+    CComTreeView* tree = Show(ID_VIEW_AGENTS);
     CWorkArea::WorkareaModuleHook() = nullptr;
     CWorkArea* area = extGetWorkArea();
     const auto log = [area] {
@@ -206,7 +206,7 @@ TEST_F(ElementTree, TellsTheWorkAreaScriptAndHonoursItsVeto)
         return SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BSTR)) ? BstrToQString(v.bstrVal) : QString();
     };
     tree->setCurrentItem(Child(tree, tree->Root(), QStringLiteral("Покупатели")));
-    ASSERT_TRUE(tree->NewElement(30651));
+    ASSERT_TRUE(tree->NewElement(ID_NEW_COMPANY));
     Type(tree, QStringLiteral("ООО «Событие»"));
     const long id = tree->ItemId(tree->currentItem());
     ASSERT_NE(id, 0);
@@ -234,7 +234,7 @@ TEST_F(ElementTree, PropertiesAskTheWorkAreaScriptFirst)
             "Sub Workarea_OnProperties(Kind, ID, Lock): Asked = Kind & \" \" & ID: Lock = Keep: End Sub\n");
     f.close();
     CWorkArea::WorkareaModuleHook() = [module] { return module; };
-    CComTreeView* tree = Show(30817);
+    CComTreeView* tree = Show(ID_VIEW_AGENTS);
     CWorkArea::WorkareaModuleHook() = nullptr;
     CWorkArea* area = extGetWorkArea();
     auto& sheets = extRegisterArea<CItemFactories>().agentProperties;
@@ -264,11 +264,11 @@ TEST_F(ElementTree, PropertiesAskTheWorkAreaScriptFirst)
 
 TEST_F(ElementTree, AnAccountNeedsACodeAndANameOrSaysWhy)
 {
-    CComTreeView* tree = Show(30816);
+    CComTreeView* tree = Show(ID_VIEW_ACCOUNTS);
     QTreeWidgetItem* plan = tree->Root()->child(0);
     tree->setCurrentItem(plan);
     const int before = plan->childCount();
-    ASSERT_TRUE(tree->NewElement(30686));
+    ASSERT_TRUE(tree->NewElement(ID_NEW_ACCOUNT));
     Type(tree, QStringLiteral("Безкода"));
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_TRUE(m_messages[0].contains(QStringLiteral("через пробел")));
@@ -276,7 +276,7 @@ TEST_F(ElementTree, AnAccountNeedsACodeAndANameOrSaysWhy)
     EXPECT_EQ(plan->childCount(), before);
     EXPECT_EQ(tree->currentItem(), plan);
 
-    ASSERT_TRUE(tree->NewElement(30686));
+    ASSERT_TRUE(tree->NewElement(ID_NEW_ACCOUNT));
     Type(tree, QStringLiteral("  998   Прочие расчеты "));
     EXPECT_EQ(m_messages.size(), 1);
     const long id = tree->ItemId(tree->currentItem());
@@ -291,7 +291,7 @@ TEST_F(ElementTree, AnAccountNeedsACodeAndANameOrSaysWhy)
 
 TEST_F(ElementTree, AUserWhoIsNoAdministratorWorksInTheOneChart)
 {
-    CComTreeView* tree = Show(30816);
+    CComTreeView* tree = Show(ID_VIEW_ACCOUNTS);
     const long plan = tree->ItemId(tree->Root()->child(0));
     const QString label = tree->Root()->child(0)->text(0);
     const int sections = tree->Root()->child(0)->childCount();
@@ -299,7 +299,7 @@ TEST_F(ElementTree, AUserWhoIsNoAdministratorWorksInTheOneChart)
     ds->Mode &= ~DWORD(CIDataSource::ModeAdmin);
     extGetAcl().EnableElement(etAccount, 0, aclVisible | acl0002);
     extGetAcl().EnableElement(etAccount, plan, aclPlanOpen);
-    tree->SwitchKind(30816, QStringLiteral("План счетов"));
+    tree->SwitchKind(ID_VIEW_ACCOUNTS, QStringLiteral("План счетов"));
     EXPECT_EQ(tree->DefaultPlan(), plan);
     EXPECT_EQ(tree->Root()->text(0), label);
     EXPECT_EQ(tree->Root()->childCount(), sections); // the chart's sections right under the root
@@ -321,24 +321,24 @@ TEST_F(ElementTree, AUserWhoIsNoAdministratorWorksInTheOneChart)
 
 TEST_F(ElementTree, RefusesNewElementsNineLevelsDownAndInsideShortcuts)
 {
-    CComTreeView* tree = Show(30818);
+    CComTreeView* tree = Show(ID_VIEW_ENTITIES);
     QTreeWidgetItem* item = tree->Root();
     // Eight levels of groups accept children; the ninth refuses.
     for (int level = 1; level <= 9; ++level) {
         tree->setCurrentItem(item);
-        ASSERT_TRUE(tree->NewElement(30650)) << "level " << level;
+        ASSERT_TRUE(tree->NewElement(ID_NEW_GROUP)) << "level " << level;
         Type(tree, QStringLiteral("Уровень %1").arg(level));
         item = tree->currentItem();
         ASSERT_NE(tree->ItemId(item), 0);
     }
     tree->setCurrentItem(item);
-    EXPECT_FALSE(tree->NewElement(30650));
+    EXPECT_FALSE(tree->NewElement(ID_NEW_GROUP));
     EXPECT_EQ(m_messages.value(0), QStringLiteral("Невозможно создать элемент.\nСлишком большая вложенность уровней."));
 }
 
 TEST_F(ElementTree, MovesByCutAndPasteAndLinksByShortcut)
 {
-    CComTreeView* tree = Show(30818);
+    CComTreeView* tree = Show(ID_VIEW_ENTITIES);
     QTreeWidgetItem* materials = Child(tree, tree->Root(), QStringLiteral("Материалы"));
     QTreeWidgetItem* goods = Child(tree, tree->Root(), QStringLiteral("Товары"));
     materials->setExpanded(true);
@@ -390,7 +390,7 @@ TEST_F(ElementTree, MovesByCutAndPasteAndLinksByShortcut)
 
 TEST_F(ElementTree, FollowsTheBroadcastsOfRenamesAndRefreshes)
 {
-    CComTreeView* tree = Show(30817);
+    CComTreeView* tree = Show(ID_VIEW_AGENTS);
     QTreeWidgetItem* item = tree->Root()->child(0);
     CNode* node = CElementRegistry::FindNode(etAgent, tree->ItemId(item));
     ASSERT_NE(node, nullptr);
@@ -414,9 +414,10 @@ TEST_F(ElementTree, FollowsTheBroadcastsOfRenamesAndRefreshes)
 
 TEST_F(ElementTree, FoldersAndBindersAreMadeRenamedAndDeletedToo)
 {
-    CComTreeView* tree = Show(30815);
+    CComTreeView* tree = Show(ID_VIEW_FOLDERS);
     for (const auto& [command, newCommand, kind] :
-         {std::tuple{30815u, 30650u, long(etFolder)}, std::tuple{30820u, 30684u, long(etBinder)}}) {
+         {std::tuple{UINT(ID_VIEW_FOLDERS), UINT(ID_NEW_GROUP), long(etFolder)},
+          std::tuple{UINT(ID_VIEW_BINDERS), UINT(ID_NEW_BINDER), long(etBinder)}}) {
         SCOPED_TRACE(command);
         extGetMainFrame()->SendMessage(WM_COMMAND, command, 0);
         tree->setCurrentItem(tree->Root());
@@ -444,7 +445,7 @@ TEST_F(ElementTree, FoldersAndBindersAreMadeRenamedAndDeletedToo)
 // renamed in the book, listed again after a refresh, and deleted.
 TEST_F(ElementTree, FavouritesFoldersAreMadeRenamedListedAndDeleted)
 {
-    CComTreeView* tree = Show(30822);
+    CComTreeView* tree = Show(ID_VIEW_FAVORITES);
     ASSERT_EQ(tree->Root()->childCount(), 2);
     const auto inBook = FavouritesInBook;
     for (const long kind : {0L, 1L}) {
@@ -493,7 +494,7 @@ TEST_F(ElementTree, FavouritesFoldersAreMadeRenamedListedAndDeleted)
 // user renames it.
 TEST_F(ElementTree, AClerkRenamesAFavouritesFolderOnlyWithTheRight)
 {
-    CComTreeView* tree = Show(30822);
+    CComTreeView* tree = Show(ID_VIEW_FAVORITES);
     QTreeWidgetItem* group = tree->Root()->child(0);
     tree->setCurrentItem(group);
     ASSERT_TRUE(tree->NewElement(CComTreeView::ID_NEW_FAVORITES));
@@ -533,24 +534,24 @@ TEST_F(ElementTree, AClerkRenamesAFavouritesFolderOnlyWithTheRight)
 
 TEST_F(ElementTree, KeepsTheSelectionOfEachKindAndShowsVirtualPlaces)
 {
-    CComTreeView* tree = Show(30817);
+    CComTreeView* tree = Show(ID_VIEW_AGENTS);
     QTreeWidgetItem* suppliers = Child(tree, tree->Root(), QStringLiteral("Поставщики"));
     suppliers->setExpanded(true);
     tree->setCurrentItem(suppliers->child(1));
     const long id = tree->ItemId(suppliers->child(1));
-    extGetMainFrame()->SendMessage(WM_COMMAND, 30815, 0);
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_VIEW_FOLDERS, 0);
     EXPECT_EQ(tree->Root()->text(0), QStringLiteral("Папки"));
     QStringList tops;
     for (int k = 1; k < tree->topLevelItemCount(); ++k)
         tops << tree->topLevelItem(k)->text(0);
     EXPECT_EQ(tops, (QStringList{"Незавершенные документы", "Корзина", "Все документы"}));
-    ASSERT_TRUE(tree->SelectVirtual(30812));
-    EXPECT_EQ(tree->LastAnnounced().command, 30812);
+    ASSERT_TRUE(tree->SelectVirtual(ID_VIEW_TRASH));
+    EXPECT_EQ(tree->LastAnnounced().command, ID_VIEW_TRASH);
     EXPECT_EQ(tree->LastAnnounced().elementType, long(etTrash));
-    extGetMainFrame()->SendMessage(WM_COMMAND, 30817, 0);
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_VIEW_AGENTS, 0);
     EXPECT_EQ(tree->ItemId(tree->currentItem()), id);
     // A missing title shows as unknown.
-    tree->SwitchKind(30819, QString());
+    tree->SwitchKind(ID_VIEW_MISC, QString());
     EXPECT_EQ(tree->Root()->text(0), QStringLiteral("<<Неизвестно>>"));
 }
 

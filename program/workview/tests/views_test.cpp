@@ -30,7 +30,7 @@ using Caption = WorkViewTest;
 TEST_F(Caption, NamesTheElementOrTheKindAndBothWithoutTheTree)
 {
     ASSERT_TRUE(Open());
-    extGetMainFrame()->SendMessage(WM_COMMAND, 30817, 0);
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_VIEW_AGENTS, 0);
     CComTreeView* tree = Page()->Tree();
     const long id = tree->ItemId(tree->Root()->child(0));
     const QString name = CElementRegistry::FindNode(etAgent, id)->m_name;
@@ -39,7 +39,7 @@ TEST_F(Caption, NamesTheElementOrTheKindAndBothWithoutTheTree)
     caption.treeShown = [&] { return shown; };
     const auto select = [&](long value, const QString& title) {
         CUpdateHint hint;
-        hint.command = 30817;
+        hint.command = ID_VIEW_AGENTS;
         hint.value = value;
         hint.text = title;
         caption.OnUpdate(HINT_SELECTION, &hint);
@@ -86,13 +86,13 @@ TEST_F(TabbedView, ChoosesTheTabsAndToolBarsForTheSelection)
     CTabView74 view;
     bool price = false;
     view.priceAllowed = [&] { return price; };
-    CUpdateHint hint = selection(30817, etAgent);
+    CUpdateHint hint = selection(ID_VIEW_AGENTS, etAgent);
     view.OnUpdate(HINT_SELECTION, &hint);
     using V = std::vector<int>;
     EXPECT_EQ(view.TabIds(), (V{22, 23, 24, 25}));
     EXPECT_EQ(view.ShownToolBar(), 17010u);
 
-    hint = selection(30812, etTrash); // the trash keeps documents and journal, with their own bars
+    hint = selection(ID_VIEW_TRASH, etTrash); // the trash keeps documents and journal, with their own bars
     view.OnUpdate(HINT_SELECTION, &hint);
     EXPECT_EQ(view.TabIds(), (V{22, 23}));
     EXPECT_TRUE(view.IsTrashView());
@@ -100,7 +100,7 @@ TEST_F(TabbedView, ChoosesTheTabsAndToolBarsForTheSelection)
     view.SelectTab(23);
     EXPECT_EQ(view.ShownToolBar(), 17106u);
 
-    hint = selection(30818, etEntity); // the price list needs its right
+    hint = selection(ID_VIEW_ENTITIES, etEntity); // the price list needs its right
     view.OnUpdate(HINT_SELECTION, &hint);
     EXPECT_EQ(view.TabIds(), (V{22, 23, 24, 25}));
     EXPECT_EQ(view.ShownTab(), 23); // the tab shown before stays
@@ -108,10 +108,10 @@ TEST_F(TabbedView, ChoosesTheTabsAndToolBarsForTheSelection)
     view.OnUpdate(HINT_SELECTION, &hint);
     EXPECT_EQ(view.TabIds(), (V{22, 23, 24, 25, 26}));
 
-    hint = selection(30822, etFavorites, 96); // the favourites' root: its page alone
+    hint = selection(ID_VIEW_FAVORITES, etFavorites, 96); // the favourites' root: its page alone
     view.OnUpdate(HINT_SELECTION, &hint);
     EXPECT_EQ(view.TabIds(), V{27});
-    hint = selection(30822, etFavorites, 97); // reports' favourites: no web tab without a page
+    hint = selection(ID_VIEW_FAVORITES, etFavorites, 97); // reports' favourites: no web tab without a page
     view.OnUpdate(HINT_SELECTION, &hint);
     EXPECT_EQ(view.TabIds(), V{24});
 
@@ -250,7 +250,7 @@ TEST_F(TabbedView, APaneMadeAfterTheSelectionEmptiedOrTheBookClosedStartsEmpty)
     extTabListFactories() = {list, list, list};
     extJournalPaneFactory() = [](QWidget* parent) { return new NotingPane(parent); };
     CTabView74 view;
-    CUpdateHint hint = selection(30817, etAgent);
+    CUpdateHint hint = selection(ID_VIEW_AGENTS, etAgent);
     hint.value = 5;
     view.OnUpdate(HINT_SELECTION, &hint);
     // While the selection changes the lists stand empty; the journal keeps the last one.
@@ -361,14 +361,14 @@ TEST_F(StartPage, RendersOffscreenAndHandsTheObjectOnlyToOwnPages)
         command->update(&probe);
         return probe.enabled;
     };
-    EXPECT_TRUE(enabled(30701));
-    EXPECT_FALSE(enabled(30702));
-    EXPECT_TRUE(enabled(30703));
-    extFindShellCommand(30703)->run(); // home: the start page loaded last
+    EXPECT_TRUE(enabled(ID_WEB_BACK));
+    EXPECT_FALSE(enabled(ID_WEB_FORWARD));
+    EXPECT_TRUE(enabled(ID_WEB_HOME));
+    extFindShellCommand(ID_WEB_HOME)->run(); // home: the start page loaded last
     EXPECT_TRUE(QTest::qWaitFor([&] { return page.Url() == OwnPageUrl(QStringLiteral("res1.htm")); }, 10000))
         << page.Url().toString().toStdString();
     page.hide();
-    EXPECT_FALSE(enabled(30703));
+    EXPECT_FALSE(enabled(ID_WEB_HOME));
 }
 
 } // namespace
