@@ -22,6 +22,8 @@ void ZemContext::clear()
     // The latest made first: an object may use, while it goes, those made before it.
     std::lock_guard guard(mutex_);
     while (!slots_.empty()) {
+        if (slots_.back().number < kQuickSlots)
+            quick_[slots_.back().number].store(nullptr, std::memory_order_release);
         std::shared_ptr<void> object = std::move(slots_.back().object);
         slots_.pop_back();
         object.reset();
@@ -32,6 +34,12 @@ size_t ZemContext::size()
 {
     std::lock_guard guard(mutex_);
     return slots_.size();
+}
+
+size_t ZemContext::nextTypeNumber()
+{
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 void* ZemContext::find(const std::type_info& type) const
