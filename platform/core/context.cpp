@@ -2,16 +2,6 @@
 
 #include <atomic>
 
-namespace {
-
-std::atomic<ZemContext*>& installed()
-{
-    static std::atomic<ZemContext*> context{nullptr};
-    return context;
-}
-
-} // namespace
-
 ZemContext::~ZemContext()
 {
     clear();
@@ -51,18 +41,18 @@ void* ZemContext::find(const std::type_info& type) const
     return nullptr;
 }
 
-ZemContext& ZemContext::current()
+ZemContext& ZemContext::processContext()
 {
-    if (ZemContext* context = installed().load(std::memory_order_acquire))
-        return *context;
     static ZemContext process;
+    ZemContext* none = nullptr;
+    installed_.compare_exchange_strong(none, &process, std::memory_order_acq_rel);
     return process;
 }
 
 ScopedContext::ScopedContext()
-    : own_(std::make_unique<ZemContext>()), previous_(installed().load(std::memory_order_acquire))
+    : own_(std::make_unique<ZemContext>()), previous_(ZemContext::installed_.load(std::memory_order_acquire))
 {
-    installed().store(own_.get(), std::memory_order_release);
+    ZemContext::installed_.store(own_.get(), std::memory_order_release);
 }
 
 ScopedContext::~ScopedContext()
@@ -70,5 +60,5 @@ ScopedContext::~ScopedContext()
     // The objects go while their context is still the current one: their destructors may ask
     // for each other.
     own_.reset();
-    installed().store(previous_, std::memory_order_release);
+    ZemContext::installed_.store(previous_, std::memory_order_release);
 }

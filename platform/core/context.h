@@ -34,9 +34,34 @@ public:
         if (number < kQuickSlots)
             if (void* found = quick_[number].load(std::memory_order_acquire))
                 return *static_cast<T*>(found);
+        return make<T>(number);
+    }
+
+    // Ends every object, the latest made first, leaving the context empty (an object made while
+    // the others go is ended too). The destructor does the same.
+    void clear();
+    // How many objects the context holds.
+    size_t size();
+
+    // The current context: the one a ScopedContext installed, else the process's own. One load
+    // once the process's own was first asked for.
+    static ZemContext& current()
+    {
+        if (ZemContext* context = installed_.load(std::memory_order_acquire))
+            return *context;
+        return processContext();
+    }
+
+private:
+    // The first use of T in this context, or a type found by a search: one numbered beyond the
+    // quick slots, or one made under another number (a copy of T in another library). Apart from
+    // get() so that its quick path stays small.
+    template <class T>
+    [[gnu::noinline]] T& make(size_t number)
+    {
         std::lock_guard guard(mutex_);
         if (void* found = find(typeid(T)))
-            return *static_cast<T*>(found); // made under another number: a copy of T in another library
+            return *static_cast<T*>(found);
         // T's constructor may ask for the objects it needs: they are made first, and so outlive T.
         auto object = std::make_shared<T>();
         T& ref = *object;
@@ -46,17 +71,11 @@ public:
         return ref;
     }
 
-    // Ends every object, the latest made first, leaving the context empty (an object made while
-    // the others go is ended too). The destructor does the same.
-    void clear();
-    // How many objects the context holds.
-    size_t size();
-
-    // The current context: the one a ScopedContext installed, else the process's own.
-    static ZemContext& current();
-
-private:
     friend class ScopedContext;
+    // The installed context: null until the process's own is first asked for, which then stands
+    // in it whenever no ScopedContext is installed.
+    static inline std::atomic<ZemContext*> installed_{nullptr};
+    static ZemContext& processContext();
     struct Slot {
         std::type_index type;
         std::shared_ptr<void> object;
