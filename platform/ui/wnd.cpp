@@ -1,5 +1,7 @@
 #include "platform/ui/wnd.h"
 
+#include "platform/core/context.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -17,8 +19,6 @@
 #include <QTreeWidget>
 #include <QPointer>
 #include <QWindow>
-
-#include "platform/core/context.h"
 
 #include <memory>
 #include <set>

@@ -130,8 +130,8 @@ void AfxPumpPostedMessages();
 void AfxRegisterWindow(QWidget* w);
 
 // Installs `filter` on `watched` (the application object or a widget) and keeps it in the current
-// context's count of event filters while it is in place: until AfxRemoveEventFilter, or until
-// either object is destroyed. The program's code installs and removes its filters through these.
+// context's count of event filters while it is in place: until AfxRemoveEventFilter (in the same
+// context), or until either object is destroyed. The program's code installs and removes its filters through these.
 void AfxInstallEventFilter(QObject* watched, QObject* filter);
 void AfxRemoveEventFilter(QObject* watched, QObject* filter);
 

@@ -222,7 +222,7 @@ protected:
         return s;
     }
 
-    ScopedContext context; // first: the interface language set in SetUp goes after the rest
+    ScopedContext context; // first, so that it ends last: the interface language SetUp sets is its own
     CBook* book = nullptr;
     TestSite site;
     ComPtr<IActiveScript> engine;
