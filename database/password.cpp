@@ -1,6 +1,7 @@
 #include "database/password.h"
 
 #include "database/libcrypto.h"
+#include "platform/core/context.h"
 
 #include <QList>
 #include <QRandomGenerator>
@@ -15,8 +16,18 @@ constexpr int kLength = 32;
 constexpr int kLegacyIterations = 20000;
 constexpr char kAlgorithm[] = "pbkdf2-sha256";
 
-std::atomic<int> g_iterations{kPasswordIterations};
 std::atomic<qint64> g_iterationsRun{0};
+
+// The iterations new hashes get in a context: the full count unless a test lowers it in its own.
+// A stored hash names its own count, so what is set here never stops one from verifying.
+struct PasswordCost {
+    std::atomic<int> iterations{kPasswordIterations};
+};
+
+std::atomic<int>& newHashIterations()
+{
+    return zemState<PasswordCost>().iterations;
+}
 
 QByteArray pbkdf2(const QString& password, const QByteArray& salt, int iterations)
 {
@@ -71,7 +82,7 @@ PasswordHash hashPassword(const QString& password)
 {
     QByteArray salt(16, '\0');
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
-    const int iterations = g_iterations.load();
+    const int iterations = newHashIterations().load();
     const QByteArray key = pbkdf2(password, salt, iterations);
     return {salt, QByteArray(kAlgorithm) + '$' + QByteArray::number(iterations) + '$' + key.toBase64()};
 }
@@ -87,7 +98,7 @@ bool verifyPassword(const QString& password, const QByteArray& salt, const QByte
 bool passwordNeedsRehash(const QByteArray& hash)
 {
     const Stored stored = parse(hash);
-    return stored.legacy || stored.iterations < g_iterations.load();
+    return stored.legacy || stored.iterations < newHashIterations().load();
 }
 
 qint64 passwordIterationsRun()
@@ -97,7 +108,7 @@ qint64 passwordIterationsRun()
 
 void setPasswordIterationsForTesting(int iterations)
 {
-    g_iterations = iterations > 0 ? iterations : kPasswordIterations;
+    newHashIterations() = iterations > 0 ? iterations : kPasswordIterations;
 }
 
 } // namespace zdb

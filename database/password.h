@@ -31,7 +31,8 @@ bool passwordNeedsRehash(const QByteArray& hash);
 // logons did the same work without timing them.
 qint64 passwordIterationsRun();
 
-// Tests only: new hashes get `iterations` so that the tests stay fast; 0 restores the default.
+// Tests only: new hashes made in the current context (platform/core/context.h) get `iterations`, so
+// that the tests stay fast; 0 restores the default. A test sets it in the context it runs in.
 void setPasswordIterationsForTesting(int iterations);
 
 } // namespace zdb

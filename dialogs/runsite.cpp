@@ -38,7 +38,7 @@ private:
 QObject* MakeDialogKeyFilter(std::function<bool(QWidget* target, QKeyEvent* event)> handler)
 {
     auto* filter = new CDialogKeyFilter(std::move(handler));
-    qApp->installEventFilter(filter);
+    AfxInstallEventFilter(qApp, filter);
     return filter;
 }
 

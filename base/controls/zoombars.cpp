@@ -2,6 +2,7 @@
 
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/wnd.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,9 +24,9 @@ public:
     ComboKeys(QComboBox* combo, std::function<void()> restore, std::function<void()> enter)
         : QObject(combo), m_combo(combo), m_restore(std::move(restore)), m_enter(std::move(enter))
     {
-        combo->installEventFilter(this);
+        AfxInstallEventFilter(combo, this);
         if (combo->lineEdit())
-            combo->lineEdit()->installEventFilter(this);
+            AfxInstallEventFilter(combo->lineEdit(), this);
     }
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "platform/ui/dlgtemplate.h"
 #include "platform/ui/wintypes.h"
+#include "platform/ui/wnd.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -116,7 +117,7 @@ QLineEdit* CreatePropEditor(CWnd* owner, QWidget* parent)
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
     editor->setTextMargins(1, 0, 1, 0);
-    editor->installEventFilter(new EditorFilter(owner, editor));
+    AfxInstallEventFilter(editor, new EditorFilter(owner, editor));
     editor->hide();
     return editor;
 }
@@ -129,8 +130,8 @@ QListWidget* CreateFloatListBox(CWnd* owner, const QFont& font)
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setFont(font);
     auto* filter = new DropDownFilter(owner, box);
-    box->installEventFilter(filter);
-    box->viewport()->installEventFilter(filter);
+    AfxInstallEventFilter(box, filter);
+    AfxInstallEventFilter(box->viewport(), filter);
     return box;
 }
 

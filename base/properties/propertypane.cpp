@@ -3,6 +3,7 @@
 #include "base/ui/appdata.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/wintypes.h"
+#include "platform/ui/wnd.h"
 
 #include <QComboBox>
 #include <QDockWidget>
@@ -88,7 +89,7 @@ BOOL CPropertyPane::Create(QWidget* parent)
         delete dock;
         return FALSE;
     }
-    m_list.widget()->installEventFilter(new HelpKey(m_list.widget(), [this] { OnHelp(); }));
+    AfxInstallEventFilter(m_list.widget(), new HelpKey(m_list.widget(), [this] { OnHelp(); }));
     layout->addWidget(m_list.widget());
     dock->setWidget(body);
     // At the bottom right of the work area.

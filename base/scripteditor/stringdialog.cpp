@@ -3,6 +3,7 @@
 #include "base/scripteditor/stringcode.h"
 #include "base/scripteditor/vscanner.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/wnd.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -38,7 +39,7 @@ CStringDialog::CStringDialog(QWidget* parent)
     m_edit->setFont(font);
     m_edit->setAcceptRichText(false);
     m_edit->setLineWrapMode(QTextEdit::NoWrap);
-    m_edit->viewport()->installEventFilter(this);
+    AfxInstallEventFilter(m_edit->viewport(), this);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

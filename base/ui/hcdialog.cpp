@@ -7,6 +7,7 @@
 #include "platform/core/profilestore.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/wnd.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,7 +64,7 @@ void CHCDialogSupport::InstallSupport(CWnd* dlg, bool askStatics)
     for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!c->property("zemCtrlId").isValid())
             continue;
-        c->installEventFilter(filter);
+        AfxInstallEventFilter(c, filter);
         if (m_bToolTips) {
             // The second line of the string with the control's id is its tip.
             int id = c->property("zemCtrlId").toInt() & 0xFFFF;

@@ -174,7 +174,6 @@ void BM_UnitsThroughServer(benchmark::State& state)
             t->wait();
         saved += qint64(kUnits / clients) * clients;
     }
-    zdb::setPasswordIterationsForTesting(zdbtest::kTestPasswordIterations);
     if (failures > 0)
         state.SkipWithError("a unit failed");
     state.counters["saves/s"] = benchmark::Counter(double(saved), benchmark::Counter::kIsRate);

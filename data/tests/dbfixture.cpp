@@ -1,6 +1,7 @@
 #include "data/tests/dbfixture.h"
 
 #include "database/error.h"
+#include "database/password.h"
 #include "database/tests/testdb.h"
 #include "platform/oledb/udl.h"
 
@@ -29,6 +30,9 @@ void DbFixture::SetUp()
     if (IsSkipped())
         return;
     context_.emplace();
+    // The test's context starts at the full count: the users it makes get few iterations, as in
+    // the database's tests.
+    zdb::setPasswordIterationsForTesting(zdbtest::kTestPasswordIterations);
     auto& hooks = extGetDbHooks();
     hooks.showMessage = [this](const QString& text, DbMessageIcon icon) {
         messages_.push_back({text, icon});

@@ -1,6 +1,7 @@
 #include "database/error.h"
 #include "database/password.h"
 #include "database/tests/testdb.h"
+#include "platform/core/context.h"
 
 #include <sqlite3.h>
 #include <gtest/gtest.h>
@@ -16,9 +17,11 @@ const QByteArray kLegacyKey = QByteArray::fromHex("720cbffaed9751b260c3f91f1e9bd
 // The same password and salt at 1,000 iterations.
 const QByteArray kKey1000 = QByteArray::fromHex("e767598fceafb12853a83622797b90f6dcaaa0361f318ee8aa2b7347692d0aac");
 
+// A context of the test's own in which new hashes get `n` iterations (0: the full count); the
+// count goes with the context.
 struct Iterations {
     explicit Iterations(int n) { setPasswordIterationsForTesting(n); }
-    ~Iterations() { setPasswordIterationsForTesting(zdbtest::kTestPasswordIterations); }
+    ScopedContext context;
 };
 
 } // namespace

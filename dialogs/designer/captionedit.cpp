@@ -1,6 +1,7 @@
 #include "dialogs/designer/captionedit.h"
 
 #include "dialogs/designer/designerids.h"
+#include "platform/ui/wnd.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -17,7 +18,7 @@ CCaptionEdit::CCaptionEdit(QWidget* parent) : m_parent(parent)
 CCaptionEdit::~CCaptionEdit()
 {
     if (m_widget)
-        m_widget->removeEventFilter(this);
+        AfxRemoveEventFilter(m_widget, this);
 }
 
 QWidget* CCaptionEdit::makeWidget(bool multiLine)
@@ -34,7 +35,7 @@ QWidget* CCaptionEdit::makeWidget(bool multiLine)
     w->setProperty("zemCtrlId", int(IDC_CAPTION_EDIT));
     w->setContentsMargins(2, 0, 2, 0);
     w->hide();
-    w->installEventFilter(this);
+    AfxInstallEventFilter(w, this);
     return w;
 }
 
@@ -51,7 +52,7 @@ bool CCaptionEdit::SetMultiLine(bool multiLine)
     next->setGeometry(m_widget->geometry());
     next->setFont(m_widget->font());
     QWidget* old = m_widget;
-    old->removeEventFilter(this);
+    AfxRemoveEventFilter(old, this);
     m_widget = next;
     m_multiLine = multiLine;
     SetText(text);

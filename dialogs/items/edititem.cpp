@@ -224,7 +224,7 @@ QWidget* CDlgEdit::CreateControl(QWidget* parent)
         w = line;
     }
     m_filter = new CFocusNotifier(this, w);
-    w->installEventFilter(m_filter);
+    AfxInstallEventFilter(w, m_filter);
     return PlaceControl(w);
 }
 

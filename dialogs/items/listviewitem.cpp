@@ -8,6 +8,7 @@
 #include "platform/core/archive.h"
 #include "platform/core/context.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/wnd.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -311,8 +312,8 @@ QWidget* CDlgList::CreateControl(QWidget* parent)
                                                     : QAbstractItemView::NoEditTriggers);
     view->setProperty("zemGridLines", (m_dwListExStyle & 1) != 0);
     auto* filter = new ListInputFilter(this, view);
-    view->installEventFilter(filter);
-    view->viewport()->installEventFilter(filter);
+    AfxInstallEventFilter(view, filter);
+    AfxInstallEventFilter(view->viewport(), filter);
     QObject::connect(view, &QTreeWidget::itemSelectionChanged, view, [this] { FireEvent(evOnSelChanged); });
     QObject::connect(view, &QTreeWidget::itemDoubleClicked, view, [this] { FireEvent(evOnDblClick); });
     QObject::connect(view->header(), &QHeaderView::sectionClicked, view, [this](int column) { OnColumnClick(column); });

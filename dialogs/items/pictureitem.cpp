@@ -4,6 +4,7 @@
 #include "dialogs/items/imagestream.h"
 #include "platform/com/olepicture.h"
 #include "platform/core/archive.h"
+#include "platform/ui/wnd.h"
 
 #include <QBuffer>
 #include <QEvent>
@@ -167,7 +168,7 @@ QWidget* CDlgPicture::CreateControl(QWidget* parent)
         FitToPicture();
     auto* widget = new QLabel(parent);
     widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    widget->installEventFilter(new ClickFilter(this, widget));
+    AfxInstallEventFilter(widget, new ClickFilter(this, widget));
     PlaceControl(widget);
     if (m_dwExStyle & WS_EX_CLIENTEDGE_)
         widget->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);

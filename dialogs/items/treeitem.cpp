@@ -6,6 +6,7 @@
 #include "dialogs/items/imagestream.h"
 #include "dialogs/items/olecolor.h"
 #include "platform/core/archive.h"
+#include "platform/ui/wnd.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -257,8 +258,8 @@ QWidget* CDlgTree::CreateControl(QWidget* parent)
     view->setEditTriggers(HasStyle(TVS_EDITLABELS_) ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
                                                     : QAbstractItemView::NoEditTriggers);
     auto* filter = new TreeInputFilter(this, view);
-    view->installEventFilter(filter);
-    view->viewport()->installEventFilter(filter);
+    AfxInstallEventFilter(view, filter);
+    AfxInstallEventFilter(view->viewport(), filter);
     QObject::connect(view, &QTreeWidget::itemExpanded, view, [this, view](QTreeWidgetItem* item) {
         const LONG id = IdOf(item);
         if (!id)

@@ -2,16 +2,6 @@
 
 #include <atomic>
 
-namespace {
-
-std::atomic<ZemContext*>& installed()
-{
-    static std::atomic<ZemContext*> context{nullptr};
-    return context;
-}
-
-} // namespace
-
 ZemContext::~ZemContext()
 {
     clear();
@@ -22,6 +12,8 @@ void ZemContext::clear()
     // The latest made first: an object may use, while it goes, those made before it.
     std::lock_guard guard(mutex_);
     while (!slots_.empty()) {
+        if (slots_.back().number < kQuickSlots)
+            quick_[slots_.back().number].store(nullptr, std::memory_order_release);
         std::shared_ptr<void> object = std::move(slots_.back().object);
         slots_.pop_back();
         object.reset();
@@ -34,6 +26,12 @@ size_t ZemContext::size()
     return slots_.size();
 }
 
+size_t ZemContext::nextTypeNumber()
+{
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void* ZemContext::find(const std::type_info& type) const
 {
     const std::type_index key(type);
@@ -43,18 +41,18 @@ void* ZemContext::find(const std::type_info& type) const
     return nullptr;
 }
 
-ZemContext& ZemContext::current()
+ZemContext& ZemContext::processContext()
 {
-    if (ZemContext* context = installed().load(std::memory_order_acquire))
-        return *context;
     static ZemContext process;
+    ZemContext* none = nullptr;
+    installed_.compare_exchange_strong(none, &process, std::memory_order_acq_rel);
     return process;
 }
 
 ScopedContext::ScopedContext()
-    : own_(std::make_unique<ZemContext>()), previous_(installed().load(std::memory_order_acquire))
+    : own_(std::make_unique<ZemContext>()), previous_(ZemContext::installed_.load(std::memory_order_acquire))
 {
-    installed().store(own_.get(), std::memory_order_release);
+    ZemContext::installed_.store(own_.get(), std::memory_order_release);
 }
 
 ScopedContext::~ScopedContext()
@@ -62,5 +60,5 @@ ScopedContext::~ScopedContext()
     // The objects go while their context is still the current one: their destructors may ask
     // for each other.
     own_.reset();
-    installed().store(previous_, std::memory_order_release);
+    ZemContext::installed_.store(previous_, std::memory_order_release);
 }

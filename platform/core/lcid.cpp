@@ -1,10 +1,21 @@
 #include "platform/core/lcid.h"
 
+#include "platform/core/context.h"
+
 #include <atomic>
 
 namespace {
-std::atomic<LCID> g_userLcid{LCID_RUSSIAN};
-std::atomic<LCID> g_uiLanguage{LCID_RUSSIAN};
+// The context's locale and interface language: the program sets them at start, a test in the
+// context it runs in.
+struct LocaleSettings {
+    std::atomic<LCID> userLcid{LCID_RUSSIAN};
+    std::atomic<LCID> uiLanguage{LCID_RUSSIAN};
+};
+
+LocaleSettings& localeSettings()
+{
+    return zemState<LocaleSettings>();
+}
 
 const LocaleConventions kEnglish{
     LCID_ENGLISH_US,    u'.', u',', u'/', DateOrder::MDY, false, true, QStringLiteral("AM"), QStringLiteral("PM"),
@@ -22,26 +33,26 @@ const LocaleConventions kUkrainian{LCID_UKRAINIAN, u',',
 
 LCID GetUserDefaultLCID()
 {
-    return g_userLcid.load();
+    return localeSettings().userLcid.load();
 }
 LCID GetSystemDefaultLCID()
 {
-    return g_userLcid.load();
+    return localeSettings().userLcid.load();
 }
 
 void SetUserDefaultLCID(LCID lcid)
 {
-    g_userLcid.store(lcid == 0 ? LCID_RUSSIAN : ResolveLCID(lcid));
+    localeSettings().userLcid.store(lcid == 0 ? LCID_RUSSIAN : ResolveLCID(lcid));
 }
 
 LCID GetUserDefaultUILanguage()
 {
-    return g_uiLanguage.load();
+    return localeSettings().uiLanguage.load();
 }
 
 void SetUserDefaultUILanguage(LCID lcid)
 {
-    g_uiLanguage.store(lcid == 0 ? LCID_RUSSIAN : ResolveLCID(lcid));
+    localeSettings().uiLanguage.store(lcid == 0 ? LCID_RUSSIAN : ResolveLCID(lcid));
 }
 
 LCID ResolveLCID(LCID lcid)
@@ -49,7 +60,7 @@ LCID ResolveLCID(LCID lcid)
     switch (lcid) {
     case LOCALE_USER_DEFAULT:
     case LOCALE_SYSTEM_DEFAULT:
-    case LOCALE_NEUTRAL: return g_userLcid.load();
+    case LOCALE_NEUTRAL: return localeSettings().userLcid.load();
     case LCID_RUSSIAN:
     case LCID_UKRAINIAN: return lcid;
     default: return LCID_ENGLISH_US;

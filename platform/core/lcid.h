@@ -1,6 +1,7 @@
 #pragma once
 // The few locale conventions that value conversions need. A caller names a locale by
-// its LCID; LOCALE_USER_DEFAULT means the process's user locale (Russian unless set).
+// its LCID; LOCALE_USER_DEFAULT means the user locale of the current context (platform/core/context.h;
+// Russian unless set).
 // Only the locales the system runs in are known: English (United States) 1033,
 // Russian 1049, Ukrainian 1058; any other LCID is treated as 1033.
 
@@ -26,11 +27,12 @@ inline constexpr DWORD VAR_FOURDIGITYEARS = 0x00000040u;
 
 LCID GetUserDefaultLCID();
 LCID GetSystemDefaultLCID();
-// Sets the process's user locale (start-up and tests). 0 restores Russian.
+// Sets the user locale of the current context (the program's at start-up, a test's in its own
+// context). 0 restores Russian.
 void SetUserDefaultLCID(LCID lcid);
 // The language of the texts the process shows (the interface language), apart from the user
 // locale that conversions follow: an English interface keeps the book's Russian conventions.
-// Russian unless set; 0 restores Russian.
+// The current context's; Russian unless set; 0 restores Russian.
 LCID GetUserDefaultUILanguage();
 void SetUserDefaultUILanguage(LCID lcid);
 

@@ -101,7 +101,7 @@ void CWinApp::RequestIdleUpdate()
 void CWinApp::StartIdleUpdates()
 {
     if (qApp)
-        qApp->installEventFilter(m_idle.get());
+        AfxInstallEventFilter(qApp, m_idle.get());
 }
 
 BOOL CWinApp::OnIdle(long)
@@ -278,7 +278,7 @@ CFrameWnd::CFrameWnd() = default;
 CFrameWnd::~CFrameWnd()
 {
     if (m_keyFilter) {
-        qApp->removeEventFilter(m_keyFilter);
+        AfxRemoveEventFilter(qApp, m_keyFilter);
         delete m_keyFilter;
     }
     m_ownedView.reset();
@@ -316,7 +316,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, CWnd* pParentWnd)
     }
     LoadAccelTable(nIDResource);
     m_keyFilter = new AcceleratorFilter(this);
-    qApp->installEventFilter(m_keyFilter);
+    AfxInstallEventFilter(qApp, m_keyFilter);
     SendMessage(WM_CREATE, 0, 0);
     OnCreateFrame();
     return TRUE;

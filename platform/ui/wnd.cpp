@@ -1,5 +1,7 @@
 #include "platform/ui/wnd.h"
 
+#include "platform/core/context.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -19,8 +21,10 @@
 #include <QWindow>
 
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -84,6 +88,19 @@ WindowRegistry& registry()
     return r;
 }
 
+// The context's count of live window objects. Each object keeps the count it joined, so that it
+// leaves the same one whatever context is current when it goes.
+struct WindowObjectTally {
+    std::shared_ptr<std::atomic<long>> live = std::make_shared<std::atomic<long>>(0);
+};
+
+// The event filters installed in the context and still in place, as (watched, filter).
+struct EventFilterTally {
+    std::set<std::pair<QObject*, QObject*>> installed;
+    // The receiver of the objects' destroyed signals: the connections go with the tally.
+    std::unique_ptr<QObject> receiver = std::make_unique<QObject>();
+};
+
 void forgetWidget(QWidget* w)
 {
     auto& r = registry();
@@ -107,10 +124,57 @@ void AfxRegisterWindow(QWidget* w)
     QObject::connect(w, &QObject::destroyed, [w] { forgetWidget(w); });
 }
 
+CWndTally::CWndTally() : m_live(zemState<WindowObjectTally>().live)
+{
+    ++*m_live;
+}
+
+CWndTally::CWndTally(const CWndTally&) : CWndTally() {}
+
+CWndTally::~CWndTally()
+{
+    --*m_live;
+}
+
+long AfxLiveWindowObjects()
+{
+    return zemState<WindowObjectTally>().live->load();
+}
+
+void AfxInstallEventFilter(QObject* watched, QObject* filter)
+{
+    if (!watched || !filter)
+        return;
+    watched->installEventFilter(filter);
+    EventFilterTally& tally = zemState<EventFilterTally>();
+    if (!tally.installed.insert({watched, filter}).second)
+        return; // Qt keeps one entry for a filter installed twice
+    auto& installed = tally.installed;
+    QObject::connect(watched, &QObject::destroyed, tally.receiver.get(), [&installed, watched] {
+        std::erase_if(installed, [watched](const auto& entry) { return entry.first == watched; });
+    });
+    QObject::connect(filter, &QObject::destroyed, tally.receiver.get(), [&installed, filter] {
+        std::erase_if(installed, [filter](const auto& entry) { return entry.second == filter; });
+    });
+}
+
+void AfxRemoveEventFilter(QObject* watched, QObject* filter)
+{
+    if (!watched || !filter)
+        return;
+    watched->removeEventFilter(filter);
+    zemState<EventFilterTally>().installed.erase({watched, filter});
+}
+
+size_t AfxInstalledEventFilters()
+{
+    return zemState<EventFilterTally>().installed.size();
+}
+
 // Turns Qt events of the attached widget into window messages.
 class CWndHook : public QObject {
 public:
-    CWndHook(CWnd* wnd, QWidget* w) : QObject(w), m_wnd(wnd) { w->installEventFilter(this); }
+    CWndHook(CWnd* wnd, QWidget* w) : QObject(w), m_wnd(wnd) { AfxInstallEventFilter(w, this); }
     CWnd* m_wnd;
 
 protected:
@@ -212,7 +276,7 @@ HWND CWnd::Detach()
         return nullptr;
     registry().permanent.erase(h);
     if (m_hook) {
-        h->removeEventFilter(m_hook);
+        AfxRemoveEventFilter(h, m_hook);
         delete m_hook;
         m_hook = nullptr;
     }

@@ -16,8 +16,24 @@
 #include <QRect>
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
 class QWidget;
 class CWndHook;
+
+// Counts a window object in the tally of the context it was made in, while it lives (see
+// AfxLiveWindowObjects); the count goes down in that tally even when another context is current.
+class CWndTally {
+public:
+    CWndTally();
+    CWndTally(const CWndTally&);
+    CWndTally& operator=(const CWndTally&) { return *this; }
+    ~CWndTally();
+
+private:
+    std::shared_ptr<std::atomic<long>> m_live;
+};
 
 class CWnd : public CCmdTarget {
 public:
@@ -100,6 +116,7 @@ private:
     QMetaObject::Connection m_destroyConnection;
     bool m_temporary = false;
     bool m_deleteWithWidget = false;
+    CWndTally m_tally;
 };
 
 // Free forms of the protocol.
@@ -111,3 +128,15 @@ void AfxPumpPostedMessages();
 
 // Marks a widget as known to the protocol so that IsWindow answers for it while it lives.
 void AfxRegisterWindow(QWidget* w);
+
+// Installs `filter` on `watched` (the application object or a widget) and keeps it in the current
+// context's count of event filters while it is in place: until AfxRemoveEventFilter (in the same
+// context), or until either object is destroyed. The program's code installs and removes its filters through these.
+void AfxInstallEventFilter(QObject* watched, QObject* filter);
+void AfxRemoveEventFilter(QObject* watched, QObject* filter);
+
+// For tests that look for leaks (a book opened and closed many times): the window objects made
+// in the current context that are alive, with a widget or without one, and the event filters
+// installed in it that are still in place.
+long AfxLiveWindowObjects();
+size_t AfxInstalledEventFilters();

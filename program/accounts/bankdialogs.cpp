@@ -6,6 +6,7 @@
 #include "platform/core/context.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/wnd.h"
 #include "program/accounts/bank.h"
 #include "program/accounts/bankcollections.h"
 #include "program/accounts/changerights.h"
@@ -253,7 +254,7 @@ BOOL CBankDialog::OnInitDialog()
     QObject::connect(l->header(), &QHeaderView::sectionClicked, l, [this](int column) { SortBy(column); });
     auto* keys = new BankListKeys(this);
     keys->setParent(l);
-    l->installEventFilter(keys);
+    AfxInstallEventFilter(l, keys);
     fill();
     UpdateControls();
     return TRUE;

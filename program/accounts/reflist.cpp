@@ -2,6 +2,7 @@
 
 #include "base/ui/appdata.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/wnd.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -159,7 +160,7 @@ void PostKeyCommands(QWidget* list, CWnd* dialog, std::initializer_list<std::pai
 {
     auto* filter = new KeyCommands(dialog, keys);
     filter->setParent(list);
-    list->installEventFilter(filter);
+    AfxInstallEventFilter(list, filter);
 }
 
 } // namespace reflist

@@ -4,6 +4,7 @@
 #include "base/foundation/patterns.h"
 #include "base/ui/appdata.h"
 #include "platform/core/context.h"
+#include "platform/ui/wnd.h"
 #include "program/accounts/currency.h"
 #include "program/accounts/currencydialogs.h"
 #include "program/accounts/rates.h"
@@ -144,7 +145,7 @@ BOOL CSimpleCurrencyDialog::OnInitDialog()
     form->setParent(m_hWnd);
     for (UINT id : {IDC_SIMPLE_CURRENCY_SUM, IDC_SIMPLE_CURRENCY_AMOUNT, IDC_SIMPLE_CURRENCY_RATE})
         if (QLineEdit* e = edit(id)) {
-            e->installEventFilter(form);
+            AfxInstallEventFilter(e, form);
             QObject::connect(e, &QLineEdit::editingFinished, e, [this, id] {
                 if (id == IDC_SIMPLE_CURRENCY_SUM)
                     TakeSum();

@@ -9,6 +9,7 @@
 #include "data/documents/binders.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/wnd.h"
 #include "program/documents/doclistload.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
@@ -51,7 +52,7 @@ CBinderListCtrl::CBinderListCtrl(QWidget* parent) : CDocListCtrl(parent)
     ReportView()->setDragDropMode(QAbstractItemView::DropOnly);
     ReportView()->setAcceptDrops(true);
     ReportView()->viewport()->setAcceptDrops(true);
-    ReportView()->viewport()->installEventFilter(this);
+    AfxInstallEventFilter(ReportView()->viewport(), this);
     // The window is not the tabbed view: it listens for document changes while shown anywhere.
     m_view = ID_VIEW_BINDERS;
 }

@@ -1,6 +1,7 @@
 #include "program/items/normdialogs.h"
 
 #include "platform/ui/resources.h"
+#include "platform/ui/wnd.h"
 #include "program/items/norms.h"
 
 #include <QDialog>
@@ -120,7 +121,7 @@ BOOL CNormValuesDialog::OnInitDialog()
     if (QWidget* vertical = GetDlgItemWidget(IDC_NORM_ROWS)) {
         auto* painter = new VerticalText;
         painter->setParent(vertical);
-        vertical->installEventFilter(painter);
+        AfxInstallEventFilter(vertical, painter);
     }
     m_grid.m_bReadOnly = m_bReadOnly;
     CHCDialog::OnInitDialog();

@@ -8,6 +8,7 @@
 #include "platform/core/contexthook.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/wnd.h"
 #include "program/opedit/focusform.h"
 #include "program/opedit/opeditids.h"
 #include "program/opedit/transcells.h"
@@ -104,7 +105,7 @@ BOOL COperationPPGeneric::OnInitDialog()
                 e->selectAll();
             },
             m_hWnd);
-        GetDlgItemWidget(IDC_OPERATION_SUM)->installEventFilter(focus);
+        AfxInstallEventFilter(GetDlgItemWidget(IDC_OPERATION_SUM), focus);
         QObject::connect(qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_OPERATION_SUM)), &QLineEdit::editingFinished,
                          m_hWnd, [this] { TakeSum(); });
     }

@@ -6,6 +6,7 @@
 #include "base/ui/appdata.h"
 #include "platform/core/contexthook.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/wnd.h"
 #include "program/accounts/currency.h"
 #include "program/items/entunits.h"
 #include "program/items/units.h"
@@ -103,7 +104,7 @@ BOOL CPQSDialog::OnInitDialog()
         m_hWnd);
     for (int id : kNumbers)
         if (QLineEdit* e = edit(id)) {
-            e->installEventFilter(form);
+            AfxInstallEventFilter(e, form);
             QObject::connect(e, &QLineEdit::editingFinished, e, [this, id] { TakeNumber(id); });
         }
     SetDlgItemText(IDC_PQS_QTY, extFormatQuant(m_row->m_qty, false));

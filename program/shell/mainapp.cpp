@@ -1,6 +1,7 @@
 #include "program/shell/mainapp.h"
 
 #include "base/foundation/messages.h"
+#include "platform/ui/wnd.h"
 #include "program/shell/dbusserver.h"
 
 #include "base/addins/aboutbox.h"
@@ -397,7 +398,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     // The bars and panes follow each command and each input from here on.
     StartIdleUpdates();
     OnIdle(0);
-    qApp->installEventFilter(new InputWatch(frame->widget()));
+    AfxInstallEventFilter(qApp, new InputWatch(frame->widget()));
 
     if (m_bWebUI) {
         frame->PostMessage(WM_COMMAND, ID_OPEN_START_DATABASE);

@@ -25,6 +25,7 @@
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/wnd.h"
 #include "sheets/sheetmanager.h"
 #include "program/shell/accounthash.h"
 #include "program/shell/commandhooks.h"
@@ -260,14 +261,15 @@ void CMainFrame::OnCreateFrame()
     m_paneReadOnly->setObjectName(QStringLiteral("paneReadOnly"));
     m_panePeriod = makePane(bar, 110);
     m_panePeriod->setObjectName(QStringLiteral("panePeriod"));
-    m_panePeriod->installEventFilter(new PaneClickFilter(
+    auto* periodClicks = new PaneClickFilter(
         m_panePeriod,
         [this] {
             CWorkArea* area = extGetWorkArea();
             if (area && area->IsDatabaseOpen())
                 PostMessage(WM_COMMAND, ID_BROWSE_PERIOD);
         },
-        [this] { ShowPeriodMenu(); }));
+        [this] { ShowPeriodMenu(); });
+    AfxInstallEventFilter(m_panePeriod, periodClicks);
     startIdleGuard();
     loadBarState();
     const bool web = extGetMainApp() && extGetMainApp()->IsWebInterface();

@@ -4,6 +4,7 @@
 #include "base/ui/appdata.h"
 #include "data/templates/forms.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/wnd.h"
 #include "program/shell/workarea.h"
 #include "program/templates/formitem.h"
 
@@ -125,7 +126,7 @@ BOOL CProjectTree::Create(QWidget* parent, CWnd* owner)
     t->setContextMenuPolicy(Qt::CustomContextMenu);
     AfxAttachNew(*this, t, QRect(), 0xE900);
     t->setItemDelegate(new LabelDelegate(*this));
-    t->installEventFilter(new EnterFilter(*this));
+    AfxInstallEventFilter(t, new EnterFilter(*this));
     QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [this](QTreeWidgetItem* entry, int) {
         if (ItemId(entry))
             OpenSelected();

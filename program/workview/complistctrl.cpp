@@ -1,5 +1,6 @@
 #include "program/workview/complistctrl.h"
 
+#include "platform/ui/wnd.h"
 #include "program/workview/findbar.h"
 
 #include "base/ui/appdata.h"
@@ -274,7 +275,7 @@ CComListCtrl::CComListCtrl(QWidget* parent) : QWidget(parent)
         else if (column > 0 && !m_fitting)
             m_widthsChosen = true;
     });
-    m_report->viewport()->installEventFilter(this); // the pane's width bounds the fitting
+    AfxInstallEventFilter(m_report->viewport(), this); // the pane's width bounds the fitting
     QObject::connect(m_model, &QAbstractItemModel::modelReset, this, [this] { fitToContents(); });
     QObject::connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { fitToContents(); });
     QObject::connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { fitToContents(); });

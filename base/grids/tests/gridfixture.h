@@ -82,15 +82,13 @@ class GridTest : public UiTest {
 protected:
     void SetUp() override
     {
-        UiTest::SetUp();
-        SetUserDefaultLCID(LCID_RUSSIAN);
+        UiTest::SetUp(); // its context's locale is Russian; a test may set another in it
         m_window = std::make_unique<QWidget>();
         m_window->resize(400, 300);
     }
     void TearDown() override
     {
         m_window.reset();
-        SetUserDefaultLCID(0);
         UiTest::TearDown();
     }
     // Creates the grid in the window, shows it and gives it the focus.

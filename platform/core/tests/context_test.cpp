@@ -70,3 +70,15 @@ TEST(Context, ClearEndsEveryObjectAndLeavesTheContextUsable)
     EXPECT_EQ(g_gone, (std::vector<std::string>{"late, counter lost", "early"}));
     EXPECT_EQ(context.get<Counter>().value, 0);
 }
+
+// An object asked for while the context clears, after it went, is made anew, never the one that
+// went.
+TEST(Context, AnObjectAskedForAfterItWentIsMadeAnew)
+{
+    g_gone.clear();
+    ScopedContext scoped;
+    zemState<Late>();
+    zemState<Counter>().value = 7; // made after Late, so it goes first
+    scoped.context().clear();
+    EXPECT_EQ(g_gone, (std::vector<std::string>{"late, counter lost", "early"}));
+}

@@ -1,5 +1,6 @@
 // VariantChangeTypeEx against tables of exact results.
 
+#include "platform/core/context.h"
 #include "platform/core/olevariant.h"
 
 #include <gtest/gtest.h>
@@ -314,12 +315,13 @@ TEST(VariantChangeType, DatesFromText)
 
 TEST(VariantChangeType, UserDefaultLocaleIsUsedWhenNoneIsNamed)
 {
+    const ScopedContext context; // the locale set here goes with it
+    EXPECT_EQ(GetUserDefaultLCID(), LCID_RUSSIAN);
     SetUserDefaultLCID(LCID_ENGLISH_US);
     COleVariant v(2.5);
     EXPECT_EQ(v.ToString(), QStringLiteral("2.5"));
     SetUserDefaultLCID(LCID_RUSSIAN);
     EXPECT_EQ(v.ToString(), QStringLiteral("2,5"));
-    SetUserDefaultLCID(0);
 }
 
 // An object whose default member answers with a fixed value.

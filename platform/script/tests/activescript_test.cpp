@@ -2,6 +2,7 @@
 // interface, expressions, calls through the script's dispatch and errors with their place.
 #include "platform/com/automationobject.h"
 #include "platform/com/classregistry.h"
+#include "platform/core/context.h"
 #include "platform/core/olevariant.h"
 #include "platform/com/comptr.h"
 #include "platform/com/connpoint.h"
@@ -205,7 +206,6 @@ protected:
         engine.reset();
         EXPECT_EQ(site.refs, 0u);
         book->ExternalRelease();
-        SetUserDefaultUILanguage(0);
     }
     HRESULT run(const QString& text, DWORD_PTR cookie = 0, ULONG startLine = 0)
     {
@@ -222,6 +222,7 @@ protected:
         return s;
     }
 
+    ScopedContext context; // first, so that it ends last: the interface language SetUp sets is its own
     CBook* book = nullptr;
     TestSite site;
     ComPtr<IActiveScript> engine;

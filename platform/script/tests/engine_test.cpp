@@ -41,12 +41,10 @@ QString evalStr(Engine& e, const QString& expr)
     return s;
 }
 
-// Sets the interface language for one test and gives the default back after it.
+// A context of the test's own with the interface language set; the language goes with it.
 struct InterfaceLanguage {
     explicit InterfaceLanguage(LCID lcid) { SetUserDefaultUILanguage(lcid); }
-    ~InterfaceLanguage() { SetUserDefaultUILanguage(0); }
-    InterfaceLanguage(const InterfaceLanguage&) = delete;
-    InterfaceLanguage& operator=(const InterfaceLanguage&) = delete;
+    ScopedContext context;
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 // The message protocol and command routing.
+#include "platform/core/context.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/wnd.h"
 
@@ -154,6 +155,47 @@ TEST(MessageProtocol, HandlesOfDestroyedWindowsAreNoLongerWindows)
     EXPECT_FALSE(IsWindow(w));
     EXPECT_FALSE(::PostMessage(w, WM_APP, 0, 0));
     EXPECT_FALSE(IsWindow(nullptr));
+}
+
+// What a test of leaks counts: the window objects alive, with a widget or without one, and the
+// event filters in place, each in the context it was made in.
+TEST(MessageProtocol, WindowObjectsAndEventFiltersAreCountedWhileTheyLast)
+{
+    const ScopedContext context;
+    EXPECT_EQ(AfxLiveWindowObjects(), 0);
+    EXPECT_EQ(AfxInstalledEventFilters(), 0u);
+    {
+        CWnd bare; // never given a widget
+        EXPECT_EQ(AfxLiveWindowObjects(), 1);
+        auto* w = new QWidget;
+        CWnd::FromHandle(w); // a temporary object
+        EXPECT_EQ(AfxLiveWindowObjects(), 2);
+        ASSERT_TRUE(bare.Attach(w)); // the temporary one gives way; the hook filters the widget
+        EXPECT_EQ(AfxLiveWindowObjects(), 1);
+        EXPECT_EQ(AfxInstalledEventFilters(), 1u);
+        {
+            const ScopedContext other; // counts of its own
+            EXPECT_EQ(AfxLiveWindowObjects(), 0);
+            EXPECT_EQ(AfxInstalledEventFilters(), 0u);
+        }
+        bare.Detach();
+        EXPECT_EQ(AfxInstalledEventFilters(), 0u);
+
+        auto* filter = new QObject;
+        AfxInstallEventFilter(qApp, filter);
+        AfxInstallEventFilter(qApp, filter); // Qt keeps it once
+        AfxInstallEventFilter(w, filter);
+        EXPECT_EQ(AfxInstalledEventFilters(), 2u);
+        AfxRemoveEventFilter(qApp, filter);
+        EXPECT_EQ(AfxInstalledEventFilters(), 1u);
+        delete w; // its filters go with it
+        EXPECT_EQ(AfxInstalledEventFilters(), 0u);
+        AfxInstallEventFilter(qApp, filter);
+        EXPECT_EQ(AfxInstalledEventFilters(), 1u);
+        delete filter; // so does a filter destroyed in place
+        EXPECT_EQ(AfxInstalledEventFilters(), 0u);
+    }
+    EXPECT_EQ(AfxLiveWindowObjects(), 0);
 }
 
 // --- command routing ------------------------------------------------------------------------

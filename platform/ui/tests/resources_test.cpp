@@ -1,4 +1,5 @@
 // The resource libraries in each language.
+#include "platform/core/context.h"
 #include "platform/core/lcid.h"
 #include "platform/ui/resources.h"
 #include "testlibs.h"
@@ -85,6 +86,7 @@ TEST(Resources, ToolkitTextsFollowTheInterfaceLanguage)
     const Case cases[] = {{0x212180, QLocale::Russian, LCID_RUSSIAN, "qtbase_ru.qm"},
                           {0x800000, QLocale::Ukrainian, LCID_UKRAINIAN, "qtbase_uk.qm"},
                           {0x1800000, QLocale::English, LCID_ENGLISH_US, nullptr}};
+    const ScopedContext context; // the interface language set here goes with it
     SetUserDefaultUILanguage(LCID_ENGLISH_US); // Russian too must be set, not left from before
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     for (const Case& c : cases) {
@@ -101,7 +103,6 @@ TEST(Resources, ToolkitTextsFollowTheInterfaceLanguage)
         }
     }
     QLocale::setDefault(QLocale::c());
-    SetUserDefaultUILanguage(0);
 }
 
 TEST(Resources, DialogTemplateParserReportsMalformedLines)

@@ -1,6 +1,6 @@
 // The dialogs of currencies, rates, rate kinds, banks and autonumbering rules on the demo book: what they list, what
 // an edit writes and reads back, what a refused right leaves, and the frame's commands.
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 
 #include "base/ui/appdata.h"
 #include "data/access/accessmessages.h"
@@ -90,12 +90,11 @@ T* modal()
     return dynamic_cast<T*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
 }
 
-class ReferenceDialogs : public ShellTest {
+class ReferenceDialogs : public ProgramTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
-        ASSERT_TRUE(Start({DemoUdl()}));
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
         // The book keeps one default rate kind from the first test on: the default cannot go.
         CRateKindHash::RemoveAll();
         m_kind = CRateKindHash::DefaultID();
@@ -136,7 +135,7 @@ protected:
         rates.Query(query);
         for (long id : rates.ids)
             RATE_INFO::DB_Delete(id);
-        ShellTest::TearDown(); // the book's close ends its caches
+        ProgramTest::TearDown(); // the book's close ends its caches
     }
     static void asUser()
     {

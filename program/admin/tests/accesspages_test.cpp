@@ -1,7 +1,7 @@
 // The access page where other sheets end with it: the template and template-group sheets and a
 // price list's properties. It is there in design mode only, names the element it edits, and
 // writes the element's access list; a user who is no administrator only sees it.
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 
 #include "base/ui/appdata.h"
 #include "data/access/acl.h"
@@ -57,18 +57,13 @@ Seen lastPage(CPropertySheet* sheet, const QString& shot = {})
     return seen;
 }
 
-class AccessPages : public ShellTest {
+class AccessPages : public ProgramTest {
 protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        RegisterAdminCommands();
-        ASSERT_TRUE(Start({DemoUdl()}));
-    }
+    void RegisterAreas() override { RegisterAdminCommands(); }
     void TearDown() override
     {
         extGetAppData()->m_bDesignMode = false;
-        ShellTest::TearDown();
+        ProgramTest::TearDown();
     }
     static void asUser()
     {

@@ -1,6 +1,6 @@
 // The database properties dialog: the pages by rights, titles, the change log and the account
 // lists, each stored in the book and shown again.
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 
 #include "base/controls/datecombo.h"
 #include "base/foundation/elementtype.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-class DbProperties : public ShellTest {
+class DbProperties : public ProgramTest {
 protected:
     CDBSysParams& params() { return extGetIDataSource()->SysParams; }
 
@@ -85,7 +85,6 @@ bool okShown(CDBPropsDlg& dlg)
 
 TEST_F(DbProperties, TitlesKeepTheirPositionsAndDefaultsFillGaps)
 {
-    ASSERT_TRUE(Start({DemoUdl()}));
     ASSERT_TRUE(params().WriteTitles(QStringLiteral("Договор\tСчет")));
     run([&](CDBPropsDlg& dlg) {
         EXPECT_EQ(dlg.m_pages.size(), 6u); // the administrator sees every page
@@ -108,7 +107,6 @@ TEST_F(DbProperties, TitlesKeepTheirPositionsAndDefaultsFillGaps)
 
 TEST_F(DbProperties, ChangeLogModesAndTheirLimits)
 {
-    ASSERT_TRUE(Start({DemoUdl()}));
     ASSERT_TRUE(params().WriteLogMode(true, 90, true));
     // Days outside 1-365: the range message, the dialog stays open and nothing is stored.
     run([&](CDBPropsDlg& dlg) {
@@ -140,7 +138,6 @@ TEST_F(DbProperties, ChangeLogModesAndTheirLimits)
 
 TEST_F(DbProperties, AccountListsAreCheckedAndTheChartCanBeNone)
 {
-    ASSERT_TRUE(Start({DemoUdl()}));
     run([&](CDBPropsDlg& dlg) {
         CDBPage* page = show(dlg, 590);
         auto* charts = qobject_cast<QComboBox*>(page->GetDlgItemWidget(1071));
@@ -182,7 +179,6 @@ TEST_F(DbProperties, AccountListsAreCheckedAndTheChartCanBeNone)
 // message; the list shows what was stored and the dialog can then only be closed.
 TEST_F(DbProperties, ParameterEditorsStoreWhatTheyRead)
 {
-    ASSERT_TRUE(Start({DemoUdl()}));
     defineBookParam(QStringLiteral("Ред целое"), VT_I4);
     defineBookParam(QStringLiteral("Ред число"), VT_R8);
     defineBookParam(QStringLiteral("Ред строка"), VT_BSTR);
@@ -247,7 +243,6 @@ TEST_F(DbProperties, ParameterEditorsStoreWhatTheyRead)
 
 TEST_F(DbProperties, DefinitionsInDesignerMode)
 {
-    ASSERT_TRUE(Start({DemoUdl()}));
     extGetAppData()->m_bDesignMode = true;
     run([&](CDBPropsDlg& dlg) {
         auto* page = static_cast<CDBPropsPage*>(show(dlg, 575));
@@ -306,7 +301,6 @@ TEST_F(DbProperties, DefinitionsInDesignerMode)
 // as it was and says so; a read-only book shows the lists without their commands.
 TEST_F(DbProperties, RightsAndTheReadOnlyBook)
 {
-    ASSERT_TRUE(Start({DemoUdl()}));
     defineBookParam(QStringLiteral("Права"), VT_BSTR);
     const auto captions = [](CDBPropsDlg& dlg) {
         QStringList list;
@@ -351,7 +345,6 @@ TEST_F(DbProperties, RightsAndTheReadOnlyBook)
 // A write the book refuses is told once; the row and the dialog stay as they were.
 TEST_F(DbProperties, AFailedWriteKeepsTheRowAndTheDialog)
 {
-    ASSERT_TRUE(Start({DemoUdl()}));
     const long id = defineBookParam(QStringLiteral("Исчезнет"), VT_BSTR);
     run([&](CDBPropsDlg& dlg) {
         auto* page = static_cast<CDBPropsPage*>(show(dlg, 575));
@@ -376,7 +369,6 @@ TEST_F(DbProperties, AFailedWriteKeepsTheRowAndTheDialog)
 // values, a value for a day already there changing that day's row.
 TEST_F(DbProperties, FactsByDateAndTheirHistory)
 {
-    ASSERT_TRUE(Start({DemoUdl()}));
     FACT_INFO def;
     def.Name = QStringLiteral("Ставка");
     def.Type = VT_I4;
@@ -442,7 +434,6 @@ TEST_F(DbProperties, FactsByDateAndTheirHistory)
 
 TEST_F(DbProperties, OwnCompanyIsChosenInTheElementSelector)
 {
-    ASSERT_TRUE(Start({DemoUdl()}));
     const long before = extGetMyCompanyID();
     const long agent = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Новая организация"), GUID_NULL);
     ASSERT_NE(agent, 0);

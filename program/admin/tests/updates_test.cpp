@@ -38,6 +38,7 @@ void writeFile(const QString& path, const QByteArray& data)
     f.write(data);
 }
 
+// On ShellTest: it starts the program on a book of its own, set to the configuration "Trade" first.
 class Updates : public ShellTest {
 protected:
     void SetUp() override

@@ -1,6 +1,6 @@
 // The parameters and facts pages of element property sheets: reference values typed by name,
 // the keys of the fact list, new facts against the names already there, and a read-only page.
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 
 #include "base/controls/editdots.h"
 #include "base/ui/appdata.h"
@@ -35,18 +35,17 @@ namespace {
 // An agent's values; nothing ties them to a stored agent.
 constexpr FullElementType kAgent{etAgent, 900001, 0};
 
-class ValuePages : public ShellTest {
+class ValuePages : public ProgramTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
-        ASSERT_TRUE(Start({DemoUdl()}));
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
         extGetAppData()->m_bDesignMode = true;
     }
     void TearDown() override
     {
         extGetAppData()->m_bDesignMode = false;
-        ShellTest::TearDown();
+        ProgramTest::TearDown();
     }
 
     // Runs the sheet of one page while `fn` works on it.

@@ -1,11 +1,13 @@
 // One process opens and closes the demo book a hundred times with every program area registered:
 // what the book made goes with it (its caches), and nothing else grows (the context's objects, the
-// releases and hooks the areas registered, the windows and every widget in them).
+// releases and hooks the areas registered, the windows and every widget in them, the window objects
+// with or without a widget, and the event filters in place on the application and on widgets).
 #include "program/shell/tests/scriptprobe.h"
 #include "program/tests/programfixture.h"
 
 #include "data/session/bookcaches.h"
 #include "platform/core/context.h"
+#include "platform/ui/wnd.h"
 #include "program/accounts/currency.h"
 #include "program/operations/operationcache.h"
 #include "program/shell/node.h"
@@ -29,13 +31,16 @@ const bool g_schemeForCycles = [] {
 
 struct Counts {
     size_t contextObjects, bookReleases, areaReleases, exitHooks, windows, widgets;
+    long windowObjects;
+    size_t eventFilters;
     bool operator==(const Counts&) const = default;
 };
 
 void PrintTo(const Counts& c, std::ostream* out)
 {
     *out << "context " << c.contextObjects << ", book releases " << c.bookReleases << ", area releases "
-         << c.areaReleases << ", exit hooks " << c.exitHooks << ", windows " << c.windows << ", widgets " << c.widgets;
+         << c.areaReleases << ", exit hooks " << c.exitHooks << ", windows " << c.windows << ", widgets " << c.widgets
+         << ", window objects " << c.windowObjects << ", event filters " << c.eventFilters;
 }
 
 Counts counts()
@@ -47,7 +52,9 @@ Counts counts()
             factories.releaseCaches.size(),
             factories.exitInstance.size(),
             size_t(QApplication::topLevelWidgets().size()),
-            size_t(QApplication::allWidgets().size())};
+            size_t(QApplication::allWidgets().size()),
+            AfxLiveWindowObjects(),
+            AfxInstalledEventFilters()};
 }
 
 class BookCycle : public WholeProgramTest {

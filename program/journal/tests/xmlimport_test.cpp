@@ -1,7 +1,7 @@
 // The import of transactions from the payroll program's XML file: what a file asks, the files
 // that are refused whole (hostile ones among them), and a small file imported into the demo book
 // and read back.
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 
 #include "base/foundation/datetext.h"
 #include "program/journal/register.h"
@@ -34,15 +34,13 @@ QByteArray file(const char* body)
            + "</payroll>";
 }
 
-class XmlImport : public ShellTest {
+class XmlImport : public ProgramTest {
 protected:
-    void SetUp() override
+    void RegisterAreas() override
     {
-        ShellTest::SetUp();
         RegisterElementCollections();
         RegisterOperationObjects();
         RegisterJournal();
-        ASSERT_TRUE(Start({DemoUdl()}));
     }
     QString write(const QByteArray& xml)
     {

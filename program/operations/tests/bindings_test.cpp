@@ -2,7 +2,7 @@
 // through its binding, saved, read back from the book; the values a binding refuses; the own
 // company's binding; the copies of misc analytics and currencies between transactions; and the
 // elements that reference parameters name by a text.
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 #include "program/shell/tests/scriptprobe.h"
 
 #include "database/connection.h"
@@ -62,13 +62,12 @@ public:
     }
 };
 
-class Bindings : public ShellTest {
+class Bindings : public ProgramTest {
 protected:
+    void RegisterAreas() override { RegisterOperationObjects(); }
     void SetUp() override
     {
-        ShellTest::SetUp();
-        RegisterOperationObjects();
-        ASSERT_TRUE(Start({DemoUdl()}));
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
         // A misc analytic with two contracts, a unit, a row parameter, a tax report and a bank
         // account of the supplier.
         SHORT_MISC_INFO analytic;
@@ -110,9 +109,7 @@ protected:
         ASSERT_TRUE(tax.DB_Save());
         m_tax = tax.ID;
 
-        m_probe = std::make_unique<ScriptProbe>();
-        m_probe->Add(QStringLiteral("Workarea"), extGetWorkArea()->GetIDispatch(true));
-        m_probe->Add(QStringLiteral("G"), (new VoidSource)->GetIDispatch(false));
+        probe().Add(QStringLiteral("G"), (new VoidSource)->GetIDispatch(false));
         struct Supplier : DBC_AGENT_QUERY {
             long id = 0;
             void OnRow(SHORT_AGENT_INFO& row) override { id = row.ID; }
@@ -132,16 +129,8 @@ protected:
         accounts->ExternalRelease();
         m_messages.clear();
     }
-    void TearDown() override
-    {
-        m_probe.reset();
-        ShellTest::TearDown();
-    }
-    std::string eval(const QString& expression) { return m_probe->Eval(expression); }
-    std::string run(const QString& statements) { return m_probe->Run(statements); }
     QString messages() const { return m_messages.join(QLatin1Char('|')); }
 
-    std::unique_ptr<ScriptProbe> m_probe;
     long m_analytic = 0;
     std::vector<long> m_contracts;
     long m_tax = 0;

@@ -127,6 +127,7 @@ Sub Workarea_OnMyCompanyChanged()
 End Sub
 )";
 
+// On ShellTest: the work area's module is installed before the start, which runs it.
 class Automation : public ShellTest {
 protected:
     void SetUp() override

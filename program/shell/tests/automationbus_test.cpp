@@ -25,6 +25,7 @@
 
 namespace {
 
+// On ShellTest: each test starts the program with its own command line, or leaves it to a client.
 class AutomationBus : public ShellTest {};
 
 // A private session bus for one test; never the user's.

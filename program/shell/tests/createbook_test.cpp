@@ -1,7 +1,7 @@
 // Application.CreateBook from a script of the program: new books, books by file name and by
 // project item, with the start parameter handed on and shown or hidden as asked.
 #include "program/shell/tests/scriptprobe.h"
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 
 #include "base/ui/appdata.h"
 #include "data/session/datasource.h"
@@ -22,23 +22,15 @@
 
 namespace {
 
-class CreateBook : public ShellTest {
+// The script's variables hold the application object, which lives inside the application: the
+// fixture's probe lets them go before the application is destroyed.
+class CreateBook : public ProgramTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
-        ASSERT_TRUE(Start({DemoUdl()}));
-        m_probe = std::make_unique<ScriptProbe>();
-        m_probe->Add(QStringLiteral("App"), m_app->GetIDispatch(true));
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
+        probe().Add(QStringLiteral("App"), m_app->GetIDispatch(true));
     }
-    // The script's variables hold the application object, which lives inside the application:
-    // the engine must let them go before the application is destroyed.
-    void TearDown() override
-    {
-        m_probe.reset();
-        ShellTest::TearDown();
-    }
-    std::unique_ptr<ScriptProbe> m_probe;
 };
 
 } // namespace
@@ -48,19 +40,19 @@ TEST_F(CreateBook, MakesRunsStoresAndOpensBooks)
     const QString path = TestFolder() + QStringLiteral("/made.zsh");
     QFile::remove(path);
     // A new book, hidden, with a parameter its script reads.
-    ASSERT_EQ(m_probe->Run(QStringLiteral("Dim B\nSet B = App.CreateBook(\"\", 0, \"start\")")), "");
-    EXPECT_EQ(m_probe->Eval(QStringLiteral("B.StartParam & B.SheetCount & B.Visible")), "start1False");
-    ASSERT_EQ(m_probe->Run(QStringLiteral("B.ActiveSheet.Cell(1, 1).Value = 5\n"
-                                          "B.Sheet(\"Sheet1\").Cell(2, 1).Formula = \"=A1*3\"\n"
-                                          "B.Recalc\nB.SaveAs \"")
-                           + path + QStringLiteral("\"\nB.Close")),
+    ASSERT_EQ(probe().Run(QStringLiteral("Dim B\nSet B = App.CreateBook(\"\", 0, \"start\")")), "");
+    EXPECT_EQ(probe().Eval(QStringLiteral("B.StartParam & B.SheetCount & B.Visible")), "start1False");
+    ASSERT_EQ(probe().Run(QStringLiteral("B.ActiveSheet.Cell(1, 1).Value = 5\n"
+                                         "B.Sheet(\"Sheet1\").Cell(2, 1).Formula = \"=A1*3\"\n"
+                                         "B.Recalc\nB.SaveAs \"")
+                          + path + QStringLiteral("\"\nB.Close")),
               "");
-    EXPECT_EQ(m_probe->Eval(QStringLiteral("B.ActiveSheet.Cell(2, 1).Value")), "15");
+    EXPECT_EQ(probe().Eval(QStringLiteral("B.ActiveSheet.Cell(2, 1).Value")), "15");
     Pump();
 
     // By file name, shown by default; the stored values come back and the formula runs again.
-    ASSERT_EQ(m_probe->Run(QStringLiteral("Set B = App.CreateBook(\"") + path + QStringLiteral("\")")), "");
-    EXPECT_EQ(m_probe->Eval(QStringLiteral("B.Visible & B.FileName & B.ActiveSheet.Cell(2, 1).Value")), "Truemade.zsh15");
+    ASSERT_EQ(probe().Run(QStringLiteral("Set B = App.CreateBook(\"") + path + QStringLiteral("\")")), "");
+    EXPECT_EQ(probe().Eval(QStringLiteral("B.Visible & B.FileName & B.ActiveSheet.Cell(2, 1).Value")), "Truemade.zsh15");
 
     // By project item: a sheet item opens its file; the id 0 makes a new book; a dialog item is refused.
     FORM_ITEM_INFO sheet, dialog;
@@ -71,10 +63,10 @@ TEST_F(CreateBook, MakesRunsStoresAndOpensBooks)
     dialog.Name = QStringLiteral("Диалог");
     dialog.FileName = TestFolder() + QStringLiteral("/dialog.zdg");
     ASSERT_TRUE(DB_Form_CreateNew(sheet) && DB_Form_CreateNew(dialog));
-    EXPECT_EQ(m_probe->Eval(QStringLiteral("App.CreateBook(%1, 0).ActiveSheet.Cell(1, 1).Value").arg(sheet.ID)), "5");
-    EXPECT_EQ(m_probe->Eval(QStringLiteral("App.CreateBook(0, 0).PathName")), "");
-    EXPECT_EQ(m_probe->Eval(QStringLiteral("E(\"Set x = App.CreateBook(%1)\")").arg(dialog.ID)), "29002");
-    EXPECT_EQ(m_probe->Eval(QStringLiteral("App.CreateBook(\"/no/such/book.zsh\") Is Nothing")), "True");
+    EXPECT_EQ(probe().Eval(QStringLiteral("App.CreateBook(%1, 0).ActiveSheet.Cell(1, 1).Value").arg(sheet.ID)), "5");
+    EXPECT_EQ(probe().Eval(QStringLiteral("App.CreateBook(0, 0).PathName")), "");
+    EXPECT_EQ(probe().Eval(QStringLiteral("E(\"Set x = App.CreateBook(%1)\")").arg(dialog.ID)), "29002");
+    EXPECT_EQ(probe().Eval(QStringLiteral("App.CreateBook(\"/no/such/book.zsh\") Is Nothing")), "True");
     EXPECT_TRUE(DB_Form_Delete(sheet.ID) && DB_Form_Delete(dialog.ID));
 }
 
@@ -116,7 +108,7 @@ TEST_F(CreateBook, ApplicationQuitAsksToSaveAModifiedBookFirst)
     const QString question = QStringLiteral("Сохранить изменения в %1?").arg(book->GetTitle());
 
     m_answers = {IDCANCEL};
-    ASSERT_EQ(m_probe->Run(QStringLiteral("App.Quit")), "");
+    ASSERT_EQ(probe().Run(QStringLiteral("App.Quit")), "");
     EXPECT_EQ(m_messages, QStringList{question}) << qPrintable(m_messages.join(QLatin1Char('\n')));
     EXPECT_EQ(extGetSheetManager()->OpenBooks().size(), 1u);
     EXPECT_TRUE(extGetIDataSource()->IsOpen());
@@ -128,7 +120,7 @@ TEST_F(CreateBook, ApplicationQuitAsksToSaveAModifiedBookFirst)
 
     m_messages.clear();
     m_answers = {IDNO};
-    ASSERT_EQ(m_probe->Run(QStringLiteral("App.Quit")), "");
+    ASSERT_EQ(probe().Run(QStringLiteral("App.Quit")), "");
     EXPECT_EQ(m_messages, QStringList{question});
     EXPECT_FALSE(extGetIDataSource()->IsOpen());
     EXPECT_FALSE(extGetWorkArea()->m_bOpen);

@@ -1,6 +1,6 @@
 // The element finder as scripts use it: criteria by field and comparison names, the search with
 // its limit of a hundred elements, and its results as a collection of the kind.
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 #include "program/shell/tests/scriptprobe.h"
 
 #include "base/foundation/elementtype.h"
@@ -10,15 +10,9 @@
 
 namespace {
 
-class Finder : public ShellTest {
+class Finder : public ProgramTest {
 protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        RegisterElementCollections();
-        ASSERT_TRUE(Start({DemoUdl()}));
-    }
-    ScriptProbe m_probe;
+    void RegisterAreas() override { RegisterElementCollections(); }
 };
 
 TEST_F(Finder, CriteriaSearchAndResults)
@@ -29,8 +23,8 @@ TEST_F(Finder, CriteriaSearchAndResults)
         ASSERT_NE(SHORT_AGENT_INFO::DB_CreateNew(group, 1, QStringLiteral("Поиск %1").arg(i, 3, 10, QLatin1Char('0')),
                                                  GUID_NULL),
                   0);
-    m_probe.Add(QStringLiteral("F"), CreateElementFinderDisp(etAgent, 0));
-    m_probe.Run(QStringLiteral("Function Search(field, compare, value)\n F.NewFind\n F.AddCriteria field, compare, value\n"
+    probe().Add(QStringLiteral("F"), CreateElementFinderDisp(etAgent, 0));
+    probe().Run(QStringLiteral("Function Search(field, compare, value)\n F.NewFind\n F.AddCriteria field, compare, value\n"
                                " Search = F.Find & \" \" & F.Elems.Count\nEnd Function"));
 
     struct Case {
@@ -47,24 +41,24 @@ TEST_F(Finder, CriteriaSearchAndResults)
         {"TAG", "=", "", "False 0"}, // a criterion without a value searches nothing
     };
     for (const Case& c : cases)
-        EXPECT_EQ(m_probe.Eval(
+        EXPECT_EQ(probe().Eval(
                       QStringLiteral("Search(\"%1\", \"%2\", \"%3\")")
                           .arg(QString::fromUtf8(c.field), QString::fromUtf8(c.compare), QString::fromUtf8(c.value))),
                   c.result)
             << c.field << c.compare << c.value;
-    EXPECT_EQ(m_probe.Eval(QStringLiteral(
+    EXPECT_EQ(probe().Eval(QStringLiteral(
                   "Search(\"name\", \"=\", \"Поиск 149\") & \" \" & F.Elems(1).Name & \" \" & F.Elems.TypeName")),
               "True 1 Поиск 149 Agents");
     // NewFind empties the criteria only: the results stay until the next search.
-    EXPECT_EQ(m_probe.Eval(
+    EXPECT_EQ(probe().Eval(
                   QStringLiteral("Search(\"name\", \"=\", \"Поиск 001\") & \" \" & E(\"F.NewFind\") & F.Elems.Count")),
               "True 1 01");
 }
 
 TEST_F(Finder, UnknownNamesAreRefused)
 {
-    m_probe.Add(QStringLiteral("Ent"), CreateElementFinderDisp(etEntity, 0));
-    m_probe.Add(QStringLiteral("Acc"), CreateElementFinderDisp(etAccount, 0));
+    probe().Add(QStringLiteral("Ent"), CreateElementFinderDisp(etEntity, 0));
+    probe().Add(QStringLiteral("Acc"), CreateElementFinderDisp(etAccount, 0));
     struct Case {
         const char* statement;
         int error;
@@ -78,12 +72,12 @@ TEST_F(Finder, UnknownNamesAreRefused)
         {"Acc.Browse 0", 29090},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(m_probe.Eval(QStringLiteral("E(\"%1\")")
+        EXPECT_EQ(probe().Eval(QStringLiteral("E(\"%1\")")
                                    .arg(QString::fromUtf8(c.statement).replace(u'"', QStringLiteral("\"\"")))),
                   std::to_string(c.error))
             << c.statement;
     // The demo chart has accounts whose code begins with 01.
-    EXPECT_EQ(m_probe.Eval(QStringLiteral("Acc.Find & \" \" & (Acc.Elems.Count > 0)")), "True True");
+    EXPECT_EQ(probe().Eval(QStringLiteral("Acc.Find & \" \" & (Acc.Elems.Count > 0)")), "True True");
     EXPECT_EQ(CreateElementFinderDisp(7, 0), nullptr);
 }
 

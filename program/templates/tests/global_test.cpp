@@ -1,6 +1,6 @@
 // The global object as the program's own module runs see it: its members by bare name, the
 // application and the work area behind it, and its functions' results on the cases that matter.
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 
 #include "base/script/scriptrunner.h"
 #include "base/ui/appdata.h"
@@ -12,14 +12,12 @@
 
 namespace {
 
-class GlobalObject : public ShellTest {
+class GlobalObject : public ProgramTest {
 protected:
-    void SetUp() override
+    void RegisterAreas() override
     {
-        ShellTest::SetUp();
         RegisterElementCollections();
         RegisterAccountObjects();
-        ASSERT_TRUE(Start({DemoUdl()}));
     }
     // Runs the text as a module file; what its MsgBox calls showed, in order.
     QStringList run(const QString& text)

@@ -2,7 +2,7 @@
 // of one type with their search and sort, the items' properties, saving and links, the cache's
 // look-ups, and the cache emptied when the program closes a book.
 #include "program/shell/tests/scriptprobe.h"
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 
 #include "data/operations/autonum.h"
 #include "data/templates/forms.h"
@@ -325,14 +325,12 @@ TEST_P(ProjectItemsTest, LookUpsByNameTypeAndTheWorkAreaModule)
 
 // The program's own close of a book empties the project items and the autonumbering names: rows
 // written behind the caches' backs show after the book is opened again.
-class ProjectCachesAtClose : public ShellTest {
+class ProjectCachesAtClose : public ProgramTest {
 protected:
-    void SetUp() override
+    void RegisterAreas() override
     {
-        ShellTest::SetUp();
         RegisterElementCollections();
         RegisterAccountObjects();
-        ASSERT_TRUE(Start({DemoUdl()}));
     }
 };
 

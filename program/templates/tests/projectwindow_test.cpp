@@ -1,7 +1,7 @@
 // The project window on the demo book: the command that opens it and its right, the tree built
 // from the book's items, adding and deleting items, the project file written and read back, and
 // the search through the items with its result lines.
-#include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/programtest.h"
 
 #include "base/script/codefile.h"
 #include "base/ui/appdata.h"
@@ -37,13 +37,12 @@ public:
     void Enable(BOOL on) override { enabled = on; }
 };
 
-class ProjectWindowTest : public ShellTest {
+class ProjectWindowTest : public ProgramTest {
 protected:
+    void RegisterAreas() override { RegisterElementCollections(); }
     void SetUp() override
     {
-        ShellTest::SetUp();
-        RegisterElementCollections();
-        ASSERT_TRUE(Start({DemoUdl()}));
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
         m_folder = QDir(TestFolder()).absoluteFilePath(QStringLiteral("project"));
         QDir().mkpath(m_folder);
         extGetAppData()->m_bDesignMode = true;
@@ -61,7 +60,7 @@ protected:
             extGetSysParams()->WriteProjectName(QString());
         extGetAppData()->m_bDesignMode = false;
         ReleaseFormItems();
-        ShellTest::TearDown();
+        ProgramTest::TearDown();
     }
 
     // A module file with the text, and the item that registers it under its full path.

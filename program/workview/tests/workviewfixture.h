@@ -7,6 +7,7 @@
 
 class CWorkViewPage;
 
+// On ShellTest: the work views and the texts are installed before the start, which the test makes.
 class WorkViewTest : public ShellTest {
 protected:
     void SetUp() override;
