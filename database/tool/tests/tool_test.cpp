@@ -181,8 +181,8 @@ TEST(DbTool, CreateRemovesWhatKilledRunsLeft)
     EXPECT_TRUE(r.out.contains("Книга.zdb.Ab3dE9.part'")) << r.out.toStdString();
 }
 
-// check compares the turnover totals with the transactions, tells what differs, and writes them
-// afresh when asked.
+// check compares the turnover totals (with their deltas) with the transactions, tells what
+// differs, and writes them afresh when asked.
 TEST(DbTool, ChecksAndRebuildsTheTurnoverTotals)
 {
     QTemporaryDir dir;
@@ -209,6 +209,22 @@ TEST(DbTool, ChecksAndRebuildsTheTurnoverTotals)
     r = tool({"check", udl, "--rebuild-totals"});
     EXPECT_EQ(r.rc, 0) << r.out.toStdString();
     EXPECT_EQ(r.out, "The turnover totals were rebuilt from the transactions.\nOK\n");
+    EXPECT_EQ(tool({"check", udl}).out, "OK\n");
+    // A delta not merged yet counts with the totals: a wrong one is found, and the rebuild drops it.
+    {
+        zdb::ConnectionSettings settings;
+        settings.file = file;
+        zdb::Connection::open(settings)->execDirect(
+            QStringLiteral("INSERT INTO turnover_deltas (tt_kind, acc_id, tt_key, tt_month, tt_credit) "
+                           "VALUES (0, 2, 0, 202601, -10000)"));
+    }
+    r = tool({"check", udl});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.out.contains("The turnover totals of account 2 for 01.2026 hold debit 0.0000, credit 122.4500 "
+                               "(0 and 1 transactions); its transactions give 0.0000, 123.4500 (0 and 1)."))
+        << r.out.toStdString();
+    r = tool({"check", udl, "--rebuild-totals"});
+    EXPECT_EQ(r.rc, 0) << r.out.toStdString();
     EXPECT_EQ(tool({"check", udl}).out, "OK\n");
 }
 
