@@ -111,6 +111,16 @@ protected:
         q.run({});
         return q.next() ? q.integer(0) : -1;
     }
+    // A book of an older revision with the rows the statements write past the procedures.
+    static std::unique_ptr<Connection> olderBook(zdbtest::TestDatabase& db, int revision,
+                                                 std::initializer_list<const char*> statements)
+    {
+        auto conn = db.connect();
+        createSchemaAtRevision(*conn, revision);
+        for (const char* sql : statements)
+            conn->execDirect(QString::fromLatin1(sql));
+        return conn;
+    }
     qint64 totalsRows() { return scalar("SELECT COUNT(*) FROM turnover_totals"); }
     qint64 deltaRows() { return scalar("SELECT COUNT(*) FROM turnover_deltas"); }
     // Both tables whole, for telling that nothing changed.
@@ -392,15 +402,13 @@ TEST_P(TotalsTest, RebuiltFromTheTransactions)
 TEST_P(TotalsTest, AnUpgradeBuildsThemForAnOlderBook)
 {
     zdbtest::TestDatabase old(GetParam(), false);
-    auto conn = old.connect();
-    createSchemaAtRevision(*conn, 15);
-    for (const char* sql :
-         {"INSERT INTO accounts (acc_id, acc_name, acc_code, acc_guid) VALUES (1, 'A', '10', 'a1'), (2, 'B', '20', 'a2')",
-          "INSERT INTO operations (op_id, op_date, op_done) VALUES (1, 46027, 2), (2, 46063, 1), (3, 46003, 102)",
-          "INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum, tr_qty) VALUES "
-          "(1, 0, 0, 46027, 2, 1, 2, 100, 1), (1, 0, 1, 46027.5, 2, 2, NULL, 50, NULL), (2, 0, 0, 46063, 1, 1, 2, 7, 0), "
-          "(3, 0, 0, 46003, 102, 2, 1, 9, 0)"})
-        conn->execDirect(QString::fromLatin1(sql));
+    auto conn = olderBook(
+        old, 15,
+        {"INSERT INTO accounts (acc_id, acc_name, acc_code, acc_guid) VALUES (1, 'A', '10', 'a1'), (2, 'B', '20', 'a2')",
+         "INSERT INTO operations (op_id, op_date, op_done) VALUES (1, 46027, 2), (2, 46063, 1), (3, 46003, 102)",
+         "INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum, tr_qty) VALUES "
+         "(1, 0, 0, 46027, 2, 1, 2, 100, 1), (1, 0, 1, 46027.5, 2, 2, NULL, 50, NULL), (2, 0, 0, 46063, 1, 1, 2, 7, 0), "
+         "(3, 0, 0, 46003, 102, 2, 1, 9, 0)"});
     upgradeSchema(*conn);
     EXPECT_TRUE(totals::verify(*conn).isEmpty());
     Statement q = conn->statement("SELECT acc_id, tt_debit, tt_credit FROM turnover_totals WHERE tt_kind = 0 "
@@ -415,16 +423,14 @@ TEST_P(TotalsTest, AnUpgradeBuildsThemForAnOlderBook)
 TEST_P(TotalsTest, AnUpgradeAddsTheRowsByCorrespondingAccountAndAnalytics)
 {
     zdbtest::TestDatabase old(GetParam(), false);
-    auto conn = old.connect();
-    createSchemaAtRevision(*conn, 17);
-    for (const char* sql :
-         {"INSERT INTO accounts (acc_id, acc_name, acc_code, acc_guid) VALUES (1, 'A', '10', 'a1'), (2, 'B', '20', 'a2')",
-          "INSERT INTO agents (ag_id, ag_name, ag_guid) VALUES (5, 'X', 'g5')",
-          "INSERT INTO entities (ent_id, ent_name, ent_guid) VALUES (7, 'P', 'e7')",
-          "INSERT INTO operations (op_id, op_date, op_done) VALUES (1, 46027, 2)",
-          "INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum, ag_to, ent_id) "
-          "VALUES (1, 0, 0, 46027, 2, 1, 2, 100, 5, 7), (1, 0, 1, 46027.5, 2, 2, NULL, 50, NULL, 7)"})
-        conn->execDirect(QString::fromLatin1(sql));
+    auto conn = olderBook(
+        old, 17,
+        {"INSERT INTO accounts (acc_id, acc_name, acc_code, acc_guid) VALUES (1, 'A', '10', 'a1'), (2, 'B', '20', 'a2')",
+         "INSERT INTO agents (ag_id, ag_name, ag_guid) VALUES (5, 'X', 'g5')",
+         "INSERT INTO entities (ent_id, ent_name, ent_guid) VALUES (7, 'P', 'e7')",
+         "INSERT INTO operations (op_id, op_date, op_done) VALUES (1, 46027, 2)",
+         "INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum, ag_to, ent_id) "
+         "VALUES (1, 0, 0, 46027, 2, 1, 2, 100, 5, 7), (1, 0, 1, 46027.5, 2, 2, NULL, 50, NULL, 7)"});
     // The totals as revision 17 kept them: without the rows of the kinds that came later.
     totals::rebuild(*conn);
     conn->execDirect(QStringLiteral("DELETE FROM turnover_totals WHERE tt_kind >= 6"));
@@ -452,15 +458,13 @@ TEST_P(TotalsTest, AnUpgradeAddsTheRowsByCorrespondingAccountAndAnalytics)
 TEST_P(TotalsTest, AnUpgradeAddsTheDeltas)
 {
     zdbtest::TestDatabase old(GetParam(), false);
-    auto conn = old.connect();
-    createSchemaAtRevision(*conn, 18);
-    for (const char* sql :
-         {"INSERT INTO accounts (acc_id, acc_name, acc_code, acc_guid) VALUES (1, 'A', '10', 'a1'), (2, 'B', '20', 'a2'), "
-          "(3, 'C', '30', 'a3')",
-          "INSERT INTO operations (op_id, op_date, op_done) VALUES (1, 46027, 2)",
-          "INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum) "
-          "VALUES (1, 0, 0, 46027, 2, 1, 2, 100), (1, 0, 1, 46027.5, 2, 2, NULL, 50)"})
-        conn->execDirect(QString::fromLatin1(sql));
+    auto conn =
+        olderBook(old, 18,
+                  {"INSERT INTO accounts (acc_id, acc_name, acc_code, acc_guid) VALUES (1, 'A', '10', 'a1'), (2, 'B', '20', 'a2'), "
+                   "(3, 'C', '30', 'a3')",
+                   "INSERT INTO operations (op_id, op_date, op_done) VALUES (1, 46027, 2)",
+                   "INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum) "
+                   "VALUES (1, 0, 0, 46027, 2, 1, 2, 100), (1, 0, 1, 46027.5, 2, 2, NULL, 50)"});
     totals::rebuild(*conn);
     ASSERT_FALSE(hasTable(*conn, QStringLiteral("turnover_deltas")));
     upgradeSchema(*conn);
