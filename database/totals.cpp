@@ -295,8 +295,9 @@ qint64 write(Connection& conn, const Sums& sums, Into into)
     return qint64(rows.size());
 }
 
-// On PostgreSQL, one merger of the book's deltas at a time, until its transaction ends: with
-// `wait` false, whether this transaction got the turn (another merger is at work otherwise).
+// On PostgreSQL, one writer of the totals' rows at a time (a merge, a commit written straight to
+// them, a rebuild), until its transaction ends, so that two never wait for each other's rows:
+// with `wait` false, whether this transaction got the turn (another one is at work otherwise).
 // The key is the book's schema, so that books sharing a database do not wait for each other.
 bool takeMergeTurn(Connection& conn, bool wait)
 {
@@ -415,7 +416,11 @@ public:
             addRange(conn, sums_, ids[i], ids[j - 1], 1);
             i = j;
         }
-        const qint64 written = write(conn, sums_, Into::Deltas);
+        DeltaCount& count = conn.kept<DeltaCount>(&kDeltaCountKey);
+        // A commit of as many rows as the bound (an import) would be merged at once: when it gets
+        // the merger's turn its rows go straight to the totals, sparing the append and the merge.
+        const bool straight = qint64(sums_.size()) >= count.bound && takeMergeTurn(conn, false);
+        const qint64 written = write(conn, sums_, straight ? Into::Totals : Into::Deltas);
         touched_.clear();
         sums_.clear();
         if (!written)
@@ -425,14 +430,13 @@ public:
         // the book sees one commit (on SQLite one sync) rather than two. The rows it locks in the
         // totals are held only until this COMMIT, which follows at once; other saves never wait
         // for them, as they only append, and another merger skips its turn.
-        DeltaCount& count = conn.kept<DeltaCount>(&kDeltaCountKey);
         if (count.rows < 0) {
             // Other connections' deltas count too: a connection that saves once and goes
             // (a pool's) still merges what the book holds.
             Statement q = conn.statement("SELECT COUNT(*) FROM turnover_deltas");
             q.run({});
-            count.rows = q.next() ? q.integer(0) : written;
-        } else {
+            count.rows = q.next() ? q.integer(0) : 0;
+        } else if (!straight) {
             count.rows += written;
         }
         if (count.rows >= count.bound && mergeDeltas(conn))

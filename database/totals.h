@@ -32,8 +32,9 @@
 // until the commit). It appends the difference to turnover_deltas: the same columns, no key and no
 // index, so a save's rows lie side by side and no two saves share one. Once a connection has seen
 // the deltas grow to the merge bound, its commit sums them into the totals and removes them (one
-// merger at a time on PostgreSQL; the others skip their turn). A reader of the totals reads the
-// totals and the deltas together (ZDB_TOTALS_AND_DELTAS), summed by its key.
+// merger at a time on PostgreSQL; the others skip their turn). A commit of as many rows as the
+// bound (an import) adds them to the totals straight when it gets that turn. A reader of the
+// totals reads the totals and the deltas together (ZDB_TOTALS_AND_DELTAS), summed by its key.
 
 #include "database/connection.h"
 

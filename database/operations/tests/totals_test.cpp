@@ -213,11 +213,12 @@ TEST_P(TotalsTest, FollowEveryChangeOfDoneTransactions)
          }},
     };
     // Every change once with its deltas left to grow, then with merges now and then (the first
-    // merging what the first round left), then with every commit merging its own.
+    // merging what the first round left; the larger commits straight to the totals), then with
+    // every commit straight to the totals.
     const struct {
         const char* what;
         qint64 bound;
-    } rounds[] = {{"deltas only", totals::kMergeBound}, {"merged now and then", 40}, {"merged by every commit", 1}};
+    } rounds[] = {{"deltas only", totals::kMergeBound}, {"merged now and then", 40}, {"straight to the totals", 1}};
     for (const auto& round : rounds) {
         SCOPED_TRACE(round.what);
         totals::setMergeBound(conn, round.bound);
@@ -241,15 +242,23 @@ TEST_P(TotalsTest, FollowEveryChangeOfDoneTransactions)
 TEST_P(TotalsTest, EveryRowOfALargeCommitIsWritten)
 {
     double month = kJan;
-    for (const int documents : {1, 2, 3, 5, 9}) {
-        const qint64 before = deltaRows();
-        expectAgree("documents in months of their own", [&] {
-            for (int i = 0; i < documents; ++i, month += 31)
-                saveDocument(*conn_, month);
-        });
-        EXPECT_GT(deltaRows(), before + 8 * documents) << documents;
+    // Appended to the deltas below the bound; added to the totals straight from it on.
+    for (const bool straight : {false, true}) {
+        SCOPED_TRACE(straight ? "straight to the totals" : "appended");
+        if (straight)
+            totals::rebuild(*conn_); // no deltas left to merge into the rows counted
+        totals::setMergeBound(*conn_, straight ? 1 : totals::kMergeBound);
+        const auto rows = [&] { return straight ? totalsRows() : deltaRows(); };
+        for (const int documents : {1, 2, 3, 5, 9}) {
+            const qint64 before = rows();
+            expectAgree("documents in months of their own", [&] {
+                for (int i = 0; i < documents; ++i, month += 31)
+                    saveDocument(*conn_, month);
+            });
+            EXPECT_GT(rows(), before + 8 * documents) << documents;
+        }
+        EXPECT_EQ(straight ? deltaRows() : totalsRows(), 0);
     }
-    EXPECT_EQ(totalsRows(), 0); // all of it waits in the deltas, below the bound
 }
 
 TEST_P(TotalsTest, ARolledBackTransactionLeavesThemAsTheyWere)
@@ -257,7 +266,7 @@ TEST_P(TotalsTest, ARolledBackTransactionLeavesThemAsTheyWere)
     ASSERT_TRUE(conn_->begin());
     const Document doc = saveDocument(*conn_, kJan);
     ASSERT_TRUE(conn_->commit());
-    totals::setMergeBound(*conn_, 1); // the commit would merge
+    totals::setMergeBound(*conn_, 1); // the commit would write to the totals
     const QStringList rows = stored();
     ASSERT_TRUE(conn_->begin());
     saveTransaction(*conn_, doc.first, doc.op, {3, 1, 5, 0, 0, 0, kFeb});
@@ -278,8 +287,13 @@ const char kKillKey = 0;
 
 TEST_P(TotalsTest, AKilledSaveLeavesNothingOfIt)
 {
-    // Killed after appending its deltas, and after merging them with the deltas before it.
-    for (const qint64 bound : {totals::kMergeBound, qint64(1)}) {
+    ASSERT_TRUE(conn_->begin());
+    saveDocument(*conn_, kJan);
+    ASSERT_TRUE(conn_->commit());
+    const qint64 perDocument = deltaRows();
+    // Killed after appending its deltas, after adding them straight to the totals, and after
+    // merging them with the deltas before it (its own are fewer than the bound, all of them not).
+    for (const qint64 bound : {totals::kMergeBound, qint64(1), perDocument + 1}) {
         SCOPED_TRACE(bound);
         ASSERT_TRUE(conn_->begin());
         saveDocument(*conn_, kJan);
@@ -315,16 +329,22 @@ public:
 const char kRunKey = 0;
 
 // Two users' saves on PostgreSQL, where a commit's deltas are there uncommitted while another
-// user's commit merges: the merger must leave them (a merge skips them, or waits its turn while
-// the other one merges), and each save counts once.
+// user's commit merges: the merger must leave them, and each save counts once.
 TEST_P(TotalsTest, AMergeLeavesAnotherUsersUncommittedDeltas)
 {
     if (GetParam() != Engine::PostgreSQL)
         GTEST_SKIP() << "one SQLite writer at a time";
+    ASSERT_TRUE(conn_->begin());
+    saveDocument(*conn_, kJan);
+    ASSERT_TRUE(conn_->commit());
+    const qint64 perDocument = deltaRows();
+    // Each commit appends a document's rows and merges what the book then holds.
     auto other = db_->connect();
-    totals::setMergeBound(*other, 1);
-    // This user's commit only appends, then merges itself with what the other one left.
-    for (const qint64 bound : {totals::kMergeBound, qint64(1)}) {
+    totals::setMergeBound(*other, perDocument + 1);
+    // This user's commit appends and waits while the other one merges; then it appends, merges
+    // and waits while the other one's merge skips its turn. Each time the rows of the document
+    // that was merged last stay, and only they.
+    for (const qint64 bound : {totals::kMergeBound, perDocument + 1}) {
         SCOPED_TRACE(bound);
         totals::setMergeBound(*conn_, bound);
         ASSERT_TRUE(conn_->begin());
@@ -336,6 +356,7 @@ TEST_P(TotalsTest, AMergeLeavesAnotherUsersUncommittedDeltas)
         };
         ASSERT_TRUE(conn_->commit());
         EXPECT_TRUE(totals::verify(*conn_).isEmpty()) << totals::verify(*conn_).join(u'\n').toStdString();
+        EXPECT_EQ(deltaRows(), perDocument);
     }
     EXPECT_GT(totalsRows(), 0);
 }
@@ -346,6 +367,10 @@ TEST_P(TotalsTest, ConcurrentSavesWithMergesAgree)
     if (GetParam() != Engine::PostgreSQL)
         GTEST_SKIP() << "one SQLite writer at a time";
     constexpr int kSaves = 25;
+    ASSERT_TRUE(conn_->begin());
+    saveDocument(*conn_, kJan);
+    ASSERT_TRUE(conn_->commit());
+    const qint64 perDocument = deltaRows();
     pid_t children[2] = {};
     for (pid_t& child : children) {
         child = ::fork();
@@ -354,7 +379,7 @@ TEST_P(TotalsTest, ConcurrentSavesWithMergesAgree)
             int failed = 0;
             try {
                 auto conn = db_->connect();
-                totals::setMergeBound(*conn, 30);
+                totals::setMergeBound(*conn, 3 * perDocument); // appends, merging every few saves
                 for (int i = 0; i < kSaves; ++i) {
                     conn->begin();
                     saveDocument(*conn, i % 2 ? kJan : kFeb);
@@ -371,7 +396,7 @@ TEST_P(TotalsTest, ConcurrentSavesWithMergesAgree)
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM operations"), 2 * kSaves);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM operations"), 2 * kSaves + 1);
     EXPECT_GT(totalsRows(), 0); // merged on the way
     EXPECT_TRUE(totals::verify(*conn_).isEmpty()) << totals::verify(*conn_).join(u'\n').toStdString();
 }
