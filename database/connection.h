@@ -175,6 +175,16 @@ public:
         return ref;
     }
     TransactionWork* findTransactionWork(const void* key) const;
+    // What a part of the data layer keeps for this connection across its transactions (a count,
+    // a setting) under the key, made on first use.
+    template <class T>
+    T& kept(const void* key)
+    {
+        std::any& value = kept_[key];
+        if (!value.has_value())
+            value = T{};
+        return std::any_cast<T&>(value);
+    }
 
     // A lost link to the server (PostgreSQL; a file never loses its link). The runner notices it
     // when a call fails and recovers: it opens the link again once and repeats the call only where
@@ -298,6 +308,7 @@ private:
     bool inTransaction_ = false;
     quint64 transactionSerial_ = 0; // counts the transactions begun, for the memos
     std::unordered_map<const void*, Memo> memos_;
+    std::unordered_map<const void*, std::any> kept_;
     std::shared_ptr<VersionNotes> versions_ = std::make_shared<VersionNotes>();
     std::map<std::pair<std::string, qint64>, qint64> pendingVersions_; // noted in the open transaction
     std::map<QString, int> locks_; // named locks held, with their counts

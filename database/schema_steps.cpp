@@ -630,6 +630,17 @@ void buildRevision18(Connection& conn)
     totals::rebuild(conn);
 }
 
+// Revision 19: the changes of the turnover totals that commits append (database/totals.h), the
+// totals' columns without a key or an index, merged into the totals in batches. An older book's
+// totals stand as they are; its deltas start empty.
+const Ddl kRevision19[] = {
+    {Only::Both, "CREATE TABLE turnover_deltas (tt_kind INTEGER NOT NULL, acc_id INTEGER NOT NULL, "
+                 "tt_key {BIG} NOT NULL, tt_month INTEGER NOT NULL, tt_debit {BIG} NOT NULL DEFAULT 0, "
+                 "tt_credit {BIG} NOT NULL DEFAULT 0, tt_dqty {BIG} NOT NULL DEFAULT 0, "
+                 "tt_cqty {BIG} NOT NULL DEFAULT 0, tt_dcount {BIG} NOT NULL DEFAULT 0, "
+                 "tt_ccount {BIG} NOT NULL DEFAULT 0)"},
+};
+
 void buildRevision5(Connection& conn)
 {
     if (conn.dialect().engine() == Engine::PostgreSQL)
@@ -655,6 +666,7 @@ const Step kSteps[] = {
     {16, kRevision16},
     {17, kRevision17, buildRevision17},
     {18, {}, buildRevision18},
+    {19, kRevision19},
 };
 
 } // namespace

@@ -188,10 +188,17 @@ Sums fromTransactions(Connection& conn)
     return sums;
 }
 
+// The totals with the deltas not merged yet, by key (a book before the deltas has only totals).
 Sums stored(Connection& conn)
 {
-    Statement q = conn.statement("SELECT tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, tt_cqty, "
-                                 "tt_dcount, tt_ccount FROM turnover_totals");
+    Statement q = hasTable(conn, QStringLiteral("turnover_deltas"))
+                      ? conn.statement("SELECT tt_kind, acc_id, tt_key, tt_month, CAST(SUM(tt_debit) AS BIGINT), "
+                                       "CAST(SUM(tt_credit) AS BIGINT), CAST(SUM(tt_dqty) AS BIGINT), "
+                                       "CAST(SUM(tt_cqty) AS BIGINT), CAST(SUM(tt_dcount) AS BIGINT), "
+                                       "CAST(SUM(tt_ccount) AS BIGINT) FROM " ZDB_TOTALS_AND_DELTAS
+                                       "GROUP BY tt_kind, acc_id, tt_key, tt_month")
+                      : conn.statement("SELECT tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, "
+                                       "tt_cqty, tt_dcount, tt_ccount FROM turnover_totals");
     q.run({});
     Sums sums;
     while (q.next()) {
@@ -217,26 +224,49 @@ Sums stored(Connection& conn)
 #define ZDB_TOTALS_ROWS64                                                                                              \
     ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8           \
                      ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8
-#define ZDB_TOTALS_UPSERT(rows)                                                                                        \
-    "INSERT INTO turnover_totals (tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, tt_cqty, "          \
-    "tt_dcount, tt_ccount) SELECT * FROM (VALUES " rows ") AS v WHERE v.column1 IS NOT NULL "                          \
+#define ZDB_TOTALS_COLUMN_NAMES                                                                                        \
+    "(tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, tt_cqty, tt_dcount, tt_ccount)"
+// What an upsert of the totals does with a row that is there: adds to it.
+#define ZDB_TOTALS_ADD_TO_STORED                                                                                       \
     "ON CONFLICT (tt_kind, acc_id, tt_key, tt_month) DO UPDATE SET "                                                   \
     "tt_debit = turnover_totals.tt_debit + excluded.tt_debit, "                                                        \
     "tt_credit = turnover_totals.tt_credit + excluded.tt_credit, "                                                     \
     "tt_dqty = turnover_totals.tt_dqty + excluded.tt_dqty, tt_cqty = turnover_totals.tt_cqty + excluded.tt_cqty, "     \
     "tt_dcount = turnover_totals.tt_dcount + excluded.tt_dcount, "                                                     \
     "tt_ccount = turnover_totals.tt_ccount + excluded.tt_ccount"
+#define ZDB_TOTALS_UPSERT(rows)                                                                                        \
+    "INSERT INTO turnover_totals " ZDB_TOTALS_COLUMN_NAMES " SELECT * FROM (VALUES " rows                              \
+    ") AS v WHERE v.column1 IS NOT NULL " ZDB_TOTALS_ADD_TO_STORED
+#define ZDB_TOTALS_APPEND(rows)                                                                                        \
+    "INSERT INTO turnover_deltas " ZDB_TOTALS_COLUMN_NAMES " SELECT * FROM (VALUES " rows                              \
+    ") AS v WHERE v.column1 IS NOT NULL"
 
 constexpr Sql kUpsert8 = ZDB_TOTALS_UPSERT(ZDB_TOTALS_ROWS8);
 constexpr Sql kUpsert64 = ZDB_TOTALS_UPSERT(ZDB_TOTALS_ROWS64);
+constexpr Sql kAppend8 = ZDB_TOTALS_APPEND(ZDB_TOTALS_ROWS8);
+constexpr Sql kAppend64 = ZDB_TOTALS_APPEND(ZDB_TOTALS_ROWS64);
 
-// Adds the sums to the stored rows; a row that a removal leaves at zero goes.
-void write(Connection& conn, const Sums& sums)
+// A totals row the last change left at zero goes (it was there only for what was taken out).
+void dropIfZero(Connection& conn, const Key& key)
+{
+    const auto& [kind, account, element, month] = key;
+    conn.statement("DELETE FROM turnover_totals WHERE tt_kind = ? AND acc_id = ? AND tt_key = ? "
+                   "AND tt_month = ? AND tt_dcount = 0 AND tt_ccount = 0 AND tt_debit = 0 AND tt_credit = 0 "
+                   "AND tt_dqty = 0 AND tt_cqty = 0")
+        .run({kind, account, element, month});
+}
+
+enum class Into { Totals, Deltas };
+
+// Writes the rows of the sums that are not zero: added to the stored totals (a row that a removal
+// leaves at zero goes), or appended to the deltas. The number of rows written.
+qint64 write(Connection& conn, const Sums& sums, Into into)
 {
     std::vector<Sums::const_iterator> rows;
     for (auto it = sums.begin(); it != sums.end(); ++it)
         if (!it->second.isZero())
             rows.push_back(it);
+    const bool toTotals = into == Into::Totals;
     const bool asText = conn.settings().engine == Engine::PostgreSQL;
     QVariantList args;
     args.reserve(64 * 10); // the widest statement's values
@@ -253,17 +283,85 @@ void write(Connection& conn, const Sums& sums)
         }
         while (args.size() < qsizetype(width * 10))
             args << QVariant();
-        conn.statement(width == 64 ? kUpsert64 : kUpsert8).run(args);
+        if (toTotals)
+            conn.statement(width == 64 ? kUpsert64 : kUpsert8).run(args);
+        else
+            conn.statement(width == 64 ? kAppend64 : kAppend8).run(args);
     }
-    for (const auto& row : rows) {
-        const auto& [kind, account, element, month] = row->first;
-        if (row->second.debitCount < 0 || row->second.creditCount < 0)
-            conn.statement("DELETE FROM turnover_totals WHERE tt_kind = ? AND acc_id = ? AND tt_key = ? "
-                           "AND tt_month = ? AND tt_dcount = 0 AND tt_ccount = 0 AND tt_debit = 0 AND tt_credit = 0 "
-                           "AND tt_dqty = 0 AND tt_cqty = 0")
-                .run({kind, account, element, month});
-    }
+    if (toTotals)
+        for (const auto& row : rows)
+            if (row->second.debitCount < 0 || row->second.creditCount < 0)
+                dropIfZero(conn, row->first);
+    return qint64(rows.size());
 }
+
+// On PostgreSQL, one writer of the totals' rows at a time (a merge, a commit written straight to
+// them, a rebuild), until its transaction ends, so that two never wait for each other's rows:
+// with `wait` false, whether this transaction got the turn (another one is at work otherwise).
+// The key is the book's schema, so that books sharing a database do not wait for each other.
+bool takeMergeTurn(Connection& conn, bool wait)
+{
+    if (conn.dialect().engine() != Engine::PostgreSQL)
+        return true; // SQLite writes one transaction at a time
+    if (wait) {
+        conn.statement("SELECT pg_advisory_xact_lock(hashtextextended('turnover_deltas.' || current_schema(), 0))").run({});
+        return true;
+    }
+    Statement q =
+        conn.statement("SELECT pg_try_advisory_xact_lock(hashtextextended('turnover_deltas.' || current_schema(), 0))");
+    q.run({});
+    return q.next() && q.value(0).toBool();
+}
+
+// The sums of the deltas, added to the totals; the totals rows left at zero, which then go.
+#define ZDB_TOTALS_SUMMED                                                                                              \
+    "SELECT tt_kind, acc_id, tt_key, tt_month, CAST(SUM(tt_debit) AS BIGINT), CAST(SUM(tt_credit) AS BIGINT), "        \
+    "CAST(SUM(tt_dqty) AS BIGINT), CAST(SUM(tt_cqty) AS BIGINT), CAST(SUM(tt_dcount) AS BIGINT), "                     \
+    "CAST(SUM(tt_ccount) AS BIGINT) "
+#define ZDB_TOTALS_ZERO                                                                                                \
+    "tt_debit = 0 AND tt_credit = 0 AND tt_dqty = 0 AND tt_cqty = 0 AND tt_dcount = 0 AND tt_ccount = 0"
+
+// Sums the deltas into the totals and removes them: exactly the rows summed. On PostgreSQL those
+// are the rows committed when the statement starts (and this transaction's own); other
+// sessions' uncommitted deltas stay for a later merge. False when another session is merging.
+bool mergeDeltas(Connection& conn)
+{
+    if (!takeMergeTurn(conn, false))
+        return false;
+    if (conn.dialect().engine() == Engine::PostgreSQL) {
+        // One statement takes the rows out and adds them, so none can come or go in between;
+        // it answers the keys that the merge left at zero.
+        Statement zero = conn.statement(
+            "WITH d AS (DELETE FROM turnover_deltas RETURNING tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, "
+            "tt_dqty, tt_cqty, tt_dcount, tt_ccount), m AS (INSERT INTO turnover_totals " ZDB_TOTALS_COLUMN_NAMES
+            " " ZDB_TOTALS_SUMMED "FROM d GROUP BY tt_kind, acc_id, tt_key, tt_month " ZDB_TOTALS_ADD_TO_STORED
+            " RETURNING tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, tt_cqty, tt_dcount, "
+            "tt_ccount) SELECT tt_kind, acc_id, tt_key, tt_month FROM m WHERE " ZDB_TOTALS_ZERO);
+        zero.run({});
+        std::vector<Key> keys;
+        while (zero.next())
+            keys.emplace_back(int(zero.integer(0)), zero.integer(1), zero.integer(2), int(zero.integer(3)));
+        for (const Key& key : keys)
+            dropIfZero(conn, key);
+        return true;
+    }
+    // The WHERE keeps the ON CONFLICT from reading as part of the SELECT.
+    conn.statement("INSERT INTO turnover_totals " ZDB_TOTALS_COLUMN_NAMES " " ZDB_TOTALS_SUMMED
+                   "FROM turnover_deltas WHERE 1 GROUP BY tt_kind, acc_id, tt_key, tt_month " ZDB_TOTALS_ADD_TO_STORED)
+        .run({});
+    conn.statement("DELETE FROM turnover_totals WHERE " ZDB_TOTALS_ZERO " AND (tt_kind, acc_id, tt_key, tt_month) IN "
+                   "(SELECT tt_kind, acc_id, tt_key, tt_month FROM turnover_deltas WHERE tt_dcount < 0 OR tt_ccount < 0)")
+        .run({});
+    conn.statement("DELETE FROM turnover_deltas").run({});
+    return true;
+}
+
+// What this connection knows of the deltas, across its transactions.
+struct DeltaCount {
+    qint64 rows = -1; // not merged, as far as this connection has seen; -1 before it has looked
+    qint64 bound = kMergeBound;
+};
+const char kDeltaCountKey = 0;
 
 // The changes of the open transaction: the parts of the transactions touched, as they stood,
 // taken out; at the commit their parts as they stand are put back and the difference written.
@@ -318,9 +416,31 @@ public:
             addRange(conn, sums_, ids[i], ids[j - 1], 1);
             i = j;
         }
-        write(conn, sums_);
+        DeltaCount& count = conn.kept<DeltaCount>(&kDeltaCountKey);
+        // A commit of as many rows as the bound (an import) would be merged at once: when it gets
+        // the merger's turn its rows go straight to the totals, sparing the append and the merge.
+        const bool straight = qint64(sums_.size()) >= count.bound && takeMergeTurn(conn, false);
+        const qint64 written = write(conn, sums_, straight ? Into::Totals : Into::Deltas);
         touched_.clear();
         sums_.clear();
+        if (!written)
+            return;
+        // The merge runs here, in the save's transaction, after its append: the save and the merge
+        // commit together or not at all, so a failure or a crash loses or doubles no delta, and
+        // the book sees one commit (on SQLite one sync) rather than two. The rows it locks in the
+        // totals are held only until this COMMIT, which follows at once; other saves never wait
+        // for them, as they only append, and another merger skips its turn.
+        if (count.rows < 0) {
+            // Other connections' deltas count too: a connection that saves once and goes
+            // (a pool's) still merges what the book holds.
+            Statement q = conn.statement("SELECT COUNT(*) FROM turnover_deltas");
+            q.run({});
+            count.rows = q.next() ? q.integer(0) : 0;
+        } else if (!straight) {
+            count.rows += written;
+        }
+        if (count.rows >= count.bound && mergeDeltas(conn))
+            count.rows = 0;
     }
 
 private:
@@ -426,9 +546,19 @@ bool current(Connection& conn)
 void rebuild(Connection& conn)
 {
     WriteGuard guard(conn);
+    takeMergeTurn(conn, true);
     conn.statement("DELETE FROM turnover_totals").run({});
-    write(conn, fromTransactions(conn));
+    // A book upgraded through the revisions before the deltas has none yet.
+    if (hasTable(conn, QStringLiteral("turnover_deltas")))
+        conn.statement("DELETE FROM turnover_deltas").run({});
+    write(conn, fromTransactions(conn), Into::Totals);
     guard.commit();
+    conn.kept<DeltaCount>(&kDeltaCountKey).rows = 0;
+}
+
+void setMergeBound(Connection& conn, qint64 rows)
+{
+    conn.kept<DeltaCount>(&kDeltaCountKey).bound = rows;
 }
 
 QStringList verify(Connection& conn)

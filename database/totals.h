@@ -25,10 +25,27 @@
 // of the totals is taken out as it stood at the first touch, and put back as it stands at the
 // commit, in the same transaction. So whatever a savepoint or an undo takes back in between, the
 // totals follow what is committed, and an import of many documents writes each month's row once.
+//
+// The commit does not add its difference to the rows of turnover_totals, which lie wherever their
+// keys put them (a save of a few transactions touches a dozen pages of the table there, and on
+// PostgreSQL two users saving in the same month and account would wait for each other on the row
+// until the commit). It appends the difference to turnover_deltas: the same columns, no key and no
+// index, so a save's rows lie side by side and no two saves share one. Once a connection has seen
+// the deltas grow to the merge bound, its commit sums them into the totals and removes them (one
+// merger at a time on PostgreSQL; the others skip their turn). A commit of as many rows as the
+// bound (an import) adds them to the totals straight when it gets that turn. A reader of the
+// totals reads the totals and the deltas together (ZDB_TOTALS_AND_DELTAS), summed by its key.
 
 #include "database/connection.h"
 
 #include <QStringList>
+
+// The stored totals with the deltas not merged yet, as one set of rows "tt" to select from: a
+// reader sums them by its key. The conditions of its WHERE reach into both tables.
+#define ZDB_TOTALS_AND_DELTAS                                                                                          \
+    "(SELECT tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, tt_cqty, tt_dcount, tt_ccount "          \
+    "FROM turnover_totals UNION ALL SELECT tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, tt_cqty, " \
+    "tt_dcount, tt_ccount FROM turnover_deltas) AS tt "
 
 namespace zdb::totals {
 
@@ -75,9 +92,18 @@ void addedTransaction(Connection& conn, qint64 id);
 // written at its commit: a reader inside it must then go by the transactions.
 bool current(Connection& conn);
 
-// Writes the totals afresh from the transactions (an upgrade, or the repair of a book).
+// The deltas a connection lets grow before its commit merges them. Every report reads the deltas
+// whole besides the rows of the totals it needs, and a save appends some 30 rows: at 2,000 the
+// deltas are a few dozen pages, which a report reads in well under a millisecond, and a merge
+// comes once in some 60 saves, which share its cost.
+constexpr qint64 kMergeBound = 2000;
+// The merge bound of the connection's commits from now on (a test forces merges with a small one).
+void setMergeBound(Connection& conn, qint64 rows);
+
+// Writes the totals afresh from the transactions and empties the deltas (an upgrade, or the
+// repair of a book).
 void rebuild(Connection& conn);
-// The differences between the totals and the transactions, one line each (at most a few, then
+// The differences between the totals (with the deltas) and the transactions, one line each (at most a few, then
 // their count); empty when they agree.
 QStringList verify(Connection& conn);
 

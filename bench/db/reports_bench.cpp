@@ -5,7 +5,8 @@
 // the chess sheet of a month, and the analysis of one synthetic account in a month (its turnover
 // by corresponding account and by day). Beside the trial balance: `ledger balance` (the ledger
 // package) over the same transactions written as a ledger journal, whose per-account figures
-// must agree with ours (the benchmark fails otherwise).
+// must agree with ours (the benchmark fails otherwise). The totals' deltas are as many as a
+// book holds just before they are merged.
 
 #include "bench/db/openbook.h"
 #include "data/reports/repdata.h"
@@ -70,6 +71,14 @@ struct Book {
                          "FROM operations o CROSS JOIN (VALUES (1), (2), (3), (4)) AS k ORDER BY o.op_id, k.column1");
         conn->commit();
         zdb::totals::rebuild(*conn); // written past the procedures: built as an upgrade builds them
+        // The deltas as large as they grow before a merge, which every report reads besides the
+        // totals: rows of every kind over the year, in pairs that cancel, so the figures stay.
+        conn->statement("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                        "INSERT INTO turnover_deltas (tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dcount, "
+                        "tt_ccount) SELECT (i / 2) % 10, 11 + (i / 2) % 50, (i / 2) % 7, 202501 + (i / 2) % 12, "
+                        "v * 10000, v * 20000, v, v FROM (SELECT i, CASE WHEN i = ? THEN 0 WHEN i % 2 = 0 THEN 1 "
+                        "ELSE -1 END * (1 + i / 2 % 100) AS v FROM n) AS d")
+            .run({zdb::totals::kMergeBound - 2, zdb::totals::kMergeBound - 2});
         conn->execDirect("ANALYZE");
         if (engine == zdb::Engine::PostgreSQL)
             conn->execDirect("VACUUM transactions"); // the visibility map that index-only reads need

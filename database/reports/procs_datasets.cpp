@@ -112,9 +112,7 @@ void bp_rep_cbalance(Call& c)
     for (const reports::Stretch* s : {&before, &within}) {
         const bool isBefore = s == &before;
         if (s->hasMonths()) {
-            Statement q = c.conn().statement(
-                "SELECT acc_id, CAST(SUM(tt_debit) AS BIGINT), CAST(SUM(tt_credit) AS BIGINT) FROM turnover_totals "
-                "WHERE tt_kind = 5 AND tt_key = ? AND tt_month >= ? AND tt_month < ? GROUP BY acc_id");
+            Statement q = c.conn().statement(reports::sql::kTotalsOfCurrency);
             q.run({currency, s->firstMonth, s->endMonth});
             while (q.next()) {
                 Turnovers& t = own[int(q.integer(0))];

@@ -111,6 +111,38 @@ protected:
         q.run({});
         return q.next() ? q.integer(0) : -1;
     }
+    // A book of an older revision with the rows the statements write past the procedures.
+    static std::unique_ptr<Connection> olderBook(zdbtest::TestDatabase& db, int revision,
+                                                 std::initializer_list<const char*> statements)
+    {
+        auto conn = db.connect();
+        createSchemaAtRevision(*conn, revision);
+        for (const char* sql : statements)
+            conn->execDirect(QString::fromLatin1(sql));
+        return conn;
+    }
+    qint64 totalsRows() { return scalar("SELECT COUNT(*) FROM turnover_totals"); }
+    qint64 deltaRows() { return scalar("SELECT COUNT(*) FROM turnover_deltas"); }
+    // Both tables whole, for telling that nothing changed.
+    QStringList stored()
+    {
+        QStringList rows;
+        for (const Sql sql : {Sql("SELECT tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, tt_cqty, "
+                                  "tt_dcount, tt_ccount FROM turnover_totals ORDER BY 1, 2, 3, 4"),
+                              Sql("SELECT tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, tt_cqty, "
+                                  "tt_dcount, tt_ccount FROM turnover_deltas ORDER BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10")}) {
+            Statement q = conn_->statement(sql);
+            q.run({});
+            while (q.next()) {
+                QStringList row;
+                for (int i = 0; i < 10; ++i)
+                    row << QString::number(q.integer(i));
+                rows << row.join(u',');
+            }
+            rows << QStringLiteral("--");
+        }
+        return rows;
+    }
 };
 
 TEST_P(TotalsTest, FollowEveryChangeOfDoneTransactions)
@@ -180,12 +212,29 @@ TEST_P(TotalsTest, FollowEveryChangeOfDoneTransactions)
              run(conn, "bp_trash_remove", {draft.op});
          }},
     };
-    qint64 most = 0;
-    for (const auto& step : steps) {
-        expectAgree(step.what, step.change);
-        most = std::max(most, scalar("SELECT COUNT(*) FROM turnover_totals"));
+    // Every change once with its deltas left to grow, then with merges now and then (the first
+    // merging what the first round left; the larger commits straight to the totals), then with
+    // every commit straight to the totals.
+    const struct {
+        const char* what;
+        qint64 bound;
+    } rounds[] = {{"deltas only", totals::kMergeBound}, {"merged now and then", 40}, {"straight to the totals", 1}};
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.what);
+        totals::setMergeBound(conn, round.bound);
+        const qint64 totalsBefore = totalsRows();
+        qint64 most = 0;
+        for (const auto& step : steps) {
+            expectAgree(step.what, step.change);
+            most = std::max(most, totalsRows() + deltaRows());
+            if (round.bound == totals::kMergeBound) {
+                EXPECT_EQ(totalsRows(), totalsBefore) << step.what;
+            } else if (round.bound == 1) {
+                EXPECT_EQ(deltaRows(), 0) << step.what;
+            }
+        }
+        EXPECT_GT(most, 10); // not merely empty on both sides
     }
-    EXPECT_GT(most, 10); // not merely empty on both sides
 }
 
 // A commit writes its rows many to a statement: counts of rows on both sides of each statement's
@@ -193,13 +242,22 @@ TEST_P(TotalsTest, FollowEveryChangeOfDoneTransactions)
 TEST_P(TotalsTest, EveryRowOfALargeCommitIsWritten)
 {
     double month = kJan;
-    for (const int documents : {1, 2, 3, 5, 9}) {
-        const qint64 before = scalar("SELECT COUNT(*) FROM turnover_totals");
-        expectAgree("documents in months of their own", [&] {
-            for (int i = 0; i < documents; ++i, month += 31)
-                saveDocument(*conn_, month);
-        });
-        EXPECT_GT(scalar("SELECT COUNT(*) FROM turnover_totals"), before + 8 * documents) << documents;
+    // Appended to the deltas below the bound; added to the totals straight from it on.
+    for (const bool straight : {false, true}) {
+        SCOPED_TRACE(straight ? "straight to the totals" : "appended");
+        if (straight)
+            totals::rebuild(*conn_); // no deltas left to merge into the rows counted
+        totals::setMergeBound(*conn_, straight ? 1 : totals::kMergeBound);
+        const auto rows = [&] { return straight ? totalsRows() : deltaRows(); };
+        for (const int documents : {1, 2, 3, 5, 9}) {
+            const qint64 before = rows();
+            expectAgree("documents in months of their own", [&] {
+                for (int i = 0; i < documents; ++i, month += 31)
+                    saveDocument(*conn_, month);
+            });
+            EXPECT_GT(rows(), before + 8 * documents) << documents;
+        }
+        EXPECT_EQ(straight ? deltaRows() : totalsRows(), 0);
     }
 }
 
@@ -208,14 +266,15 @@ TEST_P(TotalsTest, ARolledBackTransactionLeavesThemAsTheyWere)
     ASSERT_TRUE(conn_->begin());
     const Document doc = saveDocument(*conn_, kJan);
     ASSERT_TRUE(conn_->commit());
-    const qint64 rows = scalar("SELECT COUNT(*) FROM turnover_totals");
+    totals::setMergeBound(*conn_, 1); // the commit would write to the totals
+    const QStringList rows = stored();
     ASSERT_TRUE(conn_->begin());
     saveTransaction(*conn_, doc.first, doc.op, {3, 1, 5, 0, 0, 0, kFeb});
     saveDocument(*conn_, kFeb);
     EXPECT_FALSE(totals::current(*conn_));
     ASSERT_TRUE(conn_->rollback());
     EXPECT_TRUE(totals::current(*conn_));
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM turnover_totals"), rows);
+    EXPECT_EQ(stored(), rows);
     EXPECT_TRUE(totals::verify(*conn_).isEmpty());
 }
 
@@ -231,27 +290,120 @@ TEST_P(TotalsTest, AKilledSaveLeavesNothingOfIt)
     ASSERT_TRUE(conn_->begin());
     saveDocument(*conn_, kJan);
     ASSERT_TRUE(conn_->commit());
-    const qint64 rows = scalar("SELECT COUNT(*) FROM turnover_totals");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        auto conn = db_->connect();
-        conn->begin();
-        saveDocument(*conn, kFeb);
-        conn->transactionWork<KillAtCommit>(&kKillKey);
-        conn->commit();
-        ::_exit(0); // not reached
+    const qint64 perDocument = deltaRows();
+    // Killed after appending its deltas, after adding them straight to the totals, and after
+    // merging them with the deltas before it (its own are fewer than the bound, all of them not).
+    for (const qint64 bound : {totals::kMergeBound, qint64(1), perDocument + 1}) {
+        SCOPED_TRACE(bound);
+        ASSERT_TRUE(conn_->begin());
+        saveDocument(*conn_, kJan);
+        ASSERT_TRUE(conn_->commit());
+        const QStringList rows = stored();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto conn = db_->connect();
+            totals::setMergeBound(*conn, bound);
+            conn->begin();
+            saveDocument(*conn, kFeb);
+            conn->transactionWork<KillAtCommit>(&kKillKey);
+            conn->commit();
+            ::_exit(0); // not reached
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        auto conn = db_->connect(); // SQLite recovers the file on opening it
+        EXPECT_EQ(stored(), rows);
+        EXPECT_TRUE(totals::verify(*conn).isEmpty()) << totals::verify(*conn).join(u'\n').toStdString();
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    auto conn = db_->connect(); // SQLite recovers the file on opening it
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM turnover_totals"), rows);
-    EXPECT_TRUE(totals::verify(*conn).isEmpty()) << totals::verify(*conn).join(u'\n').toStdString();
+}
+
+// Runs a step of another connection in the middle of this one's commit: after the totals' part of
+// it (its deltas appended, and merged when its bound says so), before the COMMIT.
+class RunAtCommit final : public TransactionWork {
+public:
+    void finish(Connection&) override { step(); }
+    std::function<void()> step;
+};
+const char kRunKey = 0;
+
+// Two users' saves on PostgreSQL, where a commit's deltas are there uncommitted while another
+// user's commit merges: the merger must leave them, and each save counts once.
+TEST_P(TotalsTest, AMergeLeavesAnotherUsersUncommittedDeltas)
+{
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "one SQLite writer at a time";
+    ASSERT_TRUE(conn_->begin());
+    saveDocument(*conn_, kJan);
+    ASSERT_TRUE(conn_->commit());
+    const qint64 perDocument = deltaRows();
+    // Each commit appends a document's rows and merges what the book then holds.
+    auto other = db_->connect();
+    totals::setMergeBound(*other, perDocument + 1);
+    // This user's commit appends and waits while the other one merges; then it appends, merges
+    // and waits while the other one's merge skips its turn. Each time the rows of the document
+    // that was merged last stay, and only they.
+    for (const qint64 bound : {totals::kMergeBound, perDocument + 1}) {
+        SCOPED_TRACE(bound);
+        totals::setMergeBound(*conn_, bound);
+        ASSERT_TRUE(conn_->begin());
+        saveDocument(*conn_, kJan);
+        conn_->transactionWork<RunAtCommit>(&kRunKey).step = [&] {
+            ASSERT_TRUE(other->begin());
+            saveDocument(*other, kJan);
+            ASSERT_TRUE(other->commit());
+        };
+        ASSERT_TRUE(conn_->commit());
+        EXPECT_TRUE(totals::verify(*conn_).isEmpty()) << totals::verify(*conn_).join(u'\n').toStdString();
+        EXPECT_EQ(deltaRows(), perDocument);
+    }
+    EXPECT_GT(totalsRows(), 0);
+}
+
+// Two processes saving into the same months and accounts at once, each merging every few saves.
+TEST_P(TotalsTest, ConcurrentSavesWithMergesAgree)
+{
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "one SQLite writer at a time";
+    constexpr int kSaves = 25;
+    ASSERT_TRUE(conn_->begin());
+    saveDocument(*conn_, kJan);
+    ASSERT_TRUE(conn_->commit());
+    const qint64 perDocument = deltaRows();
+    pid_t children[2] = {};
+    for (pid_t& child : children) {
+        child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int failed = 0;
+            try {
+                auto conn = db_->connect();
+                totals::setMergeBound(*conn, 3 * perDocument); // appends, merging every few saves
+                for (int i = 0; i < kSaves; ++i) {
+                    conn->begin();
+                    saveDocument(*conn, i % 2 ? kJan : kFeb);
+                    failed += !conn->commit();
+                }
+            } catch (...) {
+                failed = 1;
+            }
+            ::_exit(failed ? 1 : 0);
+        }
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM operations"), 2 * kSaves + 1);
+    EXPECT_GT(totalsRows(), 0); // merged on the way
+    EXPECT_TRUE(totals::verify(*conn_).isEmpty()) << totals::verify(*conn_).join(u'\n').toStdString();
 }
 
 TEST_P(TotalsTest, RebuiltFromTheTransactions)
 {
+    totals::setMergeBound(*conn_, 1); // the figures in the totals, to be spoilt there
     ASSERT_TRUE(conn_->begin());
     saveDocument(*conn_, kJan);
     saveDocument(*conn_, kFeb);
@@ -259,26 +411,29 @@ TEST_P(TotalsTest, RebuiltFromTheTransactions)
     conn_->execDirect(QStringLiteral("UPDATE turnover_totals SET tt_debit = tt_debit + 1 WHERE tt_kind = 0"));
     conn_->execDirect(QStringLiteral("INSERT INTO turnover_totals (tt_kind, acc_id, tt_key, tt_month, tt_debit) "
                                      "VALUES (3, 1, 9, 202001, 5)"));
+    conn_->execDirect(QStringLiteral("INSERT INTO turnover_deltas (tt_kind, acc_id, tt_key, tt_month, tt_credit) "
+                                     "VALUES (2, 3, 2, 202602, 7)"));
     const QStringList found = totals::verify(*conn_);
-    EXPECT_GE(found.size(), 4);
+    EXPECT_GE(found.size(), 5);
     EXPECT_TRUE(found.join(u'\n').contains(QStringLiteral("account 1, entity 9 for 01.2020")))
+        << found.join(u'\n').toStdString();
+    EXPECT_TRUE(found.join(u'\n').contains(QStringLiteral("account 3, agent 2 for 02.2026")))
         << found.join(u'\n').toStdString();
     totals::rebuild(*conn_);
     EXPECT_TRUE(totals::verify(*conn_).isEmpty());
+    EXPECT_EQ(deltaRows(), 0);
 }
 
 TEST_P(TotalsTest, AnUpgradeBuildsThemForAnOlderBook)
 {
     zdbtest::TestDatabase old(GetParam(), false);
-    auto conn = old.connect();
-    createSchemaAtRevision(*conn, 15);
-    for (const char* sql :
-         {"INSERT INTO accounts (acc_id, acc_name, acc_code, acc_guid) VALUES (1, 'A', '10', 'a1'), (2, 'B', '20', 'a2')",
-          "INSERT INTO operations (op_id, op_date, op_done) VALUES (1, 46027, 2), (2, 46063, 1), (3, 46003, 102)",
-          "INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum, tr_qty) VALUES "
-          "(1, 0, 0, 46027, 2, 1, 2, 100, 1), (1, 0, 1, 46027.5, 2, 2, NULL, 50, NULL), (2, 0, 0, 46063, 1, 1, 2, 7, 0), "
-          "(3, 0, 0, 46003, 102, 2, 1, 9, 0)"})
-        conn->execDirect(QString::fromLatin1(sql));
+    auto conn = olderBook(
+        old, 15,
+        {"INSERT INTO accounts (acc_id, acc_name, acc_code, acc_guid) VALUES (1, 'A', '10', 'a1'), (2, 'B', '20', 'a2')",
+         "INSERT INTO operations (op_id, op_date, op_done) VALUES (1, 46027, 2), (2, 46063, 1), (3, 46003, 102)",
+         "INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum, tr_qty) VALUES "
+         "(1, 0, 0, 46027, 2, 1, 2, 100, 1), (1, 0, 1, 46027.5, 2, 2, NULL, 50, NULL), (2, 0, 0, 46063, 1, 1, 2, 7, 0), "
+         "(3, 0, 0, 46003, 102, 2, 1, 9, 0)"});
     upgradeSchema(*conn);
     EXPECT_TRUE(totals::verify(*conn).isEmpty());
     Statement q = conn->statement("SELECT acc_id, tt_debit, tt_credit FROM turnover_totals WHERE tt_kind = 0 "
@@ -293,16 +448,14 @@ TEST_P(TotalsTest, AnUpgradeBuildsThemForAnOlderBook)
 TEST_P(TotalsTest, AnUpgradeAddsTheRowsByCorrespondingAccountAndAnalytics)
 {
     zdbtest::TestDatabase old(GetParam(), false);
-    auto conn = old.connect();
-    createSchemaAtRevision(*conn, 17);
-    for (const char* sql :
-         {"INSERT INTO accounts (acc_id, acc_name, acc_code, acc_guid) VALUES (1, 'A', '10', 'a1'), (2, 'B', '20', 'a2')",
-          "INSERT INTO agents (ag_id, ag_name, ag_guid) VALUES (5, 'X', 'g5')",
-          "INSERT INTO entities (ent_id, ent_name, ent_guid) VALUES (7, 'P', 'e7')",
-          "INSERT INTO operations (op_id, op_date, op_done) VALUES (1, 46027, 2)",
-          "INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum, ag_to, ent_id) "
-          "VALUES (1, 0, 0, 46027, 2, 1, 2, 100, 5, 7), (1, 0, 1, 46027.5, 2, 2, NULL, 50, NULL, 7)"})
-        conn->execDirect(QString::fromLatin1(sql));
+    auto conn = olderBook(
+        old, 17,
+        {"INSERT INTO accounts (acc_id, acc_name, acc_code, acc_guid) VALUES (1, 'A', '10', 'a1'), (2, 'B', '20', 'a2')",
+         "INSERT INTO agents (ag_id, ag_name, ag_guid) VALUES (5, 'X', 'g5')",
+         "INSERT INTO entities (ent_id, ent_name, ent_guid) VALUES (7, 'P', 'e7')",
+         "INSERT INTO operations (op_id, op_date, op_done) VALUES (1, 46027, 2)",
+         "INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum, ag_to, ent_id) "
+         "VALUES (1, 0, 0, 46027, 2, 1, 2, 100, 5, 7), (1, 0, 1, 46027.5, 2, 2, NULL, 50, NULL, 7)"});
     // The totals as revision 17 kept them: without the rows of the kinds that came later.
     totals::rebuild(*conn);
     conn->execDirect(QStringLiteral("DELETE FROM turnover_totals WHERE tt_kind >= 6"));
@@ -323,6 +476,34 @@ TEST_P(TotalsTest, AnUpgradeAddsTheRowsByCorrespondingAccountAndAnalytics)
                                           {totals::kEntityCorr, 2, totals::pairKey(7, 0), 50, 0},
                                           {totals::kEntityCorr, 2, totals::pairKey(7, 1), 0, 100},
                                           {totals::kAgentEntity, 1, totals::pairKey(5, 7), 100, 0}}));
+}
+
+// A book of the revision before the deltas: the upgrade adds them, and the totals it kept with
+// the deltas of the saves after it agree with the transactions.
+TEST_P(TotalsTest, AnUpgradeAddsTheDeltas)
+{
+    zdbtest::TestDatabase old(GetParam(), false);
+    auto conn =
+        olderBook(old, 18,
+                  {"INSERT INTO accounts (acc_id, acc_name, acc_code, acc_guid) VALUES (1, 'A', '10', 'a1'), (2, 'B', '20', 'a2'), "
+                   "(3, 'C', '30', 'a3')",
+                   "INSERT INTO operations (op_id, op_date, op_done) VALUES (1, 46027, 2)",
+                   "INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum) "
+                   "VALUES (1, 0, 0, 46027, 2, 1, 2, 100), (1, 0, 1, 46027.5, 2, 2, NULL, 50)"});
+    totals::rebuild(*conn);
+    ASSERT_FALSE(hasTable(*conn, QStringLiteral("turnover_deltas")));
+    upgradeSchema(*conn);
+    ASSERT_TRUE(hasTable(*conn, QStringLiteral("turnover_deltas")));
+    EXPECT_TRUE(totals::verify(*conn).isEmpty()) << totals::verify(*conn).join(u'\n').toStdString();
+    ASSERT_TRUE(conn->begin());
+    saveTransaction(*conn, 0, 1, {1, 3, 30, 0, 0, 0, 46027});
+    run(*conn, "bp_trans_setdone", {1});
+    ASSERT_TRUE(conn->commit());
+    EXPECT_TRUE(totals::verify(*conn).isEmpty()) << totals::verify(*conn).join(u'\n').toStdString();
+    Statement q = conn->statement("SELECT COUNT(*) FROM turnover_deltas");
+    q.run({});
+    ASSERT_TRUE(q.next());
+    EXPECT_GT(q.integer(0), 0);
 }
 
 ZDB_BOTH_ENGINES(TotalsTest);

@@ -45,8 +45,8 @@ TEST(ReportPlansTest, TheDataSetsReadTransactionsByAccountIndexRanges)
 }
 
 // The tax statements find their rows by the report's links or by the period's dates, the totals'
-// by their key: no table is read from end to end, and the whole-book tax list looks at a
-// transaction's links by its key.
+// by their key: no table but the totals' deltas is read from end to end, and the whole-book tax
+// list looks at a transaction's links by its key.
 TEST(ReportPlansTest, TheTaxAndTotalsStatementsReadByTheirKeys)
 {
     zdbtest::TestDatabase db(zdb::Engine::SQLite);
@@ -63,6 +63,7 @@ TEST(ReportPlansTest, TheTaxAndTotalsStatementsReadByTheirKeys)
         {zdb::reports::sql::kTotalsByKey, "SEARCH turnover_totals USING PRIMARY KEY"},
         {zdb::reports::sql::kTotalsBalance, "SEARCH turnover_totals USING PRIMARY KEY"},
         {zdb::reports::sql::kTotalsByKeyAndMonth, "SEARCH turnover_totals USING PRIMARY KEY"},
+        {zdb::reports::sql::kTotalsOfCurrency, "SEARCH turnover_totals USING PRIMARY KEY"},
     };
     for (const auto& s : kStatements) {
         zdb::Statement plan = conn->scriptStatement(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromUtf8(s.sql));
@@ -72,7 +73,11 @@ TEST(ReportPlansTest, TheTaxAndTotalsStatementsReadByTheirKeys)
             steps << plan.value(3).toString();
         const QString all = steps.join(QLatin1Char('\n'));
         EXPECT_TRUE(all.contains(QLatin1String(s.mustUse))) << all.toStdString();
+        // Only the deltas not merged yet are read whole (they stay few: totals::kMergeBound), and
+        // the rows of both tables once as the reader sums them.
         for (const QString& step : steps)
-            EXPECT_FALSE(step.startsWith(QLatin1String("SCAN "))) << all.toStdString();
+            if (step != QLatin1String("SCAN turnover_deltas") && step != QLatin1String("SCAN tt")) {
+                EXPECT_FALSE(step.startsWith(QLatin1String("SCAN "))) << all.toStdString();
+            }
     }
 }

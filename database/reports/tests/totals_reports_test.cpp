@@ -74,6 +74,31 @@ protected:
         totals::rebuild(*conn_);
     }
 
+    // Moves the figures partly into the deltas, as saves not merged yet leave them: some rows
+    // wholly, some split between the two tables, and on top deltas that cancel each other.
+    void splitIntoDeltas()
+    {
+        ASSERT_TRUE(conn_->begin());
+        for (const char* sql : {
+                 "INSERT INTO turnover_deltas SELECT tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, "
+                 "tt_cqty, tt_dcount, tt_ccount FROM turnover_totals WHERE (tt_kind + acc_id + tt_month) % 3 = 0",
+                 "DELETE FROM turnover_totals WHERE (tt_kind + acc_id + tt_month) % 3 = 0",
+                 "INSERT INTO turnover_deltas SELECT tt_kind, acc_id, tt_key, tt_month, tt_debit - tt_debit / 2, "
+                 "tt_credit - tt_credit / 2, tt_dqty - tt_dqty / 2, tt_cqty - tt_cqty / 2, tt_dcount - tt_dcount / 2, "
+                 "tt_ccount - tt_ccount / 2 FROM turnover_totals WHERE (tt_kind + acc_id + tt_month) % 3 = 1",
+                 "UPDATE turnover_totals SET tt_debit = tt_debit / 2, tt_credit = tt_credit / 2, tt_dqty = tt_dqty / 2, "
+                 "tt_cqty = tt_cqty / 2, tt_dcount = tt_dcount / 2, tt_ccount = tt_ccount / 2 "
+                 "WHERE (tt_kind + acc_id + tt_month) % 3 = 1",
+                 "INSERT INTO turnover_deltas SELECT tt_kind, acc_id, tt_key, tt_month, 500, -300, 7, 0, 1, -1 "
+                 "FROM turnover_deltas WHERE tt_kind IN (0, 1, 6)",
+                 "INSERT INTO turnover_deltas SELECT tt_kind, acc_id, tt_key, tt_month, -500, 300, -7, 0, -1, 1 "
+                 "FROM turnover_deltas WHERE tt_kind IN (0, 1, 6) AND tt_debit = 500 AND tt_dqty = 7",
+             })
+            conn_->execDirect(QString::fromUtf8(sql));
+        ASSERT_TRUE(conn_->commit());
+        ASSERT_TRUE(totals::verify(*conn_).isEmpty()) << totals::verify(*conn_).join(u'\n').toStdString();
+    }
+
     // The rows of the procedure's first result, as text.
     QStringList rows(const char* name, const QVariantList& args)
     {
@@ -178,18 +203,24 @@ TEST_P(TotalsReportsTest, DataSetsGiveWhatTheTransactionsGive)
              return QVariantList{30, 1, f, t, 0};
          }},
     };
-    int nonEmpty = 0;
-    for (const auto& [from, to] : periods) {
-        for (const Set& set : sets) {
-            const QVariantList args = set.args(kNov1 + from, kNov1 + to);
-            SCOPED_TRACE(testing::Message() << set.name << " from day " << from << " to " << to << ": "
-                                            << QVariant(args).toStringList().join(u',').toStdString());
-            const QStringList expected = rowsFromTransactions(set.name, args);
-            EXPECT_EQ(rows(set.name, args).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
-            nonEmpty += !expected.isEmpty() && expected != QStringList{QStringLiteral("0|0")};
+    // The figures all in the totals, then partly in the deltas not merged yet.
+    for (const bool withDeltas : {false, true}) {
+        SCOPED_TRACE(withDeltas ? "with deltas" : "totals only");
+        if (withDeltas)
+            splitIntoDeltas();
+        int nonEmpty = 0;
+        for (const auto& [from, to] : periods) {
+            for (const Set& set : sets) {
+                const QVariantList args = set.args(kNov1 + from, kNov1 + to);
+                SCOPED_TRACE(testing::Message() << set.name << " from day " << from << " to " << to << ": "
+                                                << QVariant(args).toStringList().join(u',').toStdString());
+                const QStringList expected = rowsFromTransactions(set.name, args);
+                EXPECT_EQ(rows(set.name, args).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+                nonEmpty += !expected.isEmpty() && expected != QStringList{QStringLiteral("0|0")};
+            }
         }
+        EXPECT_GT(nonEmpty, 90); // the book's figures reach most of the sets
     }
-    EXPECT_GT(nonEmpty, 90); // the book's figures reach most of the sets
 }
 
 ZDB_BOTH_ENGINES(TotalsReportsTest);

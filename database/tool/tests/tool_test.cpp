@@ -181,8 +181,8 @@ TEST(DbTool, CreateRemovesWhatKilledRunsLeft)
     EXPECT_TRUE(r.out.contains("Книга.zdb.Ab3dE9.part'")) << r.out.toStdString();
 }
 
-// check compares the turnover totals with the transactions, tells what differs, and writes them
-// afresh when asked.
+// check compares the turnover totals (with their deltas) with the transactions, tells what
+// differs, and writes them afresh when asked.
 TEST(DbTool, ChecksAndRebuildsTheTurnoverTotals)
 {
     QTemporaryDir dir;
@@ -201,15 +201,28 @@ TEST(DbTool, ChecksAndRebuildsTheTurnoverTotals)
               "VALUES (1, 0, 0, 46027, 2, 1, 2, 1234500)"})
             conn->execDirect(QString::fromLatin1(sql)); // past the procedures: the totals miss it
     }
-    ToolRun r = tool({"check", udl});
-    EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(r.out.contains("The turnover totals of account 1 for 01.2026 hold debit 0.0000, credit 0.0000 "
-                               "(0 and 0 transactions); its transactions give 123.4500, 0.0000 (1 and 0)."))
-        << r.out.toStdString();
-    r = tool({"check", udl, "--rebuild-totals"});
-    EXPECT_EQ(r.rc, 0) << r.out.toStdString();
-    EXPECT_EQ(r.out, "The turnover totals were rebuilt from the transactions.\nOK\n");
-    EXPECT_EQ(tool({"check", udl}).out, "OK\n");
+    // check tells the difference, and then writes the totals afresh when asked.
+    auto expectFoundAndRebuilt = [&](const char* difference) {
+        ToolRun r = tool({"check", udl});
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(difference))) << r.out.toStdString();
+        r = tool({"check", udl, "--rebuild-totals"});
+        EXPECT_EQ(r.rc, 0) << r.out.toStdString();
+        EXPECT_EQ(r.out, "The turnover totals were rebuilt from the transactions.\nOK\n");
+        EXPECT_EQ(tool({"check", udl}).out, "OK\n");
+    };
+    expectFoundAndRebuilt("The turnover totals of account 1 for 01.2026 hold debit 0.0000, credit 0.0000 "
+                          "(0 and 0 transactions); its transactions give 123.4500, 0.0000 (1 and 0).");
+    // A delta not merged yet counts with the totals: a wrong one is found, and the rebuild drops it.
+    {
+        zdb::ConnectionSettings settings;
+        settings.file = file;
+        zdb::Connection::open(settings)->execDirect(
+            QStringLiteral("INSERT INTO turnover_deltas (tt_kind, acc_id, tt_key, tt_month, tt_credit) "
+                           "VALUES (0, 2, 0, 202601, -10000)"));
+    }
+    expectFoundAndRebuilt("The turnover totals of account 2 for 01.2026 hold debit 0.0000, credit 122.4500 "
+                          "(0 and 1 transactions); its transactions give 0.0000, 123.4500 (0 and 1).");
 }
 
 // script-login lets the role zemvik_script log on to the book with the password of the book
