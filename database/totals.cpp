@@ -379,9 +379,13 @@ bool mergeDeltas(Connection& conn)
             dropIfZero(conn, key);
         return true;
     }
-    // The WHERE keeps the ON CONFLICT from reading as part of the SELECT.
-    conn.statement("INSERT INTO turnover_totals " ZDB_TOTALS_COLUMN_NAMES " " ZDB_TOTALS_SUMMED
-                   "FROM turnover_deltas WHERE 1 GROUP BY tt_kind, acc_id, tt_key, tt_month " ZDB_TOTALS_ADD_TO_STORED)
+    // SQLite upserts the rows one at a time, so a delta of a key that an earlier one of this
+    // statement wrote adds to that row: the deltas go in as they lie, unsummed, which takes half
+    // the time of sorting them by key to sum them first (PostgreSQL refuses to touch a row twice
+    // in a statement). The WHERE keeps the ON CONFLICT from reading as part of the SELECT.
+    conn.statement(
+            "INSERT INTO turnover_totals " ZDB_TOTALS_COLUMN_NAMES " SELECT tt_kind, acc_id, tt_key, tt_month, "
+            "tt_debit, tt_credit, tt_dqty, tt_cqty, tt_dcount, tt_ccount FROM turnover_deltas WHERE 1 " ZDB_TOTALS_ADD_TO_STORED)
         .run({});
     conn.statement("DELETE FROM turnover_totals WHERE " ZDB_TOTALS_ZERO " AND (tt_kind, acc_id, tt_key, tt_month) IN "
                    "(SELECT tt_kind, acc_id, tt_key, tt_month FROM turnover_deltas WHERE tt_dcount < 0 OR tt_ccount < 0)")
