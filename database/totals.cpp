@@ -210,20 +210,24 @@ Sums stored(Connection& conn)
 }
 
 // The upsert of rows of the totals, many in one statement: a save writes a few dozen rows, an
-// import thousands, and each statement is a round trip to a server. A statement takes 8 or 64
-// rows; the slots a write leaves over are NULL and the WHERE drops them, so that a save of any
-// size is one statement. To PostgreSQL the values go as text, cast to integers by the statement:
-// it would otherwise type each as int4 or int8 by its size and prepare the statement anew for
-// every mix of the two that the figures make. SQLite takes them as integers, sparing it the text.
-#define ZDB_TOTALS_ROW                                                                                                 \
+// import thousands, and each statement is a round trip to a server. To PostgreSQL a statement
+// takes 8, 16, 32 or 64 rows, the narrowest that holds what is left; the slots a write leaves
+// over are NULL and the WHERE drops them, so that a save of any size is one round trip. Its values
+// go as text, cast to integers by the statement: it would otherwise type each as int4 or int8 by
+// its size and prepare the statement anew for every mix of the two that the figures make. SQLite
+// has no round trips but pays for every value bound and for the subquery the padding needs: its
+// rows go as integers in plain VALUES of 64, 32, ..., 1 rows (31 rows are 16 + 8 + 4 + 2 + 1).
+#define ZDB_TOTALS_TEXT_ROW                                                                                            \
     "(CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT), "                 \
     "CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT))"
-#define ZDB_TOTALS_ROWS8                                                                                               \
-    ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW \
-                   ", " ZDB_TOTALS_ROW ", " ZDB_TOTALS_ROW
-#define ZDB_TOTALS_ROWS64                                                                                              \
-    ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8           \
-                     ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8 ", " ZDB_TOTALS_ROWS8
+#define ZDB_TOTALS_INTEGER_ROW "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+#define ZDB_TOTALS_ROWS1(row) row
+#define ZDB_TOTALS_ROWS2(row) row ", " row
+#define ZDB_TOTALS_ROWS4(row) ZDB_TOTALS_ROWS2(row) ", " ZDB_TOTALS_ROWS2(row)
+#define ZDB_TOTALS_ROWS8(row) ZDB_TOTALS_ROWS4(row) ", " ZDB_TOTALS_ROWS4(row)
+#define ZDB_TOTALS_ROWS16(row) ZDB_TOTALS_ROWS8(row) ", " ZDB_TOTALS_ROWS8(row)
+#define ZDB_TOTALS_ROWS32(row) ZDB_TOTALS_ROWS16(row) ", " ZDB_TOTALS_ROWS16(row)
+#define ZDB_TOTALS_ROWS64(row) ZDB_TOTALS_ROWS32(row) ", " ZDB_TOTALS_ROWS32(row)
 #define ZDB_TOTALS_COLUMN_NAMES                                                                                        \
     "(tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, tt_cqty, tt_dcount, tt_ccount)"
 // What an upsert of the totals does with a row that is there: adds to it.
@@ -234,17 +238,50 @@ Sums stored(Connection& conn)
     "tt_dqty = turnover_totals.tt_dqty + excluded.tt_dqty, tt_cqty = turnover_totals.tt_cqty + excluded.tt_cqty, "     \
     "tt_dcount = turnover_totals.tt_dcount + excluded.tt_dcount, "                                                     \
     "tt_ccount = turnover_totals.tt_ccount + excluded.tt_ccount"
-#define ZDB_TOTALS_UPSERT(rows)                                                                                        \
-    "INSERT INTO turnover_totals " ZDB_TOTALS_COLUMN_NAMES " SELECT * FROM (VALUES " rows                              \
-    ") AS v WHERE v.column1 IS NOT NULL " ZDB_TOTALS_ADD_TO_STORED
-#define ZDB_TOTALS_APPEND(rows)                                                                                        \
-    "INSERT INTO turnover_deltas " ZDB_TOTALS_COLUMN_NAMES " SELECT * FROM (VALUES " rows                              \
-    ") AS v WHERE v.column1 IS NOT NULL"
+#define ZDB_TOTALS_TEXT_WRITES(rows)                                                                                    \
+    "INSERT INTO turnover_totals " ZDB_TOTALS_COLUMN_NAMES                                                              \
+    " SELECT * FROM (VALUES " rows(ZDB_TOTALS_TEXT_ROW) ") AS v WHERE v.column1 IS NOT NULL " ZDB_TOTALS_ADD_TO_STORED, \
+        "INSERT INTO turnover_deltas " ZDB_TOTALS_COLUMN_NAMES                                                          \
+        " SELECT * FROM (VALUES " rows(ZDB_TOTALS_TEXT_ROW) ") AS v WHERE v.column1 IS NOT NULL"
+#define ZDB_TOTALS_INTEGER_WRITES(rows)                                                                                \
+    "INSERT INTO turnover_totals " ZDB_TOTALS_COLUMN_NAMES                                                             \
+    " VALUES " rows(ZDB_TOTALS_INTEGER_ROW) " " ZDB_TOTALS_ADD_TO_STORED,                                              \
+        "INSERT INTO turnover_deltas " ZDB_TOTALS_COLUMN_NAMES " VALUES " rows(ZDB_TOTALS_INTEGER_ROW)
 
-constexpr Sql kUpsert8 = ZDB_TOTALS_UPSERT(ZDB_TOTALS_ROWS8);
-constexpr Sql kUpsert64 = ZDB_TOTALS_UPSERT(ZDB_TOTALS_ROWS64);
-constexpr Sql kAppend8 = ZDB_TOTALS_APPEND(ZDB_TOTALS_ROWS8);
-constexpr Sql kAppend64 = ZDB_TOTALS_APPEND(ZDB_TOTALS_ROWS64);
+// The upsert into the totals and the append to the deltas of `width` rows.
+struct WriteStatements {
+    std::size_t width;
+    Sql upsert, append;
+};
+// Narrowest first.
+constexpr WriteStatements kTextWrites[] = {{8, ZDB_TOTALS_TEXT_WRITES(ZDB_TOTALS_ROWS8)},
+                                           {16, ZDB_TOTALS_TEXT_WRITES(ZDB_TOTALS_ROWS16)},
+                                           {32, ZDB_TOTALS_TEXT_WRITES(ZDB_TOTALS_ROWS32)},
+                                           {64, ZDB_TOTALS_TEXT_WRITES(ZDB_TOTALS_ROWS64)}};
+// Widest first.
+constexpr WriteStatements kIntegerWrites[] = {{64, ZDB_TOTALS_INTEGER_WRITES(ZDB_TOTALS_ROWS64)},
+                                              {32, ZDB_TOTALS_INTEGER_WRITES(ZDB_TOTALS_ROWS32)},
+                                              {16, ZDB_TOTALS_INTEGER_WRITES(ZDB_TOTALS_ROWS16)},
+                                              {8, ZDB_TOTALS_INTEGER_WRITES(ZDB_TOTALS_ROWS8)},
+                                              {4, ZDB_TOTALS_INTEGER_WRITES(ZDB_TOTALS_ROWS4)},
+                                              {2, ZDB_TOTALS_INTEGER_WRITES(ZDB_TOTALS_ROWS2)},
+                                              {1, ZDB_TOTALS_INTEGER_WRITES(ZDB_TOTALS_ROWS1)}};
+
+// The statements for the next of `rows` rows left: as text, the narrowest that holds them (the
+// widest when none does); as integers, the widest they fill.
+const WriteStatements& writeStatements(std::size_t rows, bool asText)
+{
+    if (asText) {
+        for (const WriteStatements& w : kTextWrites)
+            if (rows <= w.width)
+                return w;
+        return kTextWrites[std::size(kTextWrites) - 1];
+    }
+    for (const WriteStatements& w : kIntegerWrites)
+        if (w.width <= rows)
+            return w;
+    return kIntegerWrites[std::size(kIntegerWrites) - 1];
+}
 
 // A totals row the last change left at zero goes (it was there only for what was taken out).
 void dropIfZero(Connection& conn, const Key& key)
@@ -271,8 +308,8 @@ qint64 write(Connection& conn, const Sums& sums, Into into)
     QVariantList args;
     args.reserve(64 * 10); // the widest statement's values
     for (std::size_t at = 0; at < rows.size();) {
-        const std::size_t width = rows.size() - at > 8 ? 64 : 8;
-        const std::size_t end = std::min(rows.size(), at + width);
+        const WriteStatements& statements = writeStatements(rows.size() - at, asText);
+        const std::size_t end = std::min(rows.size(), at + statements.width);
         args.clear();
         for (; at < end; ++at) {
             const auto& [kind, account, element, month] = rows[at]->first;
@@ -281,12 +318,9 @@ qint64 write(Connection& conn, const Sums& sums, Into into)
                                    f.creditQty, f.debitCount, f.creditCount})
                 args << (asText ? QVariant(QString::number(v)) : QVariant(qlonglong(v)));
         }
-        while (args.size() < qsizetype(width * 10))
+        while (args.size() < qsizetype(statements.width * 10))
             args << QVariant();
-        if (toTotals)
-            conn.statement(width == 64 ? kUpsert64 : kUpsert8).run(args);
-        else
-            conn.statement(width == 64 ? kAppend64 : kAppend8).run(args);
+        conn.statement(toTotals ? statements.upsert : statements.append).run(args);
     }
     if (toTotals)
         for (const auto& row : rows)
@@ -345,9 +379,13 @@ bool mergeDeltas(Connection& conn)
             dropIfZero(conn, key);
         return true;
     }
-    // The WHERE keeps the ON CONFLICT from reading as part of the SELECT.
-    conn.statement("INSERT INTO turnover_totals " ZDB_TOTALS_COLUMN_NAMES " " ZDB_TOTALS_SUMMED
-                   "FROM turnover_deltas WHERE 1 GROUP BY tt_kind, acc_id, tt_key, tt_month " ZDB_TOTALS_ADD_TO_STORED)
+    // SQLite upserts the rows one at a time, so a delta of a key that an earlier one of this
+    // statement wrote adds to that row: the deltas go in as they lie, unsummed, which takes half
+    // the time of sorting them by key to sum them first (PostgreSQL refuses to touch a row twice
+    // in a statement). The WHERE keeps the ON CONFLICT from reading as part of the SELECT.
+    conn.statement(
+            "INSERT INTO turnover_totals " ZDB_TOTALS_COLUMN_NAMES " SELECT tt_kind, acc_id, tt_key, tt_month, "
+            "tt_debit, tt_credit, tt_dqty, tt_cqty, tt_dcount, tt_ccount FROM turnover_deltas WHERE 1 " ZDB_TOTALS_ADD_TO_STORED)
         .run({});
     conn.statement("DELETE FROM turnover_totals WHERE " ZDB_TOTALS_ZERO " AND (tt_kind, acc_id, tt_key, tt_month) IN "
                    "(SELECT tt_kind, acc_id, tt_key, tt_month FROM turnover_deltas WHERE tt_dcount < 0 OR tt_ccount < 0)")
