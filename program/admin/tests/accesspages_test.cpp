@@ -154,7 +154,7 @@ TEST_F(AccessPages, APriceListsPropertiesHaveTheAccessPageInDesignMode)
     extGetAppData()->m_bDesignMode = true;
     const Seen s = properties(QStringLiteral("access_price_list"));
     EXPECT_EQ(s.pages, 2);
-    EXPECT_EQ(std::tuple(s.kind, s.id, s.name), std::tuple(long(etPriceList), list.ID, QStringLiteral("Оптовый")));
+    EXPECT_EQ(std::tuple(s.kind, s.id, s.name), std::tuple(long(alPriceList), list.ID, QStringLiteral("Оптовый")));
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
