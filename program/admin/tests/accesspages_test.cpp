@@ -60,11 +60,6 @@ Seen lastPage(CPropertySheet* sheet, const QString& shot = {})
 class AccessPages : public ProgramTest {
 protected:
     void RegisterAreas() override { RegisterAdminCommands(); }
-    void TearDown() override
-    {
-        extGetAppData()->m_bDesignMode = false;
-        ProgramTest::TearDown();
-    }
     static void asUser()
     {
         extGetIDataSource()->Mode &= ~CIDataSource::ModeAdmin;

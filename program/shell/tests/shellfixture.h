@@ -4,6 +4,7 @@
 // message boxes from a script and records their texts.
 
 #include "base/script/scripterror.h"
+#include "platform/core/context.h"
 #include "program/shell/mainapp.h"
 
 #include <QAction>
@@ -79,6 +80,10 @@ private:
 
 class ShellTest : public ::testing::Test {
 protected:
+    // The test's own context, first so that it ends last: what a test sets there (design mode,
+    // the scripts' locale) goes with it.
+    ScopedContext m_context;
+
     void SetUp() override;
     void TearDown() override;
 
