@@ -286,7 +286,8 @@ BOOL CStatusBarEx::SetIndicators(const UINT* ids, int count)
 {
     if (!CFlatStatusBar::SetIndicators(ids, count))
         return FALSE;
-    const std::pair<UINT, UINT> icons[] = {{52200, 7205}, {52201, 7204}};
+    const std::pair<UINT, UINT> icons[] = {{ID_INDICATOR_DESIGN_POS, IDI_INDICATOR_POSITION},
+                                           {ID_INDICATOR_DESIGN_SIZE, IDI_INDICATOR_SIZE}};
     for (const auto& [pane, icon] : icons)
         if (QLabel* label = Pane(pane)) {
             const QIcon i = CResources::LoadIcon(icon);

@@ -4,6 +4,7 @@
 // fixed height with flat panes, a splitter with thin flat bars, and a caption-plus-buttons strip
 // that a dialog lays over a static control.
 
+#include "base/foundation/commandids.h"
 #include "platform/ui/wnd.h"
 
 #include <QString>
@@ -73,7 +74,12 @@ protected:
     std::vector<std::pair<UINT, QLabel*>> m_panes;
 };
 
-// The status bar with icons on the two indicator panes 52200 and 52201.
+enum : UINT {
+    IDI_INDICATOR_POSITION = 7205, // the icon of pane ID_INDICATOR_DESIGN_POS
+    IDI_INDICATOR_SIZE = 7204, // the icon of pane ID_INDICATOR_DESIGN_SIZE
+};
+
+// The status bar with icons on the two designer's indicator panes (commandids.h).
 class CStatusBarEx : public CFlatStatusBar {
 public:
     BOOL SetIndicators(const UINT* ids, int count) override;

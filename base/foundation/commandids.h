@@ -30,6 +30,10 @@ enum : UINT {
     ID_FILE_PRINT = 57607,
     ID_FILE_PRINT_DIRECT = 57608,
     ID_FILE_PRINT_PREVIEW = 57609,
+    // Status-bar panes of a designer's frame, with an icon each (CStatusBarEx): the position and
+    // the size of the selection.
+    ID_INDICATOR_DESIGN_POS = 52200,
+    ID_INDICATOR_DESIGN_SIZE = 52201,
 };
 
 // Strings that windows of every library share.

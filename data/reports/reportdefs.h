@@ -9,6 +9,21 @@
 
 #include <QString>
 
+// What a report definition is (SHORT_REPORT_INFO::Type): a report of the report library's
+// wizards, or a file that its own library opens.
+enum ReportType : short {
+    rtWizard = 11,
+    rtSheet = 12,
+    rtModule = 13,
+    rtFile = 15, // any other file, opened by the desktop's application
+    rtCross = 16,
+    rtJournal = 17,
+    rtDialog = 18,
+    rtForm = 19,
+    rtChess = 20,
+    rtPage = 23,
+};
+
 struct SHORT_REPORT_INFO {
     long ID = 0;
     WStrField<512> Name;

@@ -81,7 +81,7 @@ bool DBC_PRICE_LISTS::QueryAll()
             readPriceList(rs, row);
             // The list's own entry decides, a deny included; only a list without an entry of its
             // own falls back to the entry of all price lists (id 0).
-            if (extAclIsItemFlagRoot(etPriceList, row.ID, aclVisible))
+            if (extAclIsItemFlagRoot(AccessListKey(alPriceList), row.ID, aclVisible))
                 OnRow(row);
         });
 }

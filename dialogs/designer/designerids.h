@@ -47,9 +47,7 @@ enum : UINT {
     // visible: WM_ZEM_FLOATSTATE with FLOAT_PROPERTY_PANE).
     ID_VIEW_PROPERTY_PANE = 33257,
 
-    // Status-bar panes of the designer's frame: the position and the size of the selection.
-    ID_INDICATOR_DESIGN_POS = 52200,
-    ID_INDICATOR_DESIGN_SIZE = 52201,
+    // Status-bar panes of the designer's frame: ID_INDICATOR_DESIGN_POS and _SIZE (commandids.h).
 
     // Resources of the designer.
     IDR_DIALOG_DESIGNER = 6001, // menu, accelerators and title of the designer's frames

@@ -30,10 +30,10 @@ ReportParams parseText(const QString& text)
 std::optional<ReportKind> definedReportKind(short kind)
 {
     switch (kind) {
-    case 11: return ReportKind::Wizard;
-    case 16: return ReportKind::Cross;
-    case 17: return ReportKind::Journal;
-    case 20: return ReportKind::Chess;
+    case rtWizard: return ReportKind::Wizard;
+    case rtCross: return ReportKind::Cross;
+    case rtJournal: return ReportKind::Journal;
+    case rtChess: return ReportKind::Chess;
     default: return std::nullopt;
     }
 }
@@ -41,10 +41,10 @@ std::optional<ReportKind> definedReportKind(short kind)
 short definitionKindOf(ReportKind kind)
 {
     switch (kind) {
-    case ReportKind::Wizard: return 11;
-    case ReportKind::Cross: return 16;
-    case ReportKind::Journal: return 17;
-    case ReportKind::Chess: return 20;
+    case ReportKind::Wizard: return rtWizard;
+    case ReportKind::Cross: return rtCross;
+    case ReportKind::Journal: return rtJournal;
+    case ReportKind::Chess: return rtChess;
     default: return 0;
     }
 }

@@ -519,30 +519,34 @@ void COptionsDlg::BuildPages()
     };
     const bool admin = extIsAdminMode();
     add(new COptPage(IDD_OPT_GENERAL, {{IDC_OPT_GENERAL_NO_SAVE_QUESTION, 4}, {IDC_OPT_GENERAL_LAST_DATABASE, 6}}),
-        22210);
-    add(new COptInterface, 22211);
+        IDS_OPT_PAGE_GENERAL);
+    add(new COptInterface, IDS_OPT_PAGE_INTERFACE);
     if (admin)
-        add(new COptRedirect, 22212);
-    CHCDialog* elements = add(new COptPage(IDD_OPT_ELEMENTS), 22253);
-    add(new COptElements(IDD_OPT_FOLDERS, 0, {{IDC_OPT_ELEMENTS_VIEW, 2}}), 22200, elements);
-    add(new COptAccount, 22202, elements);
+        add(new COptRedirect, IDS_OPT_PAGE_REDIRECTION);
+    CHCDialog* elements = add(new COptPage(IDD_OPT_ELEMENTS), IDS_OPT_PAGE_ELEMENTS);
+    add(new COptElements(IDD_OPT_FOLDERS, 0, {{IDC_OPT_ELEMENTS_VIEW, 2}}), IDS_KIND_FOLDERS, elements);
+    add(new COptAccount, IDS_KIND_ACCOUNTS, elements);
     add(new COptElements(IDD_OPT_AGENTS, 2, {{IDC_OPT_ELEMENTS_VIEW, 2}, {IDC_OPT_ELEMENTS_GROUP, 3}},
                          IDC_OPT_AGENTS_SHOWN),
-        22203, elements);
-    add(new COptElements(IDD_OPT_OBJECTS, 3, {{IDC_OPT_ELEMENTS_VIEW, 2}, {IDC_OPT_ELEMENTS_GROUP, 3}}), 22204, elements);
-    add(new COptElements(IDD_OPT_ANALYTICS, 4, {{IDC_OPT_ELEMENTS_VIEW, 2}, {IDC_OPT_LISTS_GROUP, 3}}), 22205, elements);
-    add(new COptElements(IDD_OPT_BINDERS, 5, {{IDC_OPT_ELEMENTS_VIEW, 2}, {IDC_OPT_LISTS_GROUP, 3}}), 22206, elements);
-    add(new COptElements(IDD_OPT_TEMPLATES, 6, {{IDC_OPT_ELEMENTS_VIEW, 2}, {IDC_OPT_LISTS_GROUP, 3}}), 22207, elements);
-    add(new COptFormat, 22209);
+        IDS_KIND_AGENTS, elements);
+    add(new COptElements(IDD_OPT_OBJECTS, 3, {{IDC_OPT_ELEMENTS_VIEW, 2}, {IDC_OPT_ELEMENTS_GROUP, 3}}),
+        IDS_KIND_ENTITIES, elements);
+    add(new COptElements(IDD_OPT_ANALYTICS, 4, {{IDC_OPT_ELEMENTS_VIEW, 2}, {IDC_OPT_LISTS_GROUP, 3}}), IDS_KIND_MISC,
+        elements);
+    add(new COptElements(IDD_OPT_BINDERS, 5, {{IDC_OPT_ELEMENTS_VIEW, 2}, {IDC_OPT_LISTS_GROUP, 3}}), IDS_KIND_BINDERS,
+        elements);
+    add(new COptElements(IDD_OPT_TEMPLATES, 6, {{IDC_OPT_ELEMENTS_VIEW, 2}, {IDC_OPT_LISTS_GROUP, 3}}),
+        IDS_KIND_TEMPLATES, elements);
+    add(new COptFormat, IDS_OPT_PAGE_FORMATS);
     add(new COptPage(IDD_OPT_DOCUMENTS, {{IDC_OPT_DOCUMENTS_CURRENCY_SUMS, 16},
                                          {IDC_OPT_DOCUMENTS_ENTRIES_IN_LISTS, 17},
                                          {IDC_OPT_DOCUMENTS_FAST_QUERIES, 18}}),
-        22213);
-    CHCDialog* reports = add(new COptReport, 22214);
-    add(new COptRepSign, 22215, reports);
+        IDS_OPT_PAGE_DOCUMENTS);
+    CHCDialog* reports = add(new COptReport, IDS_OPT_PAGE_REPORTS);
+    add(new COptRepSign, IDS_OPT_PAGE_REPORT_SIGNATURE, reports);
     if (admin && extGetAppData()->m_bDesignMode)
-        add(new COptDesign, 22216);
-    add(new COptPage(IDD_OPT_SERVER, {{IDC_OPT_SERVER_POOL, 29}}), 22217);
+        add(new COptDesign, IDS_OPT_PAGE_DESIGNER);
+    add(new COptPage(IDD_OPT_SERVER, {{IDC_OPT_SERVER_POOL, 29}}), IDS_OPT_PAGE_SERVER);
 }
 
 CHCDialog* COptionsDlg::FindPage(UINT nIDTemplate) const

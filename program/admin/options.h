@@ -16,6 +16,17 @@
 enum : UINT {
     IDD_OPTIONS = 536,
     IDS_LANGUAGE_RESTART = 22800,
+    // The pages' captions in the tree; the element pages take the kinds' captions (IDS_KIND_*).
+    IDS_OPT_PAGE_FORMATS = 22209,
+    IDS_OPT_PAGE_GENERAL = 22210,
+    IDS_OPT_PAGE_INTERFACE = 22211,
+    IDS_OPT_PAGE_REDIRECTION = 22212,
+    IDS_OPT_PAGE_DOCUMENTS = 22213,
+    IDS_OPT_PAGE_REPORTS = 22214,
+    IDS_OPT_PAGE_REPORT_SIGNATURE = 22215,
+    IDS_OPT_PAGE_DESIGNER = 22216,
+    IDS_OPT_PAGE_SERVER = 22217,
+    IDS_OPT_PAGE_ELEMENTS = 22253,
     // The pages and their controls. A radio group is named by its first button.
     IDD_OPT_GENERAL = 532,
     IDC_OPT_GENERAL_NO_SAVE_QUESTION = 1050,

@@ -73,10 +73,10 @@ public:
 QString stdReportKindText(short kind)
 {
     switch (kind) {
-    case 11: return QStringLiteral("Отчет, построенный мастером");
-    case 16: return QStringLiteral("Обороты по аналитическим показателям");
-    case 17: return QStringLiteral("Шахматный журнал-ордер или ведомость");
-    case 20: return QStringLiteral("Шахматный отчет");
+    case rtWizard: return QStringLiteral("Отчет, построенный мастером");
+    case rtCross: return QStringLiteral("Обороты по аналитическим показателям");
+    case rtJournal: return QStringLiteral("Шахматный журнал-ордер или ведомость");
+    case rtChess: return QStringLiteral("Шахматный отчет");
     default: return QString();
     }
 }

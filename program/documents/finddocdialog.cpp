@@ -34,7 +34,8 @@
 
 namespace {
 
-constexpr int kColumnCaptions[5] = {23145, 23146, 23156, 23154, 23157};
+constexpr UINT kColumnCaptions[5] = {IDS_FIND_COLUMN_DATE, IDS_FIND_COLUMN_NUMBER, IDS_FIND_COLUMN_SUM,
+                                     IDS_FIND_COLUMN_NAME, IDS_FIND_COLUMN_MEMO};
 constexpr int kMaxListed = 100;
 constexpr int kIdRole = Qt::UserRole;
 
@@ -167,7 +168,7 @@ BOOL CFindDocDialog::OnInitDialog()
     QTreeWidget* l = list();
     l->setColumnCount(5);
     QStringList captions;
-    for (int id : kColumnCaptions)
+    for (UINT id : kColumnCaptions)
         captions << AfxLoadString(UINT(id));
     l->setHeaderLabels(captions);
     l->setRootIsDecorated(false);

@@ -159,16 +159,16 @@ int ReportImage(short kind, short type)
 {
     const int second = type >= kForAll ? 1 : 0;
     switch (kind) {
-    case 11: return second ? 8 : 4;
-    case 12: return 11 + second;
-    case 13: return 9 + second;
-    case 15: return 17 + second;
-    case 16:
-    case 17:
-    case 20: return 19 + second;
-    case 18: return 15 + second;
-    case 19: return 13 + second;
-    case 23: return 21 + second;
+    case rtWizard: return second ? 8 : 4;
+    case rtSheet: return 11 + second;
+    case rtModule: return 9 + second;
+    case rtFile: return 17 + second;
+    case rtCross:
+    case rtJournal:
+    case rtChess: return 19 + second;
+    case rtDialog: return 15 + second;
+    case rtForm: return 13 + second;
+    case rtPage: return 21 + second;
     default: return 0;
     }
 }
@@ -411,13 +411,13 @@ void CRepListCtrl::defineReport(short kind)
     CReportManager* reports = extGetReportManager();
     bool made = false;
     switch (kind) {
-    case 11:
+    case rtWizard:
         record.Flag = extAclIsItemFlagSimple(etReport, 0, ACL_COMMON_FLAGS(0x100)) ? 1 : 0;
         made = reports->WizardReport(record);
         break;
-    case 16: made = reports->RepCross(record); break;
-    case 17: made = reports->RepJournal(record); break;
-    case 20: made = reports->RepChess(record); break;
+    case rtCross: made = reports->RepCross(record); break;
+    case rtJournal: made = reports->RepJournal(record); break;
+    case rtChess: made = reports->RepChess(record); break;
     default: break;
     }
     if (made && record.ID)
@@ -435,7 +435,7 @@ void CRepListCtrl::OnNewReport()
         OnAddFiles();
         return;
     }
-    defineReport(11);
+    defineReport(rtWizard);
 }
 
 void CRepListCtrl::AddFiles(const QStringList& files, bool fullPaths, bool forAll)

@@ -6,7 +6,7 @@ bool HasPriceListRight(long listId, ACL_COMMON_FLAGS flag)
 {
     if (!CanChangeBook())
         return false;
-    if (extAclIsItemFlagRoot(etPriceList, listId, flag))
+    if (extAclIsItemFlagRoot(AccessListKey(alPriceList), listId, flag))
         return true;
     AccessShowMessage(IDS_ACCESS_DENIED);
     return false;

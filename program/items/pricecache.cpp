@@ -285,7 +285,7 @@ bool CPriceList::AddRights(const QString& user, LONG rights)
 {
     // The database itself lets only administrators write access lists; a refused or failed
     // store answers false (the library has shown why), not a success.
-    return CanChangeBook() && ACL_INFO::SetFlags(user, etPriceList, m_id, DWORD(rights), 0);
+    return CanChangeBook() && ACL_INFO::SetFlags(user, AccessListKey(alPriceList), m_id, DWORD(rights), 0);
 }
 
 // ---- the caches ---------------------------------------------------------------------------------

@@ -108,7 +108,8 @@ const CPriceGridCtrl::Price* CPriceGridCtrl::PriceAt(QPoint pt) const
 
 bool CPriceGridCtrl::CanEditPrices() const
 {
-    return m_listId && !extIsReadOnly() && extAclIsItemFlagRoot(etPriceList, m_listId, kPriceListEditPrices);
+    return m_listId && !extIsReadOnly()
+           && extAclIsItemFlagRoot(AccessListKey(alPriceList), m_listId, kPriceListEditPrices);
 }
 
 void CPriceGridCtrl::LoadRows(const CTreePath& path)

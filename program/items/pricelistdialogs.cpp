@@ -50,7 +50,7 @@ QString currencyShortName(long id)
 // A right on the list as the dialog's buttons ask it: no message.
 bool listAllows(long listId, ACL_COMMON_FLAGS flag)
 {
-    return listId && !extIsReadOnly() && extAclIsItemFlagRoot(etPriceList, listId, flag);
+    return listId && !extIsReadOnly() && extAclIsItemFlagRoot(AccessListKey(alPriceList), listId, flag);
 }
 
 QString listCaption(long id)
@@ -200,9 +200,9 @@ bool CPriceListDlg::runSheet(long id, CPriceSinglePP& page)
     std::unique_ptr<CPropertyPage> access;
     if (id && IsAclPageEnabled()) {
         CAclCheckRights rights;
-        rights.Type = etPriceList;
+        rights.Type = AccessListKey(alPriceList);
         rights.ID = id;
-        access = CElementSheet::AccessPageHook()(etPriceList, id, page.m_strName, rights);
+        access = CElementSheet::AccessPageHook()(AccessListKey(alPriceList), id, page.m_strName, rights);
         if (access)
             sheet.AddPage(access.get());
     }

@@ -50,11 +50,11 @@ bool FirstRegistration(void (*area)())
 std::function<bool(ELEMENT_TEXT_REQUEST&)> AreaElementText(long kind)
 {
     switch (kind) {
-    case 9: return extAreaHook(&COperationFactories::operationText);
-    case 14: return extAreaHook(&CTemplateFactories::projectItemText);
-    case 16: return extAreaHook(&CItemFactories::seriesText);
-    case 27: return extAreaHook(&CItemFactories::unitText);
-    case 28: return extAreaHook(&CAccountFactories::currencyText);
+    case etDocument: return extAreaHook(&COperationFactories::operationText);
+    case etForm: return extAreaHook(&CTemplateFactories::projectItemText);
+    case etSeries: return extAreaHook(&CItemFactories::seriesText);
+    case etUnit: return extAreaHook(&CItemFactories::unitText);
+    case etCurrency: return extAreaHook(&CAccountFactories::currencyText);
     default: return nullptr;
     }
 }
@@ -62,15 +62,15 @@ std::function<bool(ELEMENT_TEXT_REQUEST&)> AreaElementText(long kind)
 std::function<QString(long, long)> AreaReferenceName(long kind)
 {
     switch (kind) {
-    case 14: return byId(extAreaHook(&CTemplateFactories::projectItemName));
-    case 17: return extAreaHook(&CItemFactories::enumValueName);
-    case 18: return byId(extAreaHook(&CItemFactories::enumName));
-    case 19: return byId(extAreaHook(&CAccountFactories::autonumName));
-    case 26: return byId(extAreaHook(&CItemFactories::priceKindName));
-    case 27: return byId(extAreaHook(&CItemFactories::unitName));
-    case 28: return byId(extAreaHook(&CAccountFactories::currencyName));
-    case 29: return byId(extAreaHook(&CItemFactories::priceListName));
-    case 45: return byId(extAreaHook(&CItemFactories::normName));
+    case etForm: return byId(extAreaHook(&CTemplateFactories::projectItemName));
+    case etEnumValue: return extAreaHook(&CItemFactories::enumValueName);
+    case etEnum: return byId(extAreaHook(&CItemFactories::enumName));
+    case etAutonum: return byId(extAreaHook(&CAccountFactories::autonumName));
+    case etPriceKind: return byId(extAreaHook(&CItemFactories::priceKindName));
+    case etUnit: return byId(extAreaHook(&CItemFactories::unitName));
+    case etCurrency: return byId(extAreaHook(&CAccountFactories::currencyName));
+    case etPriceList: return byId(extAreaHook(&CItemFactories::priceListName));
+    case etNorm: return byId(extAreaHook(&CItemFactories::normName));
     default: return nullptr;
     }
 }
@@ -78,16 +78,16 @@ std::function<QString(long, long)> AreaReferenceName(long kind)
 std::function<IDispatch*(const ::GUID&)> AreaFinderByGuid(long kind)
 {
     switch (kind) {
-    case 10: return extAreaHook(&COperationFactories::findOperation);
-    case 25: return extAreaHook(&CAccountFactories::findBank);
-    case 28: return extAreaHook(&CItemFactories::findUnit);
+    case zmOperation: return extAreaHook(&COperationFactories::findOperation);
+    case zmBank: return extAreaHook(&CAccountFactories::findBank);
+    case zmUnit: return extAreaHook(&CItemFactories::findUnit);
     default: return nullptr;
     }
 }
 
 std::function<void(const std::vector<long>&)> AreaPreload(long kind)
 {
-    return kind == 16 ? extAreaHook(&CItemFactories::preloadSeries) : nullptr;
+    return kind == etSeries ? extAreaHook(&CItemFactories::preloadSeries) : nullptr;
 }
 
 std::function<bool(long)> AreaElementProperties(long kind)

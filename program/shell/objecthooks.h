@@ -256,13 +256,13 @@ const Member& extRequireHook(Member Area::*member)
 // interfaces; empty when no registered area makes that kind.
 // Element texts (WM_ZEM_ELEMTEXT) of the kinds whose caches live above the shell.
 std::function<bool(ELEMENT_TEXT_REQUEST& request)> AreaElementText(long kind);
-// Names (WM_ZEM_MAINREQUEST: 14 project item, 17 enumeration value of the enumeration `extra`,
-// 18 enumeration, 19 autonumbering, 26 price kind, 27 unit, 28 currency, 29 price list, 45 norm).
+// Names (WM_ZEM_MAINREQUEST) by ElementType: of a project item, of an enumeration value of the
+// enumeration `extra`, of an enumeration, autonumbering, price kind, unit, currency, price list or norm.
 std::function<QString(long id, long extra)> AreaReferenceName(long kind);
-// Workarea.FindGUID of the kinds whose objects live above the shell (10 operations, 25 banks,
-// 28 units), by the script's kind.
+// Workarea.FindGUID of the kinds whose objects live above the shell (operations, banks, units),
+// by the script's kind (ElementKinds, not ElementType).
 std::function<IDispatch*(const ::GUID& guid)> AreaFinderByGuid(long kind);
-// Preloads (WM_ZEM_LOADCACHE) of the kinds whose caches live above the shell (16 series).
+// Preloads (WM_ZEM_LOADCACHE) of the kinds whose caches live above the shell (etSeries).
 std::function<void(const std::vector<long>& ids)> AreaPreload(long kind);
 // The property sheet of an element of ElementType `kind` (0-6): true when the user confirmed it
 // (and what changed was written). A kind without one has no sheet.

@@ -33,17 +33,17 @@ constexpr GUID IID_IBRepElem{0x2a07389a, 0xe4a9, 0x4591, {0xaf, 0x57, 0x8c, 0x9a
 constexpr GUID IID_IBRepElems{0x70efe706, 0x1c67, 0x4438, {0xa4, 0xd8, 0x59, 0xef, 0x9b, 0xfb, 0xfa, 0x20}};
 
 constexpr short kForAll = 100;
-constexpr short kFirstType = 11, kLastType = 23;
+constexpr short kFirstType = rtWizard, kLastType = rtPage;
 
 bool typeHasFile(short type)
 {
     switch (type) {
-    case 12:
-    case 13:
-    case 15:
-    case 18:
-    case 19:
-    case 23: return true;
+    case rtSheet:
+    case rtModule:
+    case rtFile:
+    case rtDialog:
+    case rtForm:
+    case rtPage: return true;
     default: return false;
     }
 }
@@ -114,7 +114,7 @@ private:
     void SetName(const QString& v) { m_name = v; }
     QString GetMemo() { return m_memo; }
     void SetMemo(const QString& v) { m_memo = v; }
-    SHORT GetKind() { return SHORT(m_kind + 1); }
+    SHORT GetKind() { return SHORT(ElementTypeToAutomation(m_kind)); }
     LONG GetKindID() { return m_kindId; }
     QString GetFileName() { return m_fileName; }
     SHORT GetType() { return m_type; }
@@ -248,16 +248,16 @@ std::function<bool(const QString& fullPath)>& ReportShellOpenHook()
 short ReportRunKind(short type)
 {
     switch (type) {
-    case 11: return 100;
-    case 20: return 101;
-    case 17: return 102;
-    case 16: return 103;
-    case 19: return 112;
-    case 12: return 110;
-    case 13: return 111;
-    case 18: return 113;
-    case 23: return 114;
-    default: return 115; // the file opener, which acts on type 15 only
+    case rtWizard: return 100;
+    case rtChess: return 101;
+    case rtJournal: return 102;
+    case rtCross: return 103;
+    case rtForm: return 112;
+    case rtSheet: return 110;
+    case rtModule: return 111;
+    case rtDialog: return 113;
+    case rtPage: return 114;
+    default: return 115; // the file opener, which acts on rtFile only
     }
 }
 
@@ -292,10 +292,10 @@ bool OpenReportByType(long reportId, short type, long kindIndex, long elementId)
 {
     QString file;
     switch (type) {
-    case 11:
-    case 16:
-    case 17:
-    case 20: {
+    case rtWizard:
+    case rtCross:
+    case rtJournal:
+    case rtChess: {
         StdRepDescriptor descriptor;
         if (CWorkArea* area = extGetWorkArea())
             descriptor.Period = area->m_period;
@@ -303,21 +303,21 @@ bool OpenReportByType(long reportId, short type, long kindIndex, long elementId)
         descriptor.ElementId = elementId;
         return extGetReportManager()->StartDefinedReport(reportId, descriptor, 1);
     }
-    case 12: return loadFile(reportId, type, file) && extGetSheetManager()->OpenSheet(file, 0, 1);
-    case 13:
+    case rtSheet: return loadFile(reportId, type, file) && extGetSheetManager()->OpenSheet(file, 0, 1);
+    case rtModule:
         if (loadFile(reportId, type, file))
             extRunScriptFile(file);
         return !file.isEmpty();
-    case 18:
+    case rtDialog:
         if (loadFile(reportId, type, file))
             extGetDialogManager()->RunDialog(file);
         return !file.isEmpty();
-    case 19:
+    case rtForm:
         if (loadFile(reportId, type, file))
             extGetFormManager()->OpenForm(file, false, true);
         return !file.isEmpty();
-    case 23: return loadFile(reportId, type, file) && extGetHtmlManager()->Navigate(file, TRUE);
-    case 15:
+    case rtPage: return loadFile(reportId, type, file) && extGetHtmlManager()->Navigate(file, TRUE);
+    case rtFile:
         if (loadFile(reportId, type, file))
             openFile(file);
         return !file.isEmpty();
@@ -327,14 +327,14 @@ bool OpenReportByType(long reportId, short type, long kindIndex, long elementId)
 
 void RunReportElement(long kindIndex, long reportId, long elementId, short type)
 {
-    if (FireReportStartLocked(kindIndex + 1, elementId, ReportRunKind(type), reportId))
+    if (FireReportStartLocked(ElementTypeToAutomation(kindIndex), elementId, ReportRunKind(type), reportId))
         return;
     OpenReportByType(reportId, type, kindIndex, elementId);
 }
 
 void OpenStandardElementReport(long code, long kindIndex, long elementId)
 {
-    if (FireReportStartLocked(kindIndex + 1, elementId, short(code), 0))
+    if (FireReportStartLocked(ElementTypeToAutomation(kindIndex), elementId, short(code), 0))
         return;
     StdRepDescriptor descriptor;
     descriptor.ReportKind = code;
@@ -353,8 +353,8 @@ void EditReportElement(long reportId)
         return;
     const QString file = card.FilePath.toQString();
     switch (card.Type) {
-    case 12: extGetSheetManager()->OpenSheet(file, 1, 1); break;
-    case 13:
+    case rtSheet: extGetSheetManager()->OpenSheet(file, 1, 1); break;
+    case rtModule:
         if (file.right(3).compare(QLatin1String("zvc"), Qt::CaseInsensitive) == 0)
             AfxMessageBox(IDS_COMPILED_ITEM_READ_ONLY, MB_OK | MB_ICONWARNING);
         else {
@@ -362,8 +362,8 @@ void EditReportElement(long reportId)
             extGetScriptEditManager()->OpenEditor(file, editor, nullptr, nullptr, 1, nullptr);
         }
         break;
-    case 18: extGetDialogManager()->OpenDialog(file, true); break;
-    case 19: extGetFormManager()->OpenForm(file, true, true); break;
+    case rtDialog: extGetDialogManager()->OpenDialog(file, true); break;
+    case rtForm: extGetFormManager()->OpenForm(file, true, true); break;
     default: break;
     }
 }

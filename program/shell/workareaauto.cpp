@@ -580,14 +580,15 @@ IDispatch* CWorkArea::Like(SHORT kind, const QString& what, const COleVariant& m
 IDispatch* CWorkArea::FindGUID(SHORT kind, const QString& text)
 {
     const ::GUID guid = parseGuid(text);
-    if (kind >= 1 && kind <= 7) {
-        const long id = elementIdByGuid(kind - 1, guid);
-        return id ? CElementRegistry::GetDisp(kind - 1, id) : nullptr;
+    if (kind >= zmFolder && kind <= zmTemplate) {
+        const ElementType type = AutomationToElementType(kind);
+        const long id = elementIdByGuid(type, guid);
+        return id ? CElementRegistry::GetDisp(type, id) : nullptr;
     }
     // Operations, banks and units: their areas find them.
     if (const auto find = AreaFinderByGuid(kind))
         return find(guid);
-    if (kind == 10 || kind == 25 || kind == 28)
+    if (kind == zmOperation || kind == zmBank || kind == zmUnit)
         ThrowUnavailable(QStringLiteral("Workarea.FindGUID(%1)").arg(kind));
     return nullptr;
 }

@@ -4,6 +4,7 @@
 #include "base/foundation/messages.h"
 #include "base/ui/appdata.h"
 #include "base/ui/inputdialog.h"
+#include "base/ui/lookfeel.h"
 #include "data/access/acl.h"
 #include "data/access/accessmessages.h"
 #include "data/access/tree.h"
@@ -11,6 +12,7 @@
 #include "data/session/datasource.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "program/shell/commandhooks.h"
 #include "program/shell/elements.h"
 #include "program/shell/ids.h"
 #include "program/shell/node.h"
@@ -1398,6 +1400,7 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     const auto add = [&](QMenu* into, UINT id, bool enabled, std::function<void()> run, UINT textId = 0) {
         QAction* a = into->addAction(loadText(textId ? textId : id));
+        a->setData(id);
         a->setEnabled(enabled);
         QObject::connect(a, &QAction::triggered, this, std::move(run));
     };
@@ -1461,8 +1464,15 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
                 add(&menu, command, state > 0,
                     [command, id = node->m_id] { extArea<CTemplateFactories>().runTemplateCommand(command, id); });
     }
+    // Access to all elements of the tree's kind, which the administration area carries out: only
+    // for an administrator in design mode, as the element sheets' access pages.
+    if (const CShellCommand* access = extFindShellCommand(ID_ALL_ELEMENTS_ACCESS);
+        access && extIsAdminMode() && extGetAppData()->m_bDesignMode) {
+        add(&menu, ID_ALL_ELEMENTS_ACCESS, true, [run = access->run] { run(); });
+        menu.addSeparator();
+    }
     add(&menu, ID_PROPERTIES, CanShowProperties(), [this] { ShowProperties(); });
-    menu.exec(event->globalPos());
+    extExecPopupMenu(&menu, event->globalPos());
 }
 
 void CComTreeView::keyPressEvent(QKeyEvent* event)

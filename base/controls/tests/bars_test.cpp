@@ -65,7 +65,7 @@ TEST_F(BarsTest, StatusBarPanesAndIdleMessage)
     EXPECT_EQ(bar.GetStatusText(), text);
     bar.SetStatusText2(nullptr);
     EXPECT_EQ(bar.GetStatusText(), QStringLiteral("Готово"));
-    const UINT panes[] = {52200, 52201};
+    const UINT panes[] = {ID_INDICATOR_DESIGN_POS, ID_INDICATOR_DESIGN_SIZE};
     ASSERT_TRUE(bar.SetIndicators(panes, 2));
     EXPECT_NE(bar.Pane(52201), nullptr);
     EXPECT_EQ(bar.statusBar()->height(), bar.FixedHeight());

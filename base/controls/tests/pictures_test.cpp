@@ -84,7 +84,7 @@ TEST_P(Pictures, FrameWithBarsAndResults)
     CStatusBarEx status;
     status.Create(&frame);
     frame.setStatusBar(status.statusBar());
-    const UINT panes[] = {52200, 52201};
+    const UINT panes[] = {ID_INDICATOR_DESIGN_POS, ID_INDICATOR_DESIGN_SIZE};
     status.SetIndicators(panes, 2);
     CResultBar results;
     results.Create(&frame, QSize(200, 110), 0xE810, QStringLiteral("Результаты"));

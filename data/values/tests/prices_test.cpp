@@ -167,8 +167,8 @@ TEST_P(PricesTest, AListIsSeenByItsOwnEntryElseByTheEntryOfAllLists)
     extGetIDataSource()->Mode &= ~CIDataSource::ModeAdmin;
     CDBAcl& acl = extGetAcl();
     acl.Clear();
-    acl.EnableElement(etPriceList, ids[0], aclVisible);
-    acl.EnableElement(etPriceList, ids[2], DWORD(aclVisible) << 16); // refused on the list itself
+    acl.EnableElement(AccessListKey(alPriceList), ids[0], aclVisible);
+    acl.EnableElement(AccessListKey(alPriceList), ids[2], DWORD(aclVisible) << 16); // refused on the list itself
 
     auto seen = [] {
         Kept<DBC_PRICE_LISTS, PRICE_LIST_INFO> lists;
@@ -179,7 +179,7 @@ TEST_P(PricesTest, AListIsSeenByItsOwnEntryElseByTheEntryOfAllLists)
         return names;
     };
     EXPECT_EQ(seen(), std::vector<QString>{QStringLiteral("Розница")});
-    acl.EnableElement(etPriceList, 0, aclVisible); // all lists: a deny on one list still holds
+    acl.EnableElement(AccessListKey(alPriceList), 0, aclVisible); // all lists: a deny on one list still holds
     EXPECT_EQ(seen(),
               (std::vector<QString>{QStringLiteral("Без записи"), QStringLiteral("Опт"), QStringLiteral("Розница")}));
     extGetIDataSource()->Mode |= CIDataSource::ModeAdmin;

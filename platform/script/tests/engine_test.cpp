@@ -51,6 +51,7 @@ struct InterfaceLanguage {
 
 TEST(Engine, RunsCodeAndEvaluatesExpressions)
 {
+    ScopedContext context; // the scripts' locale goes with it
     setCurrentLcid(LCID_ENGLISH_US);
     Engine e;
     TestHost host;

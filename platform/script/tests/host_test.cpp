@@ -5,6 +5,7 @@
 #include "platform/com/refcounted.h"
 #include "platform/core/olevariant.h"
 #include "platform/script/dispatch.h"
+#include "platform/core/context.h"
 #include "platform/script/engine.h"
 #include "platform/script/value.h"
 
@@ -127,6 +128,7 @@ QString eval(Engine& e, const QString& expr)
 
 TEST(Host, NamedItemsAndGlobalMembers)
 {
+    ScopedContext context; // the scripts' locale goes with it
     setCurrentLcid(LCID_ENGLISH_US);
     Engine e;
     Host host;

@@ -60,11 +60,6 @@ Seen lastPage(CPropertySheet* sheet, const QString& shot = {})
 class AccessPages : public ProgramTest {
 protected:
     void RegisterAreas() override { RegisterAdminCommands(); }
-    void TearDown() override
-    {
-        extGetAppData()->m_bDesignMode = false;
-        ProgramTest::TearDown();
-    }
     static void asUser()
     {
         extGetIDataSource()->Mode &= ~CIDataSource::ModeAdmin;
@@ -154,7 +149,7 @@ TEST_F(AccessPages, APriceListsPropertiesHaveTheAccessPageInDesignMode)
     extGetAppData()->m_bDesignMode = true;
     const Seen s = properties(QStringLiteral("access_price_list"));
     EXPECT_EQ(s.pages, 2);
-    EXPECT_EQ(std::tuple(s.kind, s.id, s.name), std::tuple(long(etPriceList), list.ID, QStringLiteral("Оптовый")));
+    EXPECT_EQ(std::tuple(s.kind, s.id, s.name), std::tuple(long(alPriceList), list.ID, QStringLiteral("Оптовый")));
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 

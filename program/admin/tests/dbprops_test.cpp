@@ -294,7 +294,6 @@ TEST_F(DbProperties, DefinitionsInDesignerMode)
         EXPECT_TRUE(bookParam(QStringLiteral("дизайн флаг")).vt == VT_EMPTY);
         EXPECT_FALSE(selectRow(list, QStringLiteral("дизайн флаг")));
     });
-    extGetAppData()->m_bDesignMode = false;
 }
 
 // The pages follow the rights of database area 4; a right refused at the write leaves the book

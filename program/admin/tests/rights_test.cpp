@@ -237,8 +237,9 @@ protected:
     void SetUp() override
     {
         Rights::SetUp();
-        const QString dir = TestFolder() + QStringLiteral("/users-")
-                            + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const QString dir =
+            FreshTestFolder(QStringLiteral("users-")
+                            + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         m_zdb = dir + QStringLiteral("/book.zdb");
         const QString udl = dir + QStringLiteral("/book.udl");
         ASSERT_TRUE(CreateDemoBook(m_zdb, udl));

@@ -44,8 +44,8 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        m_root = TestFolder() + QStringLiteral("/updates/")
-                 + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_root = FreshTestFolder(QStringLiteral("updates/")
+                                 + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         const QString zdb = m_root + QStringLiteral("/book.zdb");
         const QString udl = m_root + QStringLiteral("/book.udl");
         ASSERT_TRUE(CreateDemoBook(zdb, udl));

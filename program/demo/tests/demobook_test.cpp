@@ -43,9 +43,10 @@ class DemoBook : public ProgramTest {
 protected:
     static void SetUpTestSuite()
     {
-        s_udl = TestFolder() + QStringLiteral("/full/demo.udl");
+        const QString folder = FreshTestFolder(QStringLiteral("full"));
+        s_udl = folder + QStringLiteral("/demo.udl");
         QString error;
-        ASSERT_TRUE(CreateDemoBook(TestFolder() + QStringLiteral("/full/demo.zdb"), s_udl, &error, DemoContent::WithDocuments))
+        ASSERT_TRUE(CreateDemoBook(folder + QStringLiteral("/demo.zdb"), s_udl, &error, DemoContent::WithDocuments))
             << qPrintable(error);
     }
     void RegisterAreas() override

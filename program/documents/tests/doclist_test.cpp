@@ -956,7 +956,6 @@ TEST_F(DocList, AttachedModulesRunAndEditInTheProgram)
     files->SendMessage(WM_COMMAND, ID_ATTACH_EDIT, 0);
     EXPECT_EQ(m_messages, QStringList{CResources::LoadString(28115)});
     EXPECT_FALSE(editing(compiled));
-    extGetAppData()->m_bDesignMode = false;
     EXPECT_TRUE(desktop.isEmpty());
     ShellOpenHook() = keep;
     extGetScriptEditManager()->CloseAllOwned();
@@ -989,7 +988,6 @@ TEST_F(DocList, ClerksEditAttachedModulesOnlyWithTheDesignRight)
     files()->SendMessage(WM_COMMAND, ID_ATTACH_EDIT, 0);
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
     EXPECT_TRUE(editingInTheScriptEditor(module));
-    extGetAppData()->m_bDesignMode = false;
     extGetScriptEditManager()->CloseAllOwned();
 }
 

@@ -148,7 +148,7 @@ TEST_P(PriceObjects, ChangesNeedTheRightsOfTheProgramsOwnCommands)
     ASSERT_EQ(run("K.SetEntPrice Item, DateSerial(2024, 1, 1), 5, L.ID : K.Name = \"Новая\" : L.Name = \"Новый\""), "");
     asUser();
     const std::string denied = AccessLoadString(IDS_ACCESS_DENIED).toStdString();
-    extGetAcl().EnableElement(etPriceList, 0, aclVisible);
+    extGetAcl().EnableElement(AccessListKey(alPriceList), 0, aclVisible);
     // Reading needs nothing more; each change is refused once, with the access message.
     EXPECT_EQ(eval("K.GetEntPrice(Item, Date, L.ID)"), "5");
     struct Case {
@@ -175,7 +175,7 @@ TEST_P(PriceObjects, ChangesNeedTheRightsOfTheProgramsOwnCommands)
 
     // The dialogs' rights (database group 2) and the list's own edit and price rights let them.
     extGetAcl().EnableElement(etDatabase, 2, acl0004 | acl0008);
-    extGetAcl().EnableElement(etPriceList, list, aclVisible | acl0002 | acl0004);
+    extGetAcl().EnableElement(AccessListKey(alPriceList), list, aclVisible | acl0002 | acl0004);
     for (const char* change : {"K.Save", "L.Save", "K.SetEntPrice(Item, Date, 9, L.ID)", "L.RemovePriceKind(K.ID)"})
         EXPECT_EQ(eval(change), "True") << change;
     value(kSetDefPriceList, {COleVariant(LONG(list))});

@@ -42,11 +42,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
         extGetAppData()->m_bDesignMode = true;
     }
-    void TearDown() override
-    {
-        extGetAppData()->m_bDesignMode = false;
-        ProgramTest::TearDown();
-    }
 
     // Runs the sheet of one page while `fn` works on it.
     void runSheet(CPropertyPage& page, const std::function<void(CHCPropertySheet&)>& fn)

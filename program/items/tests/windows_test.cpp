@@ -247,7 +247,7 @@ TEST_P(ItemWindows, ARefusedPriceListKeepsTheListAndSaysSo)
 {
     const long list = priceList(QStringLiteral("Основной"), {});
     asUser();
-    extGetAcl().EnableElement(etPriceList, list, aclVisible);
+    extGetAcl().EnableElement(AccessListKey(alPriceList), list, aclVisible);
     CPriceListDlg dlg;
     whileModal([&] {
         EXPECT_FALSE(dlg.GetDlgItem(30111)->IsWindowEnabled());
@@ -362,7 +362,7 @@ TEST_P(PriceGridTest, ShowsTheDaysPricesAndWritesTypedOnesForTheDay)
 TEST_P(PriceGridTest, ARefusedPriceIsNotWritten)
 {
     asUser();
-    extGetAcl().EnableElement(etPriceList, list, aclVisible);
+    extGetAcl().EnableElement(AccessListKey(alPriceList), list, aclVisible);
     extGetAcl().EnableElement(etEntity, group, aclVisible);
     auto p = pane();
     CPriceGridCtrl& grid = p->Grid();

@@ -475,8 +475,9 @@ TEST_F(Operations, CachesAreEmptiedWhenTheBookCloses)
 TEST_F(ShellTest, UserRightsGateTheChanges)
 {
     RegisterOperationObjects();
-    const QString zdb = TestFolder() + QStringLiteral("/rights/book.zdb");
-    const QString udl = TestFolder() + QStringLiteral("/rights/book.udl");
+    const QString folder = FreshTestFolder(QStringLiteral("rights"));
+    const QString zdb = folder + QStringLiteral("/book.zdb");
+    const QString udl = folder + QStringLiteral("/book.udl");
     const QString password = QStringLiteral("пароль-7");
     ASSERT_TRUE(CreateDemoBook(zdb, udl));
     long open = 0, closed = 0, inOpen = 0, inClosed = 0;

@@ -94,7 +94,6 @@ TEST_F(CreateBook, ClosingTheProgramAsksToSaveAModifiedBook)
     EXPECT_TRUE(m_app->CloseAllOwned());
     EXPECT_EQ(m_messages, QStringList{question});
     EXPECT_TRUE(extGetSheetManager()->OpenBooks().empty());
-    extGetAppData()->m_bDesignMode = false;
 }
 
 // Application.Quit from a script asks about the modified book as closing the window does: Cancel
@@ -129,5 +128,4 @@ TEST_F(CreateBook, ApplicationQuitAsksToSaveAModifiedBookFirst)
     EXPECT_EQ(ended.exec(), -1); // told to end: a loop started now returns at once
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); }); // takes the word back for the next tests
     QCoreApplication::exec();
-    extGetAppData()->m_bDesignMode = false;
 }

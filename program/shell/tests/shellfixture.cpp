@@ -90,6 +90,14 @@ QString TestFolder()
     return g_dir->path();
 }
 
+QString FreshTestFolder(const QString& name)
+{
+    const QString folder = TestFolder() + QLatin1Char('/') + name;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    return folder;
+}
+
 int ShellErrorReporter::ShowScriptError(const ScriptErrorReport& report)
 {
     AfxMessageBox(report.category + QLatin1Char('\n') + report.description, MB_OK | MB_ICONERROR);

@@ -4,6 +4,7 @@
 // message boxes from a script and records their texts.
 
 #include "base/script/scripterror.h"
+#include "platform/core/context.h"
 #include "program/shell/mainapp.h"
 
 #include <QAction>
@@ -23,6 +24,9 @@
 // The demo book's data link and the folder for a test's own files.
 QString DemoUdl();
 QString TestFolder();
+// The folder `name` under TestFolder(), emptied: what a test makes there starts afresh in each
+// run of it (a repeated run finds none of the files of the one before).
+QString FreshTestFolder(const QString& name);
 // A copy of the demo book, with its documents, and users of its own: "boss", its administrator
 // (password "boss-pass"), "clerk", a plain user ("clerk-pass"), and "barred" ("barred-pass"), of
 // a group whose logon is forbidden. Its link names no user, as links usually do. Empty when it could not
@@ -79,6 +83,10 @@ private:
 
 class ShellTest : public ::testing::Test {
 protected:
+    // The test's own context, first so that it ends last: what a test sets there (design mode,
+    // the scripts' locale) goes with it.
+    ScopedContext m_context;
+
     void SetUp() override;
     void TearDown() override;
 

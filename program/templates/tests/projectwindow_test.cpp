@@ -58,7 +58,6 @@ protected:
         FORM_ITEM_INFO::SetWorkareaModule(0);
         if (!extGetAppData()->m_strProjectName.isEmpty())
             extGetSysParams()->WriteProjectName(QString());
-        extGetAppData()->m_bDesignMode = false;
         ReleaseFormItems();
         ProgramTest::TearDown();
     }

@@ -287,8 +287,8 @@ protected:
     static void SetUpTestSuite()
     {
         QString error;
-        ASSERT_TRUE(CreateDemoBook(TestFolder() + QStringLiteral("/templates/demo.zdb"), bookUdl(), &error,
-                                   DemoContent::WithDocuments))
+        ASSERT_TRUE(CreateDemoBook(FreshTestFolder(QStringLiteral("templates")) + QStringLiteral("/demo.zdb"),
+                                   bookUdl(), &error, DemoContent::WithDocuments))
             << qPrintable(error);
     }
     static QString bookUdl() { return TestFolder() + QStringLiteral("/templates/demo.udl"); }

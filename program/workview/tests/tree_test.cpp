@@ -3,6 +3,7 @@
 #include "program/workview/tests/workviewfixture.h"
 
 #include "base/ui/appdata.h"
+#include "base/ui/lookfeel.h"
 #include "data/access/acl.h"
 #include "data/access/tree.h"
 #include "data/documents/favorites.h"
@@ -10,6 +11,7 @@
 #include "data/reference/accounts.h"
 #include "data/reference/agents.h"
 #include "data/templates/templates.h"
+#include "program/shell/commandhooks.h"
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
@@ -18,10 +20,13 @@
 #include "program/workview/comtreeview.h"
 #include "program/workview/workpage.h"
 
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -260,6 +265,48 @@ TEST_F(ElementTree, PropertiesAskTheWorkAreaScriptFirst)
     tree->setCurrentItem(tree->Root());
     EXPECT_FALSE(tree->CanShowProperties()) << "the root is no element";
     sheets = kept;
+}
+
+// The tree's menu offers the access to all elements of its kind to an administrator in design
+// mode only, and the entry runs the administration's command for the kind the tree shows.
+TEST_F(ElementTree, OffersTheAccessToAllElementsOfItsKindInDesignMode)
+{
+    CComTreeView* tree = Show(ID_VIEW_AGENTS);
+    long accessKind = -1;
+    extRegisterShellCommand(ID_ALL_ELEMENTS_ACCESS,
+                            {[&accessKind] { accessKind = ElementCommandToType(extGetMainFrame()->GetCurrentView()); },
+                             {}});
+    std::vector<UINT> offered;
+    UINT choose = 0;
+    AfxSetPopupMenuHook([&](QMenu* menu, QPoint) -> QAction* {
+        offered.clear();
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (AfxActionId(a))
+                offered.push_back(AfxActionId(a));
+            if (choose && AfxActionId(a) == choose)
+                chosen = a;
+        }
+        if (chosen)
+            chosen->trigger();
+        return chosen;
+    });
+    const auto rightClick = [&](UINT command) {
+        choose = command;
+        offered.clear();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), tree->viewport()->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(tree->viewport(), &event);
+        return std::ranges::count(offered, UINT(ID_ALL_ELEMENTS_ACCESS)) == 1;
+    };
+    tree->setCurrentItem(Child(tree, tree->Root(), QStringLiteral("Покупатели")));
+    ASSERT_TRUE(extIsAdminMode());
+    EXPECT_FALSE(rightClick(0)) << "outside design mode";
+    EXPECT_FALSE(offered.empty()) << "the menu was shown";
+    extGetAppData()->m_bDesignMode = true;
+    EXPECT_TRUE(rightClick(ID_ALL_ELEMENTS_ACCESS));
+    EXPECT_EQ(accessKind, long(etAgent));
+    extGetIDataSource()->Mode &= ~CIDataSource::ModeAdmin;
+    EXPECT_FALSE(rightClick(0)) << "a user who is no administrator";
 }
 
 TEST_F(ElementTree, AnAccountNeedsACodeAndANameOrSaysWhy)
