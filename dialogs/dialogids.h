@@ -7,6 +7,7 @@
 #include "base/foundation/messages.h"
 #include "platform/core/guid.h"
 #include "platform/core/types.h"
+#include "base/foundation/commandids.h"
 
 #include <QString>
 
@@ -34,8 +35,7 @@ constexpr UINT IDS_DLG_DUPLICATE_NAME = 48000;
 // Messages of the list view's find.
 constexpr UINT IDS_DLG_TEXT_NOT_FOUND = 48002;
 constexpr UINT IDS_DLG_FIND_EMPTY_LIST = 48003;
-// A money edit refuses text that is no amount: "Введите сумму".
-constexpr UINT IDS_DLG_ENTER_SUM = 28085;
+// A money edit refuses text that is no amount with IDS_ENTER_SUM (base/foundation/commandids.h).
 // Title of a dialog run without a file.
 constexpr UINT IDS_DLG_UNTITLED = 10615;
 

@@ -18,6 +18,7 @@
 #include "dialogs/propsheetrunner.h"
 #include "platform/com/errorinfo.h"
 #include "platform/ui/resources.h"
+#include "base/foundation/commandids.h"
 
 #include <map>
 
@@ -47,7 +48,7 @@ const std::map<UINT, const char16_t*>& fallbackTexts()
         {IDS_DLG_TEXT_NOT_FOUND, u"Заданный текст не найден"},
         {IDS_DLG_FIND_EMPTY_LIST, u"Поиск в пустом списке не имеет смысла."},
         {IDS_DLG_UNTITLED, u"Диалог без имени"},
-        {IDS_DLG_ENTER_SUM, u"Введите сумму"},
+        {IDS_ENTER_SUM, u"Введите сумму"},
         {48004, u"Не найден исполняемый файл элемента ActiveX"},
     };
     return texts;

@@ -12,6 +12,7 @@
 #include "sheets/sheetframe.h"
 #include "sheets/userbarauto.h"
 #include "base/ui/filefolder.h"
+#include "base/foundation/commandids.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -354,7 +355,7 @@ void CSheetDoc::FireUserEvent(const COleVariant& kind, const COleVariant& param)
 COleVariant CSheetDoc::C_V_(LONG row, LONG column)
 {
     if (row < 0 || column < 0)
-        ThrowSheetError(IDS_SHEET_BADARG);
+        ThrowSheetError(IDS_INVALID_ARGUMENT);
     const CSheetPage* page = GetCurrentPage();
     return page ? page->GetCellValue(row, column) : COleVariant();
 }
@@ -362,7 +363,7 @@ COleVariant CSheetDoc::C_V_(LONG row, LONG column)
 COleVariant CSheetDoc::C_V_S_(const QString& sheet, LONG row, LONG column)
 {
     if (row < 0 || column < 0)
-        ThrowSheetError(IDS_SHEET_BADARG);
+        ThrowSheetError(IDS_INVALID_ARGUMENT);
     const CSheetPage* page = FindPage(sheet);
     return page ? page->GetCellValue(row, column) : COleVariant();
 }
@@ -536,7 +537,7 @@ IDispatch* CSheetDoc::AddSheet(const COleVariant& nameArg)
 {
     const QString name = iCheckOptionalString(nameArg, QString());
     if (!name.isEmpty() && FindPage(name))
-        ThrowSheetError(IDS_SHEET_BADARG);
+        ThrowSheetError(IDS_INVALID_ARGUMENT);
     CSheetPage* page = AddPage(-1, PageCaption(static_cast<int>(m_pages.size()) + 1));
     if (!name.isEmpty())
         page->m_strName = name;
@@ -551,16 +552,16 @@ void CSheetDoc::RemoveSheet(const COleVariant& indexArg)
     if (v->vt == VT_BSTR) {
         index = GetPageIndex(FindPage(BstrToQString(v->bstrVal)));
         if (index < 0)
-            ThrowSheetError(IDS_SHEET_BADARG);
+            ThrowSheetError(IDS_INVALID_ARGUMENT);
     } else {
         COleVariant number;
         if (FAILED(VariantChangeType(&number, v, 0, VT_I4)))
-            ThrowSheetError(IDS_SHEET_BADARG);
+            ThrowSheetError(IDS_INVALID_ARGUMENT);
         index = number.lVal - 1;
     }
     // The last page of a book always stays.
     if (index < 0 || index >= static_cast<int>(m_pages.size()) || m_pages.size() < 2)
-        ThrowSheetError(IDS_SHEET_BADARG);
+        ThrowSheetError(IDS_INVALID_ARGUMENT);
     RemovePage(index, false);
     RefreshTabs();
     UpdateAllViews(nullptr, kHintLayout);
@@ -583,7 +584,7 @@ void CSheetDoc::ExecProc(const QString& subName, const COleVariant& argument)
 LONG CSheetDoc::StdBackColor(SHORT type)
 {
     if (type < 1 || type > 4)
-        ThrowSheetError(IDS_SHEET_BADARG);
+        ThrowSheetError(IDS_INVALID_ARGUMENT);
     return static_cast<LONG>(SheetStdColor(type - 1));
 }
 
@@ -593,7 +594,7 @@ IDispatch* CSheetDoc::GetSheet(const COleVariant& indexArg)
     if (v->vt == VT_I2 || v->vt == VT_I4) {
         const LONG index = v->vt == VT_I2 ? v->iVal : v->lVal;
         if (index < 1 || index > static_cast<LONG>(m_pages.size()))
-            ThrowSheetError(IDS_SHEET_BADARG);
+            ThrowSheetError(IDS_INVALID_ARGUMENT);
         return m_pages[index - 1]->GetIDispatch(true);
     }
     if (v->vt == VT_BSTR) {

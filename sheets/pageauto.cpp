@@ -9,6 +9,7 @@
 #include "sheets/sheethtml.h"
 #include "sheets/sheetprint.h"
 #include "sheets/sheetdoc.h"
+#include "base/foundation/commandids.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr GUID CLSID_ShtSheet{0x7ea8c2e7, 0xfa19, 0x11d2, {0x9f, 0xb6, 0x00, 0x8
 
 void badArgument()
 {
-    ThrowSheetError(IDS_SHEET_BADARG);
+    ThrowSheetError(IDS_INVALID_ARGUMENT);
 }
 
 } // namespace

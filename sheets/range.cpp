@@ -6,6 +6,7 @@
 #include "platform/core/safearray.h"
 #include "sheets/page.h"
 #include "sheets/sheetdoc.h"
+#include "base/foundation/commandids.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -25,7 +26,7 @@ COLORREF translated(LONG colour)
 {
     COLORREF rgb = 0;
     if (!SheetTranslateColor(colour, rgb))
-        ThrowSheetError(IDS_SHEET_BADARG);
+        ThrowSheetError(IDS_INVALID_ARGUMENT);
     return rgb;
 }
 
@@ -64,7 +65,7 @@ HRESULT CRange::GetTypeLib(LCID, ITypeLib** pp)
 CSheetPage* CRange::Page()
 {
     if (!m_page->m_pDoc || m_page->m_pDoc->GetPageIndex(m_page) < 0)
-        ThrowSheetError(IDS_SHEET_BADARG);
+        ThrowSheetError(IDS_INVALID_ARGUMENT);
     return m_page;
 }
 
@@ -74,7 +75,7 @@ CSheetPage* CRange::Writable()
     // form nor its undo keys have room for them. The range itself may reach there (it reads
     // as empty); a change is refused before anything changes.
     if (m_right > CSheetPage::kMaxColumns || m_bottom > CSheetPage::kMaxRows)
-        ThrowSheetError(IDS_SHEET_BADARG);
+        ThrowSheetError(IDS_INVALID_ARGUMENT);
     return Page();
 }
 
@@ -189,7 +190,7 @@ void CRange::SetValue(const COleVariant& value)
         const qint64 columns = dims == 2 || dims == 1 ? qint64(hi1) - lo1 + 1 : 0;
         const qint64 rows = dims == 2 ? qint64(hi2) - lo2 + 1 : 1;
         if (m_left + columns > CSheetPage::kMaxColumns || m_top + rows > CSheetPage::kMaxRows)
-            ThrowSheetError(IDS_SHEET_BADARG);
+            ThrowSheetError(IDS_INVALID_ARGUMENT);
         auto put = [&](const LONG* index, int column, int row) {
             VARIANT element;
             VariantInit(&element);
@@ -224,7 +225,7 @@ void CRange::SetMergeCells(bool on)
 {
     CSheetPage* page = Writable();
     if (m_right - m_left >= 128 || m_bottom - m_top >= 128)
-        ThrowSheetError(IDS_SHEET_BADARG);
+        ThrowSheetError(IDS_INVALID_ARGUMENT);
     if (!on) {
         page->UnmergeCells(m_left, m_top);
         return;
@@ -297,7 +298,7 @@ SHORT CRange::GetAlignment()
 void CRange::SetAlignment(SHORT align)
 {
     if (align < 0 || align > 2)
-        ThrowSheetError(IDS_SHEET_BADARG);
+        ThrowSheetError(IDS_INVALID_ARGUMENT);
     Writable()->SetAlign(Block(), align + 1);
     Updated();
 }
@@ -374,7 +375,7 @@ SHORT CRange::GetVAlignment()
 void CRange::SetVAlignment(SHORT align)
 {
     if (align < 0 || align > 2)
-        ThrowSheetError(IDS_SHEET_BADARG);
+        ThrowSheetError(IDS_INVALID_ARGUMENT);
     EachCell([&](CCell6* cell) { cell->SetVAlign(align); });
     Updated(false);
 }
@@ -388,7 +389,7 @@ SHORT CRange::GetDataType()
 void CRange::SetDataType(SHORT type)
 {
     if (type != VT_I4 && type != VT_R8 && type != VT_CY && type != VT_DATE && type != VT_BSTR)
-        ThrowSheetError(IDS_SHEET_BADARG);
+        ThrowSheetError(IDS_INVALID_ARGUMENT);
     EachCell([&](CCell6* cell) {
         if (cell->m_value.vt != type)
             cell->ChangeType(static_cast<VARTYPE>(type));
@@ -495,7 +496,7 @@ void CRange::SetDateFormat(SHORT number, const COleVariant& lang)
 void CRange::SetPrecision(SHORT precision)
 {
     if (precision < 0 || precision > 8)
-        ThrowSheetError(IDS_SHEET_BADARG);
+        ThrowSheetError(IDS_INVALID_ARGUMENT);
     EachCell([&](CCell6* cell) { cell->SetPrecision(precision); });
     Updated(false);
 }

@@ -8,6 +8,7 @@
 #include "sheets/sheetdoc.h"
 #include "sheets/sheetframe.h"
 #include "sheets/sheetview.h"
+#include "base/controls/flatbars.h"
 
 namespace {
 
@@ -18,12 +19,7 @@ enum : UINT {
     ID_UNDERLINE = 33102,
     ID_ALIGN_FIRST = 33110,
     ID_ALIGN_LAST = 33113,
-    ID_FILL = 33114,
-    ID_TEXT = 33115,
-    ID_BORDERS_COLOUR = 33116,
-    ID_FORMAT_CELLS = 34034,
     ID_BUTTON_DESIGN = 34044,
-    ID_FONT_DIALOG = 34053,
 };
 
 // The lines each border command draws or clears.
@@ -36,7 +32,7 @@ DWORD borderFlags(UINT id)
 bool isCellCommand(UINT id)
 {
     return (id >= ID_BORDER_FIRST && id <= ID_BORDER_LAST) || (id >= ID_BOLD && id <= ID_UNDERLINE)
-           || (id >= ID_ALIGN_FIRST && id <= ID_BORDERS_COLOUR) || id == ID_BUTTON_DESIGN || id == ID_FORMAT_CELLS
+           || (id >= ID_ALIGN_FIRST && id <= ID_BORDER_COLOUR) || id == ID_BUTTON_DESIGN || id == ID_FORMAT_CELLS
            || id == ID_FONT_DIALOG || (id >= ID_PICTURE_INSERT && id <= ID_PICTURE_PROPERTIES);
 }
 
@@ -88,7 +84,7 @@ BOOL CSheetView::OnCellCommand(UINT nID, int nCode, void* pExtra)
         OnFormatCells(nID == ID_FONT_DIALOG);
         return TRUE;
     }
-    if (rect.isEmpty() || nID == ID_BORDERS_COLOUR)
+    if (rect.isEmpty() || nID == ID_BORDER_COLOUR)
         return TRUE;
     if (nID >= ID_BOLD && nID <= ID_UNDERLINE) {
         // The top-left cell decides: its effect is turned the other way for the whole block.
@@ -99,9 +95,9 @@ BOOL CSheetView::OnCellCommand(UINT nID, int nCode, void* pExtra)
                 page->GetCellGrow(QPoint(c, r))->SetTextEffects(effects, bit, doc);
     } else if (nID >= ID_ALIGN_FIRST && nID <= ID_ALIGN_LAST) {
         page->SetAlign(rect, int(nID - ID_ALIGN_FIRST + 1));
-    } else if (nID == ID_FILL) {
+    } else if (nID == ID_FILL_COLOUR) {
         page->SetBkColor(rect, app->m_crFill, true);
-    } else if (nID == ID_TEXT) {
+    } else if (nID == ID_TEXT_COLOUR) {
         page->RecordForUndo(rect);
         for (int r = rect.top(); r <= rect.bottom(); ++r)
             for (int c = rect.left(); c <= rect.right(); ++c)

@@ -12,6 +12,7 @@
 #include "sheets/sheetfind.h"
 #include "sheets/sheetframe.h"
 #include "sheets/sheetold.h"
+#include "base/scripteditor/vbeditids.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -431,7 +432,7 @@ bool CSheetDoc::RunCommand(UINT id)
     case ID_FILE_SAVE: Save(); return true;
     case ID_SHEET_SCRIPT: OpenScriptEditor(false); return true;
     case ID_SHEET_GOTO_ERROR: OpenScriptEditor(true); return true;
-    case ID_SHEET_FROM_EDITOR: ReturnFromEditor(); return true;
+    case ID_VBEDIT_OWNER: ReturnFromEditor(); return true;
     case ID_SHEET_SAVE_COMPILED: SaveCompiledAs(); return true;
     case ID_FILE_CLOSE:
         // After the current command: closing asks the script and the user first.
@@ -452,10 +453,10 @@ bool CSheetDoc::RunCommand(UINT id)
 bool CSheetDoc::IsBookCommand(UINT id)
 {
     static constexpr UINT ids[] = {
-        ID_SHEET_LEAVE_EDIT, ID_SHEET_ENTER_EDIT,    ID_SHEET_HEADINGS, ID_SHEET_RUN,         ID_SHEET_SHOW_EDIT,
-        ID_SHEET_REQUERY,    ID_SHEET_AUTOFIT,       ID_SHEET_RECALC,   ID_SHEET_WHATTHIS,    ID_SHEET_RUN_HIDDEN,
-        ID_SHEET_RESTART,    ID_SHEET_RERUN,         ID_FILE_SAVE,      ID_FILE_SAVE_AS,      ID_SHEET_SCRIPT,
-        ID_SHEET_GOTO_ERROR, ID_SHEET_SAVE_COMPILED, ID_FILE_CLOSE,     ID_SHEET_FROM_EDITOR,
+        ID_SHEET_LEAVE_EDIT, ID_SHEET_ENTER_EDIT,    ID_SHEET_HEADINGS, ID_SHEET_RUN,      ID_SHEET_SHOW_EDIT,
+        ID_SHEET_REQUERY,    ID_SHEET_AUTOFIT,       ID_SHEET_RECALC,   ID_SHEET_WHATTHIS, ID_SHEET_RUN_HIDDEN,
+        ID_SHEET_RESTART,    ID_SHEET_RERUN,         ID_FILE_SAVE,      ID_FILE_SAVE_AS,   ID_SHEET_SCRIPT,
+        ID_SHEET_GOTO_ERROR, ID_SHEET_SAVE_COMPILED, ID_FILE_CLOSE,     ID_VBEDIT_OWNER,
     };
     return (id >= kUserButtonFirst && id <= kUserButtonLast)
            || std::find(std::begin(ids), std::end(ids), id) != std::end(ids);

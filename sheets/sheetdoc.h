@@ -49,9 +49,9 @@ enum : UINT {
     ID_PICTURE_INSERT = 34062,
     ID_PICTURE_DELETE = 34063,
     ID_PICTURE_PROPERTIES = 34064,
-    // The script editor's "run in document": back from the editor to the book.
-    ID_SHEET_FROM_EDITOR = 33255,
-    ID_FILE_CLOSE = 57602,
+    // The cell format dialog, and the same dialog opened on its font page.
+    ID_FORMAT_CELLS = 34034,
+    ID_FONT_DIALOG = 34053,
     // The class library's edit command that only the book handles (the shared edit, print and
     // save commands are in base/foundation/commandids.h).
     ID_EDIT_REPEAT = 57640,
@@ -79,7 +79,6 @@ enum : DISPID {
 
 // String resources of the library.
 enum : UINT {
-    IDS_SHEET_BADARG = 10000,
     IDS_SHEET_EMPTYNAME = 10200,
     IDS_SHEET_EDITONLY = 10201,
     IDS_SHEET_NAMEUSED = 10202,

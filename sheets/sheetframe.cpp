@@ -19,6 +19,7 @@
 #include "sheets/sheetsplitter.h"
 #include "sheets/sheetview.h"
 #include "sheets/userbuttons.h"
+#include "base/foundation/commandids.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -53,13 +54,10 @@ constexpr UINT ID_PAGE_HIDE = 34030;
 constexpr UINT ID_PAGE_ADD = 34031;
 constexpr UINT ID_PAGE_REMOVE = 34032;
 constexpr UINT ID_PAGE_RENAME = 34057;
-constexpr UINT ID_GO_BACK = 33290;
-constexpr UINT ID_GO_FORWARD = 33291;
 constexpr UINT IDR_SHEET_BARS = 8101; // the bars' popup menu
 constexpr UINT ID_BAR_RUN = 59416;
 constexpr UINT ID_BAR_EDIT = 59405;
 constexpr UINT ID_BAR_EDIT_ZOOM = 59417;
-constexpr UINT ID_BAR_FORMULA = 59403;
 constexpr UINT ID_POPUP_FIRST = 3000;
 constexpr UINT ID_POPUP_LAST = 3999;
 constexpr UINT IDR_FORMAT_BAR = 17040;
@@ -72,7 +70,6 @@ constexpr UINT ID_BUTTON_PROPERTIES = 34071;
 constexpr UINT ID_BUTTON_DELETE = 34072;
 constexpr UINT IDS_NEW_BUTTON = 34070;
 constexpr UINT ID_INDICATOR_SUM = 52205;
-constexpr UINT ID_INDICATOR_PERIOD = 52202;
 
 // The period pane of the status bar: a left or right click goes to the book.
 class PeriodPane : public QLabel {
@@ -608,7 +605,7 @@ QToolBar* CSheetFrame::BarOf(UINT id) const
     case ID_BAR_RUN: return m_toolBar;
     case ID_BAR_EDIT: return m_editBar;
     case ID_BAR_EDIT_ZOOM: return m_editZoomBar;
-    case ID_BAR_FORMULA: return m_formulaBar;
+    case ID_FORMULA_BAR: return m_formulaBar;
     case ID_BAR_FORMAT: return m_formatBar.bar();
     case ID_BAR_USER: return m_userBar;
     default: return nullptr;
@@ -689,11 +686,11 @@ BOOL CSheetFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra)
         case ID_PAGE_RENAME: RenameCurrentPage(); return TRUE;
         case ID_FORMULA_COMMIT: m_formulaBar->Commit(); return TRUE;
         case ID_FORMULA_CANCEL: m_formulaBar->Cancel(); return TRUE;
-        case ID_GO_BACK:
-        case ID_GO_FORWARD:
+        case ID_PANE_BACK:
+        case ID_PANE_FORWARD:
             // Navigation belongs to the main window.
             if (CWnd* main = AfxGetMainWnd())
-                main->PostMessage(WM_ZEM_HYPERLINK, nID == ID_GO_BACK ? HYPERLINK_BACK : HYPERLINK_FORWARD, 0);
+                main->PostMessage(WM_ZEM_HYPERLINK, nID == ID_PANE_BACK ? HYPERLINK_BACK : HYPERLINK_FORWARD, 0);
             return TRUE;
         default:
             // A script's popup menu: its item n tells the book.

@@ -13,12 +13,11 @@
 #include "sheets/page.h"
 #include "sheets/sheetdoc.h"
 #include "sheets/sheetview.h"
+#include "base/foundation/commandids.h"
 
 #include <QComboBox>
 
 namespace {
-
-constexpr UINT ID_PROPERTY_PANE = 33257;
 
 CCmdTarget* asTarget(CSheetDoc* doc)
 {

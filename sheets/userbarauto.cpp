@@ -5,6 +5,7 @@
 #include "sheets/page.h"
 #include "sheets/sheetdoc.h"
 #include "sheets/sheetframe.h"
+#include "base/foundation/commandids.h"
 
 #include <QToolBar>
 
@@ -91,12 +92,12 @@ IDispatch* CUserBarAuto::Item(const COleVariant& indexArg)
         for (const CUserButton& b : bar.Buttons())
             if (!tag.isEmpty() && bar.Shown(b).tag.compare(tag, Qt::CaseInsensitive) == 0)
                 return CUserButtonAuto::Make(m_pBook, b.id);
-        ThrowSheetError(IDS_SHEET_BADARG);
+        ThrowSheetError(IDS_INVALID_ARGUMENT);
     }
     COleVariant number;
     if (FAILED(VariantChangeType(&number, v, 0, VT_I4)) || number.lVal < 1
         || number.lVal > static_cast<LONG>(bar.Buttons().size()))
-        ThrowSheetError(IDS_SHEET_BADARG);
+        ThrowSheetError(IDS_INVALID_ARGUMENT);
     return CUserButtonAuto::Make(m_pBook, bar.Buttons()[size_t(number.lVal - 1)].id);
 }
 
@@ -178,7 +179,7 @@ const CUserButton& CUserButtonAuto::Shown() const
     const CUserButtonBar& bar = m_pBook->m_buttonBar;
     const CUserButton* button = bar.FindById(m_nId);
     if (!button)
-        ThrowSheetError(IDS_SHEET_BADARG);
+        ThrowSheetError(IDS_INVALID_ARGUMENT);
     return bar.Shown(*button);
 }
 

@@ -3,6 +3,7 @@
 #include "base/controls/tabsplitter.h"
 #include "base/ui/appdata.h"
 #include "platform/ui/resources.h"
+#include "base/foundation/commandids.h"
 
 #include <QDialog>
 #include <QHeaderView>
@@ -18,13 +19,13 @@ BEGIN_MESSAGE_MAP(CTabPagesDialog, CHCDialog)
 ON_COMMAND(ID_TAB_ADD, OnAdd)
 ON_COMMAND(ID_TAB_RENAME, OnRename)
 ON_COMMAND(ID_TAB_DELETE, OnDelete)
-ON_COMMAND(ID_TAB_UP, OnUp)
-ON_COMMAND(ID_TAB_DOWN, OnDown)
+ON_COMMAND(ID_LIST_UP, OnUp)
+ON_COMMAND(ID_LIST_DOWN, OnDown)
 ON_UPDATE_COMMAND_UI(ID_TAB_ADD, OnUpdateSelected)
 ON_UPDATE_COMMAND_UI(ID_TAB_RENAME, OnUpdateSelected)
 ON_UPDATE_COMMAND_UI(ID_TAB_DELETE, OnUpdateDelete)
-ON_UPDATE_COMMAND_UI(ID_TAB_UP, OnUpdateUp)
-ON_UPDATE_COMMAND_UI(ID_TAB_DOWN, OnUpdateDown)
+ON_UPDATE_COMMAND_UI(ID_LIST_UP, OnUpdateUp)
+ON_UPDATE_COMMAND_UI(ID_LIST_DOWN, OnUpdateDown)
 END_MESSAGE_MAP()
 
 CTabPagesDialog::CTabPagesDialog(CTabSplitter* splitter)
@@ -53,8 +54,8 @@ BOOL CTabPagesDialog::OnInitDialog()
     const std::pair<QKeySequence, UINT> keys[] = {{QKeySequence(Qt::Key_Insert), ID_TAB_ADD},
                                                   {QKeySequence(Qt::Key_F2), ID_TAB_RENAME},
                                                   {QKeySequence(Qt::Key_Delete), ID_TAB_DELETE},
-                                                  {QKeySequence(Qt::ALT | Qt::Key_Up), ID_TAB_UP},
-                                                  {QKeySequence(Qt::ALT | Qt::Key_Down), ID_TAB_DOWN}};
+                                                  {QKeySequence(Qt::ALT | Qt::Key_Up), ID_LIST_UP},
+                                                  {QKeySequence(Qt::ALT | Qt::Key_Down), ID_LIST_DOWN}};
     for (const auto& [key, cmd] : keys) {
         auto* shortcut = new QShortcut(key, l, nullptr, nullptr, Qt::WidgetShortcut);
         QObject::connect(shortcut, &QShortcut::activated, l, [this, cmd = cmd] {

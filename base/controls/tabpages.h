@@ -12,8 +12,6 @@ class QTreeWidgetItem;
 constexpr UINT ID_TAB_ADD = 33233;
 constexpr UINT ID_TAB_RENAME = 33234;
 constexpr UINT ID_TAB_DELETE = 33235;
-constexpr UINT ID_TAB_UP = 33236;
-constexpr UINT ID_TAB_DOWN = 33237;
 
 enum : UINT {
     IDD_TAB_PAGES = 5505,

@@ -12,6 +12,9 @@ enum : UINT {
     ID_LIST_ADD = 30110,
     ID_LIST_CHANGE = 30111,
     ID_LIST_DELETE = 30112,
+    // Move the selected item one place up or down in its list (the order is kept).
+    ID_LIST_UP = 33236,
+    ID_LIST_DOWN = 33237,
     ID_PROPERTIES = 33014,
     // Reads again what the window shows; posted to the main window when the book's data changed.
     ID_REFRESH = 33117,
@@ -25,6 +28,7 @@ enum : UINT {
     ID_EDIT_UNDO = 57643,
     ID_EDIT_REDO = 57644,
     // The file commands of a window that keeps or prints its own document.
+    ID_FILE_CLOSE = 57602,
     ID_FILE_SAVE = 57603,
     ID_FILE_SAVE_AS = 57604,
     ID_FILE_PRINT = 57607,
@@ -34,9 +38,20 @@ enum : UINT {
     // the size of the selection.
     ID_INDICATOR_DESIGN_POS = 52200,
     ID_INDICATOR_DESIGN_SIZE = 52201,
+    // The script help of the script editor and of a window that runs scripts.
+    ID_SCRIPT_HELP = 33254,
+    // Shows or hides the property pane of the window that has one.
+    ID_PROPERTY_PANE = 33257,
+    // The status bar's pane that shows the work period.
+    ID_INDICATOR_PERIOD = 52202,
 };
 
 // Strings that windows of every library share.
 enum : UINT {
     IDS_SAVE_CHANGES_TO = 45806, // "Save changes to %1?": a window closing its changed document
+    IDS_INVALID_ARGUMENT = 10000, // an automation argument outside its range
+    // The find of a list or grid by a sum or a text.
+    IDS_ENTER_SUM = 28085,
+    IDS_SUM_NOT_FOUND = 28086,
+    IDS_TEXT_NOT_FOUND = 28087,
 };

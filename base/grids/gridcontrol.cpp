@@ -5,6 +5,7 @@
 #include "base/ui/appdata.h"
 #include "platform/core/oleexception.h"
 #include "platform/ui/modal.h"
+#include "base/foundation/commandids.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -956,7 +957,6 @@ std::optional<QPoint> CGridControl::FindCell(QPoint from, bool upward, const std
 bool CGridControl::FindAndShow(QPoint& findPos, bool bySum, bool upward, QWidget* bar,
                                const std::function<bool(QPoint)>& matches)
 {
-    constexpr UINT IDS_SUM_NOT_FOUND = 28086, IDS_TEXT_NOT_FOUND = 28087;
     if (m_sizeGrid.cx <= 0 || m_sizeGrid.cy <= 0)
         return false;
     if (bySum)

@@ -17,7 +17,6 @@ enum : UINT {
     ID_VBEDIT_UNINDENT = 33251,
     ID_VBEDIT_COMMENT = 33252,
     ID_VBEDIT_UNCOMMENT = 33253,
-    ID_VBEDIT_SCRIPT_HELP = 33254, // F1: help on the word at the caret
     ID_VBEDIT_OWNER = 33255,
     ID_VBEDIT_BROWSER = 33258,
     ID_VBEDIT_OBJECTS = 33259,
@@ -38,7 +37,6 @@ enum : UINT {
 
     IDS_VBEDIT_POSITION = 52203, // the position pane: %1 line, %2 column
     IDS_VBEDIT_OVERTYPE = 59140, // the overtype pane's text
-    IDS_VBEDIT_GENERAL_ERROR = 45002, // "Общая ошибка VBScript."
     IDS_VBEDIT_COMPILED = 45003, // "Невозможно просмотреть скомпилированный файл"
     IDS_VBEDIT_REVERT = 45100, // "Программа была изменена. \nВернуться к ..."
     IDS_VBEDIT_SAVE_CHANGES = 45101, // "Программа была изменена. Сохранить изменения?"

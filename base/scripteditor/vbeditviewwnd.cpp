@@ -11,6 +11,8 @@
 #include "base/ui/lookfeel.h"
 #include "platform/ui/helpkey.h"
 #include "platform/ui/modal.h"
+#include "base/script/scriptrunner.h"
+#include "base/foundation/commandids.h"
 
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -61,7 +63,7 @@ ON_COMMAND(ID_EDIT_UNDO, OnUndo)
 ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateUndo)
 ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, OnUpdateSave)
 ON_COMMAND(ID_FILE_PRINT, OnPrint)
-ON_COMMAND(ID_VBEDIT_SCRIPT_HELP, OnScriptHelp)
+ON_COMMAND(ID_SCRIPT_HELP, OnScriptHelp)
 ON_COMMAND(ID_FILE_PRINT_DIRECT, OnPrint)
 ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnPrintPreview)
 ON_UPDATE_COMMAND_UI(ID_VBEDIT_POSITION, OnUpdatePosition)
@@ -211,7 +213,7 @@ void CVBEditViewWnd::OnRun()
     run.SetPathName(context, FALSE);
     run.SetTitle(QStringLiteral("Module"));
     if (FAILED(run.CreateNoNameScriptInterfaces()) || FAILED(run.CreateDebugDocHelper())) {
-        AfxMessageBox(IDS_VBEDIT_GENERAL_ERROR, MB_OK | MB_ICONERROR);
+        AfxMessageBox(IDS_SCRIPT_GENERAL_ERROR, MB_OK | MB_ICONERROR);
         return;
     }
     run.RunScript(edit->Text(), context); // errors went to the error dialog

@@ -8,6 +8,7 @@
 #include "base/ui/snapmanager.h"
 #include "platform/ui/logfont.h"
 #include "platform/ui/propsheet.h"
+#include "platform/ui/wintypes.h"
 
 #include <QSize>
 #include <QString>
@@ -18,7 +19,6 @@ class QSizeGrip;
 class QMenu;
 
 constexpr int IDC_BOLD_CAPTION = 0xFFFE;
-constexpr UINT IDS_CLOSE = 22231;
 
 // The shared behaviour of dialogs and pages: help, colours, tool tips and popup updates.
 class CHCDialogSupport {

@@ -6,10 +6,10 @@
 
 #include "base/ui/hcdialog.h"
 #include "platform/ui/docview.h"
+#include "base/foundation/commandids.h"
 
 class QTreeWidget;
 
-constexpr UINT ID_SCRIPT_HELP = 33254;
 constexpr int IDC_WINDOW_LIST = 11000;
 constexpr int IDC_ACTIVATE_WINDOW = 11039;
 

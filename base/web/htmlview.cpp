@@ -5,6 +5,7 @@
 #include "base/web/helppages.h"
 #include "base/web/webpage.h"
 #include "platform/core/context.h"
+#include "base/foundation/commandids.h"
 
 #include <QFrame>
 #include <QMainWindow>
@@ -59,7 +60,7 @@ ON_COMMAND(ID_HTML_BACK, OnBack)
 ON_COMMAND(ID_HTML_FORWARD, OnForward)
 ON_COMMAND(ID_HTML_REFRESH, OnRefresh)
 ON_COMMAND(ID_HTML_STOP, OnStop)
-ON_COMMAND(ID_HTML_PRINT, OnPrint)
+ON_COMMAND(ID_FILE_PRINT, OnPrint)
 ON_UPDATE_COMMAND_UI(ID_HTML_BACK, OnUpdateBack)
 ON_UPDATE_COMMAND_UI(ID_HTML_FORWARD, OnUpdateForward)
 END_MESSAGE_MAP()

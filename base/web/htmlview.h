@@ -19,7 +19,6 @@ enum : UINT {
     ID_HTML_BACK = 33271,
     ID_HTML_FORWARD = 33272,
     ID_HTML_STOP = 33273,
-    ID_HTML_PRINT = 57607,
 };
 
 // Message WM_ZEM_GETOBJECT to the main window: GETOBJECT_REQUEST and the address of this record;

@@ -41,11 +41,10 @@ enum : UINT {
     ID_DESIGN_LAYOUT_BAR = 36120,
     ID_DESIGN_GOTO_ERROR = 36121,
     // The script editor's "run in document": the frame comes to the top and the dialog runs.
-    ID_DESIGN_RUN_FROM_EDITOR = 33255,
 
-    // The main window's property pane: the command that shows or hides it (whether it is
-    // visible: WM_ZEM_FLOATSTATE with FLOAT_PROPERTY_PANE).
-    ID_VIEW_PROPERTY_PANE = 33257,
+    // The main window's property pane is shown or hidden by ID_PROPERTY_PANE
+    // (base/foundation/commandids.h); whether it is visible: WM_ZEM_FLOATSTATE with
+    // FLOAT_PROPERTY_PANE.
 
     // Status-bar panes of the designer's frame: ID_INDICATOR_DESIGN_POS and _SIZE (commandids.h).
 

@@ -17,6 +17,7 @@
 #include "platform/core/contexthook.h"
 #include "platform/ui/logfont.h"
 #include "platform/ui/modal.h"
+#include "base/scripteditor/vbeditids.h"
 
 #include <QFileInfo>
 #include <QMainWindow>
@@ -48,7 +49,7 @@ CVBEditDoc* boundEditor(CDocument* pointer, const CDialogDoc* doc)
 
 BEGIN_MESSAGE_MAP(CDialogDoc, CScriptDocument)
 ON_COMMAND(ID_DESIGN_TEST_RUN, OnTestRun)
-ON_COMMAND(ID_DESIGN_RUN_FROM_EDITOR, OnRunFromEditor)
+ON_COMMAND(ID_VBEDIT_OWNER, OnRunFromEditor)
 ON_COMMAND(ID_DESIGN_GOTO_ERROR, OnGotoError)
 ON_COMMAND(ID_DESIGN_FONT, OnChooseFont)
 ON_COMMAND(ID_DESIGN_SHOW_GRID, OnToggleGrid)

@@ -8,6 +8,7 @@
 #include "dialogs/designer/designerids.h"
 #include "dialogs/designer/itemclipboard.h"
 #include "dialogs/dialogdoc.h"
+#include "base/foundation/commandids.h"
 
 #include <QComboBox>
 
@@ -40,8 +41,8 @@ ON_UPDATE_COMMAND_UI(ID_DESIGN_SIZE_TO_CONTENT, OnUpdateSizeToContent)
 ON_COMMAND(ID_DESIGN_SELECT_PAGE_ITEMS, OnSelectPageItems)
 ON_COMMAND_RANGE(ID_DESIGN_TOOL_FIRST, ID_DESIGN_TOOL_LAST, OnTool)
 ON_UPDATE_COMMAND_UI_RANGE(ID_DESIGN_TOOL_FIRST, ID_DESIGN_TOOL_LAST, OnUpdateTool)
-ON_COMMAND(ID_VIEW_PROPERTY_PANE, OnPropertyPane)
-ON_UPDATE_COMMAND_UI(ID_VIEW_PROPERTY_PANE, OnUpdatePropertyPane)
+ON_COMMAND(ID_PROPERTY_PANE, OnPropertyPane)
+ON_UPDATE_COMMAND_UI(ID_PROPERTY_PANE, OnUpdatePropertyPane)
 ON_COMMAND(ID_EDIT_CLEAR, OnClear)
 ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR, OnUpdateEditSelection)
 ON_COMMAND(ID_EDIT_COPY, OnCopy)
@@ -291,7 +292,7 @@ void CDialogView::OnTool(UINT id)
 void CDialogView::OnPropertyPane()
 {
     if (CWnd* main = AfxGetMainWnd())
-        main->SendMessage(WM_COMMAND, ID_VIEW_PROPERTY_PANE);
+        main->SendMessage(WM_COMMAND, ID_PROPERTY_PANE);
 }
 
 // ---- command states ----

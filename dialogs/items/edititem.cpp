@@ -9,6 +9,7 @@
 #include "platform/core/datetime.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/wnd.h"
+#include "base/foundation/commandids.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -267,7 +268,7 @@ void CDlgEdit::RefuseText()
     // The value stays as it was and nothing is bound; the user gets the box back to type again.
     clearWindowModified();
     RefreshShownText();
-    AfxMessageBox(DialogString(IDS_DLG_ENTER_SUM), MB_OK | MB_ICONWARNING, IDS_DLG_ENTER_SUM);
+    AfxMessageBox(DialogString(IDS_ENTER_SUM), MB_OK | MB_ICONWARNING, IDS_ENTER_SUM);
     QPointer<QWidget> window = m_hWnd;
     QTimer::singleShot(0, window, [window] {
         if (window && window->isVisible())

@@ -18,6 +18,7 @@
 #include "dialogs/items/buttonitems.h"
 #include "dialogs/items/edititem.h"
 #include "dialogs/items/staticitems.h"
+#include "base/scripteditor/vbeditids.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -627,7 +628,7 @@ TEST_F(DesignerTest, RunInDocumentFromTheScriptEditor)
         caption = modal->windowTitle();
         modal->done(IDCANCEL);
     });
-    ASSERT_TRUE(PressEditorButton(editor, ID_DESIGN_RUN_FROM_EDITOR));
+    ASSERT_TRUE(PressEditorButton(editor, ID_VBEDIT_OWNER));
     EXPECT_EQ(caption, QStringLiteral("запуск из редактора"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ui/docview.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/wintypes.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -9,8 +10,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-constexpr UINT IDS_CLOSE_CAPTION = 22231;
 
 namespace {
 const char* kCtrlId = "zemCtrlId";
@@ -370,7 +369,7 @@ void CPropertySheet::CancelToClose()
         ok->hide();
     }
     if (QPushButton* cancel = button(IDCANCEL)) {
-        QString text = AfxLoadString(IDS_CLOSE_CAPTION);
+        QString text = AfxLoadString(IDS_CLOSE);
         if (!text.isEmpty())
             cancel->setText(text);
         cancel->setDefault(true);

@@ -116,6 +116,7 @@ constexpr UINT ID_HELP = 57670;
 constexpr UINT ID_HELP_FINDER = 57667;
 constexpr UINT ID_DEFAULT_HELP = 57671;
 constexpr UINT AFX_IDS_IDLEMESSAGE = 57345;
+constexpr UINT IDS_CLOSE = 22231; // the caption of Cancel once a change cannot be undone
 constexpr UINT AFX_IDW_STATUS_BAR = 0xE801;
 
 // String ids of the language library that the platform's own windows and checks show.

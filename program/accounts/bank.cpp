@@ -7,13 +7,12 @@
 #include "program/accounts/changerights.h"
 #include "program/accounts/refcache.h"
 #include "program/shell/automationerrors.h"
+#include "program/shell/ids.h"
 
 namespace {
 
 constexpr GUID IID_IBank{0xb825ead5, 0x8f0b, 0x11d3, {0xa0, 0xf4, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 constexpr GUID IID_IBankAccount{0xabd2a9c5, 0x24bb, 0x11d4, {0xa1, 0xef, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
-
-enum : UINT { IDS_BANK_CODE_EMPTY = 29108, IDS_BANK_NAME_EMPTY = 29109 };
 
 CRefCache<CBank>& cache()
 {

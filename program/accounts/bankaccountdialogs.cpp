@@ -14,6 +14,7 @@
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/ids.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -25,10 +26,7 @@ namespace {
 enum : UINT {
     IDS_BANK_ACCOUNT_COLUMNS = 22228,
     IDS_BANK_NOT_FOUND = 28519,
-    IDS_ACCOUNT_NOT_FOUND = 28508,
     IDS_DELETE_BANK_ACCOUNT = 28222,
-    ID_UP = 33236,
-    ID_DOWN = 33237,
 };
 constexpr int kAccountImage = 53; // + 0 national currency, 1 other currency, 2 not in use
 
@@ -209,8 +207,8 @@ BEGIN_MESSAGE_MAP(CSelectBankAccDialog, CRefListDialog)
 ON_BN_CLICKED(ID_LIST_ADD, OnNew)
 ON_BN_CLICKED(ID_LIST_CHANGE, OnEdit)
 ON_BN_CLICKED(ID_LIST_DELETE, OnDelete)
-ON_BN_CLICKED(ID_UP, OnUp)
-ON_BN_CLICKED(ID_DOWN, OnDown)
+ON_BN_CLICKED(ID_LIST_UP, OnUp)
+ON_BN_CLICKED(ID_LIST_DOWN, OnDown)
 END_MESSAGE_MAP()
 
 // ---- an agent's accounts in a list ----------------------------------------------------------------
@@ -330,8 +328,8 @@ void CSelectBankAccDialog::UpdateControls()
     const int row = reflist::SelectedRow(list());
     const int count = list()->topLevelItemCount();
     EnableControls({IDOK, ID_LIST_CHANGE, ID_LIST_DELETE}, row >= 0);
-    EnableControls({ID_UP}, row > 0);
-    EnableControls({ID_DOWN}, row >= 0 && row + 1 < count);
+    EnableControls({ID_LIST_UP}, row > 0);
+    EnableControls({ID_LIST_DOWN}, row >= 0 && row + 1 < count);
 }
 
 void CSelectBankAccDialog::OnOK()

@@ -11,6 +11,7 @@
 #include "program/accounts/bankcollections.h"
 #include "program/accounts/changerights.h"
 #include "program/shell/workarea.h"
+#include "program/shell/ids.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -23,8 +24,6 @@
 namespace {
 
 enum : UINT {
-    IDS_BANK_CODE_EMPTY = 29108,
-    IDS_BANK_NAME_EMPTY = 29109,
     IDS_DELETE_BANK = 28039,
 };
 constexpr long kBankKind = 24; // the element kind of a bank in the script events

@@ -29,9 +29,6 @@ enum : UINT {
     ID_NEW_CURRENCY = 30103,
     ID_EDIT_CURRENCY = 30104,
     ID_DELETE_CURRENCY = 30105,
-    ID_ADD_RATE = 30106,
-    ID_EDIT_RATE = 30107,
-    ID_DELETE_RATE = 30108,
     ID_RATE_KINDS = 3151,
 };
 constexpr int kBaseImage = 19;

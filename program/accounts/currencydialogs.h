@@ -20,6 +20,10 @@ class QComboBox;
 enum : UINT {
     IDD_RATES = 453,
     IDD_CURRENCIES = 555,
+    // The rate buttons of the rate history and of the currencies dialog.
+    ID_ADD_RATE = 30106,
+    ID_EDIT_RATE = 30107,
+    ID_DELETE_RATE = 30108,
     // The rate side of both the rate history and the currencies dialog (CRateSide).
     IDC_RATE_SIDE_KIND = 1031,
     IDC_RATE_SIDE_PERIOD = 11098,

@@ -22,17 +22,11 @@
 namespace {
 
 enum : UINT {
-    IDS_RATE_KIND_COLUMNS = 22221,
     IDS_RATE_COLUMNS = 22225,
     IDS_RATE_PERIODS = 22280,
-    IDS_RATE_DATE_INVALID = 28014,
-    IDS_RATE_VALUE_INVALID = 28015,
     IDS_RATE_KIND_NAME_EMPTY = 28017,
     IDS_DELETE_RATE_KIND = 28018,
     IDS_DEFAULT_KIND_STAYS = 28084,
-    ID_ADD = 30106,
-    ID_EDIT = 30107,
-    ID_DELETE = 30108,
 };
 constexpr int kRateImage = 21;
 constexpr int kDefaultKindImage = 33;
@@ -75,13 +69,13 @@ void CRateDialog::OnOK()
     m_dateCombo->KillFocusDate();
     const COleDateTime date = m_dateCombo->GetDate();
     if (date.GetStatus() != COleDateTime::valid) {
-        AfxMessageBox(IDS_RATE_DATE_INVALID, MB_OK | MB_ICONWARNING);
+        AfxMessageBox(IDS_ENTER_DATE, MB_OK | MB_ICONWARNING);
         return;
     }
     const QString text = GetDlgItemText(IDC_RATE_VALUE).trimmed();
     const COleCurrency rate = text.isEmpty() ? COleCurrency() : CCrcPattern::ParseCurrency(text);
     if (text.isEmpty() || rate.GetStatus() != COleCurrency::valid) {
-        AfxMessageBox(IDS_RATE_VALUE_INVALID, MB_OK | MB_ICONWARNING);
+        AfxMessageBox(IDS_ENTER_PRICE, MB_OK | MB_ICONWARNING);
         return;
     }
     m_date = date;
@@ -226,9 +220,9 @@ void CRateSide::Delete()
 // ---- the rate history of a currency ---------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CRatesDialog, CHCDialog)
-ON_BN_CLICKED(ID_ADD, OnAdd)
-ON_BN_CLICKED(ID_EDIT, OnEdit)
-ON_BN_CLICKED(ID_DELETE, OnDelete)
+ON_BN_CLICKED(ID_ADD_RATE, OnAdd)
+ON_BN_CLICKED(ID_EDIT_RATE, OnEdit)
+ON_BN_CLICKED(ID_DELETE_RATE, OnDelete)
 ON_NOTIFY(LVN_ITEMCHANGED, IDC_RATE_SIDE_LIST, updateControls)
 ON_CBN_SELCHANGE(IDC_RATE_SIDE_KIND, OnFilter)
 ON_CBN_SELCHANGE(IDC_RATE_SIDE_PERIOD, OnFilter)
@@ -268,7 +262,7 @@ BOOL CRatesDialog::OnInitDialog()
 void CRatesDialog::updateControls()
 {
     const bool selected = m_rates.SelectedRate() != 0;
-    for (int id : {int(ID_EDIT), int(ID_DELETE), int(IDOK)})
+    for (int id : {int(ID_EDIT_RATE), int(ID_DELETE_RATE), int(IDOK)})
         if (CWnd* w = GetDlgItem(id))
             w->EnableWindow(selected);
 }
@@ -334,9 +328,9 @@ void CRateSingleDialog::OnOK()
 // ---- the rate kinds ---------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CRateSetupDialog, CRefListDialog)
-ON_BN_CLICKED(ID_ADD, OnNew)
-ON_BN_CLICKED(ID_EDIT, OnEdit)
-ON_BN_CLICKED(ID_DELETE, OnDelete)
+ON_BN_CLICKED(ID_ADD_RATE, OnNew)
+ON_BN_CLICKED(ID_EDIT_RATE, OnEdit)
+ON_BN_CLICKED(ID_DELETE_RATE, OnDelete)
 END_MESSAGE_MAP()
 
 namespace {
@@ -376,7 +370,7 @@ BOOL CRateSetupDialog::OnInitDialog()
 
 void CRateSetupDialog::UpdateControls()
 {
-    EnableControls({ID_EDIT, ID_DELETE}, reflist::SelectedRow(list()) >= 0);
+    EnableControls({ID_EDIT_RATE, ID_DELETE_RATE}, reflist::SelectedRow(list()) >= 0);
 }
 
 void CRateSetupDialog::changed()

@@ -17,7 +17,7 @@
 
 namespace {
 
-enum : UINT { IDS_NO_CHART = 22202, IDI_ACCOUNT_ADD = 763, IDI_ACCOUNT_REMOVE = 764 };
+enum : UINT { IDI_ACCOUNT_ADD = 763, IDI_ACCOUNT_REMOVE = 764 };
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kLoadedRole = Qt::UserRole + 1;
 constexpr int kChartImage = 77;
@@ -146,7 +146,8 @@ BOOL CSelectAccountsDlg::OnInitDialog()
 
     QTreeWidget* c = chart();
     m_root = new QTreeWidgetItem(c);
-    m_root->setText(0, m_nPlanID ? CElementRegistry::GetAccountNode(m_nPlanID)->GetLabel() : AfxLoadString(IDS_NO_CHART));
+    m_root->setText(0, m_nPlanID ? CElementRegistry::GetAccountNode(m_nPlanID)->GetLabel()
+                                 : AfxLoadString(IDS_KIND_ACCOUNTS));
     m_root->setIcon(0, extGetAppData()->GetTreeImageList().ExtractIcon(kChartImage));
     m_root->setData(0, kIdRole, qlonglong(0));
     fillLevel(m_root);

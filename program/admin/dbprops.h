@@ -10,6 +10,7 @@
 #include "platform/core/datetime.h"
 #include "program/items/factlist.h"
 #include "program/items/paramlist.h"
+#include "program/shell/ids.h"
 
 #include <QHash>
 

@@ -11,6 +11,8 @@
 #include "program/shell/mainframe.h"
 #include "program/shell/workarea.h"
 #include "program/shell/node.h"
+#include "base/foundation/commandids.h"
+#include "program/shell/ids.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -65,7 +67,7 @@ BEGIN_MESSAGE_MAP(CMenuActionsDlg, CHCDialog)
 ON_BN_CLICKED(ID_LIST_ADD, OnNew)
 ON_BN_CLICKED(ID_LIST_CHANGE, OnEdit)
 ON_BN_CLICKED(ID_LIST_DELETE, OnDelete)
-ON_COMMAND_RANGE(ID_ACTION_UP, ID_ACTION_DOWN, OnMove)
+ON_COMMAND_RANGE(ID_LIST_UP, ID_LIST_DOWN, OnMove)
 ON_COMMAND_RANGE(ID_ACTION_LEFT, ID_ACTION_RIGHT, OnLevel)
 ON_BN_CLICKED(ID_ACTION_CHECK_MENU, OnCheckMenu)
 ON_NOTIFY(LVN_ITEMCHANGED, IDC_MENU_ACTIONS_LIST, OnSelection)
@@ -126,8 +128,8 @@ void CMenuActionsDlg::UpdateButtons()
     const long level = row < 0 ? 0 : list()->topLevelItem(row)->data(ColName, kLevelRole).toInt();
     const std::pair<UINT, bool> states[] = {{ID_LIST_CHANGE, id(row) != 0},
                                             {ID_LIST_DELETE, row >= 0},
-                                            {ID_ACTION_UP, row > 0},
-                                            {ID_ACTION_DOWN, row >= 0 && row < count - 1},
+                                            {ID_LIST_UP, row > 0},
+                                            {ID_LIST_DOWN, row >= 0 && row < count - 1},
                                             {ID_ACTION_LEFT, row >= 0 && level > 0},
                                             {ID_ACTION_RIGHT, row >= 0}};
     for (auto [cmd, on] : states)
@@ -210,7 +212,7 @@ void CMenuActionsDlg::OnDelete()
 void CMenuActionsDlg::OnMove(UINT id)
 {
     const int row = selected();
-    const int other = id == ID_ACTION_UP ? row - 1 : row + 1;
+    const int other = id == ID_LIST_UP ? row - 1 : row + 1;
     QTreeWidget* l = list();
     if (row < 0 || other < 0 || other >= l->topLevelItemCount())
         return;
@@ -264,7 +266,7 @@ void CMenuActionsDlg::OnCheckMenu()
         QWidget* button = GetDlgItemWidget(ID_ACTION_CHECK_MENU);
         menu.Track(this, button ? button->mapToGlobal(QPoint(0, button->height() + 1)) : QPoint(-1, -1));
     } catch (const CBMenu::Error&) {
-        AfxMessageBox(AfxLoadString(IDS_MENU_ERROR_TEXT), MB_OK | MB_ICONERROR);
+        AfxMessageBox(AfxLoadString(IDS_MENU_ERROR), MB_OK | MB_ICONERROR);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/foundation/commandids.h"
 #include "base/ui/hcdialog.h"
+#include "program/shell/ids.h"
 
 class QTreeWidget;
 
@@ -16,8 +17,6 @@ enum : UINT {
     IDC_MENU_ACTION_BROWSE = 1051,
     IDD_MY_COMPANY = 494,
     IDC_MY_COMPANY_LIST = 11000,
-    ID_ACTION_UP = 33236,
-    ID_ACTION_DOWN = 33237,
     ID_ACTION_LEFT = 31064,
     ID_ACTION_RIGHT = 31065,
     ID_ACTION_CHECK_MENU = 31066,
@@ -25,7 +24,6 @@ enum : UINT {
     IDS_ACTION_COLUMNS = 23107,
     IDS_MY_COMPANY_COLUMN = 23108,
     IDS_DELETE_ELEMENT = 28265,
-    IDS_MENU_ERROR_TEXT = 28083,
 };
 
 class CMenuActionItemDialog : public CHCDialog {

@@ -2,13 +2,13 @@
 // The property sheet of a binder or of a group of binders: name, tag and memo.
 
 #include "program/items/elementsheet.h"
+#include "program/shell/ids.h"
 
 enum : UINT {
     IDD_BINDER_ITEM_PP = 506,
     IDD_BINDER_GROUP_PP = 507,
     IDS_BINDER_GROUP_SHEET = 22019,
     IDS_BINDER_SHEET = 22020,
-    IDS_BINDER_NOT_FOUND = 28507,
 };
 
 class CBinderPP : public CElementPage {

@@ -35,10 +35,7 @@
 namespace {
 
 enum : UINT {
-    IDS_CONFIRM_FROM_FAVORITES = 22802,
-    IDS_CONFIRM_EMPTY_TRASH = 28011,
     IDS_CONFIRM_TO_TRASH = 28029,
-    IDS_CONFIRM_DELETE_FOR_GOOD = 28030,
     IDS_CONFIRM_MOVE = 28041,
     IDS_CONFIRM_COPY = 28042,
     IDS_CONFIRM_DELETE_NO_RETURN = 28100,
@@ -156,8 +153,8 @@ void CDocListCtrl::OnDelete()
     }
     const bool ctrl = QApplication::keyboardModifiers() & Qt::ControlModifier;
     const bool forGood = ctrl || IsTrashView();
-    const UINT question = ctrl            ? IDS_CONFIRM_DELETE_NO_RETURN
-                          : IsTrashView() ? IDS_CONFIRM_DELETE_FOR_GOOD
+    const UINT question = ctrl            ? UINT(IDS_CONFIRM_DELETE_NO_RETURN)
+                          : IsTrashView() ? UINT(IDS_CONFIRM_DELETE_FOR_GOOD)
                                           : IDS_CONFIRM_TO_TRASH;
     if (!canDelete(ids) || !confirm(question))
         return;

@@ -9,13 +9,13 @@
 #include "platform/ui/wnd.h"
 #include "program/workview/complistctrl.h"
 #include "program/workview/tabview.h"
+#include "program/shell/ids.h"
 
 class COperation;
 
 // The document list's commands.
 enum : UINT {
     ID_DOC_OPEN = 30958,
-    ID_DOC_EDIT = 30965,
     ID_DOC_NEW_WIZARD = 30987,
     ID_DOC_NEW_OPERATION = 30988,
     ID_DOC_NEW_FROM_TEMPLATE = 30989,
@@ -23,8 +23,14 @@ enum : UINT {
     ID_DOC_LINK_MAP = 30997,
     ID_DOC_EMPTY_TRASH = 31044,
     ID_DOC_BINDERS = 31058,
-    ID_DOC_RENAME = 33013,
     ID_DOC_TO_FAVORITES = 33350,
+};
+
+// The questions of the document lists, the journal's among them.
+enum : UINT {
+    IDS_CONFIRM_FROM_FAVORITES = 22802,
+    IDS_CONFIRM_EMPTY_TRASH = 28011,
+    IDS_CONFIRM_DELETE_FOR_GOOD = 28030,
 };
 
 class CDocListCtrl : public CComListCtrl, public CWnd {
@@ -78,7 +84,7 @@ public:
 
     // Whether the database grants editing of documents in lists (cut, paste).
     static bool CanEditItems();
-    bool IsTrashView() const { return m_view == 30812; }
+    bool IsTrashView() const { return m_view == ID_VIEW_TRASH; }
 
 protected:
     void OpenItem(quint32 key) override;

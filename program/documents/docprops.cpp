@@ -17,6 +17,7 @@
 #include "program/operations/operationcache.h"
 #include "program/operations/states.h"
 #include "program/shell/node.h"
+#include "data/session/messages.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ bool ShowDocumentProperties(long id)
     info.ID = id;
     switch (info.DB_Load()) {
     case LoadResultLoaded: break;
-    case LoadResultNoRow: AfxMessageBox(IDS_ELEMENT_NOT_FOUND, MB_OK | MB_ICONWARNING); return false;
+    case LoadResultNoRow: AfxMessageBox(IDS_DB_ELEMENT_NOT_FOUND, MB_OK | MB_ICONWARNING); return false;
     default: return false; // the data-access layer has said why
     }
 

@@ -4,6 +4,7 @@
 // document's state and its folder's rights; a page that may not be changed only shows.
 
 #include "base/ui/hcdialog.h"
+#include "program/shell/ids.h"
 
 enum : UINT {
     IDD_DOCUMENT_PAGE = 508,
@@ -13,8 +14,6 @@ enum : UINT {
     IDC_DOCUMENT_STATE = 1084,
     IDC_DOCUMENT_CODE = 1085,
     IDS_DOCUMENT_CAPTION = 22024, // "... %1" with the document id
-    IDS_READ_ONLY_SUFFIX = 22004, // " (только чтение)"
-    IDS_ELEMENT_NOT_FOUND = 28537,
 };
 
 class CDocumentPP1 : public CHCPropertyPage {

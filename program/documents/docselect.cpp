@@ -45,9 +45,9 @@ DOC_SELECT_PARAMS::DOC_SELECT_PARAMS()
 
 BEGIN_MESSAGE_MAP(CDocSelectDlg, CHCDialog)
 ON_MESSAGE(WM_ZEM_SELECTPATH, OnSelectPathMessage)
-ON_BN_CLICKED(ID_DOCSEL_PERIOD, OnPeriod)
-ON_BN_CLICKED(ID_DOCSEL_FIND, OnFind)
-ON_BN_CLICKED(ID_DOCSEL_FOLDERS, OnFolders)
+ON_BN_CLICKED(ID_BROWSE_PERIOD, OnPeriod)
+ON_BN_CLICKED(ID_FIND_DOCUMENTS, OnFind)
+ON_BN_CLICKED(ID_VIEW_FOLDERS, OnFolders)
 ON_CBN_SELCHANGE(IDC_DOCSEL_KIND, OnKindChanged)
 END_MESSAGE_MAP()
 
@@ -62,9 +62,9 @@ void CDocSelectDlg::OnAddSnapControls()
 {
     AddSnap(IDOK, SNAP_RIGHT | SNAP_BOTTOM);
     AddSnap(IDCANCEL, SNAP_RIGHT | SNAP_BOTTOM);
-    AddSnap(ID_DOCSEL_PERIOD, SNAP_RIGHT | SNAP_TOP);
-    AddSnap(ID_DOCSEL_FIND, SNAP_RIGHT | SNAP_TOP);
-    AddSnap(ID_DOCSEL_FOLDERS, SNAP_RIGHT | SNAP_TOP);
+    AddSnap(ID_BROWSE_PERIOD, SNAP_RIGHT | SNAP_TOP);
+    AddSnap(ID_FIND_DOCUMENTS, SNAP_RIGHT | SNAP_TOP);
+    AddSnap(ID_VIEW_FOLDERS, SNAP_RIGHT | SNAP_TOP);
     AddSnap(IDC_DOCSEL_LIST, SNAP_LEFT | SNAP_TOP | SNAP_RIGHT | SNAP_BOTTOM);
     AddSnap(IDC_DOCSEL_TREE, SNAP_LEFT | SNAP_TOP | SNAP_BOTTOM);
 }
@@ -96,7 +96,7 @@ BOOL CDocSelectDlg::OnInitDialog()
     docs->setFont(extGetAppData()->GetUIFont());
     docs->setRootIsDecorated(false);
     docs->setAllColumnsShowFocus(true);
-    docs->setHeaderLabels(CResources::LoadString(IDS_DOCSEL_COLUMNS).split(QLatin1Char('|')).mid(0, 4));
+    docs->setHeaderLabels(CResources::LoadString(IDS_DOCUMENT_COLUMNS).split(QLatin1Char('|')).mid(0, 4));
     docs->header()->setDefaultAlignment(Qt::AlignLeft);
     QObject::connect(docs, &QTreeWidget::currentItemChanged, docs, [this] { updateOk(); });
     QObject::connect(docs, &QTreeWidget::itemDoubleClicked, docs, [this] { OnOK(); });

@@ -6,6 +6,7 @@
 #include "base/ui/hcdialog.h"
 #include "data/session/conventions.h"
 #include "outside/cmlib/period.h"
+#include "program/shell/ids.h"
 
 #include <memory>
 
@@ -19,10 +20,6 @@ enum : UINT {
     IDC_DOCSEL_PERIOD = 11001,
     IDC_DOCSEL_LIST = 11000,
     IDC_DOCSEL_TREE = 11002,
-    ID_DOCSEL_PERIOD = 30826,
-    ID_DOCSEL_FIND = 30930,
-    ID_DOCSEL_FOLDERS = 30815,
-    IDS_DOCSEL_COLUMNS = 22973, // "Name|Date|Number|Sum"
 };
 
 // The request of SelectDocument. Kind, element, reserved value and period come back as the dialog

@@ -24,6 +24,7 @@
 #include "program/shell/workarea.h"
 #include "program/workview/updatehint.h"
 #include "sheets/sheetmanager.h"
+#include "program/shell/repelems.h"
 
 #include <QCollator>
 #include <QDesktopServices>
@@ -319,7 +320,7 @@ void CExtListCtrl::OnEdit()
         CDocument* editor = nullptr;
         extGetScriptEditManager()->OpenEditor(elem->path, editor, nullptr, nullptr, 1, nullptr);
     } else if (end == QLatin1String("zvc")) {
-        AfxMessageBox(IDS_COMPILED_ITEM, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(IDS_COMPILED_ITEM_READ_ONLY, MB_OK | MB_ICONINFORMATION);
     } else if (end == QLatin1String("zdg")) {
         extGetDialogManager()->OpenDialog(elem->path, 1);
     } else if (end == QLatin1String("zfm")) {

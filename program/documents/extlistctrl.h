@@ -8,19 +8,17 @@
 #include "platform/core/datetime.h"
 #include "program/documents/elemlistctrl.h"
 #include "program/workview/tabview.h"
+#include "program/shell/ids.h"
 
 #include <functional>
 
 enum : UINT {
     IDS_NO_FILE_NAME = 28010,
-    IDS_COMPILED_ITEM = 28115,
     IDS_SHELL_FAILED = 28007, // "%1": the path
     IDS_SHELL_NOT_FOUND = 28008,
-    IDS_SHELL_NO_APPLICATION = 28009, // "%1": the file's ending
     IDS_CONFIRM_DELETE_FILES = 28221,
     IDS_CONFIRM_MOVE_FILES = 28059, // "%1": the number of attachments
     IDS_CONFIRM_COPY_FILES = 28067, // 28066 is the refused template application's
-    IDS_FILES_FILTER = 22989,
     // The attachment list's commands.
     ID_ATTACH_OPEN = 30972,
     ID_ATTACH_OPEN2 = 30980, // a second id of the same open

@@ -5,6 +5,8 @@
 
 #include "base/controls/editdots.h"
 #include "base/ui/hcdialog.h"
+#include "base/foundation/commandids.h"
+#include "program/shell/ids.h"
 
 #include <array>
 
@@ -36,8 +38,6 @@ enum : UINT {
     IDC_FIND_FIELD_3 = 1031,
     IDC_FIND_OPERATOR_3 = 1032,
     IDC_FIND_VALUE_3 = 11006,
-    IDS_ENTER_DATE = 28014,
-    IDS_ENTER_SUM = 28085,
     IDS_CHOOSE_ELEMENT = 28110,
     IDS_ENTER_TEXT = 28111,
     IDS_CANNOT_GO_TO_DOCUMENT = 28112,
@@ -50,7 +50,6 @@ enum : UINT {
     IDS_FIND_COLUMN_SUM = 23156,
     IDS_FIND_COLUMN_MEMO = 23157,
     IDS_TOO_MANY_FOUND = 28504,
-    IDS_ACCOUNT_NOT_FOUND = 28508,
 };
 
 // The controls of the three condition rows, by row.

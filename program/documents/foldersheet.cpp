@@ -7,6 +7,7 @@
 #include "program/shell/node.h"
 #include "program/templates/formitem.h"
 #include "program/templates/formselect.h"
+#include "data/session/messages.h"
 
 #include <QLineEdit>
 
@@ -146,7 +147,7 @@ bool ShowFolderProperties(long id)
     record.ID = id;
     switch (record.DB_Load()) {
     case LoadResultLoaded: break;
-    case LoadResultNoRow: AfxMessageBox(IDS_FOLDER_NOT_FOUND, MB_OK | MB_ICONWARNING); return false;
+    case LoadResultNoRow: AfxMessageBox(IDS_DB_ELEMENT_NOT_FOUND, MB_OK | MB_ICONWARNING); return false;
     default: return false;
     }
     CElementSheet sheet(FormatElementCaption(id, record.SysCode), etFolder, id, 0, record.Name);

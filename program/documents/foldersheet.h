@@ -9,7 +9,6 @@ enum : UINT {
     IDD_FOLDER_PP = 514,
     IDC_FOLDER_TEMPLATE = 11004,
     IDC_FOLDER_FORM = 11005,
-    IDS_FOLDER_NOT_FOUND = 28537,
 };
 
 class CFolderPP1 : public CElementPage {

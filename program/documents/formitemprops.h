@@ -4,6 +4,7 @@
 
 #include "base/ui/hcdialog.h"
 #include "program/templates/formselect.h"
+#include "program/shell/ids.h"
 
 class CFormItem;
 class QComboBox;
@@ -33,7 +34,6 @@ enum : UINT {
     IDC_FORM_LINKS_REMOVE_OUTGOING = 30114,
     IDS_FORM_CAPTION = 22031, // then dialog, sheet, module: "... %1" with the id
     IDS_FORM_LINK_COLUMNS = 22229, // "Name|Short name"
-    IDS_CONFIRM_UNLINK_ITEMS = 28069,
     IDC_FORM_FOLDER_DOTS = 1039,
 };
 

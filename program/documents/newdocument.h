@@ -6,6 +6,7 @@
 
 #include "base/ui/hcdialog.h"
 #include "platform/ui/propsheet.h"
+#include "program/shell/ids.h"
 
 class CDocListCtrl;
 class QTreeWidget;
@@ -21,7 +22,6 @@ enum : UINT {
     IDS_WIZARD_COLUMNS = 22045, // "Form|Memo" (22046 the template page's)
     IDS_WIZARD_TEMPLATE_COLUMNS = 22046,
     IDS_CHOOSE_FORM = 28522,
-    IDS_NO_OWN_COMPANY = 28126,
 };
 
 // Whether the list's view lets a document be made there (read-only mode, the document views,

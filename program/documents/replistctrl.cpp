@@ -21,6 +21,7 @@
 #include "program/shell/repelems.h"
 #include "program/shell/workarea.h"
 #include "program/workview/updatehint.h"
+#include "program/documents/doclistctrl.h"
 
 #include <QCollator>
 #include <QContextMenuEvent>
@@ -477,7 +478,7 @@ void CRepListCtrl::OnDelete()
     if (ids.empty())
         return;
     if (m_view == ID_VIEW_FAVORITES) {
-        if (AfxMessageBox(IDS_CONFIRM_UNFAVOR_REPORTS, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        if (AfxMessageBox(IDS_CONFIRM_FROM_FAVORITES, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
             return;
         for (long id : ids)
             if (FAVORITES_INFO::DB_DeleteFrom(id, m_element, 1)) {

@@ -7,6 +7,7 @@
 #include "data/access/acl.h"
 #include "program/documents/elemlistctrl.h"
 #include "program/workview/tabview.h"
+#include "program/shell/ids.h"
 
 #include <map>
 
@@ -26,7 +27,6 @@ enum : UINT {
     IDS_STD_REPORT_CASH = 22909,
     IDS_STD_REPORT_CARD = 22930,
     IDS_STD_REPORT_CROSS = 22931,
-    IDS_REPORT_FILES_FILTER = 22994,
     IDS_CONFIRM_DELETE_REPORTS = 28223,
     // The report list's commands.
     ID_REP_OPEN = 30973,
@@ -37,7 +37,6 @@ enum : UINT {
     ID_REP_NEW_DEFINED = 30999,
     ID_REP_EDIT = 31023,
     ID_REP_FOR_ALL = 31056,
-    IDS_CONFIRM_UNFAVOR_REPORTS = 22802,
     IDR_REPORT_LIST_MENU = 812,
 };
 

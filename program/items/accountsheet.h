@@ -25,7 +25,6 @@ enum : UINT {
     IDS_ACCOUNT_PLAN_CAPTION = 22017,
     IDS_ACCOUNT_ROOT_CAPTION = 22035,
     IDS_SALDO_DEBIT = 22050, // then credit, expanded, folded by correspondents, by objects
-    IDS_ACCOUNT_NOT_FOUND = 28508,
     IDS_PLAN_CODE_EMPTY = 28510,
     IDS_PLAN_NAME_EMPTY = 28512,
 };

@@ -13,6 +13,7 @@
 #include "program/items/changerights.h"
 #include "program/items/itemsupport.h"
 #include "program/shell/node.h"
+#include "program/shell/ids.h"
 
 #include <QUrl>
 #include <QPushButton>
@@ -22,8 +23,6 @@ namespace {
 
 enum AgentType : short { Group = 0, Company = 1, Department = 2, Worker = 3, Person = 4, MyCompany = 5 };
 enum : UINT {
-    ID_UP = 33236,
-    ID_DOWN = 33237,
     IDC_SEND_MAIL = 11075,
     IDC_OPEN_SITE = 1051,
     IDC_AGENT_TAX_NO = 1037, // an employee's or a private person's tax number
@@ -196,14 +195,14 @@ void CAgentInfoPP::OnSendMail()
 void CAgentInfoPP::OnOpenSite()
 {
     if (const QString site = GetDlgItemText(IDC_AGENT_SITE); !site.isEmpty())
-        extStartInternetExplorer(site, IDS_NO_WEB_BROWSER, true);
+        extStartInternetExplorer(site, IDS_NO_WEB_SITE, true);
 }
 
 // ---- bank accounts ------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CAgentBankPP, CElementPage)
 ON_COMMAND_RANGE(ID_LIST_ADD, ID_LIST_DELETE, OnCommandOf)
-ON_COMMAND_RANGE(ID_UP, ID_DOWN, OnCommandOf)
+ON_COMMAND_RANGE(ID_LIST_UP, ID_LIST_DOWN, OnCommandOf)
 END_MESSAGE_MAP()
 
 CAgentBankPP::CAgentBankPP(long agentId)
@@ -251,8 +250,8 @@ void CAgentBankPP::updateButtons()
     const std::pair<UINT, bool> states[] = {{ID_LIST_ADD, writable},
                                             {ID_LIST_CHANGE, writable && row >= 0},
                                             {ID_LIST_DELETE, writable && row >= 0},
-                                            {ID_UP, writable && row > 0},
-                                            {ID_DOWN, writable && row >= 0 && row + 1 < count}};
+                                            {ID_LIST_UP, writable && row > 0},
+                                            {ID_LIST_DOWN, writable && row >= 0 && row + 1 < count}};
     for (auto [id, on] : states)
         if (CWnd* button = GetDlgItem(int(id)))
             button->EnableWindow(on);
@@ -267,8 +266,8 @@ void CAgentBankPP::OnCommandOf(UINT id)
     case ID_LIST_ADD: changed = m_rows->New(); break;
     case ID_LIST_CHANGE: changed = m_rows->Edit(); break;
     case ID_LIST_DELETE: changed = m_rows->Delete(); break;
-    case ID_UP: changed = m_rows->Move(true); break;
-    case ID_DOWN: changed = m_rows->Move(false); break;
+    case ID_LIST_UP: changed = m_rows->Move(true); break;
+    case ID_LIST_DOWN: changed = m_rows->Move(false); break;
     default: break;
     }
     // Written at once: Cancel could not undo it any more.

@@ -26,7 +26,6 @@ enum : UINT {
     IDS_AGENT_NOT_FOUND = 28031,
     IDS_DUPLICATE_AGENT_CODE = 28104,
     IDS_DUPLICATE_AGENT_VAT = 28114,
-    IDS_NO_WEB_BROWSER = 28005, // with IDS_NO_MAIL_PROGRAM of the program's ids
 };
 
 // The values of an agent's card that its pages edit.

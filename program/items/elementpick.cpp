@@ -13,18 +13,15 @@
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/ids.h"
 
 #include <vector>
 
 namespace {
 
 enum : UINT {
-    IDS_AGENT_NOT_FOUND = 28505,
-    IDS_ENTITY_NOT_FOUND = 28506,
-    IDS_BINDER_NOT_FOUND = 28507,
     IDS_TEMPLATE_NOT_FOUND = 28514,
     IDS_FOLDER_NOT_FOUND = 28529,
-    IDS_ACCOUNT_NOT_FOUND = 28508,
     IDS_MISC_NOT_FOUND = 28524,
     IDS_TOO_MANY_AGENTS = 28509,
     IDS_TOO_MANY_ENTITIES = 28513,
@@ -120,7 +117,7 @@ bool PickElementLike(long kind, const QString& text, long& id)
                  : findIds<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(text.trimmed(), ids)))
         return false;
     if (!ids.empty() || !entity)
-        return TakeLikeFound(kind, ids, id, IDS_AGENT_NOT_FOUND);
+        return TakeLikeFound(kind, ids, id, IDS_CORRESPONDENT_NOT_FOUND);
     // No item bears the name: the user may pick one in the tree instead.
     return AfxMessageBox(IDS_ENTITY_NOT_FOUND, MB_OKCANCEL | MB_ICONQUESTION) == IDOK && PickElement(kind, id, false);
 }

@@ -5,11 +5,11 @@
 #include "program/items/recipes.h"
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
+#include "program/shell/ids.h"
 
 #include <QTreeWidget>
 
 namespace {
-enum : UINT { IDS_ENTUNIT_COLUMNS = 23105, IDS_RECIPE_COLUMNS = 22230 };
 constexpr int kEntUnitImage = 2;
 constexpr int kRecipeImage = 38;
 } // namespace

@@ -11,6 +11,7 @@
 #include "program/items/entunits.h"
 #include "program/items/unitdialogs.h"
 #include "program/items/units.h"
+#include "program/shell/ids.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -20,13 +21,9 @@ namespace {
 
 enum : UINT {
     IDS_UNIT_NOT_FOUND = 28521,
-    IDS_ENTRY_UNIT_NOT_FOUND = 28051,
     IDS_UNIT_LISTED = 28052,
     IDS_DELETE_ENTRY_UNIT = 28053,
     IDS_CHOOSE_UNIT = 28081,
-    IDS_ENTUNIT_COLUMNS = 23105,
-    ID_UP = 33236,
-    ID_DOWN = 33237,
 };
 constexpr int kEntUnitImage = 2;
 
@@ -93,7 +90,7 @@ void CEntUnitItemDlg::TakeUnitText()
     const QString text = edit->text().trimmed();
     const long id = text.isEmpty() ? 0 : FindUnitIdByName(text);
     if (!text.isEmpty() && id == 0) {
-        AfxMessageBox(IDS_ENTRY_UNIT_NOT_FOUND, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(IDS_ENTITY_UNIT_NOT_FOUND, MB_OK | MB_ICONINFORMATION);
         return;
     }
     m_nUnitID = id;
@@ -123,7 +120,7 @@ BEGIN_MESSAGE_MAP(CEntityPPUnits, CEntityOwnRefPage)
 ON_BN_CLICKED(ID_LIST_ADD, OnNew)
 ON_BN_CLICKED(ID_LIST_CHANGE, OnEdit)
 ON_BN_CLICKED(ID_LIST_DELETE, OnDelete)
-ON_COMMAND_RANGE(ID_UP, ID_DOWN, OnMove)
+ON_COMMAND_RANGE(ID_LIST_UP, ID_LIST_DOWN, OnMove)
 END_MESSAGE_MAP()
 
 CEntityPPUnits::CEntityPPUnits(bool group) : CEntityOwnRefPage(IDD_ENTITY_UNITS_PAGE, IDC_ENTITY_UNIT, group) {}
@@ -218,8 +215,8 @@ void CEntityPPUnits::UpdateButtons()
     const std::pair<UINT, bool> states[] = {{ID_LIST_ADD, on},
                                             {ID_LIST_CHANGE, on && row >= 0},
                                             {ID_LIST_DELETE, on && row >= 0},
-                                            {ID_UP, on && row > 0},
-                                            {ID_DOWN, on && row >= 0 && row + 1 < l->topLevelItemCount()}};
+                                            {ID_LIST_UP, on && row > 0},
+                                            {ID_LIST_DOWN, on && row >= 0 && row + 1 < l->topLevelItemCount()}};
     for (auto [id, enabled] : states)
         if (CWnd* w = GetDlgItem(int(id)))
             w->EnableWindow(enabled);
@@ -295,7 +292,7 @@ void CEntityPPUnits::OnMove(UINT id)
 {
     QTreeWidget* l = list();
     const int row = reflist::SelectedRow(l);
-    const int other = id == ID_UP ? row - 1 : row + 1;
+    const int other = id == ID_LIST_UP ? row - 1 : row + 1;
     if (row < 0 || other < 0 || other >= l->topLevelItemCount() || !mayChange())
         return;
     const long a = reflist::Id(l->topLevelItem(row)), b = reflist::Id(l->topLevelItem(other));

@@ -6,12 +6,11 @@
 #include "program/items/itemsupport.h"
 #include "program/items/units.h"
 #include "program/shell/automationerrors.h"
+#include "program/shell/ids.h"
 
 #include <algorithm>
 
 namespace {
-
-enum : UINT { IDS_NO_SUCH_ENTITY_UNIT = 28051 };
 
 constexpr GUID IID_IEntUnit{0x2c8b5e61, 0x5d1a, 0x4f0e, {0x9a, 0x3b, 0x6e, 0x21, 0x7c, 0x40, 0xb1, 0x11}};
 constexpr GUID IID_IEntUnits{0x2c8b5e62, 0x5d1a, 0x4f0e, {0x9a, 0x3b, 0x6e, 0x21, 0x7c, 0x40, 0xb1, 0x11}};
@@ -177,7 +176,7 @@ bool CEntUnits::FindUnitLike(const QString& text, long& unitId)
             unitId = entry->m_unitId;
             return true;
         }
-    AfxMessageBox(IDS_NO_SUCH_ENTITY_UNIT, MB_OK);
+    AfxMessageBox(IDS_ENTITY_UNIT_NOT_FOUND, MB_OK);
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include "base/ui/hcdialog.h"
 #include "data/values/facts.h"
 #include "program/items/paramdialogs.h"
+#include "program/shell/ids.h"
 
 #include <memory>
 #include <vector>
@@ -26,7 +27,6 @@ enum : UINT {
     IDC_FACT_VALUE_AS_DATE = 3161, // enumeration's values, or a reference
     IDC_FACT_VALUE_CHOICE = 1071,
     IDC_FACT_VALUE_REF = 11005,
-    ID_FACT_RENAME = 33013,
     IDS_HISTORY_COLUMNS = 22244,
     IDS_FACT_REF_CAPTION = 22242,
     IDS_FACT_ENUM_CAPTION = 22243,

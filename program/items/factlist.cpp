@@ -7,6 +7,7 @@
 #include "platform/ui/resources.h"
 #include "program/items/changerights.h"
 #include "program/items/elementfacts.h"
+#include "program/shell/ids.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -84,7 +85,7 @@ void CFactListCtrl::InitList(int id, CWnd* dialog)
     // Delete alone does nothing here: a fact goes only with Ctrl+Delete.
     Attach(id, dialog, factSort(),
            {{Qt::Key_Insert, Qt::NoModifier, ID_LIST_ADD},
-            {Qt::Key_F2, Qt::ControlModifier, ID_FACT_RENAME},
+            {Qt::Key_F2, Qt::ControlModifier, ID_RENAME},
             {Qt::Key_F2, Qt::NoModifier, ID_LIST_CHANGE},
             {Qt::Key_Delete, Qt::ControlModifier, ID_LIST_DELETE},
             {Qt::Key_Delete, Qt::NoModifier, kNoCommand}},
@@ -161,7 +162,7 @@ bool CFactListCtrl::IsEnabled(UINT command) const
     case ID_LIST_ADD: return !m_bReadOnly && DesignAllowed(true);
     case ID_LIST_CHANGE: return row;
     case ID_LIST_DELETE: return !m_bReadOnly && row && DesignAllowed(true);
-    case ID_FACT_RENAME: return !m_bReadOnly && row && DesignAllowed(false);
+    case ID_RENAME: return !m_bReadOnly && row && DesignAllowed(false);
     default: return false;
     }
 }
@@ -239,14 +240,14 @@ bool RunFactCommand(CFactListCtrl& list, UINT id)
     case ID_LIST_ADD: return list.NewFact();
     case ID_LIST_CHANGE: return list.EditFact();
     case ID_LIST_DELETE: return list.DeleteFact();
-    case ID_FACT_RENAME: return list.RenameFact();
+    case ID_RENAME: return list.RenameFact();
     default: return false;
     }
 }
 
 void UpdateFactButtons(CWnd* page, const CFactListCtrl& list)
 {
-    for (UINT id : std::initializer_list<UINT>{ID_LIST_ADD, ID_LIST_CHANGE, ID_LIST_DELETE, ID_FACT_RENAME})
+    for (UINT id : std::initializer_list<UINT>{ID_LIST_ADD, ID_LIST_CHANGE, ID_LIST_DELETE, ID_RENAME})
         if (CWnd* button = page->GetDlgItem(int(id)))
             button->EnableWindow(list.IsEnabled(id));
 }
@@ -267,7 +268,7 @@ bool TakeFactDate(CDateCombo& combo, CFactListCtrl& list)
 
 BEGIN_MESSAGE_MAP(CFactsPP, CHCPropertyPage)
 ON_COMMAND_RANGE(ID_LIST_ADD, ID_LIST_DELETE, OnCommandOf)
-ON_COMMAND_RANGE(ID_FACT_RENAME, ID_FACT_RENAME, OnCommandOf)
+ON_COMMAND_RANGE(ID_RENAME, ID_RENAME, OnCommandOf)
 ON_CBN_SELCHANGE(IDC_FACTS_DATE, OnDateChosen)
 END_MESSAGE_MAP()
 

@@ -22,6 +22,7 @@
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
+#include "program/shell/ids.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -34,13 +35,10 @@
 namespace {
 
 enum : UINT {
-    IDS_ATTR_CAPTION_COLUMN = 23154,
     IDS_ATTR_COLUMN = 23211,
     IDS_LINK_COLUMN = 23212,
-    IDS_VALUE_COLUMN = 23213,
     IDS_REPLACE_LINK = 28036,
     IDS_CAPTION_NEEDED = 28037,
-    IDS_ACCOUNT_NOT_FOUND = 28508,
     ID_EDIT_CURRENT = 33282,
 };
 
@@ -328,7 +326,7 @@ QString CMiscTypeGrid::GetTopHeaderText(int column)
 {
     switch (column) {
     case 1: return AfxLoadString(IDS_ATTR_COLUMN);
-    case 2: return AfxLoadString(IDS_ATTR_CAPTION_COLUMN);
+    case 2: return AfxLoadString(IDS_COL_NAME);
     case 3: return AfxLoadString(IDS_LINK_COLUMN);
     default: return {};
     }
@@ -503,7 +501,7 @@ CMiscItemGrid::CMiscItemGrid()
 
 QString CMiscItemGrid::GetTopHeaderText(int column)
 {
-    return AfxLoadString(column == 0 ? IDS_ATTR_COLUMN : IDS_VALUE_COLUMN);
+    return AfxLoadString(column == 0 ? UINT(IDS_ATTR_COLUMN) : UINT(IDS_VALUE_COLUMN));
 }
 
 GridCellType CMiscItemGrid::GetCellType(QPoint pt) const

@@ -38,10 +38,6 @@ namespace {
 enum : UINT {
     IDS_EMPTY_GRID = 22044,
     IDS_HISTORY_COLUMNS = 23111,
-    IDS_ITEM_COLUMN = 23154,
-    IDS_UNIT_COLUMN = 23168,
-    IDS_ENTER_DATE = 28014,
-    IDS_ENTER_PRICE = 28015,
     IDS_DELETE_PRICE = 28077,
     IDS_DATE_LISTED = 28078,
     IDS_TOOLBAR_DATE = 31006,
@@ -68,7 +64,7 @@ COleDateTime dayOf(const COleDateTime& date)
 BEGIN_MESSAGE_MAP(CPriceGridCtrl, CGridControl)
 ON_MESSAGE(WM_ZEM_ELEMCHANGED, OnElementChanged)
 ON_COMMAND(ID_REFRESH, OnReload)
-ON_COMMAND(ID_FIT_PRICE_COLUMNS, OnFit)
+ON_COMMAND(ID_FIT_COLUMNS, OnFit)
 ON_COMMAND(ID_EDIT_FIND, OnFind)
 ON_COMMAND(ID_PRICE_LIST_REPORT, OnPriceListReport)
 ON_UPDATE_COMMAND_UI(ID_EDIT_FIND, OnUpdateFind)
@@ -351,9 +347,9 @@ COLORREF CPriceGridCtrl::GetCellForeColor(QPoint pt)
 QString CPriceGridCtrl::GetTopHeaderText(int column)
 {
     if (column == 0)
-        return AfxLoadString(IDS_ITEM_COLUMN);
+        return AfxLoadString(IDS_COL_NAME);
     if (column == 1)
-        return AfxLoadString(IDS_UNIT_COLUMN);
+        return AfxLoadString(IDS_COL_UNIT);
     const Column* c = columnAt(QPoint(column, 0));
     return c ? c->name : QString();
 }

@@ -10,6 +10,7 @@
 #include "platform/core/datetime.h"
 #include "program/accounts/reflist.h"
 #include "program/workview/tabview.h"
+#include "program/shell/ids.h"
 
 #include <QHash>
 #include <QWidget>
@@ -32,7 +33,6 @@ enum : UINT {
     IDC_PRICE_GRID = 53453,
     IDC_PRICE_BAR_DATE = 31006, // the price window's bar: its date and its price list
     IDC_PRICE_BAR_LIST = 31007,
-    ID_FIT_PRICE_COLUMNS = 30979,
     ID_BUILD_PRICE = 31088,
     ID_PRICE_LIST_REPORT = 31071,
     IDS_PRICE_LIST_REPORT_TITLE = 23195,

@@ -26,14 +26,11 @@ namespace {
 
 enum : UINT {
     IDS_PRICE_LIST_CAPTION = 22039,
-    IDS_PRICE_LIST_COLUMNS = 22221,
     IDS_LIST_KIND_COLUMNS = 23110,
     IDS_DELETE_PRICE_LIST = 28047,
     IDS_REMOVE_KIND = 28049,
     ID_ADD_KIND = 30113,
     ID_REMOVE_KIND = 30114,
-    ID_UP = 33236,
-    ID_DOWN = 33237,
 };
 constexpr long kPriceListScriptKind = 30; // AfterCreate's Kind of a price list
 constexpr int kDefaultListImage = 39;
@@ -113,7 +110,7 @@ ON_BN_CLICKED(ID_LIST_CHANGE, OnProperties)
 ON_BN_CLICKED(ID_LIST_DELETE, OnDelete)
 ON_BN_CLICKED(ID_ADD_KIND, OnAddKind)
 ON_BN_CLICKED(ID_REMOVE_KIND, OnRemoveKind)
-ON_COMMAND_RANGE(ID_UP, ID_DOWN, OnMove)
+ON_COMMAND_RANGE(ID_LIST_UP, ID_LIST_DOWN, OnMove)
 END_MESSAGE_MAP()
 
 QTreeWidget* CPriceListDlg::kinds() const
@@ -124,7 +121,7 @@ QTreeWidget* CPriceListDlg::kinds() const
 BOOL CPriceListDlg::OnInitDialog()
 {
     CRefListDialog::OnInitDialog();
-    QTreeWidget* l = reflist::Setup(this, IDC_PRICE_LISTS_LIST, IDS_PRICE_LIST_COLUMNS);
+    QTreeWidget* l = reflist::Setup(this, IDC_PRICE_LISTS_LIST, IDS_RATE_KIND_COLUMNS);
     FillPriceListsCtrl(l);
     l->setColumnWidth(0, l->width() / 2);
     QTreeWidget* k = reflist::Setup(this, IDC_PRICE_LISTS_KINDS, IDS_LIST_KIND_COLUMNS);
@@ -173,8 +170,8 @@ void CPriceListDlg::UpdateControls()
     EnableControls({ID_LIST_CHANGE, ID_ADD_KIND}, edit);
     EnableControls({ID_LIST_DELETE}, listAllows(listId, acl0008));
     EnableControls({ID_REMOVE_KIND}, edit && kind >= 0);
-    EnableControls({ID_UP}, edit && kind > 0);
-    EnableControls({ID_DOWN}, edit && kind >= 0 && kind + 1 < kinds()->topLevelItemCount());
+    EnableControls({ID_LIST_UP}, edit && kind > 0);
+    EnableControls({ID_LIST_DOWN}, edit && kind >= 0 && kind + 1 < kinds()->topLevelItemCount());
 }
 
 void CPriceListDlg::refreshDefaultMarks()
@@ -354,7 +351,7 @@ void CPriceListDlg::OnMove(UINT id)
     const long listId = reflist::SelectedId(list());
     QTreeWidget* k = kinds();
     const int row = reflist::SelectedRow(k);
-    const int other = id == ID_UP ? row - 1 : row + 1;
+    const int other = id == ID_LIST_UP ? row - 1 : row + 1;
     if (row < 0 || other < 0 || other >= k->topLevelItemCount() || !HasPriceListRight(listId, kPriceListEdit))
         return;
     const long a = reflist::Id(k->topLevelItem(row)), b = reflist::Id(k->topLevelItem(other));
@@ -370,7 +367,7 @@ void CPriceListDlg::OnMove(UINT id)
 BOOL CSelectPriceListDialog::OnInitDialog()
 {
     CRefListDialog::OnInitDialog();
-    QTreeWidget* l = reflist::Setup(this, IDC_SELECT_PRICE_LIST_LIST, IDS_PRICE_LIST_COLUMNS);
+    QTreeWidget* l = reflist::Setup(this, IDC_SELECT_PRICE_LIST_LIST, IDS_RATE_KIND_COLUMNS);
     FillPriceListsCtrl(l);
     l->setColumnWidth(0, l->width() / 2);
     reflist::SelectId(l, m_nID);

@@ -28,11 +28,9 @@ namespace {
 enum : UINT {
     IDS_RECIPE_CAPTION = 22037,
     IDS_ENTRY_CAPTION = 22038,
-    IDS_RECIPE_COLUMNS = 22230,
     IDS_ENTRY_COLUMNS = 23113,
     IDS_NO_RECIPES_RIGHT = 28057,
     IDS_DELETE_RECIPE = 28101,
-    IDS_DELETE_ENTRY = 28251,
     ID_NEW_ENTRY = 30113,
     ID_DELETE_ENTRY = 30114,
     ID_EDIT_ENTRY = 31070,
@@ -572,7 +570,7 @@ void CRecipesDialog::OnDeleteEntry()
     const long id = reflist::SelectedId(entries());
     if (!recipe || id == 0 || !mayChange())
         return;
-    if (AfxMessageBox(IDS_DELETE_ENTRY, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    if (AfxMessageBox(IDS_CONFIRM_DELETE, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     if (!recipe->DeleteEntryByID(id))
         return;

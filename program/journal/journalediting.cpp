@@ -298,7 +298,7 @@ bool CJournalWnd::StoreCellEditor(int column)
             if (!text.isEmpty()) {
                 id = AccountIdByCode(text, extGetDefaultAccountPlan());
                 if (!id) {
-                    AfxMessageBox(IDS_ACCOUNT_NOT_FOUND_JRN, MB_OK | MB_ICONWARNING);
+                    AfxMessageBox(IDS_ACCOUNT_NOT_FOUND, MB_OK | MB_ICONWARNING);
                     LoadCellEditor(column);
                     return false;
                 }
@@ -454,7 +454,7 @@ bool CJournalWnd::SaveEdited()
     const long folder = targetFolder();
     CWorkArea* area = extGetWorkArea();
     if (area && !area->m_period.IsDateIn(m_work->m_date)
-        && AfxMessageBox(IDS_OUTSIDE_PERIOD_ASK, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
+        && AfxMessageBox(IDS_OUTSIDE_WORK_PERIOD, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
         return false;
     const bool isNew = m_work->m_id == 0;
     if (isNew && folder && !m_work->m_folderId)
@@ -565,7 +565,7 @@ bool CJournalWnd::NewOperation(long templateId)
     if (m_editing || extIsReadOnly())
         return false;
     if (extGetMyCompanyID() == 0) {
-        AfxMessageBox(IDS_NO_MY_COMPANY, MB_OK);
+        AfxMessageBox(IDS_NO_OWN_COMPANY, MB_OK);
         return false;
     }
     COperation* op = COperationHash::GetOperation(0);

@@ -24,6 +24,7 @@
 #include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
+#include "program/shell/ids.h"
 
 #include <QFontMetrics>
 #include <QWidget>
@@ -169,8 +170,8 @@ void CJournalListGrid::PreDestroy()
 
 QString CJournalListGrid::GetTopHeaderText(int column)
 {
-    static const UINT ids[] = {IDS_JRN_TITLE_LABEL, IDS_JRN_TITLE_DATE, IDS_COL_ACCOUNTS,
-                               IDS_COL_SUM,         IDS_COL_AGENTS,     IDS_COL_ENTITY};
+    static const UINT ids[] = {IDS_COL_PROPS, IDS_COL_DATE,   IDS_COL_ACCOUNTS,
+                               IDS_COL_SUM,   IDS_COL_AGENTS, IDS_COL_ENTITY};
     return column >= 0 && column < 6 ? CResources::LoadString(ids[column]) : QString();
 }
 
@@ -276,7 +277,7 @@ void CJournalListGrid::SetCellText(QPoint pt, const QString& typed)
     case 2: {
         long id = 0;
         if (!text.isEmpty() && !(id = AccountIdByCode(text, extGetDefaultAccountPlan()))) {
-            AfxMessageBox(IDS_ACCOUNT_NOT_FOUND_JRN, MB_OK | MB_ICONWARNING);
+            AfxMessageBox(IDS_ACCOUNT_NOT_FOUND, MB_OK | MB_ICONWARNING);
             break;
         }
         t->SetAccount(!even, id);

@@ -7,6 +7,7 @@
 #include "base/foundation/commandids.h"
 #include "base/grids/gridcontrol.h"
 #include "platform/core/currency.h"
+#include "program/shell/ids.h"
 
 #include <QPointer>
 
@@ -138,16 +139,10 @@ enum : UINT {
     IDC_JRN_ENT_GRID = 53453,
     ID_JRN_DELETE_ROWS = 31037,
     ID_JRN_INSERT_ROW = 31036,
-    IDS_COL_ACCOUNTS = 23163,
-    IDS_COL_AGENTS = 23164,
-    IDS_COL_ENTITY = 23149,
     IDS_COL_PRICE = 23165,
-    IDS_COL_UNIT = 23168,
     IDS_COL_CURRENCY = 23188,
     IDS_COL_QTY = 23193,
     IDS_COL_RATE = 23201,
     IDS_COL_ITEM = 23224,
     IDS_COL_SUM = 23156,
-    IDS_SUM_NOT_FOUND = 28086,
-    IDS_TEXT_NOT_FOUND = 28087,
 };

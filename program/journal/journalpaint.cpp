@@ -7,6 +7,7 @@
 #include "platform/ui/resources.h"
 #include "program/operations/operation.h"
 #include "program/operations/transaction.h"
+#include "program/shell/ids.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -18,8 +19,8 @@ namespace {
 const QColor kLight[5] = {{210, 255, 255}, {210, 255, 210}, {255, 255, 240}, {255, 192, 192}, {227, 227, 227}};
 const QColor kDark[5] = {{0, 220, 240}, {0, 232, 150}, {221, 221, 0}, {255, 192, 192}, {227, 227, 227}};
 
-const UINT kTitles[CJournalColumns::kCount] = {IDS_JRN_TITLE_MARK, IDS_JRN_TITLE_LABEL, IDS_JRN_TITLE_DATE,
-                                               IDS_JRN_TITLE_DOC,  IDS_JRN_TITLE_SUM,   IDS_JRN_TITLE_NAME,
+const UINT kTitles[CJournalColumns::kCount] = {IDS_JRN_TITLE_MARK, IDS_COL_PROPS, IDS_COL_DATE,
+                                               IDS_JRN_TITLE_DOC,  IDS_GRID_SUM,  IDS_JRN_TITLE_NAME,
                                                IDS_JRN_TITLE_MEMO};
 
 QColor captionColour()

@@ -32,6 +32,8 @@
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "program/templates/templaterunner.h"
+#include "program/documents/doclistctrl.h"
+#include "base/foundation/commandids.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -776,17 +778,17 @@ bool CJournalWnd::IsCommandEnabled(UINT id) const
     const bool copyRight = extAclIsItemFlagSimple(etDatabase, 4, ACL_COMMON_FLAGS(64));
     switch (id) {
     case ID_JRN_NEW:
-    case ID_JRN_NEW2: return !ro && !m_editing;
-    case ID_JRN_NEW_FROM_TEMPLATE: return !ro && !m_editing;
+    case ID_DOC_NEW_OPERATION: return !ro && !m_editing;
+    case ID_DOC_NEW_FROM_TEMPLATE: return !ro && !m_editing;
     case ID_JRN_EDIT: return !ro && !m_editing && any;
     case ID_JRN_COPY_OPERATION: return !m_editing && any;
     case ID_JRN_DELETE:
     case ID_EDIT_CLEAR: return !ro && !m_editing && current;
     case ID_TRASH_RESTORE: return any && !m_editing && m_viewCommand == ID_VIEW_TRASH;
-    case ID_JRN_EMPTY_TRASH: return !ro;
+    case ID_DOC_EMPTY_TRASH: return !ro;
     case ID_JRN_OPEN: return !m_editing && current && GetCurrentOperationID() != 0;
-    case ID_JRN_LINKS:
-    case ID_JRN_BINDERS: return current && GetCurrentOperationID() != 0;
+    case ID_DOC_LINK_MAP:
+    case ID_DOC_BINDERS: return current && GetCurrentOperationID() != 0;
     case ID_PROPERTIES: return any && !m_editing;
     case ID_REFRESH: return true;
     case ID_EDIT_COPY:
@@ -798,7 +800,7 @@ bool CJournalWnd::IsCommandEnabled(UINT id) const
         if (m_editing)
             return m_editor && m_editor->hasSelectedText();
         return copyRight && m_viewCommand == ID_VIEW_FOLDERS && current;
-    case ID_JRN_EDIT_PASTE:
+    case ID_EDIT_PASTE:
         if (m_editing)
             return true;
         return !ro && m_copied != 0 && copyRight;
@@ -821,8 +823,8 @@ bool CJournalWnd::OnJournalCommand(UINT id)
         return false;
     switch (id) {
     case ID_JRN_NEW:
-    case ID_JRN_NEW2: return newInView();
-    case ID_JRN_NEW_FROM_TEMPLATE: {
+    case ID_DOC_NEW_OPERATION: return newInView();
+    case ID_DOC_NEW_FROM_TEMPLATE: {
         long templateId = m_viewCommand == ID_VIEW_TEMPLATES ? m_elementId : 0;
         if (!templateId && !JournalSelectElement(6, templateId))
             return false;
@@ -833,13 +835,13 @@ bool CJournalWnd::OnJournalCommand(UINT id)
     case ID_JRN_DELETE:
     case ID_EDIT_CLEAR: deleteCurrent(); return true;
     case ID_TRASH_RESTORE: restoreCurrent(); return true;
-    case ID_JRN_EMPTY_TRASH: emptyTrash(); return true;
+    case ID_DOC_EMPTY_TRASH: emptyTrash(); return true;
     case ID_JRN_OPEN: openCurrent(); return true;
-    case ID_JRN_LINKS:
+    case ID_DOC_LINK_MAP:
         if (COperation* op = OperationOf(m_current); op && extOperationWindows().showLinks)
             extOperationWindows().showLinks(op);
         return true;
-    case ID_JRN_BINDERS:
+    case ID_DOC_BINDERS:
         if (COperation* op = OperationOf(m_current); op && extOperationWindows().showBinders) {
             extOperationWindows().showBinders(op);
             // The filed-in-a-binder mark follows what the dialog did.
@@ -867,7 +869,7 @@ bool CJournalWnd::OnJournalCommand(UINT id)
             m_cutFolder = m_elementId;
         }
         return true;
-    case ID_JRN_EDIT_PASTE:
+    case ID_EDIT_PASTE:
         if (m_editing)
             m_editor->paste();
         else
@@ -944,7 +946,7 @@ void CJournalWnd::deleteCurrent()
             return;
         ok = DB_Operation_ToTrash(id);
     } else {
-        if (AfxMessageBox(IDS_REMOVE_FOR_GOOD_ASK, MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION) != IDOK)
+        if (AfxMessageBox(IDS_CONFIRM_DELETE_FOR_GOOD, MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION) != IDOK)
             return;
         ok = DB_Operation_RemoveFromTrash(id);
     }
@@ -979,7 +981,7 @@ void CJournalWnd::emptyTrash()
         AccessShowMessage(IDS_ACCESS_DENIED);
         return;
     }
-    if (AfxMessageBox(IDS_EMPTY_TRASH_ASK, MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION) != IDOK)
+    if (AfxMessageBox(IDS_CONFIRM_EMPTY_TRASH, MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION) != IDOK)
         return;
     if (!DB_TrashEmpty())
         return;
@@ -993,7 +995,7 @@ void CJournalWnd::copyOperation(long id)
     if (!id || extIsReadOnly())
         return;
     if (extGetMyCompanyID() == 0) {
-        AfxMessageBox(IDS_NO_MY_COMPANY, MB_OK);
+        AfxMessageBox(IDS_NO_OWN_COMPANY, MB_OK);
         return;
     }
     COperation* source = COperationHash::GetLoadedOperation(id);

@@ -13,6 +13,7 @@
 #include "program/journal/journalcells.h"
 #include "platform/core/contextwindow.h"
 #include "program/workview/tabview.h"
+#include "program/shell/ids.h"
 
 #include <QFont>
 #include <QWidget>
@@ -26,16 +27,9 @@ class QScrollBar;
 
 // Commands of the journal.
 enum : UINT {
-    ID_JRN_NEW2 = 30988,
-    ID_JRN_NEW_FROM_TEMPLATE = 30989,
     ID_JRN_EDIT = 31026,
     ID_JRN_COPY_OPERATION = 31027,
-    ID_JRN_EMPTY_TRASH = 31044,
     ID_JRN_OPEN = 30942,
-    ID_JRN_LINKS = 30997,
-    ID_JRN_BINDERS = 31058,
-    ID_JRN_EDIT_PASTE = 57637,
-    ID_JRN_STATUS = 52206,
     // The edit mode.
     ID_JRN_SAVE_LEAVE = 30303,
     ID_JRN_CANCEL = 30305,
@@ -53,20 +47,12 @@ enum : UINT {
     IDC_JOURNAL = 1104, // the journal window's own id
     IDS_FILLING_JOURNAL = 22100,
     IDS_JRN_TITLE_MARK = 23242,
-    IDS_JRN_TITLE_LABEL = 23202,
-    IDS_JRN_TITLE_DATE = 23145,
     IDS_JRN_TITLE_DOC = 23243,
-    IDS_JRN_TITLE_SUM = 23203,
     IDS_JRN_TITLE_NAME = 23244,
     IDS_JRN_TITLE_MEMO = 23245,
-    IDS_EMPTY_TRASH_ASK = 28011,
     IDS_DELETE_ROW_ASK = 28026,
     IDS_TO_TRASH_ASK = 28028,
-    IDS_REMOVE_FOR_GOOD_ASK = 28030,
-    IDS_OUTSIDE_PERIOD_ASK = 28032,
     IDS_SAVE_FIRST_ASK = 28033,
-    IDS_NO_MY_COMPANY = 28126,
-    IDS_ACCOUNT_NOT_FOUND_JRN = 28508,
     IDS_JRN_NAME_HINT = 38520,
 };
 

@@ -11,6 +11,8 @@
 #include "program/shell/commandhooks.h"
 #include "program/shell/objecthooks.h"
 #include "program/workview/findbar.h"
+#include "program/documents/doclistctrl.h"
+#include "base/foundation/commandids.h"
 
 namespace {
 
@@ -48,22 +50,22 @@ void RegisterJournal()
     // The journal's commands reach it while its tab is shown; otherwise whoever handled them
     // before keeps them.
     static const UINT ids[] = {ID_JRN_NEW,
-                               ID_JRN_NEW2,
-                               ID_JRN_NEW_FROM_TEMPLATE,
+                               ID_DOC_NEW_OPERATION,
+                               ID_DOC_NEW_FROM_TEMPLATE,
                                ID_JRN_EDIT,
                                ID_JRN_COPY_OPERATION,
                                ID_JRN_DELETE,
                                ID_EDIT_CLEAR,
                                ID_TRASH_RESTORE,
-                               ID_JRN_EMPTY_TRASH,
+                               ID_DOC_EMPTY_TRASH,
                                ID_JRN_OPEN,
-                               ID_JRN_LINKS,
-                               ID_JRN_BINDERS,
+                               ID_DOC_LINK_MAP,
+                               ID_DOC_BINDERS,
                                ID_PROPERTIES,
                                ID_REFRESH,
                                ID_EDIT_COPY,
                                ID_EDIT_CUT,
-                               ID_JRN_EDIT_PASTE,
+                               ID_EDIT_PASTE,
                                ID_JRN_SAVE_LEAVE,
                                ID_JRN_CANCEL,
                                ID_JRN_CHOOSE_TEMPLATE,

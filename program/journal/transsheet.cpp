@@ -26,6 +26,7 @@
 #include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
+#include "program/shell/ids.h"
 
 #include <QAbstractScrollArea>
 #include <QDialog>
@@ -412,7 +413,7 @@ bool ShowTransactionSheet(CTransaction* row, long pages)
     if (!types.QueryTypes())
         return false;
 
-    CHCPropertySheet sheet(CResources::LoadString(IDS_JRN_TRANS_SHEET));
+    CHCPropertySheet sheet(CResources::LoadString(IDS_ROW_SHEET));
     sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
     sheet.m_psh.dwFlags &= ~PSH_HASHELP;
     std::unique_ptr<CJrnAdvTransPP> misc;

@@ -6,6 +6,7 @@
 #include "base/grids/gridcontrol.h"
 #include "base/ui/hcdialog.h"
 #include "data/reference/misc.h"
+#include "program/shell/ids.h"
 
 #include <memory>
 #include <vector>
@@ -17,7 +18,6 @@ enum : UINT {
     IDD_JRN_MISC_PAGE = 566,
     IDD_JRN_TAX_PAGE = 491,
     IDD_JRN_SERIES_PAGE = 471,
-    IDS_JRN_TRANS_SHEET = 22027,
     IDS_JRN_MISC_COLUMN = 27969,
     IDS_JRN_TAX_COLUMN = 27971,
     IDC_JRN_PAGE_GRID = 53452,

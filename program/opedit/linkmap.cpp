@@ -12,6 +12,7 @@
 #include "program/operations/operationcache.h"
 #include "program/operations/operations.h"
 #include "program/shell/workarea.h"
+#include "program/shell/ids.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -29,12 +30,12 @@ enum : int { kIdRole = Qt::UserRole };
 } // namespace
 
 BEGIN_MESSAGE_MAP(CLinkMapDialog, CHCDialog)
-ON_COMMAND(ID_LINK_OPEN, OnOpen)
+ON_COMMAND(ID_DOC_EDIT, OnOpen)
 ON_COMMAND(ID_LINK_GO, OnGo)
 ON_COMMAND(ID_LINK_ADD, OnLink)
 ON_COMMAND(ID_LINK_REMOVE, OnUnlink)
 ON_COMMAND(ID_REFRESH, OnRebuild)
-ON_UPDATE_COMMAND_UI(ID_LINK_OPEN, OnUpdateOpen)
+ON_UPDATE_COMMAND_UI(ID_DOC_EDIT, OnUpdateOpen)
 ON_UPDATE_COMMAND_UI(ID_LINK_GO, OnUpdateGo)
 ON_UPDATE_COMMAND_UI(ID_LINK_ADD, OnUpdateLink)
 ON_UPDATE_COMMAND_UI(ID_LINK_REMOVE, OnUpdateUnlink)
@@ -81,7 +82,7 @@ BOOL CLinkMapDialog::OnInitDialog()
     SetWindowText(caption.replace(QLatin1String("%1"), QString::number(m_id)));
     m_bar->SubclassDlgItem(IDC_LINK_MAP_BUTTONS, this);
     QTreeWidget* list = List();
-    list->setHeaderLabels(CResources::LoadString(IDS_LINK_MAP_COLUMNS).split(QLatin1Char('|')));
+    list->setHeaderLabels(CResources::LoadString(IDS_DOCUMENT_COLUMNS).split(QLatin1Char('|')));
     list->headerItem()->setTextAlignment(3, Qt::AlignRight);
     list->setRootIsDecorated(true);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -245,7 +246,7 @@ void CLinkMapDialog::UnlinkSelected()
 void CLinkMapDialog::contextMenu(const QPoint& at)
 {
     QMenu menu;
-    const std::pair<UINT, bool> items[] = {{ID_LINK_OPEN, CanOpen()},
+    const std::pair<UINT, bool> items[] = {{ID_DOC_EDIT, CanOpen()},
                                            {ID_LINK_GO, CanGo()},
                                            {ID_LINK_ADD, CanLink()},
                                            {ID_LINK_REMOVE, CanUnlink()},
@@ -254,7 +255,7 @@ void CLinkMapDialog::contextMenu(const QPoint& at)
         QAction* action = menu.addAction(CResources::LoadString(id).section(QLatin1Char('\n'), 0, 0));
         action->setEnabled(enabled);
         action->setData(int(id));
-        if (id == ID_LINK_OPEN) {
+        if (id == ID_DOC_EDIT) {
             QFont bold = action->font();
             bold.setBold(true);
             action->setFont(bold);

@@ -23,6 +23,8 @@
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "program/templates/formitem.h"
+#include "program/shell/ids.h"
+#include "program/templates/templatepages.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -312,11 +314,11 @@ BOOL COperationPPGeneric::OnApply()
 // ---- the transactions page -------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(COperationPPTrans, CHCPropertyPage)
-ON_COMMAND(ID_TRANS_INSERT, OnInsert)
-ON_COMMAND(ID_TRANS_DELETE, OnDelete)
+ON_COMMAND(ID_TML_ROW_INSERT, OnInsert)
+ON_COMMAND(ID_TML_ROW_DELETE, OnDelete)
 ON_COMMAND(ID_TRANS_EDIT_CELL, OnEditCell)
-ON_UPDATE_COMMAND_UI(ID_TRANS_INSERT, OnUpdateInsert)
-ON_UPDATE_COMMAND_UI(ID_TRANS_DELETE, OnUpdateDelete)
+ON_UPDATE_COMMAND_UI(ID_TML_ROW_INSERT, OnUpdateInsert)
+ON_UPDATE_COMMAND_UI(ID_TML_ROW_DELETE, OnUpdateDelete)
 ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
 END_MESSAGE_MAP()
 
@@ -439,7 +441,7 @@ QString sheetCaption(const COperation& op, bool readOnly)
 {
     QString caption = FormatIdMessage(op.m_id, IDS_OPERATION_CAPTION);
     if (readOnly)
-        caption += CResources::LoadString(IDS_OPERATION_READ_ONLY);
+        caption += CResources::LoadString(IDS_READ_ONLY_SUFFIX);
     return caption;
 }
 

@@ -16,6 +16,7 @@
 #include "program/operations/transaction.h"
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
+#include "program/shell/ids.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -253,7 +254,7 @@ void CPQSDialog::TakeUnitText()
         return;
     long id = 0;
     if (!ParseUnitName(id, m_unit->edit()->text().trimmed())) {
-        AfxMessageBox(IDS_NO_UNIT_LIKE, MB_OK);
+        AfxMessageBox(IDS_ENTITY_UNIT_NOT_FOUND, MB_OK);
         return;
     }
     setUnit(id);

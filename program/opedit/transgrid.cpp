@@ -20,6 +20,8 @@
 #include "program/operations/windowhooks.h"
 #include "program/shell/elements.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/ids.h"
+#include "program/templates/templatepages.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -27,8 +29,7 @@
 namespace {
 
 const int kDefaultWidths[6] = {18, 80, 60, 90, 120, 120};
-const UINT kTitles[6] = {IDS_GRID_PROPS, IDS_GRID_DATE,   IDS_GRID_ACCOUNTS,
-                         IDS_GRID_SUM,   IDS_GRID_AGENTS, IDS_GRID_ENTITY};
+const UINT kTitles[6] = {IDS_COL_PROPS, IDS_COL_DATE, IDS_COL_ACCOUNTS, IDS_GRID_SUM, IDS_COL_AGENTS, IDS_COL_ENTITY};
 
 // Row locks of a transaction (the list's UI lock word).
 enum : unsigned long {
@@ -438,7 +439,7 @@ void CTransactionGrid::OnCellClick(QPoint pt)
 bool CTransactionGrid::PreProcessKeyDown(UINT key)
 {
     if (key == VK_DELETE && HasRowSelection() && GetParent()) {
-        GetParent()->SendMessage(WM_COMMAND, ID_TRANS_DELETE, 0);
+        GetParent()->SendMessage(WM_COMMAND, ID_TML_ROW_DELETE, 0);
         return true;
     }
     return false;

@@ -15,6 +15,7 @@
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/ids.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr GUID IID_IAgentBind{0x02ffac53, 0xe201, 0x11d3, {0xa1, 0x82, 0x00, 0x8
 // The entity binding's interface has no published identifier; ours is fixed here.
 constexpr GUID IID_IEntityBind{0x5e1c7a30, 0x2b4d, 0x4c8e, {0x9d, 0x17, 0x6a, 0x0b, 0x3e, 0x52, 0x81, 0x01}};
 
-enum : UINT { IDS_ACCOUNT_NOT_FOUND = 28508, IDS_BANK_ACC_NOT_FOUND = 28533, IDS_BANK_ACC_CHOOSE = 28535 };
+enum : UINT { IDS_BANK_ACC_NOT_FOUND = 28533, IDS_BANK_ACC_CHOOSE = 28535 };
 
 // ---- CAccountBind ---------------------------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/ids.h"
 
 #include <vector>
 
@@ -24,8 +25,6 @@ namespace {
 
 enum : UINT {
     IDS_BAD_VALUE_TYPE = 29004,
-    IDS_AGENT_NOT_FOUND = 28505,
-    IDS_ENTITY_NOT_FOUND_CHOOSE = 28506,
 };
 
 // Whether the agent lies below the group `root` (or is it).
@@ -150,7 +149,7 @@ bool FindAgentLike(const QString& member, long& id, const QString& text, int fie
     like.Short2 = short(likeMode);
     if (!q.Query(like))
         return false;
-    return TakeLikeFound(etAgent, q.ids, id, IDS_AGENT_NOT_FOUND);
+    return TakeLikeFound(etAgent, q.ids, id, IDS_CORRESPONDENT_NOT_FOUND);
 }
 
 bool FindEntityLike(const QString& member, long root, const QString& text, long& id, int field, int likeMode)
@@ -172,7 +171,7 @@ bool FindEntityLike(const QString& member, long root, const QString& text, long&
         return false;
     if (!q.ids.empty())
         return TakeLikeFound(etEntity, q.ids, id, 0);
-    if (AfxMessageBox(IDS_ENTITY_NOT_FOUND_CHOOSE, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    if (AfxMessageBox(IDS_ENTITY_NOT_FOUND, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return false;
     long chosen = 0;
     if (!SelectElementFor(member, etEntity, root ? 1 : 0, root, chosen))

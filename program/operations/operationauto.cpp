@@ -30,12 +30,9 @@ constexpr GUID IID_IOperation{0x3118c604, 0x3dfd, 0x11d2, {0x95, 0xd2, 0xae, 0x8
 
 enum : UINT {
     IDS_NO_ID = 29000,
-    IDS_BAD_ARGUMENT = 29002,
-    IDS_TEMPLATE_ONLY = 29006,
     IDS_BAD_WALK = 29023,
     IDS_EXTRA_UNSAVED = 29024,
     IDS_PARAMS_UNSAVED = 29017,
-    IDS_NO_DATE = 29100,
     IDS_SAVE_CHANGES = 28122,
 };
 
@@ -126,7 +123,7 @@ long COperation::optionalFlags(const COleVariant& v)
 CTransactionList* COperation::scriptList(long number)
 {
     if (number < 1 || number > ListCount())
-        ThrowAutomationError(IDS_BAD_ARGUMENT);
+        ThrowAutomationError(AUTO_E_BADREF);
     return GetTransList(number - 1);
 }
 
@@ -401,7 +398,7 @@ void COperation::PutState(const QString& code)
     if (!code.isEmpty()) {
         id = CStateSet::GetStateIdByCode(code);
         if (id == 0)
-            ThrowAutomationError(IDS_BAD_ARGUMENT);
+            ThrowAutomationError(AUTO_E_BADREF);
     }
     if (id == m_stateId)
         return;
@@ -427,7 +424,7 @@ IDispatch* COperation::GetTransListDisp(LONG index)
 {
     EnsureLoaded();
     if (index < 1)
-        ThrowAutomationError(IDS_BAD_ARGUMENT);
+        ThrowAutomationError(AUTO_E_BADREF);
     return GetTransList(index - 1)->GetIDispatch(true);
 }
 
@@ -436,7 +433,7 @@ IDispatch* COperation::GetTrans(LONG transNo, const COleVariant& lineNo)
     EnsureLoaded();
     const long line = iCheckOptionalLong(lineNo, 1);
     if (transNo < 1 || line < 1)
-        ThrowAutomationError(IDS_BAD_ARGUMENT);
+        ThrowAutomationError(AUTO_E_BADREF);
     return GetTransList(transNo - 1)->GetRow(line - 1)->GetIDispatch(true);
 }
 
@@ -468,7 +465,7 @@ void COperation::copyRows(long dst, long src, bool byDst, bool cut,
                           const std::function<bool(CTransaction&, const CTransaction&)>& copy)
 {
     if (dst < 1 || dst > ListCount() || src < 1 || src > ListCount())
-        ThrowAutomationError(IDS_BAD_ARGUMENT);
+        ThrowAutomationError(AUTO_E_BADREF);
     const long count = usedRowsOf(byDst ? dst : src);
     CTransactionList* to = GetTransList(dst - 1);
     if (cut)
@@ -594,7 +591,7 @@ void COperation::CopyMiscs(LONG no, SHORT dst, SHORT src)
 void COperation::CopyCurs(SHORT dst, SHORT src)
 {
     if (dst < 1 || dst > ListCount() || src < 1 || src > ListCount())
-        ThrowAutomationError(IDS_BAD_ARGUMENT);
+        ThrowAutomationError(AUTO_E_BADREF);
     const long count = usedRowsOf(dst);
     if (count == 0 || !m_lists[size_t(src - 1)])
         return;
@@ -662,7 +659,7 @@ void COperation::DeleteTransList(LONG index)
     if (!PassesGates(sfEdit | sfRows))
         return;
     if (index < 1 || index > ListCount())
-        ThrowAutomationError(IDS_BAD_ARGUMENT);
+        ThrowAutomationError(AUTO_E_BADREF);
     RemoveList(index - 1);
     UpdateState();
 }
@@ -766,13 +763,12 @@ bool COperation::SaveState(const QString& state, const COleVariant& flags)
         const long id = CStateSet::GetStateIdByCode(state);
         if (id != m_stateId) {
             if (id == 0)
-                ThrowAutomationError(IDS_BAD_ARGUMENT);
+                ThrowAutomationError(AUTO_E_BADREF);
             if (m_stateId != 0
                 && !CStateSet::GetWalkSet(m_stateText.isEmpty() ? CStateSet::GetStateCode(m_stateId) : m_stateText)
                         .Lookup(id))
-                throw COleDispatchException(
-                    WORD(IDS_BAD_ARGUMENT),
-                    CResources::LoadString(IDS_BAD_WALK).arg(CStateSet::GetStateCode(m_stateId), state));
+                throw COleDispatchException(WORD(AUTO_E_BADREF), CResources::LoadString(IDS_BAD_WALK)
+                                                                     .arg(CStateSet::GetStateCode(m_stateId), state));
             m_stateId = id;
             m_stateText = CStateSet::GetStateCode(id);
             m_changes |= ocState;
@@ -807,7 +803,7 @@ void COperation::CanClose(IDispatch* saveFunc, VARIANT* cancel)
 void COperation::EnumTrans(IDispatch* callback, VARIANT* param)
 {
     if (!callback)
-        ThrowAutomationError(IDS_BAD_ARGUMENT);
+        ThrowAutomationError(AUTO_E_BADREF);
     for (size_t l = 0; l < m_lists.size(); ++l) {
         CTransactionList* list = m_lists[l];
         if (!list)
@@ -829,7 +825,7 @@ void COperation::EnumTrans(IDispatch* callback, VARIANT* param)
 IDispatch* COperation::FindTrans(IDispatch* callback, const COleVariant& param1, const COleVariant& param2)
 {
     if (!callback)
-        ThrowAutomationError(IDS_BAD_ARGUMENT);
+        ThrowAutomationError(AUTO_E_BADREF);
     for (CTransactionList* list : m_lists) {
         if (!list)
             continue;

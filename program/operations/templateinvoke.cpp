@@ -18,7 +18,6 @@ CTemplateHooks& extTemplateHooks()
 namespace {
 
 enum : UINT {
-    IDS_TEMPLATE_ONLY = 29006,
     IDS_TRANS_SUM_FORMULA = 29007,
     IDS_TRANS_QTY_FORMULA = 29008,
     IDS_OP_SUM_FORMULA = 29013,

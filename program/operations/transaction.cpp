@@ -31,7 +31,6 @@ constexpr GUID IID_ITransaction{0x3118c601, 0x3dfd, 0x11d2, {0x95, 0xd2, 0xae, 0
 // {55C92741-CAD4-11D3-A152-0080480180F7}
 constexpr GUID IID_ITransactionList{0x55c92741, 0xcad4, 0x11d3, {0xa1, 0x52, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 
-enum : UINT { IDS_BAD_ARGUMENT = 29002 };
 // Change bits of the sides' bank accounts.
 enum : unsigned long { kChangeAgFromBank = 0x4000, kChangeAgToBank = 0x2000 };
 
@@ -1122,7 +1121,7 @@ void CTransactionList::PutRows(LONG n)
         return;
     if (n < SlotCount()) {
         if (n < 1)
-            ThrowAutomationError(IDS_BAD_ARGUMENT);
+            ThrowAutomationError(AUTO_E_BADREF);
         while (SlotCount() > n)
             DeleteRowAt(SlotCount() - 1);
         return;
@@ -1207,7 +1206,7 @@ void CTransactionList::eachCurrencyPart(LONG no, F&& apply)
     if (!canChange(0, false))
         return;
     if (no < 1)
-        ThrowAutomationError(IDS_BAD_ARGUMENT);
+        ThrowAutomationError(AUTO_E_BADREF);
     if (extIsSimpleCurrencyMode())
         return;
     const long used = UsedRowsAtLeastOne();
@@ -1246,7 +1245,7 @@ COleCurrency CTransactionList::GetCurSum(const COleVariant& noArg)
 {
     const long no = iCheckOptionalLong(noArg, 1);
     if (no < 1)
-        ThrowAutomationError(IDS_BAD_ARGUMENT);
+        ThrowAutomationError(AUTO_E_BADREF);
     COleCurrency total;
     if (extIsSimpleCurrencyMode())
         return total;
@@ -1313,7 +1312,7 @@ void CTransactionList::DeleteRow(LONG row)
     if (!canChange(0, true))
         return;
     if (row < 1 || row > SlotCount())
-        ThrowAutomationError(IDS_BAD_ARGUMENT);
+        ThrowAutomationError(AUTO_E_BADREF);
     DeleteRowAt(row - 1);
     if (m_rows.empty())
         GetRow(0)->MarkUsed();
@@ -1349,7 +1348,7 @@ LONG CTransactionList::InsertRow(const COleVariant& rowArg)
 IDispatch* CTransactionList::GetItem(LONG index)
 {
     if (index < 1)
-        ThrowAutomationError(IDS_BAD_ARGUMENT);
+        ThrowAutomationError(AUTO_E_BADREF);
     return GetRow(index - 1)->GetIDispatch(true);
 }
 
@@ -1393,7 +1392,7 @@ template <class F>
 void CTransactionList::walk(IDispatch* callback, F&& call)
 {
     if (!callback)
-        ThrowAutomationError(IDS_BAD_ARGUMENT);
+        ThrowAutomationError(AUTO_E_BADREF);
     const long used = UsedRowsAtLeastOne();
     for (long i = 0; i < used && i < SlotCount(); ++i) {
         CTransaction* row = m_rows[size_t(i)];

@@ -6,12 +6,15 @@
 
 #include <QString>
 
-enum : UINT { IDS_INVALID_ARGUMENT = 10000 }; // "Недопустимое значение аргумента"
+#include "base/foundation/commandids.h"
 
 // The other numbers the work area and the application raise.
 enum : UINT {
     AUTO_E_BADARG = IDS_INVALID_ARGUMENT, // a kind out of range, an id of 0, a null GUID, a bad type
-    AUTO_E_BADREF = 29002, // a document reference that names no usable item
+    AUTO_E_BADREF = 29002, // "Invalid argument": a reference or argument that names no usable item
+    IDS_TEMPLATE_ONLY = 29006, // a member that only a template's operation has
+    IDS_NEW_ELEMENT = 29018, // a method that an element without an id (a new one) cannot run
+    IDS_NO_DATE = 29100,
     AUTO_E_NODAO = 29003, // the DAO members of a DAO build
     AUTO_E_GENERAL = 29014,
     AUTO_E_MODULE = 29020, // a module procedure that could not be run

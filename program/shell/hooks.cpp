@@ -18,6 +18,7 @@
 #include "program/shell/logondialog.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/workarea.h"
+#include "platform/ui/wintypes.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -54,7 +55,7 @@ void statusMessage(const QString& text)
     }
     const QString previous = stack.isEmpty() ? QString() : stack.takeLast();
     if (frame)
-        frame->SetMessageText(previous.isEmpty() ? CResources::LoadString(IDS_READY) : previous);
+        frame->SetMessageText(previous.isEmpty() ? CResources::LoadString(AFX_IDS_IDLEMESSAGE) : previous);
 }
 
 bool logon(QString& user, QString& password)

@@ -124,12 +124,13 @@ enum : UINT {
     ID_ADDIN_ACTION_FIRST = 6000,
     ID_ADDIN_ACTION_LAST = 6999,
     ID_NEWS_HELP = 33121,
-    ID_OBJECT_BROWSER = 33258,
-    ID_PROPERTY_PANE = 33257,
-    ID_EDITOR_RUN_IN_DOCUMENT = 33255,
-    ID_EDITOR_MODULE_SAVED = 33279,
+    // Rename the selected item: in place, or by a dialog where the list cannot edit it.
+    ID_RENAME = 33013,
+    // Fit the columns of a list to what they show.
+    ID_FIT_COLUMNS = 30979,
+    // Open the selected document for editing.
+    ID_DOC_EDIT = 30965,
     ID_HELPBAR_WINDOW = 59400,
-    ID_CLOSE_ALL_OWNED = 33328,
     ID_WINDOW_LIST_DIALOG = 33329,
     ID_WINDOWS_MENU_FIRST = 33330,
     ID_WINDOWS_MENU_LAST = 33339,
@@ -142,7 +143,6 @@ enum : UINT {
     ID_APP_EXIT = 57665,
     ID_APP_ABOUT = 57664,
     ID_NEXT_PANE = 57680,
-    ID_INDICATOR_PERIOD = 52202,
     ID_INDICATOR_COUNT = 52206,
     ID_INDICATOR_RO = 52207,
     ID_INDICATOR_DB = 52208,
@@ -172,6 +172,41 @@ constexpr UINT IDT_SCRIPT = 2603;
 
 // Strings.
 enum : UINT {
+    // Strings that several program areas share: the columns of their grids and lists,
+    IDS_COL_DATE = 23145,
+    IDS_COL_ENTITY = 23149,
+    IDS_COL_NAME = 23154,
+    IDS_COL_ACCOUNTS = 23163,
+    IDS_COL_AGENTS = 23164,
+    IDS_COL_UNIT = 23168,
+    IDS_COL_PROPS = 23202,
+    IDS_GRID_SUM = 23203, // "Sum" over the entries (IDS_COL_SUM of the journal's grids is 23156)
+    IDS_VALUE_COLUMN = 23213,
+    IDS_ENTUNIT_COLUMNS = 23105,
+    IDS_RECIPE_COLUMNS = 22230,
+    IDS_RATE_KIND_COLUMNS = 22221,
+    IDS_FILES_FILTER = 22989,
+    IDS_REPORT_FILES_FILTER = 22994,
+    IDS_READ_ONLY_SUFFIX = 22004,
+    IDS_DOCUMENT_COLUMNS = 22973, // "Name|Date|Number|Sum"
+    IDS_ROW_SHEET = 22027,
+    // their questions and messages.
+    IDS_SHELL_NO_APPLICATION = 28009,
+    IDS_ENTER_DATE = 28014,
+    IDS_ENTER_PRICE = 28015,
+    IDS_OUTSIDE_WORK_PERIOD = 28032,
+    IDS_ENTITY_UNIT_NOT_FOUND = 28051,
+    IDS_CONFIRM_UNLINK_ITEMS = 28069,
+    IDS_OWN_COMPANY = 28128,
+    IDS_CONFIRM_DELETE = 28251,
+    IDS_CORRESPONDENT_NOT_FOUND = 28505,
+    IDS_NO_OWN_COMPANY = 28126,
+    IDS_ENTITY_NOT_FOUND = 28506,
+    IDS_BINDER_NOT_FOUND = 28507,
+    IDS_ACCOUNT_NOT_FOUND = 28508,
+    IDS_FORM_NOT_FOUND = 28518,
+    IDS_BANK_CODE_EMPTY = 29108,
+    IDS_BANK_NAME_EMPTY = 29109,
     // The element kinds' names: the views' captions and the tree kinds'.
     IDS_KIND_FOLDERS = 22200,
     IDS_KIND_ACCOUNTS = 22202,
@@ -228,7 +263,6 @@ enum : UINT {
     IDS_UNREGISTERED = 38509,
     IDS_ALL_COMPANIES = 46301,
     IDS_OPEN_HINT = 46302,
-    IDS_READY = 57345,
 };
 
 // The interface masks of the work area.

@@ -36,6 +36,7 @@
 #include "program/shell/programversion.h"
 #include "program/shell/workarea.h"
 #include "sheets/sheetmanager.h"
+#include "platform/ui/wintypes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -231,8 +232,8 @@ ON_COMMAND_RANGE(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, OnRecentFile)
 ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FIRST, OnUpdateRecentFile)
 ON_COMMAND(ID_APP_EXIT, OnAppExit)
 ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
-ON_COMMAND(ID_CLOSE_ALL_OWNED, CloseAllOwned)
-ON_UPDATE_COMMAND_UI(ID_CLOSE_ALL_OWNED, OnUpdateCloseAllOwned)
+ON_COMMAND(ID_WINDOW_LIST, CloseAllOwned)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_LIST, OnUpdateCloseAllOwned)
 ON_COMMAND(ID_WINDOW_LIST_DIALOG, OnWindowList)
 ON_UPDATE_COMMAND_UI(ID_WINDOW_LIST_DIALOG, OnUpdateWindowList)
 ON_COMMAND_RANGE(ID_WINDOWS_MENU_FIRST, ID_WINDOWS_MENU_LAST, OnWindowsMenu)
@@ -510,7 +511,7 @@ void CMainApp::OnShowWorkLayout()
         frame->SwitchLayout(CMainFrame::LayoutEmpty);
     }
     frame->RefreshMenu();
-    frame->SetMessageText(IDS_READY);
+    frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
 }
 
 bool CMainApp::CloseDatabase()
@@ -896,7 +897,7 @@ const QString kSupportMail = QStringLiteral("mailto:support@morvat.example?subje
 
 void CMainApp::OnUpdateCloseAllOwned(CCmdUI* pCmdUI)
 {
-    extGetAppData()->OnUpdateMenuCommand(ID_CLOSE_ALL_OWNED, pCmdUI);
+    extGetAppData()->OnUpdateMenuCommand(ID_WINDOW_LIST, pCmdUI);
 }
 
 void CMainApp::OnWindowList()

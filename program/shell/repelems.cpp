@@ -19,6 +19,7 @@
 #include "platform/ui/modal.h"
 #include "program/shell/workarea.h"
 #include "sheets/sheetmanager.h"
+#include "program/shell/ids.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -282,8 +283,8 @@ void openFile(const QString& file)
     if (!redirect.GetFullName(file, path, true) || path.isEmpty())
         return;
     if (!ReportShellOpenHook()(path))
-        AfxMessageBox(CResources::LoadString(IDS_REPORT_SHELL_NO_APPLICATION).arg(file.right(3)), MB_OK | MB_ICONERROR,
-                      IDS_REPORT_SHELL_NO_APPLICATION);
+        AfxMessageBox(CResources::LoadString(IDS_SHELL_NO_APPLICATION).arg(file.right(3)), MB_OK | MB_ICONERROR,
+                      IDS_SHELL_NO_APPLICATION);
 }
 
 } // namespace

@@ -4,13 +4,13 @@
 // definition, which can be run for its element.
 
 #include "platform/com/interfaces.h"
+#include "program/shell/ids.h"
 
 #include <QString>
 
 #include <functional>
 
 enum : UINT {
-    IDS_REPORT_SHELL_NO_APPLICATION = 28009, // "%1": the file's ending
     IDS_COMPILED_ITEM_READ_ONLY = 28115,
 };
 

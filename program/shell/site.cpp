@@ -11,8 +11,6 @@ namespace {
 // {56A71C86-439E-11D3-A063-0080480180F7}
 constexpr GUID IID_ISite{0x56a71c86, 0x439e, 0x11d3, {0xa0, 0x63, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 
-enum : UINT { IDS_OPERATIONS_UNAVAILABLE = 29018 };
-
 class CSite : public CCmdTarget {
 public:
     explicit CSite(const CSiteInfo& info) : m_info(info) { EnableAutomation(); }
@@ -52,7 +50,7 @@ private:
     {
         const auto& make = extAreaHook(&COperationFactories::elementOperations);
         if (!make)
-            ThrowAutomationError(IDS_OPERATIONS_UNAVAILABLE);
+            ThrowAutomationError(IDS_NEW_ELEMENT);
         return make(m_info.kind, m_info.id);
     }
     // The documents selected in the work view's document list.
@@ -60,7 +58,7 @@ private:
     {
         const auto list = extAreaHook(&COperationFactories::operationList);
         if (!list)
-            ThrowAutomationError(IDS_OPERATIONS_UNAVAILABLE);
+            ThrowAutomationError(IDS_NEW_ELEMENT);
         const auto selected = extAreaHook(&CDocumentFactories::selectedDocuments);
         return list(selected ? selected() : std::vector<long>{});
     }

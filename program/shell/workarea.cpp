@@ -25,6 +25,7 @@
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workareaperiod.h"
+#include "base/scripteditor/vbeditids.h"
 
 #include <QDate>
 #include <QMenu>
@@ -100,8 +101,8 @@ ON_UPDATE_COMMAND_UI(ID_INDICATOR_PERIOD, OnUpdateIndicatorPeriod)
 ON_COMMAND(ID_WORKAREA_LOADED, OnLoadedCommand)
 ON_COMMAND(ID_WORKAREA_LOADED_KEEP, OnLoadedCommand)
 ON_COMMAND_RANGE(ID_MENU_ACTION_FIRST, ID_MENU_ACTION_LAST, OnMenuAction)
-ON_COMMAND(ID_EDITOR_RUN_IN_DOCUMENT, OnReconnect)
-ON_COMMAND(ID_EDITOR_MODULE_SAVED, OnReconnect)
+ON_COMMAND(ID_VBEDIT_OWNER, OnReconnect)
+ON_COMMAND(ID_VBEDIT_MODULE_SAVED, OnReconnect)
 END_MESSAGE_MAP()
 
 CWorkArea::CWorkArea()

@@ -59,7 +59,6 @@ namespace {
 
 constexpr DWORD kOptNoClosePrompt = 0x10; // options word bit 4: no question on close
 constexpr short kOwnCompanyType = 5;
-constexpr UINT IDS_OWN_COMPANY_KEPT = 28128; // the own company cannot be deleted
 
 // The element type of a script's kind 1-7; error 10000 for any other.
 long elementType(long kind)
@@ -872,7 +871,7 @@ void CWorkArea::ShowInterface(const COleVariant&)
     }
     UpdateAllViews(nullptr, HINT_LAYOUT_CHANGING);
     frame->SwitchLayout(CMainFrame::LayoutEmpty);
-    frame->SetMessageText(IDS_READY);
+    frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
 }
 
 bool CWorkArea::SetTimerMember(LONG elapsed)
@@ -967,7 +966,7 @@ bool CWorkArea::RemoveElem(SHORT kind, LONG id)
         return false;
     if (type == etAgent && id == extGetAppData()->m_nMyCompanyID) {
         // The tree refuses it too: the program would go on naming a company that is gone.
-        AfxMessageBox(IDS_OWN_COMPANY_KEPT, MB_OK | MB_ICONERROR);
+        AfxMessageBox(IDS_OWN_COMPANY, MB_OK | MB_ICONERROR);
         return false;
     }
     CNode* node = CElementRegistry::GetNode(id, type);

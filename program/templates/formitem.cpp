@@ -25,6 +25,7 @@
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "program/templates/projectitems.h"
+#include "program/shell/ids.h"
 
 #include <QFileInfo>
 
@@ -35,8 +36,6 @@ namespace {
 
 // {6F3B6F63-110E-4034-AA15-0BDAD6FA3863}: the item's dispatch interface, ours.
 constexpr GUID IID_IFormItem{0x6f3b6f63, 0x110e, 0x4034, {0xaa, 0x15, 0x0b, 0xda, 0xd6, 0xfa, 0x38, 0x63}};
-
-enum : UINT { IDS_FORM_NOT_FOUND = 28518 }; // "Форма или диалог не найдены"
 
 // The registry's widths of the texts.
 constexpr qsizetype kNameWidth = 255, kShortNameWidth = 16, kTagWidth = 50;

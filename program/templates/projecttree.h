@@ -12,10 +12,12 @@ class CFormItem;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+// Posted by the tree to its owner, the project window, to open the selected item.
+enum : UINT { ID_OPEN_ITEM = 30955 };
+
 class CProjectTree : public CWnd {
 public:
     enum : int { kGroupCount = 4 };
-    enum : UINT { ID_OPEN_ITEM = 30955 };
     enum : int { IMG_GROUP = 7, IMG_ROOT = 12, OVERLAY_MISSING = 1 };
 
     // A group of items: its caption, the registry type of its items, the extensions of their

@@ -26,6 +26,9 @@
 #include "program/templates/projectfile.h"
 #include "program/templates/projectrecent.h"
 #include "sheets/sheetmanager.h"
+#include "base/foundation/commandids.h"
+#include "base/scripteditor/vbeditids.h"
+#include "program/templates/projecttree.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,7 +52,6 @@ namespace {
 
 const QString kPlacementEntry = QStringLiteral("ProjectPos");
 const QString kProjectFilter = QStringLiteral("Файлы проектов Земвик (*.zcp)|*.zcp||");
-constexpr UINT ID_CLOSE_WINDOW = 57602;
 constexpr UINT ID_RECENT_FIRST = CProjectRecentFiles::ID_FIRST;
 constexpr UINT ID_RECENT_LAST = CProjectRecentFiles::ID_LAST;
 constexpr int kResultBarId = 31077;
@@ -103,13 +105,13 @@ ON_COMMAND(ID_PROJECT_OPEN_FILE, OnOpenFile)
 ON_COMMAND(ID_PROJECT_ADD_FILES, OnAddFiles)
 ON_COMMAND(ID_PROJECT_DELETE, OnDelete)
 ON_UPDATE_COMMAND_UI(ID_PROJECT_DELETE, OnUpdateItemCommand)
-ON_COMMAND(ID_PROJECT_RENAME, OnRename)
-ON_UPDATE_COMMAND_UI(ID_PROJECT_RENAME, OnUpdateItemCommand)
+ON_COMMAND(ID_RENAME, OnRename)
+ON_UPDATE_COMMAND_UI(ID_RENAME, OnUpdateItemCommand)
 ON_COMMAND(ID_PROPERTIES, OnProperties)
 ON_UPDATE_COMMAND_UI(ID_PROPERTIES, OnUpdateItemCommand)
 ON_COMMAND(ID_PROJECT_WORKAREA_MODULE, OnWorkareaModule)
 ON_UPDATE_COMMAND_UI(ID_PROJECT_WORKAREA_MODULE, OnUpdateWorkareaModule)
-ON_COMMAND(ID_PROJECT_OPEN_ITEM, OnOpenItem)
+ON_COMMAND(ID_OPEN_ITEM, OnOpenItem)
 ON_COMMAND(ID_PROJECT_WRITE_FILE, OnWriteProject)
 ON_COMMAND(ID_REFRESH, OnRefresh)
 ON_COMMAND(ID_PROJECT_FIND, OnFind)
@@ -126,9 +128,9 @@ ON_COMMAND_RANGE(ID_PROJECT_ADDIN_USERS, ID_PROJECT_ADDIN_ROLES, OnAddinCommand)
 ON_UPDATE_COMMAND_UI_RANGE(ID_PROJECT_ADDIN_USERS, ID_PROJECT_ADDIN_SECURITY_LOG, OnUpdateRightsCommand)
 ON_COMMAND_RANGE(ID_PROJECT_ADDIN_SECURITY_LOG, ID_PROJECT_ADDIN_SECURITY_LOG, OnAddinCommand)
 ON_COMMAND(ID_PROJECT_NO_ACTION, OnNoAction)
-ON_COMMAND_RANGE(ID_PROJECT_PROPERTY_BAR, ID_PROJECT_OBJECT_BROWSER, OnMainWindowCommand)
-ON_UPDATE_COMMAND_UI(ID_PROJECT_PROPERTY_BAR, OnUpdatePropertyBar)
-ON_COMMAND(ID_CLOSE_WINDOW, OnCloseWindow)
+ON_COMMAND_RANGE(ID_PROPERTY_PANE, ID_VBEDIT_BROWSER, OnMainWindowCommand)
+ON_UPDATE_COMMAND_UI(ID_PROPERTY_PANE, OnUpdatePropertyBar)
+ON_COMMAND(ID_FILE_CLOSE, OnCloseWindow)
 ON_COMMAND_RANGE(ID_RECENT_FIRST, ID_RECENT_LAST, OnRecentFile)
 ON_UPDATE_COMMAND_UI(ID_RECENT_FIRST, OnUpdateRecentFile)
 END_MESSAGE_MAP()
@@ -357,8 +359,8 @@ CDocument* CProjectWindow::OpenProjectFile(const QString& path)
 
 void CProjectWindow::OnOpenFile()
 {
-    QStringList filters = filterList(IDS_PROJECT_ITEM_FILTER);
-    for (const QString& f : filterList(IDS_PROJECT_ANY_FILTER))
+    QStringList filters = filterList(IDS_REPORT_FILES_FILTER);
+    for (const QString& f : filterList(IDS_FILES_FILTER))
         if (!filters.contains(f))
             filters << f;
     const QStringList paths = chooseFiles(mainWindow(), filters, false, zemState<ProjectFilters>().open, nullptr);
@@ -389,7 +391,7 @@ void CProjectWindow::OnAddFiles()
 {
     bool fullPaths = false;
     const QStringList paths =
-        chooseFiles(mainWindow(), filterList(IDS_PROJECT_ITEM_FILTER), true, zemState<ProjectFilters>().add, &fullPaths);
+        chooseFiles(mainWindow(), filterList(IDS_REPORT_FILES_FILTER), true, zemState<ProjectFilters>().add, &fullPaths);
     if (!paths.isEmpty())
         AddFiles(paths, fullPaths);
 }

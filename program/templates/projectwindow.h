@@ -12,6 +12,7 @@
 #include "base/ui/singleframe.h"
 #include "program/templates/findinfilesproject.h"
 #include "program/templates/projecttree.h"
+#include "program/shell/ids.h"
 
 class CFormItem;
 
@@ -24,9 +25,7 @@ enum : UINT {
     ID_PROJECT_NEW_MODULE = 30605,
     ID_PROJECT_ADD_FILES = 30982,
     ID_PROJECT_DELETE = 30983,
-    ID_PROJECT_RENAME = 33013,
     ID_PROJECT_WORKAREA_MODULE = 30998,
-    ID_PROJECT_OPEN_ITEM = 30955,
     ID_PROJECT_WRITE_FILE = 31072,
     ID_PROJECT_FIND = 31009,
     ID_PROJECT_GOTO = 31074,
@@ -39,8 +38,6 @@ enum : UINT {
     ID_PROJECT_ADDIN_ROLES = 31083,
     // 31084 between them is ID_COMMON_RIGHTS (program/shell/ids.h), which program/admin carries out.
     ID_PROJECT_ADDIN_SECURITY_LOG = 31085,
-    ID_PROJECT_PROPERTY_BAR = 33257,
-    ID_PROJECT_OBJECT_BROWSER = 33258,
 
     IDR_PROJECT_FRAME = 163, // also the title's string
     IDR_PROJECT_FRAME_ACL = 165, // with the rights commands
@@ -54,8 +51,6 @@ enum : UINT {
     IDS_PROJECT_CONFIRM_UNBIND = 28080,
     IDS_PROJECT_CONFIRM_DELETE = 28220,
     IDS_PROJECT_CONFIRM_DELETE_WA = 28224,
-    IDS_PROJECT_ITEM_FILTER = 22994,
-    IDS_PROJECT_ANY_FILTER = 22989,
 };
 
 class CProjectWindow : public CSingleFrameWnd {

@@ -29,8 +29,6 @@ namespace {
 // {1F384C23-AB99-11D2-96B0-0080480180F7}
 constexpr GUID IID_ITemplate{0x1f384c23, 0xab99, 0x11d2, {0x96, 0xb0, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 
-enum : UINT { IDS_NEW_ELEMENT = 29018 };
-
 // A script module read for a template is a text file; anything larger is not one.
 constexpr qint64 kMaxScriptFile = 8 * 1024 * 1024;
 

@@ -5,13 +5,14 @@
 #include "platform/ui/propsheet.h"
 #include "program/shell/objecthooks.h"
 #include "program/templates/templateelement.h"
+#include "program/shell/ids.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
 
 namespace {
 
-enum : UINT { IDS_LINK_COLUMNS = 22222, IDS_REMOVE_LINK = 28069 };
+enum : UINT { IDS_LINK_COLUMNS = 22222 };
 constexpr int kIdRole = Qt::UserRole;
 
 } // namespace
@@ -126,7 +127,7 @@ void CTemplateLinksPP::remove(bool incoming)
     CTemplate* node = TemplateNode(m_nTemplateID);
     if (!id || !node)
         return;
-    if (AfxMessageBox(IDS_REMOVE_LINK, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    if (AfxMessageBox(IDS_CONFIRM_UNLINK_ITEMS, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     if (!(incoming ? node->RemoveLinkFrom(id) : node->RemoveLinkTo(id)))
         return;

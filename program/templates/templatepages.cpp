@@ -18,6 +18,7 @@
 #include "program/templates/templaterowsheet.h"
 #include "program/templates/templaterows.h"
 #include "data/session/datasource.h"
+#include "program/shell/ids.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -30,7 +31,6 @@
 namespace {
 
 enum : UINT {
-    IDS_ACCOUNT_NOT_FOUND = 28508,
     IDS_OTHER_PLAN = 28027,
     IDS_BAD_ENT_FORMULA = 28060,
     IDS_BAD_QTY_FORMULA = 28061,

@@ -7,13 +7,14 @@
 #include "program/operations/bindingsupport.h"
 #include "program/shell/objecthooks.h"
 #include "program/templates/templaterows.h"
+#include "program/shell/ids.h"
 
 #include <QDialog>
 #include <QLineEdit>
 
 namespace {
 
-enum : UINT { IDS_ROW_SHEET = 22027, IDS_VALUE_COLUMN = 23213, IDS_TYPE_COLUMN = 23214 };
+enum : UINT { IDS_TYPE_COLUMN = 23214 };
 constexpr int kGridOptions = GS_NOLEFTHEADER | GS_NOROWSELECT | GS_NOROWNUMBERS | GS_SHOWEDITORALWAYS;
 
 void prepare(CGridControl& grid)
@@ -33,7 +34,7 @@ GridCellType CTemplateMiscGrid::GetCellType(QPoint pt) const
 
 QString CTemplateMiscGrid::GetTopHeaderText(int column)
 {
-    return AfxLoadString(column == 0 ? IDS_TYPE_COLUMN : IDS_VALUE_COLUMN);
+    return AfxLoadString(column == 0 ? UINT(IDS_TYPE_COLUMN) : UINT(IDS_VALUE_COLUMN));
 }
 
 QString CTemplateMiscGrid::GetCellText(QPoint pt)

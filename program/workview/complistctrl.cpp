@@ -10,6 +10,8 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/workview/listlayout.h"
+#include "base/foundation/commandids.h"
+#include "program/shell/ids.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -31,14 +33,11 @@ namespace {
 const QString kSettings = QStringLiteral("Settings");
 
 enum : UINT {
-    IDS_SUM_NOT_FOUND = 28086,
-    IDS_TEXT_NOT_FOUND = 28087,
     ID_FIT_COLUMN = 30938,
     ID_HIDE_COLUMN = 30935,
     ID_SHOW_COLUMNS = 30933,
     ID_SORT_ASCENDING = 30936,
     ID_SORT_DESCENDING = 30937,
-    ID_FIT_ALL_COLUMNS = 30979,
     IDR_LIST_MENU = 806,
 };
 
@@ -715,7 +714,7 @@ void CComListCtrl::RunHeaderCommand(UINT id, int column)
     case ID_SORT_ASCENDING: SortBy(column, false); break;
     case ID_SORT_DESCENDING: SortBy(column, true); break;
     case ID_FIT_COLUMN: FitColumn(column); break;
-    case ID_FIT_ALL_COLUMNS: FitAllColumns(); break;
+    case ID_FIT_COLUMNS: FitAllColumns(); break;
     case ID_HIDE_COLUMN:
         if (column > 0)
             SetColumnWidth(column, 0);

@@ -21,6 +21,7 @@
 #include "program/shell/site.h"
 #include "program/workview/complistctrl.h"
 #include "program/workview/treekinds.h"
+#include "base/foundation/commandids.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -47,11 +48,8 @@ enum : UINT {
     IDS_COPY_OF = 22266,
     IDS_RENAME_CAPTION = 23118,
     IDS_RENAME_PROMPT = 23119,
-    IDS_MISSING = 23135,
     IDS_EMPTY_NAME = 28099,
-    IDS_OWN_COMPANY = 28128,
     IDS_TOO_DEEP = 28250,
-    IDS_CONFIRM_DELETE = 28251,
     IDS_INTO_CHILD = 28252,
     IDS_INSIDE_SHORTCUT = 28255,
     IDS_HAS_SHORTCUTS_DELETE = 28256,
@@ -517,7 +515,7 @@ void CComTreeView::refreshItem(QTreeWidgetItem* item)
         item->setData(0, ImageRole, image);
         item->setIcon(0, iconOf(image, shortcut));
     } else {
-        item->setText(0, CResources::LoadString(IDS_MISSING));
+        item->setText(0, CResources::LoadString(IDS_MISSING_ELEMENT));
         item->setData(0, ImageRole, int(IMG_MISSING));
         item->setIcon(0, iconOf(IMG_MISSING, shortcut));
     }
@@ -1013,7 +1011,8 @@ void CComTreeView::Delete()
         if (!node->CanDelete() || (area && !area->FireCanDelete(m_type, id)))
             return;
         const bool shortcuts = iDBTreeCountShortcut(ElementType(m_type), id) >= 2;
-        if (AfxMessageBox(shortcuts ? IDS_HAS_SHORTCUTS_DELETE : IDS_CONFIRM_DELETE, MB_OKCANCEL | MB_ICONQUESTION)
+        if (AfxMessageBox(shortcuts ? UINT(IDS_HAS_SHORTCUTS_DELETE) : UINT(IDS_CONFIRM_DELETE),
+                          MB_OKCANCEL | MB_ICONQUESTION)
             != IDOK)
             return;
         if (!node->Delete())
@@ -1449,7 +1448,7 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
     menu.addSeparator();
     add(&menu, ID_EDIT_CUT, element && writable && m_type != etAccount && !IsInsideShortcut(item), [this] { Cut(); });
     add(&menu, ID_EDIT_COPY, element && writable, [this] { Copy(); });
-    add(&menu, ID_PASTE, CanPaste() && writable, [this] { Paste(); });
+    add(&menu, ID_EDIT_PASTE, CanPaste() && writable, [this] { Paste(); });
     add(&menu, ID_PASTE_COPY, m_copy && writable, [this] { PasteAs(ID_PASTE_COPY); });
     add(&menu, ID_PASTE_SHORTCUT, m_copy && writable, [this] { PasteAs(ID_PASTE_SHORTCUT); });
     menu.addSeparator();

@@ -8,6 +8,7 @@
 #include "base/foundation/commandids.h"
 #include "platform/core/contextwindow.h"
 #include "program/workview/updatehint.h"
+#include "program/shell/ids.h"
 
 #include <QTimer>
 #include <QTreeWidget>
@@ -32,8 +33,6 @@ public:
         ID_COPY_HERE = 31003,
         ID_PASTE_COPY = 31004,
         ID_PASTE_SHORTCUT = 31005,
-        ID_RENAME = 33013,
-        ID_PASTE = 57637,
         ID_NEW_FAVORITES = 33351, // a favourites folder, on a group or one of its folders
     };
     static constexpr int kSelectionDelay = 500; // ms

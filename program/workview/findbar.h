@@ -5,6 +5,7 @@
 
 #include "base/ui/hcdialog.h"
 #include "platform/core/currency.h"
+#include "base/foundation/commandids.h"
 
 #include <functional>
 
@@ -19,7 +20,6 @@ enum : UINT {
     IDC_FIND_BY_TEXT = 11010,
     IDC_FIND_BY_SUM = 11011,
     IDC_FIND_KIND_LABEL = 11064,
-    IDS_ENTER_SUM = 28085,
     ID_FIND_UPDATE = 33282,
 };
 

@@ -20,6 +20,7 @@
 #include "platform/script/value.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/tests/modal.h"
+#include "base/scripteditor/vbeditids.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -426,13 +427,13 @@ TEST_F(SheetDesignerTest, RunInDocumentFromTheScriptEditor)
     CDocument* editor = m_book->m_pScriptEditor;
     ASSERT_NE(editor, nullptr);
     typeIntoEditor(editor, QStringLiteral("Seen = 1\r\n"));
-    ASSERT_TRUE(PressEditorButton(editor, ID_SHEET_FROM_EDITOR));
+    ASSERT_TRUE(PressEditorButton(editor, ID_VBEDIT_OWNER));
     EXPECT_FALSE(m_book->m_bEditMode);
     EXPECT_EQ(vbs::toStr(Value(QStringLiteral("Seen"))), QStringLiteral("1"));
 
     typeIntoEditor(editor, QStringLiteral("Seen = 2\r\n"));
     m_messages.clear();
-    ASSERT_TRUE(PressEditorButton(editor, ID_SHEET_FROM_EDITOR));
+    ASSERT_TRUE(PressEditorButton(editor, ID_VBEDIT_OWNER));
     EXPECT_TRUE(m_messages.isEmpty()); // the user asked for it: no message
     EXPECT_TRUE(m_book->IsModified());
     EXPECT_EQ(vbs::toStr(Value(QStringLiteral("Seen"))), QStringLiteral("2"));

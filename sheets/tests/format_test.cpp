@@ -5,6 +5,7 @@
 #include "platform/ui/tests/modal.h"
 #include "sheets/cell.h"
 #include "sheets/sheetdialog.h"
+#include "sheets/sheetdoc.h"
 #include "sheets/sheetframe.h"
 #include "sheets/sheetview.h"
 #include "sheets/tests/sheetfixture.h"
@@ -16,8 +17,6 @@
 #include <QTimer>
 
 namespace {
-
-enum : UINT { ID_FORMAT_CELLS = 34034, ID_FONT_DIALOG = 34053 };
 
 // The property sheet of the modal loop running now.
 CPropertySheet* ActiveSheet()

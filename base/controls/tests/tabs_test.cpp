@@ -2,6 +2,7 @@
 #include "base/controls/tabpages.h"
 #include "base/controls/tabsplitter.h"
 #include "base/ui/tests/uitest.h"
+#include "base/foundation/commandids.h"
 
 #include <gtest/gtest.h>
 
@@ -200,7 +201,7 @@ TEST_F(TabsTest, PagesDialogChangesTheSplitterAtOnce)
         dlg.SendMessage(WM_COMMAND, ID_TAB_ADD, 0);
         EXPECT_EQ(source.tabs.size(), 3u);
         EXPECT_EQ(dlg.Selected(), 2);
-        dlg.SendMessage(WM_COMMAND, ID_TAB_UP, 0);
+        dlg.SendMessage(WM_COMMAND, ID_LIST_UP, 0);
         EXPECT_EQ(source.tabs[1].name, QStringLiteral("Страница 3"));
         EXPECT_EQ(dlg.Selected(), 1);
         SavePicture(dlg.dialogWidget(), QStringLiteral("tabpages_rus"));

@@ -6,6 +6,7 @@
 #include "platform/ui/tests/modal.h"
 #include "program/admin/dbinfo.h"
 #include "program/admin/menuactionsdlg.h"
+#include "base/foundation/commandids.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -85,8 +86,8 @@ TEST_F(AdminDialogs, MenuActionsAreEditedInTheBook)
         dlg.list()->setCurrentItem(dlg.list()->topLevelItem(1));
         dlg.OnLevel(ID_ACTION_RIGHT);
         dlg.list()->setCurrentItem(dlg.list()->topLevelItem(2));
-        dlg.OnMove(ID_ACTION_UP);
-        dlg.OnMove(ID_ACTION_UP);
+        dlg.OnMove(ID_LIST_UP);
+        dlg.OnMove(ID_LIST_UP);
         EXPECT_EQ(dlg.list()->currentItem(), dlg.list()->topLevelItem(0));
         picture(dlg.m_hWnd, QStringLiteral("menu_actions"));
     });

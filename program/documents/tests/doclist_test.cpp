@@ -49,6 +49,7 @@
 #include "program/workview/findbar.h"
 #include "program/documents/replistctrl.h"
 #include "program/documents/extlistctrl.h"
+#include "program/documents/finddocdialog.h"
 #include "base/scripteditor/vbeditmanager.h"
 #include "program/documents/newdocument.h"
 #include "program/documents/register.h"
@@ -129,7 +130,7 @@ protected:
     // Shows a view of the folders tree: one of its document views, or a folder.
     void showVirtual(UINT command)
     {
-        extGetMainFrame()->SendMessage(WM_COMMAND, 30815, 0);
+        extGetMainFrame()->SendMessage(WM_COMMAND, ID_VIEW_FOLDERS, 0);
         Pump();
         ASSERT_TRUE(page()->Tree()->SelectVirtual(command));
         Pump();
@@ -155,7 +156,7 @@ protected:
     // in a book that has none.
     long showFirstFolder()
     {
-        extGetMainFrame()->SendMessage(WM_COMMAND, 30815, 0);
+        extGetMainFrame()->SendMessage(WM_COMMAND, ID_VIEW_FOLDERS, 0);
         Pump();
         CComTreeView* tree = page()->Tree();
         const auto firstFolder = [tree]() -> QTreeWidgetItem* {
@@ -168,8 +169,8 @@ protected:
         };
         if (!firstFolder()) {
             EXPECT_NE(SHORT_FOLDER_INFO::DB_CreateNew(0, 1, QStringLiteral("Договоры"), GUID_NULL), 0);
-            tree->SwitchKind(30817, QString());
-            tree->SwitchKind(30815, QString());
+            tree->SwitchKind(ID_VIEW_AGENTS, QString());
+            tree->SwitchKind(ID_VIEW_FOLDERS, QString());
             Pump();
         }
         QTreeWidgetItem* item = firstFolder();
@@ -183,11 +184,11 @@ protected:
     // The folder `id` (at the top of the tree) as the tree's current item, the tree read anew.
     bool showFolder(long id)
     {
-        extGetMainFrame()->SendMessage(WM_COMMAND, 30815, 0);
+        extGetMainFrame()->SendMessage(WM_COMMAND, ID_VIEW_FOLDERS, 0);
         Pump();
         CComTreeView* tree = page()->Tree();
-        tree->SwitchKind(30817, QString());
-        tree->SwitchKind(30815, QString());
+        tree->SwitchKind(ID_VIEW_AGENTS, QString());
+        tree->SwitchKind(ID_VIEW_FOLDERS, QString());
         Pump();
         for (int k = 0; k < tree->Root()->childCount(); ++k)
             if (tree->ItemId(tree->Root()->child(k)) == id) {
@@ -255,10 +256,10 @@ TEST_F(DocList, ListsTheDocumentsOfAViewWithTextsAndOrder)
 {
     const long nine = saveNew(QStringLiteral("Счет девять"), QStringLiteral("9"), 900);
     const long ten = saveNew(QStringLiteral("Счет десять"), QStringLiteral("10"), -5);
-    showVirtual(30814);
+    showVirtual(ID_VIEW_ALL_DOCUMENTS);
     CDocListCtrl* docs = list();
     ASSERT_NE(docs, nullptr);
-    EXPECT_EQ(docs->m_view, 30814);
+    EXPECT_EQ(docs->m_view, ID_VIEW_ALL_DOCUMENTS);
     // Operations without a form are listed only with the switch on.
     if (docs->m_showOperations)
         docs->OnToggleShowOperations();
@@ -320,7 +321,7 @@ TEST_F(DocList, StateImagesFollowBinderAndState)
 // reload: in the book's order (date, then id) while unsorted, by the chosen column otherwise.
 TEST_F(DocList, SavedDocumentsTakeTheirPlaceInDateOrder)
 {
-    showVirtual(30814);
+    showVirtual(ID_VIEW_ALL_DOCUMENTS);
     CDocListCtrl* docs = list();
     if (!docs->m_showOperations)
         docs->OnToggleShowOperations();
@@ -357,7 +358,7 @@ TEST_F(DocList, SavedDocumentsTakeTheirPlaceInDateOrder)
 // a removed one leaves, a reload brings back the book's rows.
 TEST_F(DocList, FollowsTheDocumentBroadcasts)
 {
-    showVirtual(30814);
+    showVirtual(ID_VIEW_ALL_DOCUMENTS);
     CDocListCtrl* docs = list();
     if (!docs->m_showOperations)
         docs->OnToggleShowOperations();
@@ -371,7 +372,7 @@ TEST_F(DocList, FollowsTheDocumentBroadcasts)
     // A document of another folder is not added to a folder's view.
     const long folder = showFirstFolder();
     ASSERT_NE(folder, 0);
-    ASSERT_EQ(docs->m_view, 30815);
+    ASSERT_EQ(docs->m_view, ID_VIEW_FOLDERS);
     const long other = saveNew(QStringLiteral("Не здесь"), QStringLiteral("N-2"), 10);
     Pump();
     EXPECT_EQ(rowOf(other), -1);
@@ -382,7 +383,7 @@ TEST_F(DocList, FollowsTheDocumentBroadcasts)
 TEST_F(DocList, TrashDeleteAndRestore)
 {
     const long id = saveNew(QStringLiteral("В корзину"), QStringLiteral("T-9"), 7);
-    showVirtual(30814);
+    showVirtual(ID_VIEW_ALL_DOCUMENTS);
     CDocListCtrl* docs = list();
     if (!docs->m_showOperations)
         docs->OnToggleShowOperations();
@@ -405,13 +406,13 @@ TEST_F(DocList, TrashDeleteAndRestore)
     EXPECT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join(QLatin1Char('\n')));
     EXPECT_EQ(rowOf(id), -1);
 
-    showVirtual(30812);
+    showVirtual(ID_VIEW_TRASH);
     EXPECT_TRUE(list()->IsTrashView());
     ASSERT_GE(rowOf(id), 0);
     select(list(), {id});
     list()->OnRestore();
     EXPECT_EQ(rowOf(id), -1);
-    showVirtual(30814);
+    showVirtual(ID_VIEW_ALL_DOCUMENTS);
     EXPECT_GE(rowOf(id), 0);
     extGetIDataSource()->Mode |= CIDataSource::ModeAdmin;
 }
@@ -420,17 +421,17 @@ TEST_F(DocList, TrashDeleteAndRestore)
 TEST_F(DocList, AChangeOfTheWorkPeriodReloadsTheOpenList)
 {
     const long id = saveNew(QStringLiteral("Сегодняшний"), QStringLiteral("W-1"), 3);
-    showVirtual(30814);
+    showVirtual(ID_VIEW_ALL_DOCUMENTS);
     if (!list()->m_showOperations)
         list()->OnToggleShowOperations();
     const int month = QDate::currentDate().month();
-    extGetMainFrame()->SendMessage(WM_COMMAND, 30830 + month, 0);
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_PERIOD_FIRST - 1 + month, 0);
     Pump();
     ASSERT_GE(rowOf(id), 0);
-    extGetMainFrame()->SendMessage(WM_COMMAND, 30830 + month % 12 + 1, 0); // another month
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_PERIOD_FIRST + month % 12, 0); // another month
     Pump();
     EXPECT_EQ(rowOf(id), -1);
-    extGetMainFrame()->SendMessage(WM_COMMAND, 30830 + month, 0);
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_PERIOD_FIRST - 1 + month, 0);
     Pump();
     EXPECT_GE(rowOf(id), 0);
 }
@@ -482,7 +483,7 @@ TEST_F(DocList, ClerksPasteRestoreAndEmptyTrashAskTheRightsFirst)
     const QString denied = AccessLoadString(IDS_ACCESS_DENIED);
     EXPECT_EQ(m_messages[0], denied);
 
-    showVirtual(30812);
+    showVirtual(ID_VIEW_TRASH);
     ASSERT_TRUE(list()->IsTrashView());
     ASSERT_GE(rowOf(trashed), 0);
     select(list(), {trashed});
@@ -508,7 +509,7 @@ TEST_F(DocList, FilesDocumentsInBinders)
     const long a = saveNew(QStringLiteral("Подшить А"), QStringLiteral("P-1"), 1);
     const long b = saveNew(QStringLiteral("Подшить Б"), QStringLiteral("P-2"), 2);
     const long binder = newBinder(QStringLiteral("Папка договоров"));
-    showVirtual(30814);
+    showVirtual(ID_VIEW_ALL_DOCUMENTS);
     CDocListCtrl* docs = list();
     if (!docs->m_showOperations)
         docs->OnToggleShowOperations();
@@ -568,7 +569,7 @@ TEST_F(DocList, NewDocumentWizardInAFolderWithItsRight)
     const long folder = showFirstFolder();
     ASSERT_NE(folder, 0);
     CDocListCtrl* docs = list();
-    EXPECT_EQ(docs->m_view, 30815);
+    EXPECT_EQ(docs->m_view, ID_VIEW_FOLDERS);
     EXPECT_EQ(docs->m_element, folder);
     EXPECT_TRUE(CanCreateDocument(docs));
     asUser();
@@ -785,7 +786,7 @@ TEST_F(DocList, BinderSheetWritesTheCard)
 TEST_F(DocList, NewChartOfAccountsFromTheFrameJoinsTheTree)
 {
     RegisterElementSheets();
-    extGetMainFrame()->SendMessage(WM_COMMAND, 30816, 0);
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_VIEW_ACCOUNTS, 0);
     Pump();
     CComTreeView* tree = page()->Tree();
     ASSERT_EQ(tree->KindType(), etAccount);
@@ -814,7 +815,7 @@ TEST_F(DocList, SiteSelectedAnswersTheSelectedDocuments)
 {
     const long a = saveNew(QStringLiteral("Выбор 1"), QStringLiteral("S-1"), 1);
     const long b = saveNew(QStringLiteral("Выбор 2"), QStringLiteral("S-2"), 2);
-    showVirtual(30814);
+    showVirtual(ID_VIEW_ALL_DOCUMENTS);
     CDocListCtrl* docs = list();
     if (!docs->m_showOperations)
         docs->OnToggleShowOperations();
@@ -954,7 +955,7 @@ TEST_F(DocList, AttachedModulesRunAndEditInTheProgram)
     selectOnly(compiledId);
     m_messages.clear();
     files->SendMessage(WM_COMMAND, ID_ATTACH_EDIT, 0);
-    EXPECT_EQ(m_messages, QStringList{CResources::LoadString(28115)});
+    EXPECT_EQ(m_messages, QStringList{CResources::LoadString(IDS_COMPILED_ITEM_READ_ONLY)});
     EXPECT_FALSE(editing(compiled));
     EXPECT_TRUE(desktop.isEmpty());
     ShellOpenHook() = keep;
@@ -1014,7 +1015,7 @@ TEST_F(DocList, CutOrCopiedAttachmentsPasteIntoAnotherElement)
         files()->SelectRow(files()->FindRow(quint32(id)));
         files()->SendMessage(WM_COMMAND, command, 0);
     };
-    mark(57635); // cut
+    mark(ID_EDIT_CUT); // cut
 
     ASSERT_TRUE(showFolder(bank));
     m_answers = {IDCANCEL};
@@ -1023,14 +1024,14 @@ TEST_F(DocList, CutOrCopiedAttachmentsPasteIntoAnotherElement)
     m_answers = {IDOK};
     m_messages.clear();
     files()->SendMessage(WM_COMMAND, ID_EDIT_PASTE, 0);
-    EXPECT_EQ(m_messages, QStringList{CResources::LoadString(28059).arg(1)});
+    EXPECT_EQ(m_messages, QStringList{CResources::LoadString(IDS_CONFIRM_MOVE_FILES).arg(1)});
     ASSERT_GE(files()->FindRow(quint32(id)), 0);
     EXPECT_TRUE(files()->CutMarks().empty());
     ASSERT_TRUE(showFolder(cash));
     EXPECT_EQ(files()->FindRow(quint32(id)), -1);
 
     ASSERT_TRUE(showFolder(bank));
-    mark(57634); // copy
+    mark(ID_EDIT_COPY); // copy
     ASSERT_TRUE(showFolder(cash));
     m_answers = {IDOK};
     files()->SendMessage(WM_COMMAND, ID_EDIT_PASTE, 0);
@@ -1146,7 +1147,7 @@ TEST_F(DocList, ElementFindDialogFindsByNameAndCode)
         });
         m_messages.clear();
         dlg.DoModal();
-        EXPECT_EQ(m_messages, QStringList{CResources::LoadString(28501)});
+        EXPECT_EQ(m_messages, QStringList{CResources::LoadString(IDS_NO_CONDITIONS)});
     }
     // By the account code: the field list of accounts has the code second.
     {
@@ -1466,9 +1467,9 @@ TEST_F(DocList, ReportListOffersTheStandardReportsOfChartsAccountsAndTemplates)
     CDBSysParams* sys = extGetSysParams();
     ASSERT_NE(sys->DefaultPlan, 0);
     const QStringList chartRows{text(IDS_STD_REPORT_BALANCE), text(IDS_STD_REPORT_CHESS)};
-    EXPECT_EQ(shown(30816, 0), chartRows);
+    EXPECT_EQ(shown(ID_VIEW_ACCOUNTS, 0), chartRows);
     EXPECT_EQ(reports->Model()->RowAt(1).image, 2); // the chart's reports have pictures of their own
-    EXPECT_EQ(shown(30816, sys->DefaultPlan), chartRows);
+    EXPECT_EQ(shown(ID_VIEW_ACCOUNTS, sys->DefaultPlan), chartRows);
 
     // An account that the book names neither cash nor bank (51 is its bank account).
     const long account = AccountIdByCode(QStringLiteral("57"), 0);
@@ -1480,7 +1481,7 @@ TEST_F(DocList, ReportListOffersTheStandardReportsOfChartsAccountsAndTemplates)
                                   text(IDS_STD_REPORT_TURNOVER), text(IDS_STD_REPORT_SUBLIST),
                                   text(IDS_STD_REPORT_CROSS),    text(IDS_STD_REPORT_LEDGER),
                                   text(IDS_STD_REPORT_CASH)};
-    EXPECT_EQ(shown(30816, account), accountRows);
+    EXPECT_EQ(shown(ID_VIEW_ACCOUNTS, account), accountRows);
     EXPECT_EQ(StdReportKindOf(etAccount, account, text(IDS_STD_REPORT_CASH)), 9);
     EXPECT_EQ(StdReportKindOf(etAccount, account, text(IDS_STD_REPORT_CARD)), 108);
     EXPECT_EQ(StdReportKindOf(etAccount, account, text(IDS_STD_REPORT_CROSS)), 105);
@@ -1495,8 +1496,8 @@ TEST_F(DocList, ReportListOffersTheStandardReportsOfChartsAccountsAndTemplates)
 
     const long tmpl = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 1, QStringLiteral("Шаблон отчетов"), GUID_NULL);
     ASSERT_NE(tmpl, 0);
-    EXPECT_EQ(shown(30821, tmpl), QStringList{text(IDS_STD_REPORT_DOCLIST)});
-    EXPECT_EQ(shown(30821, 0), QStringList{});
+    EXPECT_EQ(shown(ID_VIEW_TEMPLATES, tmpl), QStringList{text(IDS_STD_REPORT_DOCLIST)});
+    EXPECT_EQ(shown(ID_VIEW_TEMPLATES, 0), QStringList{});
     EXPECT_TRUE(DB_Template_Delete(tmpl));
 
     const auto reportWindows = [] {
@@ -1505,7 +1506,7 @@ TEST_F(DocList, ReportListOffersTheStandardReportsOfChartsAccountsAndTemplates)
             n += qobject_cast<ReportWindow*>(w) && w->isVisible() ? 1 : 0;
         return n;
     };
-    shown(30816, 0);
+    shown(ID_VIEW_ACCOUNTS, 0);
     const int before = reportWindows();
     reports->DeselectAllItems();
     reports->SelectRow(0);
@@ -1554,7 +1555,7 @@ TEST_F(DocList, ReportListDefinesLibraryReportsWithTheirRights)
     for (UINT id : {30984u, 30985u, 30986u, 30999u})
         EXPECT_TRUE(enabled(id)) << id;
     wizard(QStringLiteral("Шахматка договоров"));
-    reports->SendMessage(WM_COMMAND, 30984, 0);
+    reports->SendMessage(WM_COMMAND, ID_REP_NEW_CHESS, 0);
     const long chess = selectedId();
     ASSERT_NE(chess, 0);
     ASSERT_NE(reports->Elem(chess), nullptr);
@@ -1570,7 +1571,7 @@ TEST_F(DocList, ReportListDefinesLibraryReportsWithTheirRights)
     reports->DeselectAllItems();
     reports->SelectRow(reports->FindRow(quint32(chess)));
 
-    EXPECT_TRUE(enabled(31023));
+    EXPECT_TRUE(enabled(ID_REP_EDIT));
     bool merged = false;
     wizard(QStringLiteral("Шахматка с субсчетами"), [&](CPropertySheet& sheet) {
         auto* merge = qobject_cast<QAbstractButton*>(sheet.GetActivePage()->GetDlgItemWidget(1007));
@@ -1708,7 +1709,7 @@ TEST_F(DocList, FindBarSearchesTheListByTextAndSum)
         list()->OnToggleShowOperations();
     ASSERT_GE(rowOf(first), 0);
     ASSERT_GE(rowOf(second), 0);
-    extGetMainFrame()->SendMessage(WM_COMMAND, 57636, 0);
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_EDIT_FIND, 0);
     CFindFlatDialog* bar = list()->FindBar();
     ASSERT_NE(bar, nullptr);
     const auto find = [&](const QString& text, bool bySum) {
@@ -1739,7 +1740,7 @@ TEST_F(DocList, FindBarSearchesTheListByTextAndSum)
 
     // The report list has no sums: its bar searches texts, whatever was chosen before.
     page()->Tabs()->SelectTab(CTabView74::TabReports);
-    extGetMainFrame()->SendMessage(WM_COMMAND, 57636, 0);
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_EDIT_FIND, 0);
     CComListCtrl* reports = page()->Tabs()->ReportList();
     ASSERT_NE(reports->FindBar(), nullptr);
     EXPECT_FALSE(reports->FindBar()->BySum());

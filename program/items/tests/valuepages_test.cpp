@@ -19,6 +19,7 @@
 #include "program/items/factlist.h"
 #include "program/items/paramlist.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/ids.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -420,7 +421,7 @@ TEST_F(ValuePages, AReadOnlyPageStillShowsTheHistory)
     page.m_list.SetKey(kAgent);
     page.m_list.m_bReadOnly = true;
     runSheet(page, [&](CHCPropertySheet&) {
-        for (UINT id : std::initializer_list<UINT>{ID_LIST_ADD, ID_LIST_DELETE, ID_FACT_RENAME})
+        for (UINT id : std::initializer_list<UINT>{ID_LIST_ADD, ID_LIST_DELETE, ID_RENAME})
             EXPECT_FALSE(page.GetDlgItem(int(id))->IsWindowEnabled()) << id;
         ASSERT_TRUE(selectRow(page.m_list, QStringLiteral("Лимит")));
         EXPECT_TRUE(page.GetDlgItem(ID_LIST_CHANGE)->IsWindowEnabled());

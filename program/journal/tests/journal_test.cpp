@@ -47,6 +47,8 @@
 #include "data/reference/entities.h"
 #include "platform/com/dispatchdriver.h"
 #include "program/shell/node.h"
+#include "program/documents/doclistctrl.h"
+#include "base/foundation/commandids.h"
 
 #include <QApplication>
 #include <QDir>
@@ -743,7 +745,7 @@ TEST_F(Journal, ClerksPasteRestoreAndEmptyTrashAskTheRightsFirst)
     EXPECT_FALSE(m_journal->IsCommandEnabled(ID_TRASH_RESTORE));
     ASSERT_TRUE(m_journal->OnJournalCommand(ID_EDIT_CUT));
     m_journal->Fill(0, 30815, 3);
-    ASSERT_TRUE(m_journal->OnJournalCommand(ID_JRN_EDIT_PASTE));
+    ASSERT_TRUE(m_journal->OnJournalCommand(ID_EDIT_PASTE));
     EXPECT_EQ(rowOf(book.inBank), -1);
     EXPECT_EQ(m_messages, QStringList{denied});
     COperationHash::Remove(book.inBank);
@@ -758,7 +760,7 @@ TEST_F(Journal, ClerksPasteRestoreAndEmptyTrashAskTheRightsFirst)
     EXPECT_EQ(m_messages, QStringList{denied});
     m_messages.clear();
     m_answers = {IDOK};
-    ASSERT_TRUE(m_journal->OnJournalCommand(ID_JRN_EMPTY_TRASH));
+    ASSERT_TRUE(m_journal->OnJournalCommand(ID_DOC_EMPTY_TRASH));
     EXPECT_EQ(m_messages, QStringList{denied});
     m_journal->Fill(0, 30812, 0);
     EXPECT_GE(rowOf(book.trashed), 0);

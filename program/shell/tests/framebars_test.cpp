@@ -101,9 +101,9 @@ TEST_F(FrameBars, MainToolBarCarriesTheFramesCommandsAndSendsThemToTheFrame)
         EXPECT_EQ(open->popupMode(), QToolButton::MenuButtonPopup);
         emit open->menu()->aboutToShow();
         // Then one item per recent book (the placeholder stands for the first, or for none).
-        std::vector<UINT> expected{30798, 30800, 57616};
+        std::vector<UINT> expected{ID_OPEN_DATABASE, ID_NEW_CONNECTION, ID_FILE_MRU_FIRST};
         for (qsizetype k = 1; k < m_app->m_recent.size(); ++k)
-            expected.push_back(57616 + UINT(k));
+            expected.push_back(ID_FILE_MRU_FIRST + UINT(k));
         EXPECT_EQ(menuCommands(open->menu()), expected);
     }
     EXPECT_FALSE(frame->FillDropDownMenu(ID_CLOSE_DATABASE, frame->m_mainToolBar.FindButton(ID_OPEN_DATABASE)->menu()));
@@ -160,14 +160,15 @@ TEST_F(FrameBars, RightClickOnThePeriodPaneOffersThePeriodsAndSetsTheChosenOne)
     Pump();
     CWorkArea* area = extGetWorkArea();
     area->m_period.SetMonthDisp(3);
-    rightClick(30844);
-    std::vector<UINT> expected{30826};
-    for (UINT id = 30831; id <= 30846; ++id)
+    rightClick(ID_PERIOD_MONTH_LAST + 2); // the second quarter
+    std::vector<UINT> expected{ID_BROWSE_PERIOD};
+    for (UINT id = ID_PERIOD_FIRST; id <= ID_PERIOD_QUARTER_LAST; ++id)
         expected.push_back(id);
-    for (UINT id : {30849, 30850, 30851, 30847, 30848, 30853, 30854, 30852})
+    for (UINT id : {ID_PERIOD_HALF_FIRST, ID_PERIOD_HALF_LAST, ID_PERIOD_NINE_MONTHS, ID_PERIOD_YEAR, ID_PERIOD_NOW,
+                    ID_PERIOD_LAST_30, ID_PERIOD_LAST_60, ID_PERIOD_ALL_DATA})
         expected.push_back(id);
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(checked, std::vector<UINT>{30833}); // March
+    EXPECT_EQ(checked, std::vector<UINT>{ID_PERIOD_FIRST + 2}); // March
     EXPECT_EQ(area->m_period.GetKind(), CPeriod::Quarter);
     EXPECT_EQ(area->m_period.GetIndex(), 2);
     AfxSetPopupMenuHook(old);
@@ -238,17 +239,18 @@ TEST_F(FrameBars, RecentBooksAreListedEachAsItsOwnItem)
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("57616 &1 ") + books[2],
                                     QStringLiteral("57617 &2 ") + TestFolder() + QStringLiteral("/R&&D.udl"),
                                     QStringLiteral("57618 &3 ") + books[0]}));
-    EXPECT_EQ(menuCommands(drop), (std::vector<UINT>{30798, 30800, 57616, 57617, 57618}));
+    EXPECT_EQ(menuCommands(drop), (std::vector<UINT>{ID_OPEN_DATABASE, ID_NEW_CONNECTION, ID_FILE_MRU_FIRST,
+                                                     ID_FILE_MRU_FIRST + 1, ID_FILE_MRU_FIRST + 2}));
 
     // Opening again keeps one item per book; the third opens its book, which is gone: it leaves
     // the list, and the menu follows.
     EXPECT_EQ(texts().size(), 3);
-    findCommand(drop, 57618)->trigger();
+    findCommand(drop, ID_FILE_MRU_FIRST + 2)->trigger();
     Pump();
     EXPECT_EQ(m_app->m_recent, (QStringList{books[2], books[1]}));
     EXPECT_EQ(texts().size(), 2);
     // The second opens the demo book itself.
-    findCommand(drop, 57616)->trigger();
+    findCommand(drop, ID_FILE_MRU_FIRST)->trigger();
     Pump();
     EXPECT_TRUE(extGetWorkArea()->m_bOpen);
     m_app->m_recent.clear();

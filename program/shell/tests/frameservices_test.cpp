@@ -16,6 +16,7 @@
 #include "program/shell/mainframe.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
+#include "base/scripteditor/vbeditids.h"
 
 #include <QComboBox>
 #include <QDockWidget>
@@ -87,7 +88,7 @@ TEST_F(FrameServices, ObjectBrowserOpensFromTheMainWindowAndClosesWithTheFloatin
     ASSERT_TRUE(Start({DemoUdl()}));
     CMainFrame* frame = extGetMainFrame();
     EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, FLOAT_OBJECT_BROWSER, 0), 0);
-    QAction* browse = updatedMenuCommand(ID_OBJECT_BROWSER);
+    QAction* browse = updatedMenuCommand(ID_VBEDIT_BROWSER);
     ASSERT_NE(browse, nullptr);
     browse->trigger();
     Pump();
@@ -97,7 +98,7 @@ TEST_F(FrameServices, ObjectBrowserOpensFromTheMainWindowAndClosesWithTheFloatin
     EXPECT_GT(browser->Libraries()->count(), 0);
     EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, FLOAT_OBJECT_BROWSER, 0), 1);
     // Asked again (the script editor's button sends the same command), the same window.
-    frame->SendMessage(WM_COMMAND, ID_OBJECT_BROWSER, 0);
+    frame->SendMessage(WM_COMMAND, ID_VBEDIT_BROWSER, 0);
     EXPECT_EQ(frame->ObjectBrowser(), browser);
 
     frame->SendMessage(WM_COMMAND, ID_CLOSE_FLOATING, 0);
@@ -278,7 +279,7 @@ TEST_F(FrameServices, SavedWorkareaModuleOffersToReopenTheBook)
     const DWORD opened = area->m_panels; // what an open of the book sets
     const QString question = CResources::LoadString(IDS_RECONNECT);
     ASSERT_FALSE(question.isEmpty());
-    for (UINT command : {UINT(ID_EDITOR_MODULE_SAVED), UINT(ID_EDITOR_RUN_IN_DOCUMENT)}) {
+    for (UINT command : {UINT(ID_VBEDIT_MODULE_SAVED), UINT(ID_VBEDIT_OWNER)}) {
         // Cancelled: the book stays as it is.
         ASSERT_NE(opened, 0x3u);
         area->m_panels = 0x3;

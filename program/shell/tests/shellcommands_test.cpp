@@ -276,7 +276,7 @@ TEST_F(ShellCommands, WindowsMenuListsAndActivatesTheOpenWindows)
     ASSERT_TRUE(Start({DemoUdl()}));
     QMenu* menu = updatedMenuOf(ID_WINDOW_LIST_DIALOG);
     ASSERT_NE(menu, nullptr);
-    EXPECT_FALSE(MainMenuAction(ID_CLOSE_ALL_OWNED)->isEnabled()) << "the main window alone";
+    EXPECT_FALSE(MainMenuAction(ID_WINDOW_LIST)->isEnabled()) << "the main window alone";
 
     // Two new modules in the script editor, each in a window of its own.
     QAction* newModule = MainMenuAction(ID_NEW_MODULE);
@@ -301,7 +301,7 @@ TEST_F(ShellCommands, WindowsMenuListsAndActivatesTheOpenWindows)
         windowItems << a;
     }
     ASSERT_EQ(items.size(), 3) << qPrintable(items.join(u'|')); // the main window and two modules
-    EXPECT_TRUE(MainMenuAction(ID_CLOSE_ALL_OWNED)->isEnabled());
+    EXPECT_TRUE(MainMenuAction(ID_WINDOW_LIST)->isEnabled());
     // Each module's item brings its own window to the front.
     QList<QWidget*> activated;
     for (int k : {1, 2, 1}) {
@@ -322,7 +322,7 @@ TEST_F(ShellCommands, WindowsMenuListsAndActivatesTheOpenWindows)
     }
     EXPECT_TRUE(shownClass.contains(QLatin1String("CWindowListDialog"))) << qPrintable(shownClass);
 
-    MainMenuAction(ID_CLOSE_ALL_OWNED)->trigger();
+    MainMenuAction(ID_WINDOW_LIST)->trigger();
     Pump();
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible() && w != extGetMainFrame()->mainWindow() && CWnd::FromHandlePermanent(w))

@@ -105,14 +105,14 @@ TEST_F(WorkArea, WorkPeriodIsKeptInTheProfileAndItsCommandsMarkIt)
 {
     ASSERT_TRUE(Start({DemoUdl()}));
     CWorkArea* area = extGetWorkArea();
-    extGetMainFrame()->SendMessage(WM_COMMAND, 30844); // the second quarter
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_PERIOD_MONTH_LAST + 2); // the second quarter
     EXPECT_EQ(area->m_period.GetKind(), CPeriod::Quarter);
     EXPECT_EQ(area->m_period.GetIndex(), 2);
-    EXPECT_TRUE(area->IsWorkPeriodChecked(30844));
-    EXPECT_FALSE(area->IsWorkPeriodChecked(30843));
-    extGetMainFrame()->SendMessage(WM_COMMAND, 30854);
-    EXPECT_TRUE(area->IsWorkPeriodChecked(30854));
-    EXPECT_FALSE(area->IsWorkPeriodChecked(30853));
+    EXPECT_TRUE(area->IsWorkPeriodChecked(ID_PERIOD_MONTH_LAST + 2));
+    EXPECT_FALSE(area->IsWorkPeriodChecked(ID_PERIOD_MONTH_LAST + 1));
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_PERIOD_LAST_60);
+    EXPECT_TRUE(area->IsWorkPeriodChecked(ID_PERIOD_LAST_60));
+    EXPECT_FALSE(area->IsWorkPeriodChecked(ID_PERIOD_LAST_30));
     Stop();
     // The next open finds the last 60 days again.
     ASSERT_TRUE(Start({DemoUdl()}));
@@ -435,7 +435,7 @@ TEST_F(WorkArea, TheFramesMessagesAnswerAsTheyShould)
               0);
 
     // WM_ZEM_SHOWVIEW switches the view; the exit entry posts the exit command instead.
-    frame->SendMessage(WM_ZEM_SHOWVIEW, 30817, 0);
+    frame->SendMessage(WM_ZEM_SHOWVIEW, ID_VIEW_AGENTS, 0);
     EXPECT_EQ(frame->widget()->findChild<QLabel*>(QStringLiteral("caption"))->text(), QStringLiteral("Контрагенты"));
 }
 

@@ -183,7 +183,7 @@ TEST_F(ProjectWindowTest, TheTreeHoldsTheGroupsAndTheirItemsByName)
 
     // Editing a label shows the name alone and renames the item.
     tree.tree()->setCurrentItem(tree.FindItem(plain));
-    window->SendMessage(WM_COMMAND, ID_PROJECT_RENAME, 0);
+    window->SendMessage(WM_COMMAND, ID_RENAME, 0);
     auto* edit = tree.tree()->viewport()->findChild<QLineEdit*>();
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->text(), QStringLiteral("Общий"));
