@@ -514,7 +514,7 @@ void CDBPropsDlg::BuildPages()
         m_owned.emplace_back(page);
         AddPage(page, caption);
     };
-    add(new CDBGenericPage, IDS_DB_GENERAL_PAGE);
+    add(new CDBGenericPage, IDS_GENERAL_PAGE);
     add(new CDBNamesPage, IDS_DB_NAMES_PAGE);
     if (extIsAdminMode())
         add(new CDBPLogPage, IDS_DB_LOG_PAGE);

@@ -57,7 +57,6 @@ enum : UINT {
     IDD_DB_FACTS_PAGE = 477,
     IDC_DB_FACTS_DATE = 1031,
     // The pages' captions.
-    IDS_DB_GENERAL_PAGE = 22210,
     IDS_DB_NAMES_PAGE = 22913,
     IDS_DB_PROTECT_PAGE = 22914,
     IDS_DB_LOG_PAGE = 22915,

@@ -519,7 +519,7 @@ void COptionsDlg::BuildPages()
     };
     const bool admin = extIsAdminMode();
     add(new COptPage(IDD_OPT_GENERAL, {{IDC_OPT_GENERAL_NO_SAVE_QUESTION, 4}, {IDC_OPT_GENERAL_LAST_DATABASE, 6}}),
-        IDS_OPT_PAGE_GENERAL);
+        IDS_GENERAL_PAGE);
     add(new COptInterface, IDS_OPT_PAGE_INTERFACE);
     if (admin)
         add(new COptRedirect, IDS_OPT_PAGE_REDIRECTION);

@@ -18,7 +18,6 @@ enum : UINT {
     IDS_LANGUAGE_RESTART = 22800,
     // The pages' captions in the tree; the element pages take the kinds' captions (IDS_KIND_*).
     IDS_OPT_PAGE_FORMATS = 22209,
-    IDS_OPT_PAGE_GENERAL = 22210,
     IDS_OPT_PAGE_INTERFACE = 22211,
     IDS_OPT_PAGE_REDIRECTION = 22212,
     IDS_OPT_PAGE_DOCUMENTS = 22213,

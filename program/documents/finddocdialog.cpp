@@ -34,8 +34,8 @@
 
 namespace {
 
-constexpr UINT kColumnCaptions[5] = {IDS_FIND_COLUMN_DATE, IDS_FIND_COLUMN_NUMBER, IDS_FIND_COLUMN_SUM,
-                                     IDS_FIND_COLUMN_NAME, IDS_FIND_COLUMN_MEMO};
+constexpr UINT kColumnCaptions[5] = {IDS_COL_DATE, IDS_FIND_COLUMN_NUMBER, IDS_COL_SUM, IDS_COL_NAME,
+                                     IDS_FIND_COLUMN_MEMO};
 constexpr int kMaxListed = 100;
 constexpr int kIdRole = Qt::UserRole;
 

@@ -144,5 +144,4 @@ enum : UINT {
     IDS_COL_QTY = 23193,
     IDS_COL_RATE = 23201,
     IDS_COL_ITEM = 23224,
-    IDS_COL_SUM = 23156,
 };

@@ -176,11 +176,12 @@ enum : UINT {
     IDS_COL_DATE = 23145,
     IDS_COL_ENTITY = 23149,
     IDS_COL_NAME = 23154,
+    IDS_COL_SUM = 23156,
     IDS_COL_ACCOUNTS = 23163,
     IDS_COL_AGENTS = 23164,
     IDS_COL_UNIT = 23168,
     IDS_COL_PROPS = 23202,
-    IDS_GRID_SUM = 23203, // "Sum" over the entries (IDS_COL_SUM of the journal's grids is 23156)
+    IDS_GRID_SUM = 23203, // "Sum" over the entries, beside IDS_COL_SUM
     IDS_VALUE_COLUMN = 23213,
     IDS_ENTUNIT_COLUMNS = 23105,
     IDS_RECIPE_COLUMNS = 22230,
@@ -207,6 +208,8 @@ enum : UINT {
     IDS_FORM_NOT_FOUND = 28518,
     IDS_BANK_CODE_EMPTY = 29108,
     IDS_BANK_NAME_EMPTY = 29109,
+    // The caption of the first page of the options and of the book's properties.
+    IDS_GENERAL_PAGE = 22210,
     // The element kinds' names: the views' captions and the tree kinds'.
     IDS_KIND_FOLDERS = 22200,
     IDS_KIND_ACCOUNTS = 22202,
