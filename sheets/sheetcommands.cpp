@@ -29,7 +29,7 @@ enum : UINT {
     ID_MERGE = 34035,
     ID_HIDE_COLUMNS = 34040,
     ID_HIDE_ROWS = 34041,
-    ID_SHOW_COLUMNS = 34042,
+    ID_SHEET_SHOW_COLUMNS = 34042,
     ID_SHOW_ROWS = 34043,
     ID_SET_PRINT_TITLES = 34060,
     ID_CLEAR_PRINT_TITLES = 34061,
@@ -53,7 +53,7 @@ bool isPageCommand(UINT id)
     case ID_CLEAR_PRINT_TITLES:
     case ID_HIDE_COLUMNS:
     case ID_HIDE_ROWS:
-    case ID_SHOW_COLUMNS:
+    case ID_SHEET_SHOW_COLUMNS:
     case ID_SHOW_ROWS:
     case ID_FILE_PRINT:
     case ID_FILE_PRINT_DIRECT:
@@ -209,11 +209,11 @@ BOOL CSheetView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
         return TRUE;
     }
     case ID_HIDE_COLUMNS:
-    case ID_SHOW_COLUMNS:
+    case ID_SHEET_SHOW_COLUMNS:
     case ID_HIDE_ROWS:
     case ID_SHOW_ROWS: {
         // Only over whole columns (rows); the book is not marked modified.
-        const bool columns = nID == ID_HIDE_COLUMNS || nID == ID_SHOW_COLUMNS;
+        const bool columns = nID == ID_HIDE_COLUMNS || nID == ID_SHEET_SHOW_COLUMNS;
         if (kind != (columns ? CSheetPage::selColumns : CSheetPage::selRows))
             return TRUE;
         const bool hide = nID == ID_HIDE_COLUMNS || nID == ID_HIDE_ROWS;

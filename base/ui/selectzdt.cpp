@@ -135,8 +135,8 @@ void CSelectZDTDialog::OnOK()
     }
     const QString path = MakeDatabasePath(folder, name);
     if (QFileInfo::exists(path)) {
-        AfxMessageBox(AfxLoadString(IDS_FILE_EXISTS).arg(QDir::toNativeSeparators(path)), MB_OK | MB_ICONWARNING,
-                      IDS_FILE_EXISTS);
+        AfxMessageBox(AfxLoadString(IDS_ZDT_FILE_EXISTS).arg(QDir::toNativeSeparators(path)), MB_OK | MB_ICONWARNING,
+                      IDS_ZDT_FILE_EXISTS);
         return;
     }
     m_strTemplatePath = templatePath;

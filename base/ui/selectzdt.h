@@ -11,7 +11,7 @@ constexpr int IDC_ZDT_NAME = 11004;
 constexpr int IDC_ZDT_FOLDER = 11005;
 constexpr int IDC_ZDT_BROWSE = 11061;
 constexpr UINT IDS_PATH_NOT_FOUND = 45798;
-constexpr UINT IDS_FILE_EXISTS = 45799;
+constexpr UINT IDS_ZDT_FILE_EXISTS = 45799;
 constexpr UINT IDS_CHOOSE_DB_FOLDER = 5590;
 
 class CSelectZDTDialog : public CHCDialog {

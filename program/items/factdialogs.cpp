@@ -232,7 +232,7 @@ BOOL CFactHistoryDialog::OnInitDialog()
         l->setRootIsDecorated(false);
         l->setSelectionMode(QAbstractItemView::SingleSelection);
         l->setIconSize(QSize(16, 16));
-        l->setHeaderLabels(AfxLoadString(IDS_HISTORY_COLUMNS).split(QLatin1Char('|')));
+        l->setHeaderLabels(AfxLoadString(IDS_FACT_HISTORY_COLUMNS).split(QLatin1Char('|')));
         l->header()->setStretchLastSection(true);
         l->setColumnWidth(0, std::max(80, l->viewport()->width() / 2));
         l->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);

@@ -37,7 +37,7 @@ namespace {
 
 enum : UINT {
     IDS_EMPTY_GRID = 22044,
-    IDS_HISTORY_COLUMNS = 23111,
+    IDS_PRICE_HISTORY_COLUMNS = 23111,
     IDS_DELETE_PRICE = 28077,
     IDS_DATE_LISTED = 28078,
     IDS_TOOLBAR_DATE = 31006,
@@ -589,7 +589,7 @@ BOOL CPriceHistoryDlg::OnInitDialog()
     CRefListDialog::OnInitDialog();
     CNode* item = CElementRegistry::GetEntityNode(m_nItemID);
     SetDlgItemText(IDC_BOLD_CAPTION, item ? item->m_name : QString());
-    QTreeWidget* l = reflist::Setup(this, IDC_PRICE_HISTORY_LIST, IDS_HISTORY_COLUMNS);
+    QTreeWidget* l = reflist::Setup(this, IDC_PRICE_HISTORY_LIST, IDS_PRICE_HISTORY_COLUMNS);
     l->setColumnWidth(0, l->width() / 2);
     l->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     struct Rows : DBC_PRICEBODY {

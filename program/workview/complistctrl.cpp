@@ -35,7 +35,7 @@ const QString kSettings = QStringLiteral("Settings");
 enum : UINT {
     ID_FIT_COLUMN = 30938,
     ID_HIDE_COLUMN = 30935,
-    ID_SHOW_COLUMNS = 30933,
+    ID_LIST_SHOW_COLUMNS = 30933,
     ID_SORT_ASCENDING = 30936,
     ID_SORT_DESCENDING = 30937,
     IDR_LIST_MENU = 806,
@@ -719,7 +719,7 @@ void CComListCtrl::RunHeaderCommand(UINT id, int column)
         if (column > 0)
             SetColumnWidth(column, 0);
         break;
-    case ID_SHOW_COLUMNS: hiddenColumnsDialog(); break;
+    case ID_LIST_SHOW_COLUMNS: hiddenColumnsDialog(); break;
     default: break;
     }
 }
@@ -729,7 +729,7 @@ void CComListCtrl::hiddenColumnsDialog()
     if (m_table.empty())
         return;
     QDialog dialog(this);
-    dialog.setWindowTitle(CResources::LoadString(ID_SHOW_COLUMNS).section(QLatin1Char('\n'), 0, 0));
+    dialog.setWindowTitle(CResources::LoadString(ID_LIST_SHOW_COLUMNS).section(QLatin1Char('\n'), 0, 0));
     auto* layout = new QVBoxLayout(&dialog);
     auto* list = new QListWidget(&dialog);
     list->setFont(extGetAppData()->GetUIFont());

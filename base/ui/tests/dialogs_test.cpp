@@ -528,7 +528,7 @@ TEST_F(ZdtTest, TypedNameStaysAndProblemsAreReportedInTheOpenDialog)
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].first, QStringLiteral("Файл %1 уже существует.\nВыберите другое имя файла")
                                   .arg(QDir::toNativeSeparators(root + QStringLiteral("/data.v2/Занято.zdb"))));
-    EXPECT_EQ(shown[0].second, IDS_FILE_EXISTS);
+    EXPECT_EQ(shown[0].second, IDS_ZDT_FILE_EXISTS);
     EXPECT_EQ(shown[2].first, QStringLiteral("Путь не существует."));
 
     EXPECT_EQ(CSelectZDTDialog::MakeDatabasePath(QStringLiteral("/d/x.y"), QStringLiteral("book")),
