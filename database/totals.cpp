@@ -188,15 +188,20 @@ Sums fromTransactions(Connection& conn)
     return sums;
 }
 
+// The rows of the totals (or the deltas) summed by key, and a row left at zero, which then goes.
+#define ZDB_TOTALS_SUMMED                                                                                              \
+    "SELECT tt_kind, acc_id, tt_key, tt_month, CAST(SUM(tt_debit) AS BIGINT), CAST(SUM(tt_credit) AS BIGINT), "        \
+    "CAST(SUM(tt_dqty) AS BIGINT), CAST(SUM(tt_cqty) AS BIGINT), CAST(SUM(tt_dcount) AS BIGINT), "                     \
+    "CAST(SUM(tt_ccount) AS BIGINT) "
+#define ZDB_TOTALS_ZERO                                                                                                \
+    "tt_debit = 0 AND tt_credit = 0 AND tt_dqty = 0 AND tt_cqty = 0 AND tt_dcount = 0 AND tt_ccount = 0"
+
 // The totals with the deltas not merged yet, by key (a book before the deltas has only totals).
 Sums stored(Connection& conn)
 {
     Statement q = hasTable(conn, QStringLiteral("turnover_deltas"))
-                      ? conn.statement("SELECT tt_kind, acc_id, tt_key, tt_month, CAST(SUM(tt_debit) AS BIGINT), "
-                                       "CAST(SUM(tt_credit) AS BIGINT), CAST(SUM(tt_dqty) AS BIGINT), "
-                                       "CAST(SUM(tt_cqty) AS BIGINT), CAST(SUM(tt_dcount) AS BIGINT), "
-                                       "CAST(SUM(tt_ccount) AS BIGINT) FROM " ZDB_TOTALS_AND_DELTAS
-                                       "GROUP BY tt_kind, acc_id, tt_key, tt_month")
+                      ? conn.statement(ZDB_TOTALS_SUMMED "FROM " ZDB_TOTALS_AND_DELTAS
+                                                         "GROUP BY tt_kind, acc_id, tt_key, tt_month")
                       : conn.statement("SELECT tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, "
                                        "tt_cqty, tt_dcount, tt_ccount FROM turnover_totals");
     q.run({});
@@ -287,9 +292,8 @@ const WriteStatements& writeStatements(std::size_t rows, bool asText)
 void dropIfZero(Connection& conn, const Key& key)
 {
     const auto& [kind, account, element, month] = key;
-    conn.statement("DELETE FROM turnover_totals WHERE tt_kind = ? AND acc_id = ? AND tt_key = ? "
-                   "AND tt_month = ? AND tt_dcount = 0 AND tt_ccount = 0 AND tt_debit = 0 AND tt_credit = 0 "
-                   "AND tt_dqty = 0 AND tt_cqty = 0")
+    conn.statement("DELETE FROM turnover_totals WHERE tt_kind = ? AND acc_id = ? AND tt_key = ? AND tt_month = ? "
+                   "AND " ZDB_TOTALS_ZERO)
         .run({kind, account, element, month});
 }
 
@@ -304,7 +308,7 @@ qint64 write(Connection& conn, const Sums& sums, Into into)
         if (!it->second.isZero())
             rows.push_back(it);
     const bool toTotals = into == Into::Totals;
-    const bool asText = conn.settings().engine == Engine::PostgreSQL;
+    const bool asText = conn.dialect().engine() == Engine::PostgreSQL;
     QVariantList args;
     args.reserve(64 * 10); // the widest statement's values
     for (std::size_t at = 0; at < rows.size();) {
@@ -346,14 +350,6 @@ bool takeMergeTurn(Connection& conn, bool wait)
     q.run({});
     return q.next() && q.value(0).toBool();
 }
-
-// The sums of the deltas, added to the totals; the totals rows left at zero, which then go.
-#define ZDB_TOTALS_SUMMED                                                                                              \
-    "SELECT tt_kind, acc_id, tt_key, tt_month, CAST(SUM(tt_debit) AS BIGINT), CAST(SUM(tt_credit) AS BIGINT), "        \
-    "CAST(SUM(tt_dqty) AS BIGINT), CAST(SUM(tt_cqty) AS BIGINT), CAST(SUM(tt_dcount) AS BIGINT), "                     \
-    "CAST(SUM(tt_ccount) AS BIGINT) "
-#define ZDB_TOTALS_ZERO                                                                                                \
-    "tt_debit = 0 AND tt_credit = 0 AND tt_dqty = 0 AND tt_cqty = 0 AND tt_dcount = 0 AND tt_ccount = 0"
 
 // Sums the deltas into the totals and removes them: exactly the rows summed. On PostgreSQL those
 // are the rows committed when the statement starts (and this transaction's own); other
