@@ -1,6 +1,7 @@
 #include "database/connection.h"
 #include "database/dialect_engines.h"
 #include "database/error.h"
+#include "database/totals.h"
 
 #include <QSysInfo>
 #include <QMutex>
@@ -25,6 +26,17 @@ void foldFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     const QByteArray folded = QString::fromUtf8(text, sqlite3_value_bytes(argv[0])).toLower().toUtf8();
     sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+// The month (yyyymm) of an automation date, as the turnover totals count it: the view of the
+// totals reads the transactions not merged yet by it.
+void monthFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_int(ctx, totals::monthOf(sqlite3_value_double(argv[0])));
 }
 
 // Owners of SQLite application locks that are alive in this process.
@@ -97,9 +109,12 @@ void SqliteDialect::prepareConnection(Connection& conn) const
     // in memory rather than in temporary files. The cache is a limit, taken as pages are read.
     conn.execDirect(QStringLiteral("PRAGMA cache_size=-65536"));
     conn.execDirect(QStringLiteral("PRAGMA temp_store=MEMORY"));
-    if (auto* h = static_cast<sqlite3*>(conn.nativeHandle()))
+    if (auto* h = static_cast<sqlite3*>(conn.nativeHandle())) {
         sqlite3_create_function_v2(h, "zem_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction, nullptr,
                                    nullptr, nullptr);
+        sqlite3_create_function_v2(h, "zem_month", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, monthFunction,
+                                   nullptr, nullptr, nullptr);
+    }
     analyzeOnce(conn);
     QMutexLocker lock(&g_ownersMutex);
     g_liveOwners.insert(conn.ownerToken());

@@ -641,6 +641,67 @@ const Ddl kRevision19[] = {
                  "tt_ccount {BIG} NOT NULL DEFAULT 0)"},
 };
 
+// Revision 20: the turnover totals as every reader sees them (turnover_all), and on SQLite the
+// last transaction whose part the totals hold (turnover_mark). SQLite writes one transaction at a
+// time, so the transactions numbered past the mark can be read as they stand (database/totals.h):
+// a save of new documents writes nothing of the totals, and a merge adds many saves' at once. On
+// PostgreSQL a number is taken before its transaction commits, in no order with the others, so
+// every change goes through the deltas there. An older book's totals hold all its transactions.
+#define ZDB_TURNOVER_COLUMNS                                                                                           \
+    "tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, tt_cqty, tt_dcount, tt_ccount"
+#define ZDB_TURNOVER_STORED                                                                                            \
+    "CREATE VIEW turnover_all (" ZDB_TURNOVER_COLUMNS ") AS SELECT " ZDB_TURNOVER_COLUMNS                              \
+    " FROM turnover_totals UNION ALL SELECT " ZDB_TURNOVER_COLUMNS " FROM turnover_deltas"
+// The done transactions past the mark, a branch for each row kind of each side with the kind a
+// constant, so that a reader's condition on the kind leaves the other branches unread. Each side
+// adds what the totals' own accumulator adds for it (database/totals.cpp).
+#define ZDB_RECENT "FROM transactions t WHERE t.tr_id > (SELECT tm_last FROM turnover_mark) AND t.tr_done = 2 "
+#define ZDB_RECENT_DEBIT(kind, key, condition)                                                                         \
+    " UNION ALL SELECT " #kind ", t.acc_db, " key ", zem_month(t.tr_date), t.tr_sum, 0, COALESCE(t.tr_qty, 0), 0, "    \
+    "1, 0 " ZDB_RECENT "AND t.acc_db <> 0" condition
+#define ZDB_RECENT_CREDIT(kind, key, condition)                                                                        \
+    " UNION ALL SELECT " #kind ", t.acc_cr, " key ", zem_month(t.tr_date), 0, t.tr_sum, 0, COALESCE(t.tr_qty, 0), "    \
+    "0, 1 " ZDB_RECENT "AND t.acc_cr <> 0" condition
+#define ZDB_PAIR(first, second) "(" first ") * 4294967296 + ((" second ") & 4294967295)"
+#define ZDB_FIRST_MISC "(SELECT m.msc_id FROM trans_misc m WHERE m.tr_id = t.tr_id ORDER BY m.tm_no LIMIT 1)"
+// A currency row of a transaction, when it is the first of its currency.
+#define ZDB_RECENT_CURRENCY(account, debit, credit, dcount, ccount)                                                    \
+    " UNION ALL SELECT 5, t." account ", tc.cur_id, zem_month(t.tr_date), " debit ", " credit ", 0, 0, " dcount        \
+    ", " ccount " FROM trans_curs tc JOIN transactions t ON t.tr_id = tc.tr_id "                                       \
+    "WHERE tc.tr_id > (SELECT tm_last FROM turnover_mark) AND t.tr_done = 2 AND t." account " <> 0 "                   \
+    "AND NOT EXISTS (SELECT 1 FROM trans_curs c2 WHERE c2.tr_id = tc.tr_id AND c2.cur_id = tc.cur_id "                 \
+    "AND c2.tc_no < tc.tc_no)"
+// clang-format off
+const Ddl kRevision20[] = {
+    {Only::PostgreSQL, ZDB_TURNOVER_STORED},
+    {Only::SQLite, "CREATE TABLE turnover_mark (tm_last INTEGER NOT NULL)"},
+    {Only::SQLite, "INSERT INTO turnover_mark (tm_last) SELECT COALESCE(MAX(tr_id), 0) FROM transactions"},
+    {Only::SQLite, ZDB_TURNOVER_STORED
+        // The debit side.
+        ZDB_RECENT_DEBIT(0, "0", "")
+        ZDB_RECENT_DEBIT(1, "t.acc_cr", " AND t.acc_cr <> 0")
+        ZDB_RECENT_DEBIT(6, "COALESCE(t.acc_cr, 0)", "")
+        ZDB_RECENT_DEBIT(2, "t.ag_to", " AND t.ag_to <> 0")
+        ZDB_RECENT_DEBIT(7, ZDB_PAIR("t.ag_to", "COALESCE(t.acc_cr, 0)"), " AND t.ag_to <> 0")
+        ZDB_RECENT_DEBIT(3, "t.ent_id", " AND t.ent_id <> 0")
+        ZDB_RECENT_DEBIT(8, ZDB_PAIR("t.ent_id", "COALESCE(t.acc_cr, 0)"), " AND t.ent_id <> 0")
+        ZDB_RECENT_DEBIT(9, ZDB_PAIR("t.ag_to", "t.ent_id"), " AND t.ag_to <> 0 AND t.ent_id <> 0")
+        ZDB_RECENT_DEBIT(4, ZDB_FIRST_MISC, " AND " ZDB_FIRST_MISC " <> 0")
+        // The credit side: no pair, which the debit side holds.
+        ZDB_RECENT_CREDIT(0, "0", "")
+        ZDB_RECENT_CREDIT(6, "COALESCE(t.acc_db, 0)", "")
+        ZDB_RECENT_CREDIT(2, "t.ag_from", " AND t.ag_from <> 0")
+        ZDB_RECENT_CREDIT(7, ZDB_PAIR("t.ag_from", "COALESCE(t.acc_db, 0)"), " AND t.ag_from <> 0")
+        ZDB_RECENT_CREDIT(3, "t.ent_id", " AND t.ent_id <> 0")
+        ZDB_RECENT_CREDIT(8, ZDB_PAIR("t.ent_id", "COALESCE(t.acc_db, 0)"), " AND t.ent_id <> 0")
+        ZDB_RECENT_CREDIT(9, ZDB_PAIR("t.ag_from", "t.ent_id"), " AND t.ag_from <> 0 AND t.ent_id <> 0")
+        ZDB_RECENT_CREDIT(4, ZDB_FIRST_MISC, " AND " ZDB_FIRST_MISC " <> 0")
+        // The first row of each currency.
+        ZDB_RECENT_CURRENCY("acc_db", "tc.tc_sum", "0", "1", "0")
+        ZDB_RECENT_CURRENCY("acc_cr", "0", "tc.tc_sum", "0", "1")},
+};
+// clang-format on
+
 void buildRevision5(Connection& conn)
 {
     if (conn.dialect().engine() == Engine::PostgreSQL)
@@ -667,6 +728,7 @@ const Step kSteps[] = {
     {17, kRevision17, buildRevision17},
     {18, {}, buildRevision18},
     {19, kRevision19},
+    {20, kRevision20},
 };
 
 } // namespace

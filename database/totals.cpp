@@ -5,6 +5,7 @@
 #include <QDate>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <unordered_set>
@@ -196,21 +197,47 @@ Sums fromTransactions(Connection& conn)
 #define ZDB_TOTALS_ZERO                                                                                                \
     "tt_debit = 0 AND tt_credit = 0 AND tt_dqty = 0 AND tt_cqty = 0 AND tt_dcount = 0 AND tt_ccount = 0"
 
-// The totals with the deltas not merged yet, by key (a book before the deltas has only totals).
+// Adds rows of the totals' columns (key, then figures) to the sums.
+void addRows(Statement& q, Sums& sums)
+{
+    while (q.next()) {
+        Figures& f = sums[{int(q.integer(0)), q.integer(1), q.integer(2), int(q.integer(3))}];
+        f.debit += q.integer(4);
+        f.credit += q.integer(5);
+        f.debitQty += q.integer(6);
+        f.creditQty += q.integer(7);
+        f.debitCount += q.integer(8);
+        f.creditCount += q.integer(9);
+    }
+}
+
+// Whether the book has the view the readers read the totals by (an older book, during its
+// upgrade, has not).
+bool hasView(Connection& conn)
+{
+    Statement q = conn.dialect().engine() == Engine::SQLite
+                      ? conn.statement("SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = 'turnover_all'")
+                      : conn.statement("SELECT 1 FROM information_schema.views WHERE table_schema = current_schema() "
+                                       "AND table_name = 'turnover_all'");
+    q.run({});
+    return q.next();
+}
+
+// The totals as the readers see them, by key (a book before the view has only the tables).
 Sums stored(Connection& conn)
 {
-    Statement q = hasTable(conn, QStringLiteral("turnover_deltas"))
-                      ? conn.statement(ZDB_TOTALS_SUMMED "FROM " ZDB_TOTALS_AND_DELTAS
-                                                         "GROUP BY tt_kind, acc_id, tt_key, tt_month")
-                      : conn.statement("SELECT tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, "
-                                       "tt_cqty, tt_dcount, tt_ccount FROM turnover_totals");
+    Statement q =
+        hasView(conn)
+            ? conn.statement(ZDB_TOTALS_SUMMED "FROM " ZDB_TURNOVER_ALL "GROUP BY tt_kind, acc_id, tt_key, tt_month")
+        : hasTable(conn, QStringLiteral("turnover_deltas"))
+            ? conn.statement(ZDB_TOTALS_SUMMED "FROM (SELECT * FROM turnover_totals UNION ALL SELECT * FROM "
+                                               "turnover_deltas) AS tt GROUP BY tt_kind, acc_id, tt_key, tt_month")
+            : conn.statement("SELECT tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, "
+                             "tt_cqty, tt_dcount, tt_ccount FROM turnover_totals");
     q.run({});
     Sums sums;
-    while (q.next()) {
-        const Figures f{q.integer(4), q.integer(5), q.integer(6), q.integer(7), q.integer(8), q.integer(9)};
-        if (!f.isZero())
-            sums[{int(q.integer(0)), q.integer(1), q.integer(2), int(q.integer(3))}] = f;
-    }
+    addRows(q, sums);
+    std::erase_if(sums, [](const auto& row) { return row.second.isZero(); });
     return sums;
 }
 
@@ -351,6 +378,28 @@ bool takeMergeTurn(Connection& conn, bool wait)
     return q.next() && q.value(0).toBool();
 }
 
+// The mark of a book that keeps none: every transaction goes through the deltas.
+constexpr qint64 kNoMark = std::numeric_limits<qint64>::max();
+// Whether the connection has found the mark's table (a book stays upgraded once it is).
+struct MarkKept {
+    bool found = false;
+};
+const char kMarkKeptKey = 0;
+
+// The last transaction whose part the totals hold, on SQLite: those numbered past it are read as
+// they stand (revision 20 on).
+qint64 markOf(Connection& conn)
+{
+    if (conn.dialect().engine() != Engine::SQLite)
+        return kNoMark;
+    MarkKept& kept = conn.kept<MarkKept>(&kMarkKeptKey);
+    if (!kept.found && !(kept.found = hasTable(conn, QStringLiteral("turnover_mark"))))
+        return kNoMark;
+    Statement q = conn.statement("SELECT tm_last FROM turnover_mark");
+    q.run({});
+    return q.next() ? q.integer(0) : kNoMark;
+}
+
 // Sums the deltas into the totals and removes them: exactly the rows summed. On PostgreSQL those
 // are the rows committed when the statement starts (and this transaction's own); other
 // sessions' uncommitted deltas stay for a later merge. False when another session is merging.
@@ -375,17 +424,28 @@ bool mergeDeltas(Connection& conn)
             dropIfZero(conn, key);
         return true;
     }
-    // SQLite upserts the rows one at a time, so a delta of a key that an earlier one of this
-    // statement wrote adds to that row: the deltas go in as they lie, unsummed, which takes half
-    // the time of sorting them by key to sum them first (PostgreSQL refuses to touch a row twice
-    // in a statement). The WHERE keeps the ON CONFLICT from reading as part of the SELECT.
-    conn.statement(
-            "INSERT INTO turnover_totals " ZDB_TOTALS_COLUMN_NAMES " SELECT tt_kind, acc_id, tt_key, tt_month, "
-            "tt_debit, tt_credit, tt_dqty, tt_cqty, tt_dcount, tt_ccount FROM turnover_deltas WHERE 1 " ZDB_TOTALS_ADD_TO_STORED)
-        .run({});
-    conn.statement("DELETE FROM turnover_totals WHERE " ZDB_TOTALS_ZERO " AND (tt_kind, acc_id, tt_key, tt_month) IN "
-                   "(SELECT tt_kind, acc_id, tt_key, tt_month FROM turnover_deltas WHERE tt_dcount < 0 OR tt_ccount < 0)")
-        .run({});
+    // SQLite: the transactions past the mark as they stand and the deltas, summed by key (a batch
+    // of saves shares most of its keys), added to the totals; then the mark moves past them.
+    Sums sums;
+    const qint64 mark = markOf(conn);
+    qint64 last = mark;
+    if (mark != kNoMark) {
+        Statement q = conn.statement("SELECT MAX(tr_id) FROM transactions");
+        q.run({});
+        if (q.next() && !q.isNull(0) && q.integer(0) > mark) {
+            last = q.integer(0);
+            addRange(conn, sums, mark + 1, last, 1);
+        }
+    }
+    {
+        Statement q = conn.statement("SELECT tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, tt_cqty, "
+                                     "tt_dcount, tt_ccount FROM turnover_deltas");
+        q.run({});
+        addRows(q, sums);
+    }
+    write(conn, sums, Into::Totals);
+    if (last != mark)
+        conn.statement("UPDATE turnover_mark SET tm_last = ?").run({last});
     conn.statement("DELETE FROM turnover_deltas").run({});
     return true;
 }
@@ -403,7 +463,7 @@ class Pending final : public TransactionWork {
 public:
     void touch(Connection& conn, qint64 id)
     {
-        if (touched_.count(id))
+        if (touched_.count(id) || recent(conn, id))
             return;
         touched_.insert(id);
         addRange(conn, sums_, id, id, -1);
@@ -418,7 +478,7 @@ public:
         std::unordered_set<qint64> fresh;
         while (rows.next()) {
             const qint64 id = rows.integer(0);
-            if (!touched_.count(id)) {
+            if (!touched_.count(id) && !recent(conn, id)) {
                 acc.addRow(rows);
                 fresh.insert(id);
             }
@@ -433,13 +493,33 @@ public:
             touched_.insert(fresh.begin(), fresh.end());
         }
     }
-    void added(qint64 id) { touched_.insert(id); }
-    bool empty() const { return touched_.empty(); }
+    void added(Connection& conn, qint64 id)
+    {
+        if (recent(conn, id))
+            lastAdded_ = std::max(lastAdded_, id);
+        else
+            touched_.insert(id);
+    }
+    // Whether the totals as the readers see them are the transactions as they stand: not while a
+    // change is pending, nor once this transaction has added as many new transactions past the
+    // mark as the bound (an import), which a reader would otherwise read whole for every figure.
+    bool current(Connection& conn)
+    {
+        return touched_.empty()
+               && !(lastAdded_ > 0 && lastAdded_ - mark_ >= conn.kept<DeltaCount>(&kDeltaCountKey).bound);
+    }
 
     void finish(Connection& conn) override
     {
-        if (touched_.empty())
+        const qint64 lastAdded = std::exchange(lastAdded_, 0), mark = std::exchange(mark_, -1);
+        DeltaCount& count = conn.kept<DeltaCount>(&kDeltaCountKey);
+        // Once the transactions past the mark are as many as the bound, this commit merges them.
+        const bool manyRecent = lastAdded > 0 && lastAdded - mark >= count.bound;
+        if (touched_.empty()) {
+            if (manyRecent && mergeDeltas(conn))
+                count.rows = 0;
             return;
+        }
         std::vector<qint64> ids(touched_.begin(), touched_.end());
         std::sort(ids.begin(), ids.end());
         // Runs of consecutive ids (the rows of a save, of an import) are read as one range.
@@ -450,15 +530,17 @@ public:
             addRange(conn, sums_, ids[i], ids[j - 1], 1);
             i = j;
         }
-        DeltaCount& count = conn.kept<DeltaCount>(&kDeltaCountKey);
         // A commit of as many rows as the bound (an import) would be merged at once: when it gets
         // the merger's turn its rows go straight to the totals, sparing the append and the merge.
         const bool straight = qint64(sums_.size()) >= count.bound && takeMergeTurn(conn, false);
         const qint64 written = write(conn, sums_, straight ? Into::Totals : Into::Deltas);
         touched_.clear();
         sums_.clear();
-        if (!written)
+        if (!written) {
+            if (manyRecent && mergeDeltas(conn))
+                count.rows = 0;
             return;
+        }
         // The merge runs here, in the save's transaction, after its append: the save and the merge
         // commit together or not at all, so a failure or a crash loses or doubles no delta, and
         // the book sees one commit (on SQLite one sync) rather than two. The rows it locks in the
@@ -473,7 +555,7 @@ public:
         } else if (!straight) {
             count.rows += written;
         }
-        if (count.rows >= count.bound && mergeDeltas(conn))
+        if ((count.rows >= count.bound || manyRecent) && mergeDeltas(conn))
             count.rows = 0;
     }
 
@@ -491,8 +573,18 @@ private:
         }
     }
 
+    // Whether a transaction is numbered past the mark, where the readers take it as it stands.
+    bool recent(Connection& conn, qint64 id)
+    {
+        if (mark_ < 0)
+            mark_ = markOf(conn);
+        return id > mark_;
+    }
+
     std::unordered_set<qint64> touched_;
     Sums sums_;
+    qint64 mark_ = -1; // read once in a transaction, when it first changes one
+    qint64 lastAdded_ = 0; // the last new transaction past the mark
 };
 
 const char kPendingKey = 0;
@@ -568,13 +660,13 @@ void touchOperation(Connection& conn, qint64 op)
 
 void addedTransaction(Connection& conn, qint64 id)
 {
-    pending(conn).added(id);
+    pending(conn).added(conn, id);
 }
 
 bool current(Connection& conn)
 {
-    const auto* work = static_cast<const Pending*>(conn.findTransactionWork(&kPendingKey));
-    return !work || work->empty();
+    auto* work = static_cast<Pending*>(conn.findTransactionWork(&kPendingKey));
+    return !work || work->current(conn);
 }
 
 void rebuild(Connection& conn)
@@ -586,6 +678,8 @@ void rebuild(Connection& conn)
     if (hasTable(conn, QStringLiteral("turnover_deltas")))
         conn.statement("DELETE FROM turnover_deltas").run({});
     write(conn, fromTransactions(conn), Into::Totals);
+    if (markOf(conn) != kNoMark)
+        conn.statement("UPDATE turnover_mark SET tm_last = COALESCE((SELECT MAX(tr_id) FROM transactions), 0)").run({});
     guard.commit();
     conn.kept<DeltaCount>(&kDeltaCountKey).rows = 0;
 }

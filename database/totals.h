@@ -29,23 +29,25 @@
 // The commit does not add its difference to the rows of turnover_totals, which lie wherever their
 // keys put them (a save of a few transactions touches a dozen pages of the table there, and on
 // PostgreSQL two users saving in the same month and account would wait for each other on the row
-// until the commit). It appends the difference to turnover_deltas: the same columns, no key and no
-// index, so a save's rows lie side by side and no two saves share one. Once a connection has seen
-// the deltas grow to the merge bound, its commit sums them into the totals and removes them (one
-// merger at a time on PostgreSQL; the others skip their turn). A commit of as many rows as the
-// bound (an import) adds them to the totals straight when it gets that turn. A reader of the
-// totals reads the totals and the deltas together (ZDB_TOTALS_AND_DELTAS), summed by its key.
+// until the commit). On PostgreSQL it appends the difference to turnover_deltas: the same columns,
+// no key and no index, so a save's rows lie side by side and no two saves share one. SQLite writes
+// one transaction at a time, so there the transactions numbered past a mark (turnover_mark, the
+// last one the totals hold) are simply read as they stand: a new transaction writes nothing of the
+// totals, and only a change of one at or below the mark appends its difference to the deltas.
+// Once a connection has seen the deltas, or the transactions past the mark, grow to the merge
+// bound, its commit sums them into the totals, removes the deltas and moves the mark (one merger
+// at a time on PostgreSQL; the others skip their turn). A commit of as many delta rows as the
+// bound adds them to the totals straight when it gets that turn. A reader reads the totals through
+// the view turnover_all (ZDB_TURNOVER_ALL): the totals, the deltas and, on SQLite, the rows the
+// transactions past the mark make, which it sums by its key.
 
 #include "database/connection.h"
 
 #include <QStringList>
 
-// The stored totals with the deltas not merged yet, as one set of rows "tt" to select from: a
-// reader sums them by its key. The conditions of its WHERE reach into both tables.
-#define ZDB_TOTALS_AND_DELTAS                                                                                          \
-    "(SELECT tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, tt_cqty, tt_dcount, tt_ccount "          \
-    "FROM turnover_totals UNION ALL SELECT tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, tt_cqty, " \
-    "tt_dcount, tt_ccount FROM turnover_deltas) AS tt "
+// The totals as a reader sees them, as one set of rows "tt" to select from: a reader sums them by
+// its key. The conditions of its WHERE reach into every table under the view.
+#define ZDB_TURNOVER_ALL "turnover_all AS tt "
 
 namespace zdb::totals {
 
@@ -89,19 +91,21 @@ void touchOperation(Connection& conn, qint64 op);
 void addedTransaction(Connection& conn, qint64 id);
 
 // False while the open transaction has changed transactions whose part of the totals is only
-// written at its commit: a reader inside it must then go by the transactions.
+// written at its commit, or has added as many transactions past the mark as the merge bound: a
+// reader inside it must then go by the transactions.
 bool current(Connection& conn);
 
-// The deltas a connection lets grow before its commit merges them. Every report reads the deltas
-// whole besides the rows of the totals it needs, and a save appends some 30 rows: at 2,000 the
-// deltas are a few dozen pages, which a report reads in well under a millisecond, and a merge
-// comes once in some 60 saves, which share its cost.
+// The deltas, or the transactions past the mark, a connection lets grow before its commit merges
+// them. Every report reads the deltas whole besides the rows of the totals it needs (a save
+// appends some 30 rows), and on SQLite the transactions past the mark in each row kind it asks
+// for: at 2,000 either is read in about a millisecond, and a merge comes once in some 60
+// PostgreSQL saves, or some 500 SQLite saves of four transactions, which share its cost.
 constexpr qint64 kMergeBound = 2000;
 // The merge bound of the connection's commits from now on (a test forces merges with a small one).
 void setMergeBound(Connection& conn, qint64 rows);
 
-// Writes the totals afresh from the transactions and empties the deltas (an upgrade, or the
-// repair of a book).
+// Writes the totals afresh from the transactions, empties the deltas and moves the mark past the
+// last transaction (an upgrade, or the repair of a book).
 void rebuild(Connection& conn);
 // The differences between the totals (with the deltas) and the transactions, one line each (at most a few, then
 // their count); empty when they agree.

@@ -5,8 +5,8 @@
 // the chess sheet of a month, and the analysis of one synthetic account in a month (its turnover
 // by corresponding account and by day). Beside the trial balance: `ledger balance` (the ledger
 // package) over the same transactions written as a ledger journal, whose per-account figures
-// must agree with ours (the benchmark fails otherwise). The totals' deltas are as many as a
-// book holds just before they are merged.
+// must agree with ours (the benchmark fails otherwise). The totals' deltas, and on SQLite the
+// transactions past their mark, are as many as a book holds just before they are merged.
 
 #include "bench/db/openbook.h"
 #include "data/reports/repdata.h"
@@ -69,8 +69,22 @@ struct Book {
                          "SELECT o.op_id, 0, k.column1, o.op_date, 2, 11 + (o.op_id * 7 + k.column1) % 50, "
                          "11 + (o.op_id * 13 + k.column1 * 3) % 50, ((o.op_id * 37 + k.column1 * 1000) % 100000) * 10000 "
                          "FROM operations o CROSS JOIN (VALUES (1), (2), (3), (4)) AS k ORDER BY o.op_id, k.column1");
+        // On SQLite the last transactions, as many as there are before a merge, lie past the mark
+        // the totals hold, where every report reads them as they stand: they are taken out for
+        // the build and put back after it.
+        const bool sqlite = engine == zdb::Engine::SQLite;
+        if (sqlite) {
+            conn->statement("CREATE TEMP TABLE past_mark AS SELECT * FROM transactions "
+                            "WHERE tr_id > (SELECT MAX(tr_id) FROM transactions) - ?")
+                .run({zdb::totals::kMergeBound - 1});
+            conn->execDirect("DELETE FROM transactions WHERE tr_id IN (SELECT tr_id FROM past_mark)");
+        }
         conn->commit();
         zdb::totals::rebuild(*conn); // written past the procedures: built as an upgrade builds them
+        if (sqlite) {
+            conn->execDirect("INSERT INTO transactions SELECT * FROM past_mark");
+            conn->execDirect("DROP TABLE past_mark");
+        }
         // The deltas as large as they grow before a merge, which every report reads besides the
         // totals: rows of every kind over the year, in pairs that cancel, so the figures stay.
         conn->statement("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "

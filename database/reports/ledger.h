@@ -153,34 +153,33 @@ inline constexpr char kHistoryCredit[] =
     "SELECT t.tr_id, t.tr_date, t.tr_sum, t.tr_qty, t.ag_from, t.ent_id FROM transactions t "
     "WHERE t.acc_cr = ? AND t.tr_date >= ? AND t.tr_date < ? AND t.tr_done = 2";
 
-// The turnover totals with the deltas not merged yet, each read by its key's leading columns and
-// summed by its key.
+// The turnover totals with what is not merged into them yet (ZDB_TURNOVER_ALL), each read by its
+// key's leading columns and summed by its key.
 // (first month, end month): per account, debit and credit sums of the months.
 inline constexpr char kTotalsOfAccounts[] =
-    "SELECT acc_id, CAST(SUM(tt_debit) AS BIGINT), CAST(SUM(tt_credit) AS BIGINT) FROM " ZDB_TOTALS_AND_DELTAS
+    "SELECT acc_id, CAST(SUM(tt_debit) AS BIGINT), CAST(SUM(tt_credit) AS BIGINT) FROM " ZDB_TURNOVER_ALL
     "WHERE tt_kind = 0 AND tt_month >= ? AND tt_month < ? GROUP BY acc_id";
 // (first month, end month): the debit of each account against each credit account.
-inline constexpr char kTotalsOfPairs[] =
-    "SELECT acc_id, tt_key, CAST(SUM(tt_debit) AS BIGINT) FROM " ZDB_TOTALS_AND_DELTAS
-    "WHERE tt_kind = 1 AND tt_month >= ? AND tt_month < ? GROUP BY acc_id, tt_key";
+inline constexpr char kTotalsOfPairs[] = "SELECT acc_id, tt_key, CAST(SUM(tt_debit) AS BIGINT) FROM " ZDB_TURNOVER_ALL
+                                         "WHERE tt_kind = 1 AND tt_month >= ? AND tt_month < ? GROUP BY acc_id, tt_key";
 // (currency, first month, end month): per account, debit and credit sums in the currency.
 inline constexpr char kTotalsOfCurrency[] =
-    "SELECT acc_id, CAST(SUM(tt_debit) AS BIGINT), CAST(SUM(tt_credit) AS BIGINT) FROM " ZDB_TOTALS_AND_DELTAS
+    "SELECT acc_id, CAST(SUM(tt_debit) AS BIGINT), CAST(SUM(tt_credit) AS BIGINT) FROM " ZDB_TURNOVER_ALL
     "WHERE tt_kind = 5 AND tt_key = ? AND tt_month >= ? AND tt_month < ? GROUP BY acc_id";
 // (kind, account, first month, end month): per key, the sums, quantities and counts.
 inline constexpr char kTotalsByKey[] =
     "SELECT tt_key, CAST(SUM(tt_debit) AS BIGINT), CAST(SUM(tt_credit) AS BIGINT), CAST(SUM(tt_dqty) AS BIGINT), "
     "CAST(SUM(tt_cqty) AS BIGINT), CAST(SUM(tt_dcount) AS BIGINT), CAST(SUM(tt_ccount) AS BIGINT) "
-    "FROM " ZDB_TOTALS_AND_DELTAS "WHERE tt_kind = ? AND acc_id = ? AND tt_month >= ? AND tt_month < ? GROUP BY tt_key";
+    "FROM " ZDB_TURNOVER_ALL "WHERE tt_kind = ? AND acc_id = ? AND tt_month >= ? AND tt_month < ? GROUP BY tt_key";
 // (kind, account, first month, end month): the account's rows of the months by key and month:
 // key, month, the debit and credit sums and counts.
 inline constexpr char kTotalsByKeyAndMonth[] =
     "SELECT tt_key, tt_month, CAST(SUM(tt_debit) AS BIGINT), CAST(SUM(tt_credit) AS BIGINT), "
-    "CAST(SUM(tt_dcount) AS BIGINT), CAST(SUM(tt_ccount) AS BIGINT) FROM " ZDB_TOTALS_AND_DELTAS
+    "CAST(SUM(tt_dcount) AS BIGINT), CAST(SUM(tt_ccount) AS BIGINT) FROM " ZDB_TURNOVER_ALL
     "WHERE tt_kind = ? AND acc_id = ? AND tt_month >= ? AND tt_month < ? GROUP BY tt_key, tt_month";
 // (kind, account, key, end month): the debit less the credit of the months before the end.
 inline constexpr char kTotalsBalance[] =
-    "SELECT CAST(COALESCE(SUM(tt_debit) - SUM(tt_credit), 0) AS BIGINT) FROM " ZDB_TOTALS_AND_DELTAS
+    "SELECT CAST(COALESCE(SUM(tt_debit) - SUM(tt_credit), 0) AS BIGINT) FROM " ZDB_TURNOVER_ALL
     "WHERE tt_kind = ? AND acc_id = ? AND tt_key = ? AND tt_month < ?";
 // (account, period start, period end, 0 with drafts / 2 done only): an account's transactions
 // in the period: id, date, corresponding account.

@@ -123,6 +123,24 @@ protected:
     }
     qint64 totalsRows() { return scalar("SELECT COUNT(*) FROM turnover_totals"); }
     qint64 deltaRows() { return scalar("SELECT COUNT(*) FROM turnover_deltas"); }
+    // What the totals do not hold yet: the deltas and, on SQLite, the transactions past the mark.
+    static qint64 unmerged(Connection& conn)
+    {
+        Statement q =
+            conn.statement(conn.dialect().engine() == Engine::SQLite
+                               ? Sql("SELECT (SELECT COUNT(*) FROM turnover_deltas) + (SELECT COUNT(*) FROM transactions "
+                                     "WHERE tr_id > (SELECT tm_last FROM turnover_mark))")
+                               : Sql("SELECT COUNT(*) FROM turnover_deltas"));
+        q.run({});
+        return q.next() ? q.integer(0) : -1;
+    }
+    // On SQLite, every change from now on through the deltas, as on PostgreSQL: the mark past
+    // any transaction to come (the totals must hold all there are).
+    void markAhead()
+    {
+        if (GetParam() == Engine::SQLite)
+            conn_->execDirect(QStringLiteral("UPDATE turnover_mark SET tm_last = 1000000000"));
+    }
     // Both tables whole, for telling that nothing changed.
     QStringList stored()
     {
@@ -212,28 +230,47 @@ TEST_P(TotalsTest, FollowEveryChangeOfDoneTransactions)
              run(conn, "bp_trash_remove", {draft.op});
          }},
     };
-    // Every change once with its deltas left to grow, then with merges now and then (the first
-    // merging what the first round left; the larger commits straight to the totals), then with
+    // Every change once with nothing merged: on SQLite the new documents past the mark and read
+    // as they stand; then merged once after the new documents, so that the changes of the older
+    // ones go through the deltas; then with merges now and then (the first merging what the
+    // rounds before left; on PostgreSQL the larger commits straight to the totals); then with
     // every commit straight to the totals.
+    const bool sqlite = GetParam() == Engine::SQLite;
     const struct {
         const char* what;
         qint64 bound;
-    } rounds[] = {{"deltas only", totals::kMergeBound}, {"merged now and then", 40}, {"straight to the totals", 1}};
+        bool mergedFirst;
+    } rounds[] = {{"not merged", totals::kMergeBound, false},
+                  {"merged after the new documents", totals::kMergeBound, true},
+                  {"merged now and then", sqlite ? 3 : 40, false},
+                  {"straight to the totals", 1, false}};
     for (const auto& round : rounds) {
         SCOPED_TRACE(round.what);
         totals::setMergeBound(conn, round.bound);
-        const qint64 totalsBefore = totalsRows();
-        qint64 most = 0;
+        qint64 totalsBefore = totalsRows(), most = 0, mostDeltas = 0;
         for (const auto& step : steps) {
             expectAgree(step.what, step.change);
-            most = std::max(most, totalsRows() + deltaRows());
+            if (round.mergedFirst && &step == &steps[0]) {
+                totals::rebuild(conn);
+                totalsBefore = totalsRows();
+                EXPECT_EQ(unmerged(conn), 0);
+            }
+            most = std::max(most, scalar("SELECT COUNT(*) FROM turnover_all"));
+            mostDeltas = std::max(mostDeltas, deltaRows());
             if (round.bound == totals::kMergeBound) {
                 EXPECT_EQ(totalsRows(), totalsBefore) << step.what;
+                // A new transaction on SQLite writes nothing of the totals.
+                if (sqlite && !round.mergedFirst) {
+                    EXPECT_EQ(deltaRows(), 0) << step.what;
+                }
             } else if (round.bound == 1) {
-                EXPECT_EQ(deltaRows(), 0) << step.what;
+                EXPECT_EQ(unmerged(conn), 0) << step.what;
             }
         }
-        EXPECT_GT(most, 10); // not merely empty on both sides
+        EXPECT_GT(most, 10); // not merely empty
+        if (round.mergedFirst) {
+            EXPECT_GT(mostDeltas, 0);
+        }
     }
 }
 
@@ -247,6 +284,8 @@ TEST_P(TotalsTest, EveryRowOfALargeCommitIsWritten)
         SCOPED_TRACE(straight ? "straight to the totals" : "appended");
         if (straight)
             totals::rebuild(*conn_); // no deltas left to merge into the rows counted
+        else
+            markAhead();
         totals::setMergeBound(*conn_, straight ? 1 : totals::kMergeBound);
         const auto rows = [&] { return straight ? totalsRows() : deltaRows(); };
         for (const int documents : {1, 2, 3, 5, 9}) {
@@ -266,6 +305,7 @@ TEST_P(TotalsTest, ARolledBackTransactionLeavesThemAsTheyWere)
     ASSERT_TRUE(conn_->begin());
     const Document doc = saveDocument(*conn_, kJan);
     ASSERT_TRUE(conn_->commit());
+    totals::rebuild(*conn_); // the document merged: its change is pending until the commit
     totals::setMergeBound(*conn_, 1); // the commit would write to the totals
     const QStringList rows = stored();
     ASSERT_TRUE(conn_->begin());
@@ -276,6 +316,16 @@ TEST_P(TotalsTest, ARolledBackTransactionLeavesThemAsTheyWere)
     EXPECT_TRUE(totals::current(*conn_));
     EXPECT_EQ(stored(), rows);
     EXPECT_TRUE(totals::verify(*conn_).isEmpty());
+    // New documents: on SQLite read as they stand, until the transaction has added as many as the
+    // bound (an import), which a reader would read whole for every figure.
+    totals::setMergeBound(*conn_, 3);
+    ASSERT_TRUE(conn_->begin());
+    saveDocument(*conn_, kFeb);
+    EXPECT_EQ(totals::current(*conn_), GetParam() == Engine::SQLite);
+    saveDocument(*conn_, kFeb);
+    EXPECT_FALSE(totals::current(*conn_));
+    ASSERT_TRUE(conn_->rollback());
+    EXPECT_EQ(stored(), rows);
 }
 
 // Kills the process that runs it, between the totals' part of the commit and the COMMIT itself.
@@ -290,9 +340,10 @@ TEST_P(TotalsTest, AKilledSaveLeavesNothingOfIt)
     ASSERT_TRUE(conn_->begin());
     saveDocument(*conn_, kJan);
     ASSERT_TRUE(conn_->commit());
-    const qint64 perDocument = deltaRows();
-    // Killed after appending its deltas, after adding them straight to the totals, and after
-    // merging them with the deltas before it (its own are fewer than the bound, all of them not).
+    const qint64 perDocument = unmerged(*conn_);
+    // Killed after appending its deltas (on SQLite, after writing nothing of them), after adding
+    // them straight to the totals (on SQLite, merging), and after merging them with what was not
+    // merged before it (its own are fewer than the bound, all of them not).
     for (const qint64 bound : {totals::kMergeBound, qint64(1), perDocument + 1}) {
         SCOPED_TRACE(bound);
         ASSERT_TRUE(conn_->begin());
@@ -364,13 +415,11 @@ TEST_P(TotalsTest, AMergeLeavesAnotherUsersUncommittedDeltas)
 // Two processes saving into the same months and accounts at once, each merging every few saves.
 TEST_P(TotalsTest, ConcurrentSavesWithMergesAgree)
 {
-    if (GetParam() != Engine::PostgreSQL)
-        GTEST_SKIP() << "one SQLite writer at a time";
     constexpr int kSaves = 25;
     ASSERT_TRUE(conn_->begin());
     saveDocument(*conn_, kJan);
     ASSERT_TRUE(conn_->commit());
-    const qint64 perDocument = deltaRows();
+    const qint64 perDocument = unmerged(*conn_);
     pid_t children[2] = {};
     for (pid_t& child : children) {
         child = ::fork();
@@ -421,7 +470,7 @@ TEST_P(TotalsTest, RebuiltFromTheTransactions)
         << found.join(u'\n').toStdString();
     totals::rebuild(*conn_);
     EXPECT_TRUE(totals::verify(*conn_).isEmpty());
-    EXPECT_EQ(deltaRows(), 0);
+    EXPECT_EQ(unmerged(*conn_), 0);
 }
 
 TEST_P(TotalsTest, AnUpgradeBuildsThemForAnOlderBook)
@@ -478,8 +527,9 @@ TEST_P(TotalsTest, AnUpgradeAddsTheRowsByCorrespondingAccountAndAnalytics)
                                           {totals::kAgentEntity, 1, totals::pairKey(5, 7), 100, 0}}));
 }
 
-// A book of the revision before the deltas: the upgrade adds them, and the totals it kept with
-// the deltas of the saves after it agree with the transactions.
+// A book of the revision before the deltas: the upgrade adds them (and on SQLite the mark past the
+// transactions the totals hold), and the totals it kept with what the saves after it leave
+// unmerged agree with the transactions.
 TEST_P(TotalsTest, AnUpgradeAddsTheDeltas)
 {
     zdbtest::TestDatabase old(GetParam(), false);
@@ -495,15 +545,13 @@ TEST_P(TotalsTest, AnUpgradeAddsTheDeltas)
     upgradeSchema(*conn);
     ASSERT_TRUE(hasTable(*conn, QStringLiteral("turnover_deltas")));
     EXPECT_TRUE(totals::verify(*conn).isEmpty()) << totals::verify(*conn).join(u'\n').toStdString();
+    EXPECT_EQ(unmerged(*conn), 0);
     ASSERT_TRUE(conn->begin());
     saveTransaction(*conn, 0, 1, {1, 3, 30, 0, 0, 0, 46027});
     run(*conn, "bp_trans_setdone", {1});
     ASSERT_TRUE(conn->commit());
     EXPECT_TRUE(totals::verify(*conn).isEmpty()) << totals::verify(*conn).join(u'\n').toStdString();
-    Statement q = conn->statement("SELECT COUNT(*) FROM turnover_deltas");
-    q.run({});
-    ASSERT_TRUE(q.next());
-    EXPECT_GT(q.integer(0), 0);
+    EXPECT_GT(unmerged(*conn), 0);
 }
 
 ZDB_BOTH_ENGINES(TotalsTest);

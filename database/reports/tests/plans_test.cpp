@@ -73,10 +73,12 @@ TEST(ReportPlansTest, TheTaxAndTotalsStatementsReadByTheirKeys)
             steps << plan.value(3).toString();
         const QString all = steps.join(QLatin1Char('\n'));
         EXPECT_TRUE(all.contains(QLatin1String(s.mustUse))) << all.toStdString();
-        // Only the deltas not merged yet are read whole (they stay few: totals::kMergeBound), and
-        // the rows of both tables once as the reader sums them.
+        // Only the deltas not merged yet are read whole (they stay few: totals::kMergeBound), the
+        // mark's one row, and the rows under the view once as the reader sums them; the
+        // transactions past the mark by their number.
         for (const QString& step : steps)
-            if (step != QLatin1String("SCAN turnover_deltas") && step != QLatin1String("SCAN tt")) {
+            if (step != QLatin1String("SCAN turnover_deltas") && step != QLatin1String("SCAN turnover_mark")
+                && step != QLatin1String("SCAN tt")) {
                 EXPECT_FALSE(step.startsWith(QLatin1String("SCAN "))) << all.toStdString();
             }
     }

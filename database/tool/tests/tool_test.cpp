@@ -197,6 +197,8 @@ TEST(DbTool, ChecksAndRebuildsTheTurnoverTotals)
              {"INSERT INTO accounts (acc_id, acc_name, acc_code, acc_guid) VALUES (1, 'A', '10', 'a1'), "
               "(2, 'B', '20', 'a2')",
               "INSERT INTO operations (op_id, op_date, op_done) VALUES (1, 46027, 2)",
+              // A transaction numbered past the mark is read as it stands: this one is not.
+              "UPDATE turnover_mark SET tm_last = 1000",
               "INSERT INTO transactions (op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum) "
               "VALUES (1, 0, 0, 46027, 2, 1, 2, 1234500)"})
             conn->execDirect(QString::fromLatin1(sql)); // past the procedures: the totals miss it
