@@ -454,6 +454,7 @@ bool mergeDeltas(Connection& conn)
 struct DeltaCount {
     qint64 rows = -1; // not merged, as far as this connection has seen; -1 before it has looked
     qint64 bound = kMergeBound;
+    qint64 recentBound = kRecentBound; // of the transactions past the mark
 };
 const char kDeltaCountKey = 0;
 
@@ -506,7 +507,7 @@ public:
     bool current(Connection& conn)
     {
         return touched_.empty()
-               && !(lastAdded_ > 0 && lastAdded_ - mark_ >= conn.kept<DeltaCount>(&kDeltaCountKey).bound);
+               && !(lastAdded_ > 0 && lastAdded_ - mark_ >= conn.kept<DeltaCount>(&kDeltaCountKey).recentBound);
     }
 
     void finish(Connection& conn) override
@@ -514,7 +515,7 @@ public:
         const qint64 lastAdded = std::exchange(lastAdded_, 0), mark = std::exchange(mark_, -1);
         DeltaCount& count = conn.kept<DeltaCount>(&kDeltaCountKey);
         // Once the transactions past the mark are as many as the bound, this commit merges them.
-        const bool manyRecent = lastAdded > 0 && lastAdded - mark >= count.bound;
+        const bool manyRecent = lastAdded > 0 && lastAdded - mark >= count.recentBound;
         if (touched_.empty()) {
             if (manyRecent && mergeDeltas(conn))
                 count.rows = 0;
@@ -686,7 +687,9 @@ void rebuild(Connection& conn)
 
 void setMergeBound(Connection& conn, qint64 rows)
 {
-    conn.kept<DeltaCount>(&kDeltaCountKey).bound = rows;
+    DeltaCount& count = conn.kept<DeltaCount>(&kDeltaCountKey);
+    count.bound = rows;
+    count.recentBound = rows;
 }
 
 QStringList verify(Connection& conn)

@@ -95,13 +95,20 @@ void addedTransaction(Connection& conn, qint64 id);
 // reader inside it must then go by the transactions.
 bool current(Connection& conn);
 
-// The deltas, or the transactions past the mark, a connection lets grow before its commit merges
-// them. Every report reads the deltas whole besides the rows of the totals it needs (a save
-// appends some 30 rows), and on SQLite the transactions past the mark in each row kind it asks
-// for: at 2,000 either is read in about a millisecond, and a merge comes once in some 60
-// PostgreSQL saves, or some 500 SQLite saves of four transactions, which share its cost.
+// The deltas a connection lets grow before its commit merges them. Every report reads the deltas
+// whole besides the rows of the totals it needs, and a save appends some 30 rows: at 2,000 the
+// deltas are a few dozen pages, which a report reads in well under a millisecond, and a merge
+// comes once in some 60 PostgreSQL saves, which share its cost.
 constexpr qint64 kMergeBound = 2000;
-// The merge bound of the connection's commits from now on (a test forces merges with a small one).
+// The transactions past the mark (SQLite) a connection lets grow before its commit merges them. A
+// report reads them in each row kind it asks for, some 0.2 microseconds a row; the merge reads
+// them back and adds each of their keys to the totals (some 4 microseconds a key), so that the
+// larger the batch, the more saves share the keys they have in common: at 5,000 a merge comes
+// once in some 1,200 saves of four transactions, and a report of a year reads them in a few
+// milliseconds.
+constexpr qint64 kRecentBound = 5000;
+// The merge bound, of the deltas and of the transactions past the mark alike, of the connection's
+// commits from now on (a test forces merges with a small one).
 void setMergeBound(Connection& conn, qint64 rows);
 
 // Writes the totals afresh from the transactions, empties the deltas and moves the mark past the

@@ -76,7 +76,7 @@ struct Book {
         if (sqlite) {
             conn->statement("CREATE TEMP TABLE past_mark AS SELECT * FROM transactions "
                             "WHERE tr_id > (SELECT MAX(tr_id) FROM transactions) - ?")
-                .run({zdb::totals::kMergeBound - 1});
+                .run({zdb::totals::kRecentBound - 1});
             conn->execDirect("DELETE FROM transactions WHERE tr_id IN (SELECT tr_id FROM past_mark)");
         }
         conn->commit();
