@@ -471,6 +471,10 @@ public:
     }
     void touchOperation(Connection& conn, qint64 op)
     {
+        // Every transaction of an operation made in this transaction was added in it (a stored
+        // transaction never moves to another operation): none is left to read.
+        if (newOperations_.count(op))
+            return;
         // Only the transactions not touched yet count as they stand.
         Sums before;
         Accumulator acc(before, -1);
@@ -494,6 +498,7 @@ public:
             touched_.insert(fresh.begin(), fresh.end());
         }
     }
+    void addedOperation(qint64 op) { newOperations_.insert(op); }
     void added(Connection& conn, qint64 id)
     {
         if (recent(conn, id))
@@ -583,6 +588,7 @@ private:
     }
 
     std::unordered_set<qint64> touched_;
+    std::unordered_set<qint64> newOperations_;
     Sums sums_;
     qint64 mark_ = -1; // read once in a transaction, when it first changes one
     qint64 lastAdded_ = 0; // the last new transaction past the mark
@@ -657,6 +663,13 @@ void touchTransaction(Connection& conn, qint64 id)
 void touchOperation(Connection& conn, qint64 op)
 {
     pending(conn).touchOperation(conn, op);
+}
+
+void addedOperation(Connection& conn, qint64 op)
+{
+    // Outside a transaction there is nothing it could spare: its transactions come in others.
+    if (conn.inTransaction())
+        pending(conn).addedOperation(op);
 }
 
 void addedTransaction(Connection& conn, qint64 id)

@@ -87,6 +87,8 @@ int nextMonth(int month);
 // Before a stored transaction (or each of an operation's) changes or goes.
 void touchTransaction(Connection& conn, qint64 id);
 void touchOperation(Connection& conn, qint64 op);
+// After a new operation is written: its transactions are all added after it.
+void addedOperation(Connection& conn, qint64 op);
 // After a new transaction is written.
 void addedTransaction(Connection& conn, qint64 id);
 

@@ -144,6 +144,7 @@ void bp_operation_update(Call& c)
         conn.noteSavedVersion(kOperationRows.table, newId, 0);
         keepOperation(conn, newId, {done, date, company});
         WrittenRows::keepNew(conn, newId, done);
+        totals::addedOperation(conn, newId);
         logDocument(conn, newId, 1, c.argInt(27));
         c.setReturn(newId);
         return;
