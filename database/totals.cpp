@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace zdb::totals {
@@ -33,6 +34,14 @@ using Sums = std::map<Key, Figures>;
     "CASE WHEN EXISTS (SELECT 1 FROM trans_curs c WHERE c.tr_id = t.tr_id) THEN 1 ELSE 0 END FROM transactions t "
 
 constexpr char kRange[] = ZDB_TOTALS_COLUMNS "WHERE t.tr_id BETWEEN ? AND ? AND t.tr_done = 2";
+// A range of this many ids or more (a merge, an import, a rebuild) is read in plain passes instead:
+// its transactions, their analytics rows and their currency rows, each by its index in order,
+// rather than looking up a transaction's sub-rows for each of its thousands of rows.
+constexpr qint64 kPassesFrom = 64;
+constexpr char kRangePlain[] = "SELECT t.tr_id, t.tr_date, t.tr_done, t.acc_db, t.acc_cr, t.tr_sum, t.tr_qty, t.ag_to, "
+                               "t.ag_from, t.ent_id FROM transactions t WHERE t.tr_id BETWEEN ? AND ? AND t.tr_done = 2";
+constexpr char kRangeMisc[] =
+    "SELECT m.tr_id, m.msc_id FROM trans_misc m WHERE m.tr_id BETWEEN ? AND ? ORDER BY m.tr_id, m.tm_no";
 constexpr char kOperation[] = ZDB_TOTALS_COLUMNS "WHERE t.op_id = ?";
 // The currency rows of the done transactions of an id range, or of an operation, by slot, with
 // their transaction's date and accounts.
@@ -70,14 +79,19 @@ public:
     // A row of ZDB_TOTALS_COLUMNS; its id, whatever its state.
     qint64 addRow(const Statement& q)
     {
+        if (q.integer(2) == 2)
+            hasCurrencies_ = hasCurrencies_ || q.integer(11) != 0;
+        return addRow(q, q.integer(10));
+    }
+    // A row of kRangePlain, whose first analytics item is `misc`; its id, whatever its state.
+    qint64 addRow(const Statement& q, qint64 misc)
+    {
         const qint64 id = q.integer(0);
         if (q.integer(2) != 2)
             return id;
-        hasCurrencies_ = hasCurrencies_ || q.integer(11) != 0;
         const int month = months_.of(q.real(1));
         const qint64 debitAccount = q.integer(3), creditAccount = q.integer(4);
         const qint64 sum = q.integer(5), qty = q.integer(6);
-        const qint64 misc = q.integer(10);
         post(true, debitAccount, creditAccount, q.integer(7), q.integer(9), misc, month, sum, qty);
         post(false, creditAccount, debitAccount, q.integer(8), q.integer(9), misc, month, sum, qty);
         return id;
@@ -160,6 +174,25 @@ private:
 void addRange(Connection& conn, Sums& sums, qint64 from, qint64 to, int sign)
 {
     Accumulator acc(sums, sign);
+    if (to - from + 1 >= kPassesFrom) {
+        std::unordered_map<qint64, qint64> firstMisc;
+        {
+            Statement misc = conn.statement(kRangeMisc);
+            misc.run({from, to});
+            while (misc.next())
+                firstMisc.emplace(misc.integer(0), misc.integer(1)); // the first by slot stays
+        }
+        Statement rows = conn.statement(kRangePlain);
+        rows.run({from, to});
+        while (rows.next()) {
+            const auto it = firstMisc.find(rows.integer(0));
+            acc.addRow(rows, it == firstMisc.end() ? 0 : it->second);
+        }
+        Statement currencies = conn.statement(kRangeCurrencies);
+        currencies.run({from, to});
+        acc.addCurrencies(currencies);
+        return;
+    }
     Statement rows = conn.statement(kRange);
     rows.run({from, to});
     while (rows.next())

@@ -275,7 +275,8 @@ TEST_P(TotalsTest, FollowEveryChangeOfDoneTransactions)
 }
 
 // A commit writes its rows many to a statement: counts of rows on both sides of each statement's
-// width, each document in a month of its own so that none of its rows merges with another's.
+// width, each document in a month of its own so that none of its rows merges with another's. The
+// largest reads its transactions back in plain passes, as a merge of many does.
 TEST_P(TotalsTest, EveryRowOfALargeCommitIsWritten)
 {
     double month = kJan;
@@ -288,7 +289,7 @@ TEST_P(TotalsTest, EveryRowOfALargeCommitIsWritten)
             markAhead();
         totals::setMergeBound(*conn_, straight ? 1 : totals::kMergeBound);
         const auto rows = [&] { return straight ? totalsRows() : deltaRows(); };
-        for (const int documents : {1, 2, 3, 5, 9}) {
+        for (const int documents : {1, 2, 3, 5, 9, 40}) {
             const qint64 before = rows();
             expectAgree("documents in months of their own", [&] {
                 for (int i = 0; i < documents; ++i, month += 31)
