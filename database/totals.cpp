@@ -34,6 +34,12 @@ using Sums = std::map<Key, Figures>;
     "CASE WHEN EXISTS (SELECT 1 FROM trans_curs c WHERE c.tr_id = t.tr_id) THEN 1 ELSE 0 END FROM transactions t "
 
 constexpr char kRange[] = ZDB_TOTALS_COLUMNS "WHERE t.tr_id BETWEEN ? AND ? AND t.tr_done = 2";
+// PostgreSQL plans a short id range afresh on every run (its plan kept for any range is estimated
+// dearer, for the sub-row look-ups of the many rows it might hold), which costs more than the read.
+// A list of ids always kIdsAtOnce long, padded with 0, is estimated alike whatever it holds, so
+// the kept plan serves every save and every change of a transaction.
+constexpr int kIdsAtOnce = 16;
+constexpr char kIds[] = ZDB_TOTALS_COLUMNS "WHERE t.tr_id = ANY (CAST(? AS BIGINT[])) AND t.tr_done = 2";
 // A range of this many ids or more (a merge, an import, a rebuild) is read in plain passes instead:
 // its transactions, their analytics rows and their currency rows, each by its index in order,
 // rather than looking up a transaction's sub-rows for each of its thousands of rows.
@@ -193,10 +199,22 @@ void addRange(Connection& conn, Sums& sums, qint64 from, qint64 to, int sign)
         acc.addCurrencies(currencies);
         return;
     }
-    Statement rows = conn.statement(kRange);
-    rows.run({from, to});
-    while (rows.next())
-        acc.addRow(rows);
+    if (conn.dialect().engine() == Engine::PostgreSQL) {
+        for (qint64 first = from; first <= to; first += kIdsAtOnce) {
+            QStringList ids;
+            for (int i = 0; i < kIdsAtOnce; ++i)
+                ids << QString::number(first + i <= to ? first + i : 0);
+            Statement rows = conn.statement(kIds);
+            rows.run({QStringLiteral("{%1}").arg(ids.join(u','))});
+            while (rows.next())
+                acc.addRow(rows);
+        }
+    } else {
+        Statement rows = conn.statement(kRange);
+        rows.run({from, to});
+        while (rows.next())
+            acc.addRow(rows);
+    }
     if (!acc.hasCurrencies())
         return;
     Statement currencies = conn.statement(kRangeCurrencies);
