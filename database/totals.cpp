@@ -4,6 +4,9 @@
 
 #include <QDate>
 #include <algorithm>
+#include <string>
+#include <charconv>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -293,24 +296,13 @@ Sums stored(Connection& conn)
 }
 
 // The upsert of rows of the totals, many in one statement: a save writes a few dozen rows, an
-// import thousands, and each statement is a round trip to a server. To PostgreSQL a statement
-// takes 8, 16, 32 or 64 rows, the narrowest that holds what is left; the slots a write leaves
-// over are NULL and the WHERE drops them, so that a save of any size is one round trip. Its values
-// go as text, cast to integers by the statement: it would otherwise type each as int4 or int8 by
-// its size and prepare the statement anew for every mix of the two that the figures make. SQLite
-// has no round trips but pays for every value bound and for the subquery the padding needs: its
-// rows go as integers in plain VALUES of 64, 32, ..., 1 rows (31 rows are 16 + 8 + 4 + 2 + 1).
-#define ZDB_TOTALS_TEXT_ROW                                                                                            \
-    "(CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT), "                 \
-    "CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT), CAST(? AS BIGINT))"
-#define ZDB_TOTALS_INTEGER_ROW "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-#define ZDB_TOTALS_ROWS1(row) row
-#define ZDB_TOTALS_ROWS2(row) row ", " row
-#define ZDB_TOTALS_ROWS4(row) ZDB_TOTALS_ROWS2(row) ", " ZDB_TOTALS_ROWS2(row)
-#define ZDB_TOTALS_ROWS8(row) ZDB_TOTALS_ROWS4(row) ", " ZDB_TOTALS_ROWS4(row)
-#define ZDB_TOTALS_ROWS16(row) ZDB_TOTALS_ROWS8(row) ", " ZDB_TOTALS_ROWS8(row)
-#define ZDB_TOTALS_ROWS32(row) ZDB_TOTALS_ROWS16(row) ", " ZDB_TOTALS_ROWS16(row)
-#define ZDB_TOTALS_ROWS64(row) ZDB_TOTALS_ROWS32(row) ", " ZDB_TOTALS_ROWS32(row)
+// import thousands, and each statement is a round trip to a server. To PostgreSQL the rows go as
+// ten arrays, a column each, in one statement of ten values whatever their number: sent as text
+// and cast by the statement, so that one prepared statement serves every write (a value sent as an
+// integer is typed int4 or int8 by its size), and cheap to make (a value each would cost more to
+// make and send than the rows do to write). SQLite has no round trips but pays for every value
+// bound: its rows go as integers in plain VALUES of 64, 32, ..., 1 rows (31 rows are
+// 16 + 8 + 4 + 2 + 1).
 #define ZDB_TOTALS_COLUMN_NAMES                                                                                        \
     "(tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, tt_cqty, tt_dcount, tt_ccount)"
 // What an upsert of the totals does with a row that is there: adds to it.
@@ -321,26 +313,34 @@ Sums stored(Connection& conn)
     "tt_dqty = turnover_totals.tt_dqty + excluded.tt_dqty, tt_cqty = turnover_totals.tt_cqty + excluded.tt_cqty, "     \
     "tt_dcount = turnover_totals.tt_dcount + excluded.tt_dcount, "                                                     \
     "tt_ccount = turnover_totals.tt_ccount + excluded.tt_ccount"
-#define ZDB_TOTALS_TEXT_WRITES(rows)                                                                                    \
-    "INSERT INTO turnover_totals " ZDB_TOTALS_COLUMN_NAMES                                                              \
-    " SELECT * FROM (VALUES " rows(ZDB_TOTALS_TEXT_ROW) ") AS v WHERE v.column1 IS NOT NULL " ZDB_TOTALS_ADD_TO_STORED, \
-        "INSERT INTO turnover_deltas " ZDB_TOTALS_COLUMN_NAMES                                                          \
-        " SELECT * FROM (VALUES " rows(ZDB_TOTALS_TEXT_ROW) ") AS v WHERE v.column1 IS NOT NULL"
+#define ZDB_TOTALS_COLUMN_ARRAYS                                                                                       \
+    " SELECT * FROM unnest(CAST(? AS INTEGER[]), CAST(? AS INTEGER[]), CAST(? AS BIGINT[]), CAST(? AS INTEGER[]), "    \
+    "CAST(? AS BIGINT[]), CAST(? AS BIGINT[]), CAST(? AS BIGINT[]), CAST(? AS BIGINT[]), CAST(? AS BIGINT[]), "        \
+    "CAST(? AS BIGINT[]))"
+constexpr Sql kArraysUpsert =
+    "INSERT INTO turnover_totals " ZDB_TOTALS_COLUMN_NAMES ZDB_TOTALS_COLUMN_ARRAYS " " ZDB_TOTALS_ADD_TO_STORED;
+constexpr Sql kArraysAppend = "INSERT INTO turnover_deltas " ZDB_TOTALS_COLUMN_NAMES ZDB_TOTALS_COLUMN_ARRAYS;
+// The rows of one statement of arrays at most (an import's commit makes several).
+constexpr std::size_t kArrayRows = 10000;
+
+#define ZDB_TOTALS_INTEGER_ROW "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+#define ZDB_TOTALS_ROWS1(row) row
+#define ZDB_TOTALS_ROWS2(row) row ", " row
+#define ZDB_TOTALS_ROWS4(row) ZDB_TOTALS_ROWS2(row) ", " ZDB_TOTALS_ROWS2(row)
+#define ZDB_TOTALS_ROWS8(row) ZDB_TOTALS_ROWS4(row) ", " ZDB_TOTALS_ROWS4(row)
+#define ZDB_TOTALS_ROWS16(row) ZDB_TOTALS_ROWS8(row) ", " ZDB_TOTALS_ROWS8(row)
+#define ZDB_TOTALS_ROWS32(row) ZDB_TOTALS_ROWS16(row) ", " ZDB_TOTALS_ROWS16(row)
+#define ZDB_TOTALS_ROWS64(row) ZDB_TOTALS_ROWS32(row) ", " ZDB_TOTALS_ROWS32(row)
 #define ZDB_TOTALS_INTEGER_WRITES(rows)                                                                                \
     "INSERT INTO turnover_totals " ZDB_TOTALS_COLUMN_NAMES                                                             \
     " VALUES " rows(ZDB_TOTALS_INTEGER_ROW) " " ZDB_TOTALS_ADD_TO_STORED,                                              \
         "INSERT INTO turnover_deltas " ZDB_TOTALS_COLUMN_NAMES " VALUES " rows(ZDB_TOTALS_INTEGER_ROW)
 
-// The upsert into the totals and the append to the deltas of `width` rows.
+// The upsert into the totals and the append to the deltas of `width` rows (SQLite).
 struct WriteStatements {
     std::size_t width;
     Sql upsert, append;
 };
-// Narrowest first.
-constexpr WriteStatements kTextWrites[] = {{8, ZDB_TOTALS_TEXT_WRITES(ZDB_TOTALS_ROWS8)},
-                                           {16, ZDB_TOTALS_TEXT_WRITES(ZDB_TOTALS_ROWS16)},
-                                           {32, ZDB_TOTALS_TEXT_WRITES(ZDB_TOTALS_ROWS32)},
-                                           {64, ZDB_TOTALS_TEXT_WRITES(ZDB_TOTALS_ROWS64)}};
 // Widest first.
 constexpr WriteStatements kIntegerWrites[] = {{64, ZDB_TOTALS_INTEGER_WRITES(ZDB_TOTALS_ROWS64)},
                                               {32, ZDB_TOTALS_INTEGER_WRITES(ZDB_TOTALS_ROWS32)},
@@ -350,16 +350,9 @@ constexpr WriteStatements kIntegerWrites[] = {{64, ZDB_TOTALS_INTEGER_WRITES(ZDB
                                               {2, ZDB_TOTALS_INTEGER_WRITES(ZDB_TOTALS_ROWS2)},
                                               {1, ZDB_TOTALS_INTEGER_WRITES(ZDB_TOTALS_ROWS1)}};
 
-// The statements for the next of `rows` rows left: as text, the narrowest that holds them (the
-// widest when none does); as integers, the widest they fill.
-const WriteStatements& writeStatements(std::size_t rows, bool asText)
+// The statements for the next of `rows` rows left: the widest they fill.
+const WriteStatements& writeStatements(std::size_t rows)
 {
-    if (asText) {
-        for (const WriteStatements& w : kTextWrites)
-            if (rows <= w.width)
-                return w;
-        return kTextWrites[std::size(kTextWrites) - 1];
-    }
     for (const WriteStatements& w : kIntegerWrites)
         if (w.width <= rows)
             return w;
@@ -386,23 +379,42 @@ qint64 write(Connection& conn, const Sums& sums, Into into)
         if (!it->second.isZero())
             rows.push_back(it);
     const bool toTotals = into == Into::Totals;
-    const bool asText = conn.dialect().engine() == Engine::PostgreSQL;
-    QVariantList args;
-    args.reserve(64 * 10); // the widest statement's values
-    for (std::size_t at = 0; at < rows.size();) {
-        const WriteStatements& statements = writeStatements(rows.size() - at, asText);
-        const std::size_t end = std::min(rows.size(), at + statements.width);
-        args.clear();
-        for (; at < end; ++at) {
-            const auto& [kind, account, element, month] = rows[at]->first;
-            const Figures& f = rows[at]->second;
-            for (const qint64 v : {qint64(kind), account, element, qint64(month), f.debit, f.credit, f.debitQty,
-                                   f.creditQty, f.debitCount, f.creditCount})
-                args << (asText ? QVariant(QString::number(v)) : QVariant(qlonglong(v)));
+    if (conn.dialect().engine() == Engine::PostgreSQL) {
+        for (std::size_t at = 0; at < rows.size();) {
+            const std::size_t end = std::min(rows.size(), at + kArrayRows);
+            std::array<std::string, 10> columns;
+            for (; at < end; ++at) {
+                const auto& [kind, account, element, month] = rows[at]->first;
+                const Figures& f = rows[at]->second;
+                const qint64 values[] = {kind,     account,    element,     month,        f.debit,
+                                         f.credit, f.debitQty, f.creditQty, f.debitCount, f.creditCount};
+                for (std::size_t c = 0; c < columns.size(); ++c) {
+                    char buf[24];
+                    columns[c] += columns[c].empty() ? '{' : ',';
+                    columns[c].append(buf, std::to_chars(buf, buf + sizeof buf, values[c]).ptr);
+                }
+            }
+            QVariantList args;
+            for (std::string& column : columns)
+                args << QString::fromLatin1(column.append("}"));
+            conn.statement(toTotals ? kArraysUpsert : kArraysAppend).run(args);
         }
-        while (args.size() < qsizetype(statements.width * 10))
-            args << QVariant();
-        conn.statement(toTotals ? statements.upsert : statements.append).run(args);
+    } else {
+        QVariantList args;
+        args.reserve(64 * 10); // the widest statement's values
+        for (std::size_t at = 0; at < rows.size();) {
+            const WriteStatements& statements = writeStatements(rows.size() - at);
+            const std::size_t end = at + statements.width;
+            args.clear();
+            for (; at < end; ++at) {
+                const auto& [kind, account, element, month] = rows[at]->first;
+                const Figures& f = rows[at]->second;
+                for (const qint64 v : {qint64(kind), account, element, qint64(month), f.debit, f.credit, f.debitQty,
+                                       f.creditQty, f.debitCount, f.creditCount})
+                    args << QVariant(qlonglong(v));
+            }
+            conn.statement(toTotals ? statements.upsert : statements.append).run(args);
+        }
     }
     if (toTotals)
         for (const auto& row : rows)
