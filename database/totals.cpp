@@ -4,12 +4,12 @@
 
 #include <QDate>
 #include <algorithm>
-#include <string>
-#include <charconv>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,6 +24,16 @@ struct Figures {
     qint64 debit = 0, credit = 0, debitQty = 0, creditQty = 0, debitCount = 0, creditCount = 0;
     bool isZero() const { return !debit && !credit && !debitQty && !creditQty && !debitCount && !creditCount; }
     bool operator==(const Figures&) const = default;
+    Figures& operator+=(const Figures& other)
+    {
+        debit += other.debit;
+        credit += other.credit;
+        debitQty += other.debitQty;
+        creditQty += other.creditQty;
+        debitCount += other.debitCount;
+        creditCount += other.creditCount;
+        return *this;
+    }
 };
 
 // (kind, account, key, month)
@@ -254,15 +264,9 @@ Sums fromTransactions(Connection& conn)
 // Adds rows of the totals' columns (key, then figures) to the sums.
 void addRows(Statement& q, Sums& sums)
 {
-    while (q.next()) {
-        Figures& f = sums[{int(q.integer(0)), q.integer(1), q.integer(2), int(q.integer(3))}];
-        f.debit += q.integer(4);
-        f.credit += q.integer(5);
-        f.debitQty += q.integer(6);
-        f.creditQty += q.integer(7);
-        f.debitCount += q.integer(8);
-        f.creditCount += q.integer(9);
-    }
+    while (q.next())
+        sums[{int(q.integer(0)), q.integer(1), q.integer(2), int(q.integer(3))}] +=
+            Figures{q.integer(4), q.integer(5), q.integer(6), q.integer(7), q.integer(8), q.integer(9)};
 }
 
 // Whether the book has the view the readers read the totals by (an older book, during its
@@ -277,15 +281,13 @@ bool hasView(Connection& conn)
     return q.next();
 }
 
-// The totals as the readers see them, by key (a book before the view has only the tables).
+// The totals as the readers see them, by key (a book before the view, in the middle of its
+// upgrade, has only the totals).
 Sums stored(Connection& conn)
 {
     Statement q =
         hasView(conn)
             ? conn.statement(ZDB_TOTALS_SUMMED "FROM " ZDB_TURNOVER_ALL "GROUP BY tt_kind, acc_id, tt_key, tt_month")
-        : hasTable(conn, QStringLiteral("turnover_deltas"))
-            ? conn.statement(ZDB_TOTALS_SUMMED "FROM (SELECT * FROM turnover_totals UNION ALL SELECT * FROM "
-                                               "turnover_deltas) AS tt GROUP BY tt_kind, acc_id, tt_key, tt_month")
             : conn.statement("SELECT tt_kind, acc_id, tt_key, tt_month, tt_debit, tt_credit, tt_dqty, "
                              "tt_cqty, tt_dcount, tt_ccount FROM turnover_totals");
     q.run({});
@@ -584,62 +586,50 @@ public:
         DeltaCount& count = conn.kept<DeltaCount>(&kDeltaCountKey);
         // Once the transactions past the mark are as many as the bound, this commit merges them.
         const bool manyRecent = lastAdded > 0 && lastAdded - mark >= count.recentBound;
-        if (touched_.empty()) {
-            if (manyRecent && mergeDeltas(conn))
-                count.rows = 0;
-            return;
-        }
-        std::vector<qint64> ids(touched_.begin(), touched_.end());
-        std::sort(ids.begin(), ids.end());
-        // Runs of consecutive ids (the rows of a save, of an import) are read as one range.
-        for (std::size_t i = 0; i < ids.size();) {
-            std::size_t j = i + 1;
-            while (j < ids.size() && ids[j] == ids[j - 1] + 1)
-                ++j;
-            addRange(conn, sums_, ids[i], ids[j - 1], 1);
-            i = j;
-        }
-        // A commit of as many rows as the bound (an import) would be merged at once: when it gets
-        // the merger's turn its rows go straight to the totals, sparing the append and the merge.
-        const bool straight = qint64(sums_.size()) >= count.bound && takeMergeTurn(conn, false);
-        const qint64 written = write(conn, sums_, straight ? Into::Totals : Into::Deltas);
-        touched_.clear();
-        sums_.clear();
-        if (!written) {
-            if (manyRecent && mergeDeltas(conn))
-                count.rows = 0;
-            return;
+        qint64 written = 0;
+        bool straight = false;
+        if (!touched_.empty()) {
+            std::vector<qint64> ids(touched_.begin(), touched_.end());
+            std::sort(ids.begin(), ids.end());
+            // Runs of consecutive ids (the rows of a save, of an import) are read as one range.
+            for (std::size_t i = 0; i < ids.size();) {
+                std::size_t j = i + 1;
+                while (j < ids.size() && ids[j] == ids[j - 1] + 1)
+                    ++j;
+                addRange(conn, sums_, ids[i], ids[j - 1], 1);
+                i = j;
+            }
+            // A commit of as many rows as the bound (an import) would be merged at once: when it
+            // gets the merger's turn its rows go straight to the totals, sparing the append and
+            // the merge.
+            straight = qint64(sums_.size()) >= count.bound && takeMergeTurn(conn, false);
+            written = write(conn, sums_, straight ? Into::Totals : Into::Deltas);
+            touched_.clear();
+            sums_.clear();
         }
         // The merge runs here, in the save's transaction, after its append: the save and the merge
         // commit together or not at all, so a failure or a crash loses or doubles no delta, and
         // the book sees one commit (on SQLite one sync) rather than two. The rows it locks in the
         // totals are held only until this COMMIT, which follows at once; other saves never wait
         // for them, as they only append, and another merger skips its turn.
-        if (count.rows < 0) {
+        if (written > 0 && count.rows < 0) {
             // Other connections' deltas count too: a connection that saves once and goes
             // (a pool's) still merges what the book holds.
             Statement q = conn.statement("SELECT COUNT(*) FROM turnover_deltas");
             q.run({});
             count.rows = q.next() ? q.integer(0) : 0;
-        } else if (!straight) {
+        } else if (written > 0 && !straight) {
             count.rows += written;
         }
-        if ((count.rows >= count.bound || manyRecent) && mergeDeltas(conn))
+        if (((written > 0 && count.rows >= count.bound) || manyRecent) && mergeDeltas(conn))
             count.rows = 0;
     }
 
 private:
     void merge(const Sums& part)
     {
-        for (const auto& [key, f] : part) {
-            Figures& to = sums_[key];
-            to.debit += f.debit;
-            to.credit += f.credit;
-            to.debitQty += f.debitQty;
-            to.creditQty += f.creditQty;
-            to.debitCount += f.debitCount;
-            to.creditCount += f.creditCount;
-        }
+        for (const auto& [key, f] : part)
+            sums_[key] += f;
     }
 
     // Whether a transaction is numbered past the mark, where the readers take it as it stands.

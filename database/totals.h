@@ -93,8 +93,8 @@ void addedOperation(Connection& conn, qint64 op);
 void addedTransaction(Connection& conn, qint64 id);
 
 // False while the open transaction has changed transactions whose part of the totals is only
-// written at its commit, or has added as many transactions past the mark as the merge bound: a
-// reader inside it must then go by the transactions.
+// written at its commit, or has added as many transactions past the mark as their bound
+// (kRecentBound): a reader inside it must then go by the transactions.
 bool current(Connection& conn);
 
 // The deltas a connection lets grow before its commit merges them. Every report reads the deltas
