@@ -26,12 +26,26 @@ bool bookUserIsAdmin(Connection& conn, bool emptyBookIsOwners)
 
 QStringList bookGroupsOf(Connection& conn, const QString& user)
 {
-    Statement q = conn.statement("SELECT g.name FROM user_groups g JOIN group_members m ON m.group_id = g.id "
-                                 "JOIN users u ON u.id = m.user_id WHERE u.name = ? ORDER BY g.name");
+    Statement q = conn.statement("SELECT g.name " ZDB_USER_GROUPS_FROM " ORDER BY g.name");
     q.run({user});
     QStringList out;
     while (q.next())
         out << q.text(0);
+    return out;
+}
+
+Dialect::Standing askStanding(Connection& conn, Sql sql, const QVariantList& args)
+{
+    Statement q = conn.statement(sql);
+    q.run(args);
+    Dialect::Standing out;
+    while (q.next()) {
+        switch (q.integer(0)) {
+        case 0: out.admin = q.integer(1) != 0; break;
+        case 1: out.restrictions.emplace_back(q.text(2), quint32(q.integer(1))); break;
+        default: out.groups << q.text(2); break;
+        }
+    }
     return out;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 namespace zdb {
 
@@ -39,6 +41,15 @@ public:
     // The logged-on user: administrator of this database? Names of the groups (roles) of a user.
     virtual bool isAdmin(Connection& conn) const = 0;
     virtual QStringList groupsOf(Connection& conn, const QString& user) const = 0;
+
+    // What the logged-on user's rights rest on, asked in one round trip: every procedure that
+    // checks rights needs it, and on a server each question would cost a round trip of its own.
+    struct Standing {
+        bool admin = false;
+        std::vector<std::pair<QString, quint32>> restrictions; // the holders' restriction words (kind -5)
+        QStringList groups; // the user's, by name
+    };
+    virtual Standing standing(Connection& conn) const = 0;
 
     // Size of the database in bytes.
     virtual qint64 databaseSize(Connection& conn) const = 0;

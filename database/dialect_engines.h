@@ -2,6 +2,9 @@
 // The two engines' dialects (internal to the database library).
 
 #include "database/dialect.h"
+#include "database/sql.h"
+
+#include <QVariantList>
 
 namespace zdb {
 
@@ -10,6 +13,21 @@ namespace zdb {
 // `emptyBookIsOwners` (a single-file book, whose file is its owner's).
 bool bookUserIsAdmin(Connection& conn, bool emptyBookIsOwners);
 QStringList bookGroupsOf(Connection& conn, const QString& user);
+
+// The rows of a standing: (0, 1 when the user administers the book, NULL), then (1, word, holder)
+// for each restriction, then (2, 0, group) for each of the user's groups; the statement's first
+// branch says who administers, the rest follows ZDB_STANDING_REST, whose marker is the user.
+#define ZDB_USER_GROUPS_FROM                                                                                           \
+    "FROM user_groups g JOIN group_members m ON m.group_id = g.id JOIN users u ON u.id = m.user_id WHERE u.name = ?"
+#define ZDB_STANDING_REST                                                                                              \
+    " UNION ALL SELECT 1, mask, holder FROM holder_rights WHERE kind = -5 AND mask <> 0 "                              \
+    "UNION ALL SELECT 2, 0, g.name " ZDB_USER_GROUPS_FROM " ORDER BY 1, 3"
+// The standing of a book user (markers: whether a book without users is its opener's, the user,
+// the user).
+#define ZDB_BOOK_USER_STANDING                                                                                         \
+    "SELECT 0, CASE WHEN (? <> 0 AND (SELECT count(*) FROM users) = 0) "                                               \
+    "OR COALESCE((SELECT is_admin FROM users WHERE name = ?), 0) <> 0 THEN 1 ELSE 0 END, NULL" ZDB_STANDING_REST
+Dialect::Standing askStanding(Connection& conn, Sql sql, const QVariantList& args);
 
 class SqliteDialect final : public Dialect {
 public:
@@ -23,6 +41,7 @@ public:
     void releaseAllLocks(Connection& conn) const override;
     bool isAdmin(Connection& conn) const override;
     QStringList groupsOf(Connection& conn, const QString& user) const override;
+    Standing standing(Connection& conn) const override;
     qint64 databaseSize(Connection& conn) const override;
 
 protected:
@@ -44,6 +63,7 @@ public:
     void releaseAllLocks(Connection& conn) const override;
     bool isAdmin(Connection& conn) const override;
     QStringList groupsOf(Connection& conn, const QString& user) const override;
+    Standing standing(Connection& conn) const override;
     qint64 databaseSize(Connection& conn) const override;
 
 protected:

@@ -47,6 +47,14 @@ void PostgresDialect::releaseAllLocks(Connection& conn) const
     conn.forgetLocks();
 }
 
+// Whether the login of a direct connection administers the book (see isAdmin).
+#define ZDB_LOGIN_ADMIN                                                                                                \
+    "CASE WHEN r.rolsuper OR pg_has_role(r.oid, d.datdba, 'MEMBER') "                                                  \
+    "OR EXISTS (SELECT 1 FROM pg_roles a WHERE a.rolname = 'zemvik_admin' "                                            \
+    "AND pg_has_role(r.oid, a.oid, 'MEMBER')) THEN 1 ELSE 0 END"
+#define ZDB_LOGIN_ROLE                                                                                                 \
+    "FROM pg_roles r, pg_database d WHERE r.rolname = current_user AND d.datname = current_database()"
+
 bool PostgresDialect::isAdmin(Connection& conn) const
 {
     // A book user administers the book when the book says so. The login of a direct connection
@@ -54,13 +62,16 @@ bool PostgresDialect::isAdmin(Connection& conn) const
     // not yet upgraded to its own users, a member of the role "zemvik_admin".
     if (conn.actsForBookUser())
         return bookUserIsAdmin(conn, false);
-    Statement q = conn.statement(
-        "SELECT CASE WHEN r.rolsuper OR pg_has_role(r.oid, d.datdba, 'MEMBER') "
-        "OR EXISTS (SELECT 1 FROM pg_roles a WHERE a.rolname = 'zemvik_admin' "
-        "AND pg_has_role(r.oid, a.oid, 'MEMBER')) THEN 1 ELSE 0 END "
-        "FROM pg_roles r, pg_database d WHERE r.rolname = current_user AND d.datname = current_database()");
+    Statement q = conn.statement("SELECT " ZDB_LOGIN_ADMIN " " ZDB_LOGIN_ROLE);
     q.run({});
     return q.next() && q.value(0).toInt() == 1;
+}
+
+Dialect::Standing PostgresDialect::standing(Connection& conn) const
+{
+    if (conn.actsForBookUser())
+        return askStanding(conn, ZDB_BOOK_USER_STANDING, {0, conn.user(), conn.user()});
+    return askStanding(conn, "SELECT 0, " ZDB_LOGIN_ADMIN ", NULL " ZDB_LOGIN_ROLE ZDB_STANDING_REST, {conn.user()});
 }
 
 QStringList PostgresDialect::groupsOf(Connection& conn, const QString& user) const

@@ -186,6 +186,11 @@ bool SqliteDialect::isAdmin(Connection& conn) const
     return bookUserIsAdmin(conn, !conn.actsForBookUser());
 }
 
+Dialect::Standing SqliteDialect::standing(Connection& conn) const
+{
+    return askStanding(conn, ZDB_BOOK_USER_STANDING, {conn.actsForBookUser() ? 0 : 1, conn.user(), conn.user()});
+}
+
 QStringList SqliteDialect::groupsOf(Connection& conn, const QString& user) const
 {
     return bookGroupsOf(conn, user);

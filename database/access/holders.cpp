@@ -9,12 +9,16 @@ QString currentUserName(Connection& conn)
     return conn.user().isNull() ? QStringLiteral("") : conn.user();
 }
 
+QStringList holdersOf(const QString& user, QStringList groups)
+{
+    groups.removeAll(user);
+    groups << user;
+    return groups;
+}
+
 QStringList currentHolders(Connection& conn)
 {
-    QStringList holders = conn.dialect().groupsOf(conn, conn.user());
-    holders.removeAll(conn.user());
-    holders << conn.user();
-    return holders;
+    return holdersOf(conn.user(), conn.dialect().groupsOf(conn, conn.user()));
 }
 
 void requireAdmin(Connection& conn)

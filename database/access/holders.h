@@ -15,6 +15,8 @@ QString currentUserName(Connection& conn);
 // The groups of the logged-on user first, the user's own name last (a user's own entry is read
 // after those of the groups, so that the rows that must win come last).
 QStringList currentHolders(Connection& conn);
+// The same of a user whose groups are known.
+QStringList holdersOf(const QString& user, QStringList groups);
 
 // Throws Error (Refused) unless the logged-on user administers the database: access lists,
 // rights, users and states are changed by administrators only, on both engines.

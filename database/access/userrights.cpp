@@ -11,8 +11,6 @@ namespace zdb {
 namespace {
 
 constexpr int kPathDepth = 8;
-// The user's restriction word (kind -5).
-constexpr int kRestrictionKind = -5;
 // The kind of folders and the view bit of an access list and of a document state.
 constexpr int kFolderKind = 0;
 constexpr quint32 kView = 0x1;
@@ -42,22 +40,21 @@ const UserRights& userRights(Connection& conn, std::optional<UserRights>& local)
     if (const UserRights* kept = conn.memo<UserRights>(&kWhoMemo))
         return *kept;
     UserRights w;
-    w.admin = conn.dialect().isAdmin(conn);
-    // Restrictions are rare: the holders are asked for only when some holder has one.
-    std::vector<std::pair<QString, quint32>> restricted;
+    Dialect::Standing standing;
     try {
-        Statement any = conn.statement("SELECT holder, mask FROM holder_rights WHERE kind = ? AND mask <> 0");
-        any.run({kRestrictionKind});
-        while (any.next())
-            restricted.emplace_back(any.text(0), quint32(any.integer(1)));
+        standing = conn.dialect().standing(conn);
     } catch (const Error&) {
         // A book of the first revision, before its upgrade, has no rights and so restricts nobody.
         if (hasTable(conn, QStringLiteral("holder_rights")))
             throw;
+        standing.admin = conn.dialect().isAdmin(conn);
+        standing.groups = conn.dialect().groupsOf(conn, conn.user());
     }
-    if (!w.admin || !restricted.empty())
-        w.holders = currentHolders(conn);
-    for (const auto& [holder, mask] : restricted)
+    w.admin = standing.admin;
+    // Restrictions are rare: the holders matter to an administrator only when some holder has one.
+    if (!w.admin || !standing.restrictions.empty())
+        w.holders = holdersOf(conn.user(), standing.groups);
+    for (const auto& [holder, mask] : standing.restrictions)
         if (w.holders.contains(holder))
             w.restriction |= mask;
     local = std::move(w);

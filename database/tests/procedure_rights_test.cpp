@@ -1,6 +1,7 @@
 // What every procedure declares it needs, checked where it runs: a user without the right is
 // refused by the book whatever the client does, on both engines, with an ordinary logon name.
 
+#include "database/access/userrights.h"
 #include "database/error.h"
 #include "database/registry.h"
 #include "database/tests/engine_param.h"
@@ -183,6 +184,35 @@ TEST_P(ProcedureRightsTest, AReadOnlyUserIsRefusedEveryChange)
         }
     }
     EXPECT_EQ(refusal(*user_, "bp_sys_load", {}), QString());
+}
+
+// Rights given to a group reach its members; a restriction binds the user through any holder the
+// user is, a group as well as the user's own name, and no one else; an administrator's
+// restriction is read too.
+TEST_P(ProcedureRightsTest, GroupsAndRestrictionsReachTheirMembersOnly)
+{
+    const QString group = userName_ + QStringLiteral("g"), other = userName_ + QStringLiteral("o");
+    run(*admin_, "sp_addrole", {group});
+    run(*admin_, "bp_user_create", {other, "7315"});
+    run(*admin_, "bp_acl_setflag", {group, 0, folder_, 0x2000 | 0x1, 0});
+    run(*admin_, "bp_state_flag", {2, state_, group, 2});
+    const QVariantList save = header(op_, kDay, 0, state_);
+    EXPECT_EQ(refusal(*user_, "bp_operation_update", save), kDenied);
+    run(*admin_, "bp_user_include", {userName_, group});
+    EXPECT_EQ(refusal(*user_, "bp_operation_update", save), QString());
+    const struct {
+        QString holder;
+        bool refused;
+    } cases[] = {{other, false}, {group, true}, {userName_, true}};
+    for (const auto& c : cases) {
+        run(*admin_, "bp_right_mask", {c.holder, 2, -5});
+        EXPECT_EQ(refusal(*user_, "bp_operation_update", save), c.refused ? kDenied : QString())
+            << c.holder.toStdString();
+        run(*admin_, "bp_right_mask", {c.holder, 0, -5});
+    }
+    run(*admin_, "bp_right_mask", {admin_->user(), 0x40, -5});
+    std::optional<UserRights> local;
+    EXPECT_EQ(userRights(*admin_, local).restriction, 0x40u);
 }
 
 TEST_P(ProcedureRightsTest, TheClosedPeriodAndTheBooksSettingsAreTheAdministrators)
