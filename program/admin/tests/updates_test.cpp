@@ -4,6 +4,7 @@
 #include "program/shell/tests/shellfixture.h"
 
 #include "base/storage/redirect.h"
+#include "base/ui/appdata.h"
 #include "data/session/statistics.h"
 #include "database/connection.h"
 #include "program/admin/updates.h"
@@ -58,11 +59,21 @@ protected:
         }
         ASSERT_TRUE(Start({udl}));
         m_messages.clear();
+        // The redirections of this test's own, not the file beside the test program that every
+        // test of it started at once would write and read.
+        extGetAppData()->m_strRedirectPath = m_root + QStringLiteral("/zemvik.zrd");
         CRedirect().SaveRedirectText(QStringLiteral("*.zup = $(DbPath)\\Packages\n*.zvb = $(DbPath)\\Modules\n"
                                                     "*.zfm = $(DbPath)\\Forms\n"));
         CRedirect::Reset();
         writeFile(m_root + QStringLiteral("/Modules/Old.zvb"), "old text");
         QDir().mkpath(m_root + QStringLiteral("/Forms"));
+    }
+
+    void TearDown() override
+    {
+        extGetAppData()->m_strRedirectPath.clear();
+        CRedirect::Reset();
+        ShellTest::TearDown();
     }
 
     QString package(int version) const
