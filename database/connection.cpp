@@ -238,6 +238,8 @@ Connection::~Connection()
 Statement Connection::statement(Sql sql)
 {
     leaveSnapshot();
+    if (atCommit_)
+        runWriteAtCommit();
     auto& pool = cache_[sql.text];
     for (auto& slot : pool) {
         if (!slot->busy) {
@@ -299,6 +301,7 @@ bool Connection::lost() const
 void Connection::dropLinkState()
 {
     inTransaction_ = false;
+    atCommit_.reset();
     work_.clear();
     pendingVersions_.clear();
     memos_.clear();
@@ -388,10 +391,19 @@ bool Connection::commit()
 {
     if (!inTransaction_)
         return false;
-    for (auto& [key, work] : work_)
+    for (auto& [key, work] : work_) {
+        if (atCommit_)
+            runWriteAtCommit();
         work->finish(*this);
+    }
     work_.clear();
-    const bool ok = link_->control("COMMIT");
+    bool ok = false;
+    if (atCommit_) {
+        const auto last = std::exchange(atCommit_, std::nullopt);
+        ok = link_->commitAfter(*last->first.slot_->link, last->second.constData(), int(last->second.size()));
+    } else {
+        ok = link_->control("COMMIT");
+    }
     if (ok) {
         inTransaction_ = false;
         for (auto& [key, version] : pendingVersions_)
@@ -409,6 +421,19 @@ bool Connection::commit()
     return ok;
 }
 
+void Connection::writeAtCommit(Sql sql, QVariantList values)
+{
+    if (atCommit_)
+        runWriteAtCommit();
+    atCommit_.emplace(statement(sql), std::move(values));
+}
+
+void Connection::runWriteAtCommit()
+{
+    const auto last = std::exchange(atCommit_, std::nullopt);
+    last->first.slot_->link->run(last->second.constData(), int(last->second.size()));
+}
+
 TransactionWork* Connection::findTransactionWork(const void* key) const
 {
     for (const auto& [k, work] : work_)
@@ -424,6 +449,7 @@ bool Connection::rollback()
     const bool ok = link_->control("ROLLBACK") || lost(); // a lost link's transaction is gone
     inTransaction_ = false; // a failed rollback leaves nothing the engine still counts as open
     pendingVersions_.clear();
+    atCommit_.reset();
     work_.clear();
     return ok;
 }

@@ -175,6 +175,11 @@ public:
         return ref;
     }
     TransactionWork* findTransactionWork(const void* key) const;
+    // The last write of a transaction's work, from TransactionWork::finish: sent with the COMMIT
+    // in one round trip where the engine can (PostgreSQL pipelines the two). Anything that the
+    // connection runs before the COMMIT runs it first. Its failure fails the commit, which the
+    // caller then rolls back, as any failure of finish() does.
+    void writeAtCommit(Sql sql, QVariantList values);
     // What a part of the data layer keeps for this connection across its transactions (a count,
     // a setting) under the key, made on first use.
     template <class T>
@@ -319,6 +324,8 @@ private:
     bool reading_ = false; // inside a ReadScope
     std::unique_ptr<QObject> idle_; // posts the snapshot's release to the thread's event loop
     std::unordered_map<const char*, std::vector<std::unique_ptr<Statement::Slot>>> cache_;
+    std::optional<std::pair<Statement, QVariantList>> atCommit_; // see writeAtCommit; leases from cache_
+    void runWriteAtCommit();
 };
 
 // Runs its body in a transaction unless the connection already holds one; rolls back when the

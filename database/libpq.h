@@ -17,9 +17,11 @@ namespace zdb {
     X(PQconnectdbParams)                                                                                               \
     X(PQconsumeInput)                                                                                                  \
     X(PQencryptPasswordConn)                                                                                           \
+    X(PQenterPipelineMode)                                                                                             \
     X(PQerrorMessage)                                                                                                  \
     X(PQexec)                                                                                                          \
     X(PQexecPrepared)                                                                                                  \
+    X(PQexitPipelineMode)                                                                                              \
     X(PQfinish)                                                                                                        \
     X(PQfname)                                                                                                         \
     X(PQfreemem)                                                                                                       \
@@ -31,10 +33,12 @@ namespace zdb {
     X(PQisBusy)                                                                                                        \
     X(PQnfields)                                                                                                       \
     X(PQntuples)                                                                                                       \
+    X(PQpipelineSync)                                                                                                  \
     X(PQprepare)                                                                                                       \
     X(PQreset)                                                                                                         \
     X(PQresultErrorField)                                                                                              \
     X(PQresultStatus)                                                                                                  \
+    X(PQsendQueryParams)                                                                                               \
     X(PQsendQueryPrepared)                                                                                             \
     X(PQsetNoticeProcessor)                                                                                            \
     X(PQsetSingleRowMode)                                                                                              \

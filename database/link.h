@@ -51,6 +51,15 @@ public:
     // Runs a transaction control statement; false when the engine refuses or the transaction
     // ended other than asked (PostgreSQL answers COMMIT of a failed transaction with ROLLBACK).
     virtual bool control(const char* text) = 0;
+    // Runs the statement, the transaction's last write, and commits, as run() then
+    // control("COMMIT") do: in one round trip where the engine can. Throws Error when the
+    // statement fails (the transaction stays open, to be rolled back).
+    virtual bool commitAfter(StatementLink& last, const QVariant* values, int count)
+    {
+        last.run(values, count);
+        last.finish();
+        return control("COMMIT");
+    }
     virtual void* handle() = 0;
 
     // True when the server's end of the link has gone (a restart, a dropped network): nothing

@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,25 +185,7 @@ public:
 
     void run(const QVariant* values, int count) override
     {
-        finish();
-        if (count != markers_)
-            throw Error(Error::Kind::Engine, QStringLiteral("Parameter count mismatch: the statement takes %1, "
-                                                            "%2 were given.")
-                                                 .arg(markers_)
-                                                 .arg(count));
-        params_.resize(size_t(count));
-        for (int i = 0; i < count; ++i)
-            encode(values[i], params_[size_t(i)]);
-        const Variant& v = variantFor();
-        pointers_.resize(size_t(count));
-        lengths_.resize(size_t(count));
-        formats_.resize(size_t(count));
-        for (size_t i = 0; i < size_t(count); ++i) {
-            const Param& p = params_[i];
-            pointers_[i] = p.null ? nullptr : p.data.c_str();
-            lengths_[i] = int(p.data.size());
-            formats_[i] = p.binary ? 1 : 0;
-        }
+        const Variant& v = bind(values, count);
         if (streamed()) {
             if (!libpq().PQsendQueryPrepared(conn_, v.name.c_str(), count, pointers_.data(), lengths_.data(),
                                              formats_.data(), 0))
@@ -222,6 +205,17 @@ public:
         }
         rows_ = libpq().PQntuples(res_);
         row_ = -1;
+    }
+
+    // Binds the values, preparing the statement for their types where it is not yet: before the
+    // link enters pipeline mode, where nothing is prepared. Throws Error.
+    void prepareFor(const QVariant* values, int count) { bound_ = &bind(values, count); }
+    // Queues the statement with the values bound last on the link in pipeline mode; its result is
+    // the link's to read.
+    bool queue()
+    {
+        return libpq().PQsendQueryPrepared(conn_, bound_->name.c_str(), int(params_.size()), pointers_.data(),
+                                           lengths_.data(), formats_.data(), 0);
     }
 
     bool next() override
@@ -387,6 +381,31 @@ private:
         return variants_.back();
     }
 
+    // Binds the values: the variant prepared for their types, made now when there is none.
+    const Variant& bind(const QVariant* values, int count)
+    {
+        finish();
+        if (count != markers_)
+            throw Error(Error::Kind::Engine, QStringLiteral("Parameter count mismatch: the statement takes %1, "
+                                                            "%2 were given.")
+                                                 .arg(markers_)
+                                                 .arg(count));
+        params_.resize(size_t(count));
+        for (int i = 0; i < count; ++i)
+            encode(values[i], params_[size_t(i)]);
+        const Variant& v = variantFor();
+        pointers_.resize(size_t(count));
+        lengths_.resize(size_t(count));
+        formats_.resize(size_t(count));
+        for (size_t i = 0; i < size_t(count); ++i) {
+            const Param& p = params_[i];
+            pointers_[i] = p.null ? nullptr : p.data.c_str();
+            lengths_[i] = int(p.data.size());
+            formats_[i] = p.binary ? 1 : 0;
+        }
+        return v;
+    }
+
     // A script's statement streams its rows one at a time, as the server makes them: a failure on
     // the way is met at its row, and a large result is never held whole.
     bool streamed() const { return !kept_; }
@@ -442,6 +461,7 @@ private:
     unsigned seen_; // ... when variants_ were prepared
     bool kept_;
     std::vector<Variant> variants_;
+    const Variant* bound_ = nullptr; // by prepareFor()
     std::vector<Param> params_;
     std::vector<const char*> pointers_;
     std::vector<int> lengths_;
@@ -488,6 +508,57 @@ public:
             ok = false;
         libpq().PQclear(res);
         return ok;
+    }
+
+    bool commitAfter(StatementLink& last, const QVariant* values, int count) override
+    {
+        // Both go in one pipeline, ended by one sync: the statement, then the COMMIT, which the
+        // server skips when the statement fails (the transaction is then left failed, to be
+        // rolled back).
+        auto& statement = static_cast<PgStatement&>(last);
+        if (libpq().PQtransactionStatus(conn_) != PQTRANS_INTRANS)
+            return EngineLink::commitAfter(last, values, count);
+        statement.prepareFor(values, count);
+        if (!libpq().PQenterPipelineMode(conn_))
+            return EngineLink::commitAfter(last, values, count);
+        const bool sent = statement.queue()
+                          && libpq().PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0)
+                          && libpq().PQpipelineSync(conn_);
+        std::optional<Error> failure;
+        if (!sent)
+            failure = Error(Error::Kind::Engine, QString::fromUtf8(libpq().PQerrorMessage(conn_)).trimmed());
+        // The results: the statement's, the COMMIT's, each followed by a null, then the sync's.
+        PGresult* results[2] = {};
+        int seen = 0, nulls = 0;
+        while (sent) {
+            PGresult* r = libpq().PQgetResult(conn_);
+            if (!r) {
+                if (++nulls > 2 || libpq().PQstatus(conn_) == CONNECTION_BAD)
+                    break;
+                continue;
+            }
+            if (libpq().PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+                libpq().PQclear(r);
+                break;
+            }
+            if (seen < 2)
+                results[seen++] = r;
+            else
+                libpq().PQclear(r);
+        }
+        libpq().PQexitPipelineMode(conn_);
+        const ExecStatusType written = results[0] ? libpq().PQresultStatus(results[0]) : PGRES_FATAL_ERROR;
+        if (sent && written != PGRES_COMMAND_OK && written != PGRES_TUPLES_OK)
+            failure = resultFailure(results[0], conn_);
+        const bool committed = !failure && results[1] && libpq().PQresultStatus(results[1]) == PGRES_COMMAND_OK
+                               && std::string_view(libpq().PQcmdStatus(results[1])) == "COMMIT";
+        for (PGresult* r : results)
+            if (r)
+                libpq().PQclear(r);
+        // A link lost on the way may have committed: the caller tells the user so.
+        if (failure && !lost())
+            throw *failure;
+        return committed;
     }
 
     void* handle() override { return conn_; }

@@ -372,14 +372,23 @@ void dropIfZero(Connection& conn, const Key& key)
 
 enum class Into { Totals, Deltas };
 
-// Writes the rows of the sums that are not zero: added to the stored totals (a row that a removal
-// leaves at zero goes), or appended to the deltas. The number of rows written.
-qint64 write(Connection& conn, const Sums& sums, Into into)
+using Rows = std::vector<Sums::const_iterator>;
+
+// The rows of the sums that are not zero: those that are written.
+Rows nonZero(const Sums& sums)
 {
-    std::vector<Sums::const_iterator> rows;
+    Rows rows;
     for (auto it = sums.begin(); it != sums.end(); ++it)
         if (!it->second.isZero())
             rows.push_back(it);
+    return rows;
+}
+
+// Writes the rows: added to the stored totals (a row that a removal leaves at zero goes), or
+// appended to the deltas; on PostgreSQL an append that ends the transaction's work goes with the
+// COMMIT (`last`), sparing its round trip.
+void write(Connection& conn, const Rows& rows, Into into, bool last = false)
+{
     const bool toTotals = into == Into::Totals;
     if (conn.dialect().engine() == Engine::PostgreSQL) {
         for (std::size_t at = 0; at < rows.size();) {
@@ -399,7 +408,10 @@ qint64 write(Connection& conn, const Sums& sums, Into into)
             QVariantList args;
             for (std::string& column : columns)
                 args << QString::fromLatin1(column.append("}"));
-            conn.statement(toTotals ? kArraysUpsert : kArraysAppend).run(args);
+            if (last && !toTotals && at == rows.size())
+                conn.writeAtCommit(kArraysAppend, std::move(args));
+            else
+                conn.statement(toTotals ? kArraysUpsert : kArraysAppend).run(args);
         }
     } else {
         QVariantList args;
@@ -422,7 +434,6 @@ qint64 write(Connection& conn, const Sums& sums, Into into)
         for (const auto& row : rows)
             if (row->second.debitCount < 0 || row->second.creditCount < 0)
                 dropIfZero(conn, row->first);
-    return qint64(rows.size());
 }
 
 // On PostgreSQL, one writer of the totals' rows at a time (a merge, a commit written straight to
@@ -508,7 +519,7 @@ bool mergeDeltas(Connection& conn)
         q.run({});
         addRows(q, sums);
     }
-    write(conn, sums, Into::Totals);
+    write(conn, nonZero(sums), Into::Totals);
     if (last != mark)
         conn.statement("UPDATE turnover_mark SET tm_last = ?").run({last});
     conn.statement("DELETE FROM turnover_deltas").run({});
@@ -586,8 +597,7 @@ public:
         DeltaCount& count = conn.kept<DeltaCount>(&kDeltaCountKey);
         // Once the transactions past the mark are as many as the bound, this commit merges them.
         const bool manyRecent = lastAdded > 0 && lastAdded - mark >= count.recentBound;
-        qint64 written = 0;
-        bool straight = false;
+        bool merge = manyRecent;
         if (!touched_.empty()) {
             std::vector<qint64> ids(touched_.begin(), touched_.end());
             std::sort(ids.begin(), ids.end());
@@ -599,11 +609,22 @@ public:
                 addRange(conn, sums_, ids[i], ids[j - 1], 1);
                 i = j;
             }
+            const Rows rows = nonZero(sums_);
             // A commit of as many rows as the bound (an import) would be merged at once: when it
             // gets the merger's turn its rows go straight to the totals, sparing the append and
             // the merge.
-            straight = qint64(sums_.size()) >= count.bound && takeMergeTurn(conn, false);
-            written = write(conn, sums_, straight ? Into::Totals : Into::Deltas);
+            const bool straight = qint64(sums_.size()) >= count.bound && takeMergeTurn(conn, false);
+            if (!rows.empty() && count.rows < 0) {
+                // Other connections' deltas count too: a connection that saves once and goes
+                // (a pool's) still merges what the book holds.
+                Statement q = conn.statement("SELECT COUNT(*) FROM turnover_deltas");
+                q.run({});
+                count.rows = q.next() ? q.integer(0) : 0;
+            }
+            if (!straight)
+                count.rows += qint64(rows.size());
+            merge = merge || (!rows.empty() && count.rows >= count.bound);
+            write(conn, rows, straight ? Into::Totals : Into::Deltas, !merge);
             touched_.clear();
             sums_.clear();
         }
@@ -612,16 +633,7 @@ public:
         // the book sees one commit (on SQLite one sync) rather than two. The rows it locks in the
         // totals are held only until this COMMIT, which follows at once; other saves never wait
         // for them, as they only append, and another merger skips its turn.
-        if (written > 0 && count.rows < 0) {
-            // Other connections' deltas count too: a connection that saves once and goes
-            // (a pool's) still merges what the book holds.
-            Statement q = conn.statement("SELECT COUNT(*) FROM turnover_deltas");
-            q.run({});
-            count.rows = q.next() ? q.integer(0) : 0;
-        } else if (written > 0 && !straight) {
-            count.rows += written;
-        }
-        if (((written > 0 && count.rows >= count.bound) || manyRecent) && mergeDeltas(conn))
+        if (merge && mergeDeltas(conn))
             count.rows = 0;
     }
 
@@ -744,7 +756,7 @@ void rebuild(Connection& conn)
     // A book upgraded through the revisions before the deltas has none yet.
     if (hasTable(conn, QStringLiteral("turnover_deltas")))
         conn.statement("DELETE FROM turnover_deltas").run({});
-    write(conn, fromTransactions(conn), Into::Totals);
+    write(conn, nonZero(fromTransactions(conn)), Into::Totals);
     if (markOf(conn) != kNoMark)
         conn.statement("UPDATE turnover_mark SET tm_last = COALESCE((SELECT MAX(tr_id) FROM transactions), 0)").run({});
     guard.commit();

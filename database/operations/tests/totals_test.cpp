@@ -329,6 +329,39 @@ TEST_P(TotalsTest, ARolledBackTransactionLeavesThemAsTheyWere)
     EXPECT_EQ(stored(), rows);
 }
 
+// The totals' last write fails (on PostgreSQL it travels with the COMMIT): the commit fails with
+// the engine's message, and the rollback leaves nothing of the change; the connection goes on.
+TEST_P(TotalsTest, ACommitWhoseLastWriteFailsLeavesNothing)
+{
+    ASSERT_TRUE(conn_->begin());
+    const Document doc = saveDocument(*conn_, kJan);
+    ASSERT_TRUE(conn_->commit());
+    totals::rebuild(*conn_); // on SQLite too, a change of the document now goes to the deltas
+    const QStringList rows = stored();
+    const bool sqlite = GetParam() == Engine::SQLite;
+    conn_->execDirect(sqlite ? QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON turnover_deltas "
+                                              "BEGIN SELECT RAISE(ABORT, 'no deltas today'); END")
+                             : QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                              "$$BEGIN RAISE EXCEPTION 'no deltas today'; END$$; "
+                                              "CREATE TRIGGER refuse BEFORE INSERT ON turnover_deltas "
+                                              "FOR EACH STATEMENT EXECUTE FUNCTION refuse()"));
+    ASSERT_TRUE(conn_->begin());
+    saveTransaction(*conn_, doc.first, doc.op, {3, 1, 5, 0, 0, 0, kFeb});
+    try {
+        conn_->commit();
+        ADD_FAILURE() << "the commit went through";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().contains(QLatin1String("no deltas today"))) << e.text().toStdString();
+    }
+    ASSERT_TRUE(conn_->rollback());
+    EXPECT_EQ(stored(), rows);
+    EXPECT_TRUE(totals::verify(*conn_).isEmpty());
+    conn_->execDirect(QStringLiteral("DROP TRIGGER refuse")
+                      + (sqlite ? QString() : QStringLiteral(" ON turnover_deltas")));
+    expectAgree("after the failure", [&] { saveTransaction(*conn_, doc.first, doc.op, {3, 1, 5, 0, 0, 0, kFeb}); });
+    EXPECT_NE(stored(), rows);
+}
+
 // Kills the process that runs it, between the totals' part of the commit and the COMMIT itself.
 class KillAtCommit final : public TransactionWork {
 public:
