@@ -391,18 +391,24 @@ bool Connection::commit()
 {
     if (!inTransaction_)
         return false;
-    for (auto& [key, work] : work_) {
-        if (atCommit_)
-            runWriteAtCommit();
-        work->finish(*this);
-    }
-    work_.clear();
     bool ok = false;
-    if (atCommit_) {
-        const auto last = std::exchange(atCommit_, std::nullopt);
-        ok = link_->commitAfter(*last->first.slot_->link, last->second.constData(), int(last->second.size()));
-    } else {
-        ok = link_->control("COMMIT");
+    try {
+        for (auto& [key, work] : work_) {
+            if (atCommit_)
+                runWriteAtCommit();
+            work->finish(*this);
+        }
+        work_.clear();
+        if (atCommit_) {
+            const auto last = std::exchange(atCommit_, std::nullopt);
+            ok = link_->commitAfter(*last->first.slot_->link, last->second.constData(), int(last->second.size()));
+        } else {
+            ok = link_->control("COMMIT");
+        }
+    } catch (const Error&) {
+        // The transaction's work failed: on a lost link that is the loss, told as below.
+        if (!lost())
+            throw;
     }
     if (ok) {
         inTransaction_ = false;

@@ -67,6 +67,18 @@ struct Document {
     int op = 0, first = 0, second = 0;
 };
 
+// The error the commit fails with (a failure of the test when it goes through).
+Error commitFailure(Connection& conn)
+{
+    try {
+        conn.commit();
+    } catch (const Error& e) {
+        return e;
+    }
+    ADD_FAILURE() << "the commit went through";
+    return Error(Error::Kind::Engine, QString());
+}
+
 Document saveDocument(Connection& conn, double date, int done = 2)
 {
     Document d;
@@ -347,12 +359,8 @@ TEST_P(TotalsTest, ACommitWhoseLastWriteFailsLeavesNothing)
                                               "FOR EACH STATEMENT EXECUTE FUNCTION refuse()"));
     ASSERT_TRUE(conn_->begin());
     saveTransaction(*conn_, doc.first, doc.op, {3, 1, 5, 0, 0, 0, kFeb});
-    try {
-        conn_->commit();
-        ADD_FAILURE() << "the commit went through";
-    } catch (const Error& e) {
-        EXPECT_TRUE(e.text().contains(QLatin1String("no deltas today"))) << e.text().toStdString();
-    }
+    const Error refused = commitFailure(*conn_);
+    EXPECT_TRUE(refused.text().contains(QLatin1String("no deltas today"))) << refused.text().toStdString();
     ASSERT_TRUE(conn_->rollback());
     EXPECT_EQ(stored(), rows);
     EXPECT_TRUE(totals::verify(*conn_).isEmpty());
@@ -444,6 +452,38 @@ TEST_P(TotalsTest, AMergeLeavesAnotherUsersUncommittedDeltas)
         EXPECT_EQ(deltaRows(), perDocument);
     }
     EXPECT_GT(totalsRows(), 0);
+}
+
+// The server ends the session at the commit, before the totals' part of it or after it: the
+// commit says the link was lost and the save not repeated, nothing of it is in the book, and the
+// connection, opened again, saves.
+TEST_P(TotalsTest, ALinkLostInTheCommitIsToldAsLost)
+{
+    if (GetParam() != Engine::PostgreSQL)
+        GTEST_SKIP() << "a single-file book has no link to lose";
+    ASSERT_TRUE(conn_->begin());
+    saveDocument(*conn_, kJan);
+    ASSERT_TRUE(conn_->commit());
+    auto other = db_->connect();
+    for (const bool beforeTotals : {true, false}) {
+        SCOPED_TRACE(beforeTotals);
+        const QStringList rows = stored();
+        const qint64 session = scalar("SELECT pg_backend_pid()");
+        const auto endSession = [&] { other->statement("SELECT pg_terminate_backend(?, 10000)").run({session}); };
+        // The commit's work finishes in the order it was made.
+        ASSERT_TRUE(conn_->begin());
+        if (beforeTotals)
+            conn_->transactionWork<RunAtCommit>(&kRunKey).step = endSession;
+        saveDocument(*conn_, kFeb);
+        if (!beforeTotals)
+            conn_->transactionWork<RunAtCommit>(&kRunKey).step = endSession;
+        const Error lost = commitFailure(*conn_);
+        EXPECT_EQ(lost.kind(), Error::Kind::Lost) << lost.text().toStdString();
+        EXPECT_EQ(lost.sqlState(), QLatin1String(kNotRepeatedSqlState));
+        EXPECT_FALSE(conn_->inTransaction());
+        EXPECT_EQ(stored(), rows);
+        expectAgree("after the loss", [&] { saveDocument(*conn_, kFeb); });
+    }
 }
 
 // Two processes saving into the same months and accounts at once, each merging every few saves.
