@@ -17,11 +17,9 @@ QString Dialect::ddl(QString statement) const
 
 bool bookUserIsAdmin(Connection& conn, bool emptyBookIsOwners)
 {
-    Statement q = conn.statement("SELECT (SELECT count(*) FROM users), (SELECT is_admin FROM users WHERE name = ?)");
-    q.run({conn.user()});
-    if (!q.next())
-        return false;
-    return (emptyBookIsOwners && q.integer(0) == 0) || q.integer(1) != 0;
+    Statement q = conn.statement("SELECT " ZDB_BOOK_USER_ADMIN);
+    q.run({emptyBookIsOwners ? 1 : 0, conn.user()});
+    return q.next() && q.integer(0) != 0;
 }
 
 QStringList bookGroupsOf(Connection& conn, const QString& user)

@@ -22,11 +22,13 @@ QStringList bookGroupsOf(Connection& conn, const QString& user);
 #define ZDB_STANDING_REST                                                                                              \
     " UNION ALL SELECT 1, mask, holder FROM holder_rights WHERE kind = -5 AND mask <> 0 "                              \
     "UNION ALL SELECT 2, 0, g.name " ZDB_USER_GROUPS_FROM " ORDER BY 1, 3"
-// The standing of a book user (markers: whether a book without users is its opener's, the user,
-// the user).
-#define ZDB_BOOK_USER_STANDING                                                                                         \
-    "SELECT 0, CASE WHEN (? <> 0 AND (SELECT count(*) FROM users) = 0) "                                               \
-    "OR COALESCE((SELECT is_admin FROM users WHERE name = ?), 0) <> 0 THEN 1 ELSE 0 END, NULL" ZDB_STANDING_REST
+// 1 when a book user administers the book, else 0 (markers: whether a book without users is its
+// opener's, the user).
+#define ZDB_BOOK_USER_ADMIN                                                                                            \
+    "CASE WHEN (? <> 0 AND (SELECT count(*) FROM users) = 0) "                                                         \
+    "OR COALESCE((SELECT is_admin FROM users WHERE name = ?), 0) <> 0 THEN 1 ELSE 0 END"
+// The standing of a book user (markers: those of ZDB_BOOK_USER_ADMIN, then the user).
+#define ZDB_BOOK_USER_STANDING "SELECT 0, " ZDB_BOOK_USER_ADMIN ", NULL" ZDB_STANDING_REST
 Dialect::Standing askStanding(Connection& conn, Sql sql, const QVariantList& args);
 
 class SqliteDialect final : public Dialect {
