@@ -184,7 +184,7 @@ function(zem_tests name)
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${ZEM_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest zem_test_main)
   zem_pch_candidate(${name})
   # Each property value is a single item: the discovery passes the list on unquoted.
   gtest_discover_tests(${name}
