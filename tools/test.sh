@@ -19,35 +19,13 @@ echo "Tested one case per process by ${SECONDS} s"
 # replayed with ZEMVIK_SHUFFLE_SEED=<seed>. PostgreSQL cases run too when ZEMVIK_TEST_PG is set.
 SEED=${ZEMVIK_SHUFFLE_SEED:-$(($(date +%s) % 99999 + 1))}   # 0 would make each program pick its own
 echo "Every test program whole and shuffled with seed $SEED (replay: ZEMVIK_SHUFFLE_SEED=$SEED $0)"
-mapfile -t PROGRAMS < <(ctest --test-dir "$BUILD" --show-only=json-v1 \
-  | grep -A2 '"command"' | grep -o '"/[^"]*"' | tr -d '"' | grep '_tests$' | sort -u)
-((${#PROGRAMS[@]})) || { echo "no test programs found in $BUILD"; exit 1; }
-# The programs whose tests ctest also runs through a book server (label "server") run whole and
-# shuffled a second time that way: their PostgreSQL cases, engine "server".
-mapfile -t THROUGH_SERVER < <(ctest --test-dir "$BUILD" --show-only=json-v1 -L '^server$' \
-  | grep -A2 '"command"' | grep -o '"/[^"]*"' | tr -d '"' | grep '_tests$' | sort -u | sed 's/^/server:/')
+source tools/shuffled.sh
+mapfile -t RUNS < <(test_programs "$BUILD")
+((${#RUNS[@]})) || { echo "no test programs found in $BUILD"; exit 1; }
 LOGS=$(mktemp -d)
 trap 'rm -rf "$LOGS"' EXIT
-export QT_QPA_PLATFORM=offscreen ZEMVIK_SOURCE_DIR="$PWD" SEED LOGS
-shuffled() {
-  local program=${1#server:} name
-  local -a how=()
-  name=$(basename "$program")
-  if [ "$program" != "$1" ]; then
-    how=(env ZEMVIK_TEST_ENGINE=server)
-    set -- "$program" --gtest_filter='*/PostgreSQL'
-    name+=" through the server"
-  fi
-  local log="$LOGS/$name.log"
-  if (cd "$(dirname "$1")" && timeout 3600 "${how[@]}" "$@" --gtest_shuffle --gtest_random_seed="$SEED" --gtest_brief=1) >"$log" 2>&1; then
-    echo "passed shuffled: $name"
-  else
-    echo "FAILED shuffled (seed $SEED): $name"
-    tail -n 60 "$log"
-    return 1
-  fi
-}
+export QT_QPA_PLATFORM=offscreen ZEMVIK_SOURCE_DIR="$PWD"
 export -f shuffled
-printf '%s\n' "${THROUGH_SERVER[@]}" "${PROGRAMS[@]}" | xargs -P "$JOBS" -I{} bash -c 'shuffled "$1"' _ {} \
-  || { echo "Shuffled run failed with seed $SEED"; exit 1; }
+printf '%s\n' "${RUNS[@]}" | xargs -P "$JOBS" -I{} bash -c 'shuffled "$1" "$2" "$3"' _ {} "$SEED" "$LOGS" \
+  || { echo "Shuffled run failed with seed $SEED (replay: ZEMVIK_SHUFFLE_SEED=$SEED):"; sed 's/^/  /' "$LOGS/failed"; exit 1; }
 echo "Every program passed shuffled by ${SECONDS} s"
