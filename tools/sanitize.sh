@@ -4,8 +4,8 @@
 # posted messages must not reach an object that went) with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs each whole and shuffled. A finding fails the run.
 #   tools/sanitize.sh [program_tests ...]    (default: every fast test program)
-# It runs in the slow group (ctest -C slow -L slow): on two cores the instrumented build and run
-# take longer than the ordinary CI run may. ZEMVIK_TEST_PG is used as in tools/test.sh.
+# .ci/run runs it after tools/test.sh, and so does the slow group (ctest -C slow -L slow).
+# ZEMVIK_TEST_PG is used as in tools/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${ZEMVIK_SANITIZE_BUILD_DIR:-build-sanitize}
@@ -25,17 +25,17 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen ZEMVIK_SOURCE_DIR="$PWD"
 SEED=${ZEMVIK_SHUFFLE_SEED:-$(($(date +%s) % 99999 + 1))}
-echo "Sanitized test programs, shuffled with seed $SEED"
-failed=0
+echo "Sanitized test programs, shuffled with seed $SEED (replay: ZEMVIK_SHUFFLE_SEED=$SEED $0)"
+source tools/shuffled.sh
+RUNS=()
 for name in "${PROGRAMS[@]}"; do
   program=$(find "$BUILD" -name "$name" -type f -perm -u+x | head -n 1)
   [ -n "$program" ] || { echo "no $name in $BUILD"; exit 1; }
-  program=$(realpath "$program") # it runs from its own folder below
-  if (cd "$(dirname "$program")" && "$program" --gtest_shuffle --gtest_random_seed="$SEED" --gtest_brief=1); then
-    echo "passed sanitized: $name"
-  else
-    echo "FAILED sanitized (seed $SEED): $name"
-    failed=1
-  fi
+  RUNS+=("$(realpath "$program")")
 done
-exit $failed
+LOGS=$(mktemp -d)
+trap 'rm -rf "$LOGS"' EXIT
+export -f shuffled
+printf '%s\n' "${RUNS[@]}" | xargs -P "$JOBS" -I{} bash -c 'shuffled "$1" "$2" "$3"' _ {} "$SEED" "$LOGS" \
+  || { echo "Sanitized run failed with seed $SEED:"; sed 's/^/  /' "$LOGS/failed"; exit 1; }
+echo "Every sanitized program passed shuffled by ${SECONDS} s"

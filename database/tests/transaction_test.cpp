@@ -343,6 +343,20 @@ public:
     }
     bool done() const { return done_; }
     std::optional<Error::Kind> failed() const { return failed_; }
+    // Waits until the racer's call is done or a session of the book waits for a lock (what it
+    // should do while the other transaction is open); a minute only catches a hang.
+    void waitBlockedOrDone(Connection& observer) const
+    {
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+             !done_ && std::chrono::steady_clock::now() < until;) {
+            if (scalar(observer, "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                 "AND wait_event_type = 'Lock'")
+                    .toInt()
+                > 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
 
 private:
     std::atomic<bool> done_ = false;
@@ -358,7 +372,6 @@ TEST(TransactionPostgres, ADeleteRacingAReferenceCheckNeverLeavesADanglingRow)
         GTEST_SKIP() << "ZEMVIK_TEST_PG is not set";
     zdbtest::TestDatabase db(Engine::PostgreSQL);
     auto conn = db.connect();
-    using namespace std::chrono_literals;
 
     // The writer checks first and holds its transaction open: the delete waits for it, then
     // sees the series and refuses.
@@ -367,7 +380,7 @@ TEST(TransactionPostgres, ADeleteRacingAReferenceCheckNeverLeavesADanglingRow)
     call(*conn, "bp_series_update", newSeries(first));
     {
         Racer remover(db, "bp_entity_delete", {first});
-        std::this_thread::sleep_for(300ms);
+        remover.waitBlockedOrDone(*db.connect());
         EXPECT_FALSE(remover.done()) << "the delete did not wait for the writer";
         ASSERT_TRUE(conn->commit());
         remover.join();
@@ -383,7 +396,7 @@ TEST(TransactionPostgres, ADeleteRacingAReferenceCheckNeverLeavesADanglingRow)
     call(*conn, "bp_entity_delete", {second});
     {
         Racer writer(db, "bp_series_update", newSeries(second));
-        std::this_thread::sleep_for(300ms);
+        writer.waitBlockedOrDone(*db.connect());
         EXPECT_FALSE(writer.done()) << "the writer did not wait for the delete";
         ASSERT_TRUE(conn->commit());
         writer.join();

@@ -78,7 +78,7 @@ protected:
             user(modal);
         });
         poll->start();
-        QTimer::singleShot(8000, m_playing.get(), [] {
+        QTimer::singleShot(60000, m_playing.get(), [] {
             while (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
                 modal->done(2);
         });

@@ -70,7 +70,7 @@ protected:
             user(modal);
         });
         poll->start();
-        QTimer::singleShot(8000, m_playing.get(), [] {
+        QTimer::singleShot(60000, m_playing.get(), [] {
             while (QWidget* modal = QApplication::activeModalWidget())
                 static_cast<QDialog*>(modal)->done(2);
         });

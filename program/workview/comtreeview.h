@@ -74,6 +74,8 @@ public:
     // Message 0x4B8: the pending selection is announced now.
     void AnnounceNow();
     const CUpdateHint& LastAnnounced() const { return m_last; }
+    // Whether a selection waits for its moment to be announced.
+    bool AnnouncePending() const { return m_timer.isActive(); }
     // The work area's Site object for the current item; null when no item is selected.
     IDispatch* MakeSite() const;
     // This tree answers the shell's Site requests from now on (a new tree does so when made).

@@ -38,10 +38,10 @@ int faultRounds()
     return n > 0 ? n : 3;
 }
 
-// True once `done` holds, false when it did not within ten seconds.
-bool within10s(const std::function<bool()>& done)
+// True once `done` holds, false when it did not within a minute (a bound that only catches a hang).
+bool withinAMinute(const std::function<bool()>& done)
 {
-    for (const auto until = steady_clock::now() + 10s; steady_clock::now() < until;) {
+    for (const auto until = steady_clock::now() + 60s; steady_clock::now() < until;) {
         if (done())
             return true;
         std::this_thread::sleep_for(50ms);
@@ -151,20 +151,20 @@ TEST_F(ServerFaults, AClientKilledMidSaveLeavesNothingHalfWrittenOrHeld)
         SCOPED_TRACE(testing::Message() << "round " << round << ", killed " << delay.count()
                                         << " ms after its first save");
         // The lock of the round before, which the other client below took, goes with its session.
-        ASSERT_TRUE(within10s([&] { return nothingHeld(); }));
+        ASSERT_TRUE(withinAMinute([&] { return nothingHeld(); }));
         QProcess client;
         client.setProcessEnvironment(env);
         client.start(QStringLiteral(ZEM_TEST_SERVER_CLIENT), {QString::number((round + 1) * 100000)});
-        ASSERT_TRUE(client.waitForStarted(10000));
-        ASSERT_TRUE(client.waitForReadyRead(30000)) << client.readAllStandardError().toStdString();
+        ASSERT_TRUE(client.waitForStarted(60000));
+        ASSERT_TRUE(client.waitForReadyRead(60000)) << client.readAllStandardError().toStdString();
         std::this_thread::sleep_for(delay);
         client.kill();
-        ASSERT_TRUE(client.waitForFinished(10000));
+        ASSERT_TRUE(client.waitForFinished(60000));
         for (const QByteArray& line : client.readAllStandardOutput().split('\n'))
             if (!line.isEmpty())
                 reported.insert(line.toInt());
 
-        EXPECT_TRUE(within10s([&] { return nothingHeld(); })) << "the killed client's session is still held";
+        EXPECT_TRUE(withinAMinute([&] { return nothingHeld(); })) << "the killed client's session is still held";
         oledb::DataSource ds;
         ds.Initialize(link(server.port()));
         oledb::Session other;
@@ -210,10 +210,10 @@ public:
     bool start()
     {
         process_.start(QStringLiteral(ZEM_SERVER_PROGRAM), {settings_});
-        if (!process_.waitForStarted(10000))
+        if (!process_.waitForStarted(60000))
             return false;
         while (!process_.canReadLine())
-            if (!process_.waitForReadyRead(30000))
+            if (!process_.waitForReadyRead(60000))
                 return false;
         return process_.readLine().contains("listening");
     }
@@ -265,7 +265,7 @@ TEST_F(ServerFaults, AServerProcessKilledAndStartedAgainLosesNoClient)
     EXPECT_NE(hr, S_OK);
     EXPECT_FALSE(text.isEmpty());
     s.Abort();
-    EXPECT_TRUE(within10s([&] { return nothingHeld(); }));
+    EXPECT_TRUE(withinAMinute([&] { return nothingHeld(); }));
     EXPECT_EQ(currencies().count("KILLED"), 0u);
 
     ASSERT_TRUE(process.start());
@@ -305,7 +305,7 @@ TEST_F(ServerFaults, TheDatabaseDroppingTheServersConnectionsCostsAtMostOneError
     ASSERT_EQ(save(busy, QStringLiteral("INFLIGHT")).first, S_OK);
 
     EXPECT_GT(onTheBook("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = ?"), 0);
-    ASSERT_TRUE(within10s([&] { return onTheBook("SELECT count(*) FROM pg_stat_activity WHERE datname = ?") == 0; }));
+    ASSERT_TRUE(withinAMinute([&] { return onTheBook("SELECT count(*) FROM pg_stat_activity WHERE datname = ?") == 0; }));
 
     const auto idleSave = save(idle, QStringLiteral("IDLE2"));
     EXPECT_EQ(idleSave.first, S_OK) << idleSave.second.toStdString();

@@ -248,7 +248,7 @@ TEST_F(ServerTest, AMessageOverTheLimitEndsTheSession)
 {
     QTcpSocket raw;
     raw.connectToHost(QHostAddress::LocalHost, server_->port());
-    ASSERT_TRUE(raw.waitForConnected(5000));
+    ASSERT_TRUE(raw.waitForConnected(60000));
     namespace wire = oledb::wire;
     ASSERT_TRUE(wire::send(raw, wire::Writer(wire::Kind::Hello).u32(wire::kMagic).u32(wire::kVersion).frame()));
     QByteArray payload;
@@ -282,7 +282,7 @@ TEST_F(ServerTest, ASessionsEndTakesItsTransactionAndLocks)
         namespace wire = oledb::wire;
         QTcpSocket raw;
         raw.connectToHost(QHostAddress::LocalHost, server_->port());
-        ASSERT_TRUE(raw.waitForConnected(5000));
+        ASSERT_TRUE(raw.waitForConnected(60000));
         auto ask = [&](const wire::Writer& w) {
             QByteArray payload;
             EXPECT_TRUE(wire::send(raw, w.frame()));
@@ -303,7 +303,7 @@ TEST_F(ServerTest, ASessionsEndTakesItsTransactionAndLocks)
         raw.abort();
     }
     int got = -1;
-    for (int i = 0; i < 100 && got < 0; ++i) {
+    for (int i = 0; i < 1200 && got < 0; ++i) { // a minute at most: the release comes in the server's time
         got = lock(b);
         if (got < 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -158,10 +158,10 @@ TEST_F(BookBarsTest, AssistantShowsPagesThatReachTheBook)
             "  \"(function ask() { if (window.external && typeof external.call === 'function')\" & _\n"
             "  \" external.get('SheetCount', function (n) { external.call('FireUserEvent', ['pages', n]); });\" & _\n"
             "  \" else setTimeout(ask, 20); })();</script></body></html>\"")));
-        ASSERT_TRUE(offered->wait(20000));
+        ASSERT_TRUE(offered->wait(60000));
         EXPECT_TRUE(offered->takeFirst().at(0).toBool());
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Value(QStringLiteral("Heard")) == QStringLiteral("pages=1"); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Value(QStringLiteral("Heard")) == QStringLiteral("pages=1"); }, 60000))
         << Value(QStringLiteral("Heard")).toStdString();
     // The bar's refresh shows the same text, still reaching the book.
     ASSERT_TRUE(Do(QStringLiteral("Heard = Empty")));
@@ -169,7 +169,7 @@ TEST_F(BookBarsTest, AssistantShowsPagesThatReachTheBook)
     m_frame->HelpBar()->SendMessage(WM_COMMAND, ID_HELPBAR_REFRESH, 0);
     ASSERT_TRUE(Offered(page, trusted));
     EXPECT_TRUE(trusted);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Value(QStringLiteral("Heard")) == QStringLiteral("pages=1"); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Value(QStringLiteral("Heard")) == QStringLiteral("pages=1"); }, 60000));
     QTest::qWait(200);
     Picture(QStringLiteral("assistant"));
     if (qEnvironmentVariableIsSet("ZEMVIK_SHEET_PICTURE"))

@@ -330,8 +330,7 @@ TEST_F(SheetDesignerTest, SaveCompiledAsAndClose)
     read->DeleteContents();
     read->ExternalRelease();
     // The window closes once the command is done (the save question is answered).
-    QTest::qWait(50);
-    EXPECT_TRUE(m_manager.OpenBooks().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_manager.OpenBooks().empty(); }, 60000));
     m_book = nullptr;
     m_frame = nullptr;
 }
@@ -346,8 +345,7 @@ TEST_F(SheetDesignerTest, CloseAndExportAreOnTheRunMenu)
     EXPECT_EQ(vbs::toStr(Value(QStringLiteral("Asked"))), QStringLiteral("True"));
     EXPECT_NE(menuAction(m_frame->mainWindow()->menuBar(), ID_SHEET_SAVE_HTML), nullptr);
     ASSERT_TRUE(Press(true, ID_FILE_CLOSE, {}));
-    QTest::qWait(50);
-    EXPECT_TRUE(m_manager.OpenBooks().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_manager.OpenBooks().empty(); }, 60000));
     m_book = nullptr;
     m_frame = nullptr;
 }

@@ -259,16 +259,24 @@ TEST_F(SheetFrameTest, ScriptPopupMenusTellTheChoice)
 {
     Open(QStringLiteral(
         "Dim Chosen\r\nSub ShtBook_OnPopup(Command)\r\n  Chosen = Chosen & Command & \";\"\r\nEnd Sub\r\n"));
-    // The popup is modal: a timer picks its second item (and closes any popup left open).
-    QTimer::singleShot(50, [] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            const auto actions = menu->actions();
-            if (actions.size() > 1)
-                menu->setActiveAction(actions[1]);
-            QTest::keyClick(menu, Qt::Key_Return);
-        }
+    // The popup is modal: a watch picks its second item once it is up (and closes a popup still
+    // open after a minute, which only a hang leaves).
+    auto* watch = new QTimer(qApp);
+    watch->setInterval(10);
+    QObject::connect(watch, &QTimer::timeout, watch, [watch] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        watch->stop();
+        watch->deleteLater();
+        const auto actions = menu->actions();
+        if (actions.size() > 1)
+            menu->setActiveAction(actions[1]);
+        QTest::keyClick(menu, Qt::Key_Return);
     });
-    QTimer::singleShot(1500, [] {
+    watch->start();
+    QTimer::singleShot(60000, watch, [watch] {
+        watch->deleteLater();
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
     });

@@ -146,7 +146,7 @@ TEST_F(SheetMouseTest, ADragPastTheWindowScrollsAndSelectsOn)
     QTest::mouseMove(m_viewport, {m_viewport->width() + 20, CellCentre(0, 2).y()});
     EXPECT_EQ(m_page->m_nLeftColumn, 1);
     // The timer goes on scrolling while the mouse rests outside.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_page->m_nLeftColumn >= 3; }, 10000)) << m_page->m_nLeftColumn;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_page->m_nLeftColumn >= 3; }, 60000)) << m_page->m_nLeftColumn;
     QTest::mouseRelease(m_viewport, Qt::LeftButton, {}, {m_viewport->width() + 20, CellCentre(0, 2).y()});
     // Releasing the button stops the scrolling: no timer of the view runs, and the view stays.
     const QList<QTimer*> timers = m_view->Widget()->findChildren<QTimer*>();

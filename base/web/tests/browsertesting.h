@@ -20,7 +20,7 @@ inline QVariant Eval(IWebBrowser* browser, const QString& script)
     browser->RunScript(script, [result](const QVariant& v) { *result = v; });
     QElapsedTimer clock;
     clock.start();
-    while (!*result && clock.elapsed() < 10000)
+    while (!*result && clock.elapsed() < 60000) // a bound that only catches a hang
         QTest::qWait(10);
     return result->value_or(QVariant());
 }
@@ -28,10 +28,12 @@ inline QVariant Eval(IWebBrowser* browser, const QString& script)
 // Waits until the script's value is true.
 inline bool WaitFor(IWebBrowser* browser, const QString& script)
 {
-    for (int i = 0; i < 100; ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) { // a bound that only catches a hang
         if (Eval(browser, script).toBool())
             return true;
-        QTest::qWait(50);
+        QTest::qWait(20);
     }
     return false;
 }
@@ -46,7 +48,7 @@ inline std::unique_ptr<QSignalSpy> OfferSpy(IWebBrowser* browser)
 inline bool WaitOffered(IWebBrowser* browser, bool* trusted = nullptr)
 {
     const auto offered = OfferSpy(browser);
-    if (!offered->wait(20000))
+    if (!offered->wait(60000)) // a bound that only catches a hang
         return false;
     if (trusted)
         *trusted = offered->takeFirst().at(0).toBool();

@@ -316,8 +316,9 @@ TEST_F(HtmlViewTest, PanesNavigateOnceAndOfferTheirExternalObject)
     pane.NavigateTo(QUrl::fromLocalFile(web.filePath(QStringLiteral("other.htm"))).toString());
     ASSERT_TRUE(waitLoaded(pane.Browser()));
     EXPECT_TRUE(pane.Browser()->CanGoBack());
+    const int asked = pane.navigations;
     pane.NavigateTo(QUrl::fromLocalFile(web.filePath(QStringLiteral("blocked.htm"))).toString());
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.navigations > asked; }, 60000)) << "the owner is asked";
     EXPECT_TRUE(pane.Browser()->Url().toString().endsWith(QLatin1String("other.htm")));
 
     // A page of the resource library: its address names the library, and NavigateTo's address

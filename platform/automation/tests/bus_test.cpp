@@ -109,7 +109,7 @@ protected:
         s_daemon = new QProcess;
         s_daemon->start(daemon,
                         {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (s_daemon->waitForStarted() && s_daemon->waitForReadyRead(10000))
+        if (s_daemon->waitForStarted() && s_daemon->waitForReadyRead(60000))
             s_address = QString::fromUtf8(s_daemon->readLine()).trimmed();
     }
     static void TearDownTestSuite()
@@ -173,7 +173,7 @@ protected:
     // The server sees releases and departures in its own time.
     bool waitFor(const std::function<bool()>& condition)
     {
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(60000); // a bound that only catches a hang
         while (!condition() && !deadline.hasExpired())
             QThread::msleep(10);
         return condition();

@@ -361,7 +361,7 @@ TEST_F(DemoBook, TheReceiptDialogEntersADocument)
         pressOk();
     });
     poll.start();
-    QTimer::singleShot(8000, [] {
+    QTimer::singleShot(60000, [] {
         while (QWidget* modal = QApplication::activeModalWidget())
             static_cast<QDialog*>(modal)->done(2);
     });

@@ -671,7 +671,7 @@ TEST_F(DocList, FolderSheetBindsTheTemplateOrFormOfNewDocuments)
     ASSERT_NE(folder, 0);
     const long tml = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 1, QStringLiteral("Шаблон для папки со свойствами"), GUID_NULL);
     ASSERT_NE(tml, 0);
-    const QString file = QDir::temp().filePath(QStringLiteral("folder-sheet-form-%1.zfm").arg(folder));
+    const QString file = FreshTestFolder(QStringLiteral("folder-form")) + QStringLiteral("/folder-sheet-form.zfm");
     writeForm(file, QStringLiteral("\"Папка \" & Map(\"2\")"));
     const long form = CreateFormItem(file, 0, QStringLiteral("Форма для папки со свойствами"));
     ASSERT_NE(form, 0);

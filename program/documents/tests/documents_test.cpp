@@ -338,7 +338,7 @@ TEST_F(Documents, OpenDocumentInTheTrashShowsItsTrashPage)
             sheet->close();
         };
         m_keep.push_back(closeEditor);
-        (*closeEditor)(100);
+        (*closeEditor)(1200); // a minute: only a hang waits that long
     });
     EXPECT_EQ(eval(QStringLiteral("Workarea.OpenDocument(%1).ID").arg(id)), std::to_string(id));
     EXPECT_EQ(editor, QStringLiteral("Операция %1").arg(id));

@@ -20,7 +20,7 @@ inline void writeForm(const QString& file, const QString& caption)
 }
 
 // Closes the next modal window titled `title` once it is up (a form run by the code under test,
-// from whatever modal loop), noting that it ran; gives up after a few seconds.
+// from whatever modal loop), noting that it ran; gives up after a minute, which only a hang reaches.
 inline void closeModalTitled(const QString& title, bool* seen)
 {
     auto* poll = new QTimer(qApp);
@@ -35,5 +35,5 @@ inline void closeModalTitled(const QString& title, bool* seen)
         modal->close();
     });
     poll->start();
-    QTimer::singleShot(8000, poll, [poll] { poll->deleteLater(); });
+    QTimer::singleShot(60000, poll, [poll] { poll->deleteLater(); });
 }

@@ -656,7 +656,7 @@ TEST_F(Journal, NewOperationInAFolderTakesItsTemplateOrForm)
     ASSERT_NE(folder, 0);
     const long tml = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 1, QStringLiteral("Шаблон папки"), GUID_NULL);
     ASSERT_NE(tml, 0);
-    const QString file = QDir::temp().filePath(QStringLiteral("journal-folder-form-%1.zfm").arg(folder));
+    const QString file = FreshTestFolder(QStringLiteral("folder-form")) + QStringLiteral("/journal-folder-form.zfm");
     writeForm(file, QStringLiteral("\"Журнал \" & Map(\"2\")"));
     const long form = CreateFormItem(file, 0, QStringLiteral("Форма папки"));
     ASSERT_NE(form, 0);
@@ -1253,7 +1253,7 @@ TEST_F(Journal, JournalTabOnTheDemoBook)
         page->Update(HINT_SELECTION, &hint);
         Pump();
         // On a loaded machine the view's refill may come a few turns of the loop later.
-        static_cast<void>(QTest::qWaitFor([&] { return journal->RowCount() == rows; }, 15000));
+        static_cast<void>(QTest::qWaitFor([&] { return journal->RowCount() == rows; }, 60000));
         EXPECT_EQ(journal->RowCount(), rows) << command;
     }
 }

@@ -48,7 +48,7 @@ void picture(QWidget* w, const QString& name)
 // Runs `fn` on the modal dialog object of type D once one is up (a dialog before it, such as a
 // message box, is waited out), then makes sure it ends.
 template <class D>
-void onModal(std::function<void(D&)> fn, int tries = 200)
+void onModal(std::function<void(D&)> fn, int tries = 6000) // a minute: only a hang waits that long
 {
     QTimer::singleShot(10, [fn = std::move(fn), tries] {
         QWidget* modal = QApplication::activeModalWidget();

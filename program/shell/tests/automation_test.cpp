@@ -182,7 +182,7 @@ protected:
     {
         if (!m_playing)
             m_playing = std::make_unique<QObject>();
-        QTimer::singleShot(8000, m_playing.get(), [] {
+        QTimer::singleShot(60000, m_playing.get(), [] {
             while (QWidget* modal = QApplication::activeModalWidget())
                 modal->close();
         });
@@ -552,7 +552,7 @@ TEST_F(Automation, QuitClosesTheBookAndEndsTheLoop)
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
     EXPECT_EQ(extGetAppData()->m_dwOptions & 0x10, 0u);
     QEventLoop loop;
-    QTimer::singleShot(2000, &loop, [&loop] { loop.exit(1); });
+    QTimer::singleShot(60000, &loop, [&loop] { loop.exit(1); }); // only if it does not
     EXPECT_EQ(loop.exec(), -1); // the loop was told to end: a loop started now returns at once
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); }); // takes the word back for the next tests
     QCoreApplication::exec();

@@ -38,7 +38,7 @@ public:
             return;
         m_daemon.start(daemon,
                        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(10000))
+        if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(60000))
             address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }
     ~PrivateBus()
@@ -235,7 +235,7 @@ WScript.Echo "done"
     // With its last client gone the program leaves the bus and ends.
     QDBusConnection watcher = QDBusConnection::connectToBus(bus.address, QStringLiteral("automation-watcher"));
     const QString name = busauto::ClassBusName(CLSID_Workarea);
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(60000); // a bound that only catches a hang
     while (watcher.interface()->isServiceRegistered(name).value() && !deadline.hasExpired())
         QThread::msleep(50);
     EXPECT_FALSE(watcher.interface()->isServiceRegistered(name).value());

@@ -318,11 +318,11 @@ TEST_F(FrameServices, HtmlDialogAnswersWithThePagesValueAndDefPatternGivesPatter
     std::string answer;
     {
         // The page closes the dialog itself; the watch only waits for that (and rejects it after
-        // 20 seconds, failing the test rather than hanging it).
+        // a minute, failing the test rather than hanging it).
         ModalWatch watch([](QWidget* dialog) {
             QElapsedTimer waited;
             waited.start();
-            while (dialog->isVisible() && waited.elapsed() < 20000)
+            while (dialog->isVisible() && waited.elapsed() < 60000)
                 QTest::qWait(20);
         });
         answer = probe.Eval(QStringLiteral("Application.ShowDHTMLDialog(\"%1\", 21, \"dialogWidth:300px\")").arg(page));

@@ -260,7 +260,7 @@ TEST_F(ShellCommands, HelpMenuOpensOurHelpPages)
         QElapsedTimer waited;
         waited.start();
         ASSERT_NE(view->Browser(), nullptr);
-        while (view->Browser()->Title() != QString::fromUtf8(c.title) && waited.elapsed() < 20000)
+        while (view->Browser()->Title() != QString::fromUtf8(c.title) && waited.elapsed() < 60000)
             QTest::qWait(50);
         EXPECT_EQ(view->Browser()->Title(), QString::fromUtf8(c.title));
     }

@@ -175,7 +175,7 @@ std::shared_ptr<bool> answerFileDialog(const QString& path, std::function<void(Q
 {
     // The widget file dialog fills its folder model in another thread and may clear a choice made
     // before that ends, refusing the accept; so the answer is given again until the dialog is gone.
-    // After 20 seconds the dialog is rejected, or the watch ends when none came, so that a failing
+    // After a minute the dialog is rejected, or the watch ends when none came, so that a failing
     // test fails instead of hanging, and no watch outlives its test to answer another one's dialog.
     auto answered = std::make_shared<bool>(false);
     auto* timer = new QTimer;
@@ -186,7 +186,7 @@ std::shared_ptr<bool> answerFileDialog(const QString& path, std::function<void(Q
     QObject::connect(timer, &QTimer::timeout, timer, [timer, path, answered, clock, mine, before] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if ((*answered && (!*mine || *mine != dialog || !dialog->isVisible()))
-            || (!*answered && !dialog && clock->hasExpired(20000))) {
+            || (!*answered && !dialog && clock->hasExpired(60000))) {
             timer->stop();
             timer->deleteLater();
             return;
@@ -200,7 +200,7 @@ std::shared_ptr<bool> answerFileDialog(const QString& path, std::function<void(Q
             return;
         }
         *answered = true;
-        if (path.isEmpty() || clock->hasExpired(20000)) {
+        if (path.isEmpty() || clock->hasExpired(60000)) {
             dialog->reject();
             return;
         }
@@ -227,8 +227,8 @@ ModalWatch::ModalWatch(std::function<void(QWidget*)> look)
         if (!modal || !modal->isVisible() || modal == m_last)
             return;
         // The first modal window is shown to the test, which answers it; anything still up after
-        // 20 seconds is rejected, so that a failing test fails instead of hanging.
-        if (!m_clock.hasExpired(20000)) {
+        // a minute is rejected, so that a failing test fails instead of hanging.
+        if (!m_clock.hasExpired(60000)) {
             m_last = modal;
             m_titles << modal->windowTitle();
             if (look)

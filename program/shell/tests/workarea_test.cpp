@@ -484,7 +484,7 @@ TEST_F(WorkArea, TheIdleGuardReadsItsLimitAndAsksBeforeLeaving)
     EXPECT_FALSE(extGetIDataSource()->IsOpen());
     // The message loop was told to end: a loop started now returns at once.
     QEventLoop loop;
-    QTimer::singleShot(2000, &loop, [&loop] { loop.exit(1); });
+    QTimer::singleShot(60000, &loop, [&loop] { loop.exit(1); }); // only if it does not
     EXPECT_EQ(loop.exec(), -1);
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); }); // takes the word back for the next tests
     QCoreApplication::exec();

@@ -124,7 +124,7 @@ TEST_F(ElementTree, TheTemplatesViewShowsGroupsAndTheirTemplates)
 TEST_F(ElementTree, AnnouncesOnlyTheSelectionThatSettled)
 {
     CComTreeView* tree = Show(ID_VIEW_AGENTS);
-    WaitAnnounced();
+    WaitAnnounced(tree);
     std::vector<long> hints;
     std::vector<long> announced;
     // The closing book in TearDown still sends updates: the listener must not outlive the lists.
@@ -144,7 +144,7 @@ TEST_F(ElementTree, AnnouncesOnlyTheSelectionThatSettled)
     tree->setCurrentItem(root->child(2));
     EXPECT_EQ(hints, (std::vector<long>{HINT_SELECTION_CHANGING, HINT_SELECTION_CHANGING, HINT_SELECTION_CHANGING}));
     EXPECT_TRUE(announced.empty());
-    WaitAnnounced();
+    WaitAnnounced(tree);
     EXPECT_EQ(announced, std::vector<long>{tree->ItemId(root->child(2))});
     EXPECT_EQ(tree->LastAnnounced().elementType, long(etAgent));
     EXPECT_EQ(tree->LastAnnounced().path.GetAt(0), DWORD(announced[0]));

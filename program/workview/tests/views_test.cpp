@@ -298,7 +298,7 @@ bool waitLoaded(CTabWebPane& pane, const QUrl& url)
     pane.Load(url);
     QElapsedTimer timer;
     timer.start();
-    while (!done && timer.elapsed() < 10000)
+    while (!done && timer.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return ok;
 }
@@ -365,7 +365,7 @@ TEST_F(StartPage, RendersOffscreenAndHandsTheObjectOnlyToOwnPages)
     EXPECT_FALSE(enabled(ID_WEB_FORWARD));
     EXPECT_TRUE(enabled(ID_WEB_HOME));
     extFindShellCommand(ID_WEB_HOME)->run(); // home: the start page loaded last
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page.Url() == OwnPageUrl(QStringLiteral("res1.htm")); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.Url() == OwnPageUrl(QStringLiteral("res1.htm")); }, 60000))
         << page.Url().toString().toStdString();
     page.hide();
     EXPECT_FALSE(enabled(ID_WEB_HOME));

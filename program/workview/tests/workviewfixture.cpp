@@ -4,6 +4,7 @@
 #include "platform/ui/resources.h"
 #include "program/shell/defaultview.h"
 #include "program/shell/mainframe.h"
+#include "program/workview/comtreeview.h"
 #include "program/workview/webpages.h"
 #include "program/workview/workpage.h"
 
@@ -38,14 +39,14 @@ bool WorkViewTest::Open()
     return Start({DemoUdl()}) && Page() != nullptr;
 }
 
-void WorkViewTest::WaitAnnounced()
+void WorkViewTest::WaitAnnounced(const CComTreeView* tree)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 700) {
+    do { // a minute only catches a hang
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         AfxPumpPostedMessages();
-    }
+    } while (tree->AnnouncePending() && timer.elapsed() < 60000);
 }
 
 CWorkViewPage* WorkViewTest::Page() const

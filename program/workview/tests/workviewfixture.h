@@ -5,6 +5,7 @@
 
 #include "program/shell/tests/shellfixture.h"
 
+class CComTreeView;
 class CWorkViewPage;
 
 // On ShellTest: the work views and the texts are installed before the start, which the test makes.
@@ -14,7 +15,7 @@ protected:
 
     // Starts the program on the demo book; the work page is then there.
     bool Open();
-    // Waits for the tree's half-second selection announcement.
-    static void WaitAnnounced();
+    // Waits until the tree's selection announcement, due half a second after a change, is made.
+    static void WaitAnnounced(const CComTreeView* tree);
     CWorkViewPage* Page() const;
 };
