@@ -838,6 +838,9 @@ void opNeg(VARIANT& r, const VARIANT& ain)
     case RkSingle: storeFloat(r, -x.d, RkSingle); return;
     case RkDouble: storeFloat(r, -x.d, RkDouble); return;
     case RkCur:
+        // The most negative amount has no positive counterpart.
+        if (x.i == INT64_MIN)
+            throwError(ErrOverflow);
         vclear(r);
         r.vt = VT_CY;
         r.cyVal.int64 = -x.i;
