@@ -88,7 +88,7 @@ void fnOct(Vm&, VARIANT* a, int, VARIANT& r)
     hexOct(a, r, 8);
 }
 
-// Int and Fix keep the subtype of their argument; text becomes Double.
+// Int and Fix keep the subtype of their argument (a Boolean becomes Integer); text becomes Double.
 void intFix(VARIANT* args, VARIANT& r, bool isInt)
 {
     NULL_IN_NULL_OUT(0);
@@ -98,7 +98,7 @@ void intFix(VARIANT* args, VARIANT& r, bool isInt)
     case VT_I2:
     case VT_I4:
     case VT_UI1: vassign(r, v); return;
-    case VT_BOOL: setBool(r, v.boolVal != 0); return;
+    case VT_BOOL: setI2(r, v.boolVal ? -1 : 0); return;
     case VT_R4: {
         float f = isInt ? std::floor(v.fltVal) : std::trunc(v.fltVal);
         vclear(r);
