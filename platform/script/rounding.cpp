@@ -14,10 +14,7 @@ namespace {
 struct Natural {
     std::vector<std::uint32_t> limbs;
 
-    explicit Natural(std::uint64_t v)
-    {
-        limbs = {static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(v >> 32)};
-    }
+    explicit Natural(std::uint64_t v) { limbs = {static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(v >> 32)}; }
     void multiply(std::uint32_t f)
     {
         std::uint64_t carry = 0;

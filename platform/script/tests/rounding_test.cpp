@@ -23,7 +23,8 @@ double exactDecimalRound(double x, int digits)
     const size_t point = text.find('.');
     std::string kept = text.substr(0, point) + text.substr(point + 1, digits);
     const std::string dropped = text.substr(point + 1 + digits);
-    const bool pastHalf = dropped[0] > '5' || (dropped[0] == '5' && dropped.find_first_not_of('0', 1) != std::string::npos);
+    const bool pastHalf =
+        dropped[0] > '5' || (dropped[0] == '5' && dropped.find_first_not_of('0', 1) != std::string::npos);
     const bool tie = dropped[0] == '5' && !pastHalf;
     if (pastHalf || (tie && (kept.back() - '0') % 2 == 1)) {
         size_t i = kept.size();
@@ -76,10 +77,23 @@ TEST(RoundHalfEven, Edges)
         int digits;
         double expected;
     } cases[] = {
-        {5285656.5874, 2, 5285656.59}, {395592.8052, 2, 395592.81}, {2.5, 0, 2}, {3.5, 0, 4}, {-2.5, 0, -2},
-        {0.125, 2, 0.12}, {0.375, 2, 0.38}, {2.675, 2, 2.67}, // 2.675 is a little below it in binary
-        {1e300, 20, 1e300}, {1.5, 400, 1.5}, {4.9e-324, 2, 0}, {0.1, 30, 0.1}, {123456789012345.6, 0, 123456789012346},
-        {9007199254740993.0, 0, 9007199254740993.0}, {0.5, 0, 0}, {1.5, 0, 2}, {0.05, 1, 0.1}, // 0.05 is above it
+        {5285656.5874, 2, 5285656.59},
+        {395592.8052, 2, 395592.81},
+        {2.5, 0, 2},
+        {3.5, 0, 4},
+        {-2.5, 0, -2},
+        {0.125, 2, 0.12},
+        {0.375, 2, 0.38},
+        {2.675, 2, 2.67}, // 2.675 is a little below it in binary
+        {1e300, 20, 1e300},
+        {1.5, 400, 1.5},
+        {4.9e-324, 2, 0},
+        {0.1, 30, 0.1},
+        {123456789012345.6, 0, 123456789012346},
+        {9007199254740993.0, 0, 9007199254740993.0},
+        {0.5, 0, 0},
+        {1.5, 0, 2},
+        {0.05, 1, 0.1}, // 0.05 is above it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + " to " + std::to_string(c.digits));
