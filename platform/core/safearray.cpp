@@ -1,5 +1,6 @@
 #include "platform/core/safearray.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -8,16 +9,22 @@ namespace {
 // Arrays beyond this many bytes of elements are refused rather than attempted.
 constexpr std::uint64_t kMaxDataBytes = std::uint64_t(1) << 31;
 
-// The element type lives in a small header in front of the descriptor.
+// The element type lives in a small header in front of the descriptor, with the number of
+// elements the data block has room for when a resize left spare room (0: exactly the count).
 struct Header {
     VARTYPE vt;
+    std::uint64_t capacity;
     alignas(std::max_align_t) unsigned char pad[1];
 };
 constexpr std::size_t kHeaderSize = offsetof(Header, pad);
 
+Header& headerOf(SAFEARRAY* psa)
+{
+    return *reinterpret_cast<Header*>(reinterpret_cast<unsigned char*>(psa) - kHeaderSize);
+}
 VARTYPE& vartypeOf(SAFEARRAY* psa)
 {
-    return *reinterpret_cast<VARTYPE*>(reinterpret_cast<unsigned char*>(psa) - kHeaderSize);
+    return headerOf(psa).vt;
 }
 
 ULONG elementSize(VARTYPE vt)
@@ -175,6 +182,7 @@ HRESULT SafeArrayDestroyData(SAFEARRAY* psa)
     clearElements(psa, 0, countOf(psa));
     std::free(psa->pvData);
     psa->pvData = nullptr;
+    headerOf(psa).capacity = 0;
     return S_OK;
 }
 
@@ -387,14 +395,22 @@ HRESULT SafeArrayRedim(SAFEARRAY* psa, const SAFEARRAYBOUND* psaboundNew)
     if (newCount * psa->cbElements > kMaxDataBytes)
         return E_OUTOFMEMORY;
     if (newCount < oldCount)
-        clearElements(psa, newCount, oldCount);
-    void* data = std::realloc(psa->pvData, (newCount ? newCount : 1) * psa->cbElements);
-    if (!data)
-        return E_OUTOFMEMORY;
-    psa->pvData = data;
-    if (newCount > oldCount)
-        std::memset(static_cast<unsigned char*>(data) + oldCount * psa->cbElements, 0,
-                    (newCount - oldCount) * psa->cbElements);
+        clearElements(psa, newCount, oldCount); // the spare room stays zeroed
+    // Growing leaves room for half as much again, so that an array grown one element at a time
+    // is copied a logarithmic number of times.
+    Header& header = headerOf(psa);
+    const std::uint64_t room = std::max(header.capacity, oldCount);
+    if (newCount > room || !psa->pvData) {
+        const std::uint64_t limit = kMaxDataBytes / psa->cbElements;
+        const std::uint64_t capacity = std::max(newCount, std::min(room + room / 2, limit));
+        void* data = std::realloc(psa->pvData, (capacity ? capacity : 1) * psa->cbElements);
+        if (!data)
+            return E_OUTOFMEMORY;
+        psa->pvData = data;
+        const std::uint64_t kept = psa->pvData ? std::min(oldCount, newCount) : 0;
+        std::memset(static_cast<unsigned char*>(data) + kept * psa->cbElements, 0, (capacity - kept) * psa->cbElements);
+        header.capacity = capacity;
+    }
     psa->rgsabound[0] = *psaboundNew;
     return S_OK;
 }

@@ -1,5 +1,6 @@
 // Conversions, numbers, type tests and arrays of the run-time library.
 #include "platform/script/runtime.h"
+#include "platform/script/rounding.h"
 
 #include <QTime>
 #include <cmath>
@@ -87,7 +88,7 @@ void fnOct(Vm&, VARIANT* a, int, VARIANT& r)
     hexOct(a, r, 8);
 }
 
-// Int and Fix keep the subtype of their argument; text becomes Double.
+// Int and Fix keep the subtype of their argument (a Boolean becomes Integer); text becomes Double.
 void intFix(VARIANT* args, VARIANT& r, bool isInt)
 {
     NULL_IN_NULL_OUT(0);
@@ -97,7 +98,7 @@ void intFix(VARIANT* args, VARIANT& r, bool isInt)
     case VT_I2:
     case VT_I4:
     case VT_UI1: vassign(r, v); return;
-    case VT_BOOL: setBool(r, v.boolVal != 0); return;
+    case VT_BOOL: setI2(r, v.boolVal ? -1 : 0); return;
     case VT_R4: {
         float f = isInt ? std::floor(v.fltVal) : std::trunc(v.fltVal);
         vclear(r);
@@ -106,13 +107,17 @@ void intFix(VARIANT* args, VARIANT& r, bool isInt)
         return;
     }
     case VT_CY: {
+        // On the count: Int of an amount below the last whole one leaves the range.
         qint64 c = v.cyVal.int64;
-        qint64 q = c / 10000;
-        if (isInt && c < 0 && c % 10000 != 0)
-            --q;
+        qint64 whole = c - c % 10000;
+        if (isInt && c % 10000 < 0) {
+            if (whole < INT64_MIN + 10000)
+                throwError(ErrOverflow);
+            whole -= 10000;
+        }
         vclear(r);
         r.vt = VT_CY;
-        r.cyVal.int64 = q * 10000;
+        r.cyVal.int64 = whole;
         return;
     }
     case VT_DATE: {
@@ -136,24 +141,6 @@ void fnFix(Vm&, VARIANT* a, int, VARIANT& r)
     intFix(a, r, false);
 }
 
-double bankersRound(double x, int digits)
-{
-    double scale = std::pow(10.0, digits);
-    double y = x * scale;
-    // Past 2^53 a double has no fraction left to round (and 10^309 is no longer finite).
-    if (!std::isfinite(y) || std::fabs(y) >= 9007199254740992.0)
-        return x;
-    // Ties are judged on the decimal value as written, not on its binary neighbour.
-    double fl = std::floor(y);
-    double diff = y - fl;
-    double rounded;
-    if (std::fabs(diff - 0.5) < 1e-9 * std::max(1.0, std::fabs(y)))
-        rounded = std::fmod(fl, 2.0) == 0 ? fl : fl + 1;
-    else
-        rounded = std::nearbyint(y);
-    return rounded / scale;
-}
-
 void fnRound(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     NULL_IN_NULL_OUT(0);
@@ -170,20 +157,20 @@ void fnRound(Vm&, VARIANT* args, int argc, VARIANT& r)
     case VT_R4: {
         vclear(r);
         r.vt = VT_R4;
-        r.fltVal = static_cast<float>(bankersRound(v.fltVal, digits));
+        r.fltVal = static_cast<float>(roundHalfEven(v.fltVal, digits));
         return;
     }
     case VT_CY: {
-        double d = static_cast<double>(v.cyVal.int64) / 10000.0;
-        CY cy;
-        VarCyFromR8(bankersRound(d, std::min<LONG>(digits, 4)), &cy);
+        qint64 count = 0;
+        if (!roundCurrencyHalfEven(v.cyVal.int64, static_cast<int>(std::min<LONG>(digits, 4)), count))
+            throwError(ErrOverflow);
         vclear(r);
         r.vt = VT_CY;
-        r.cyVal = cy;
+        r.cyVal.int64 = count;
         return;
     }
-    case VT_DATE: setDate(r, LinearToDate(bankersRound(DateToLinear(v.date), digits))); return;
-    default: setR8(r, bankersRound(toDouble(v), digits));
+    case VT_DATE: setDate(r, LinearToDate(roundHalfEven(DateToLinear(v.date), digits))); return;
+    default: setR8(r, roundHalfEven(toDouble(v), digits));
     }
 }
 
@@ -208,6 +195,8 @@ void fnAbs(Vm&, VARIANT* args, int, VARIANT& r)
         r.fltVal = std::fabs(v.fltVal);
         return;
     case VT_CY:
+        if (v.cyVal.int64 == INT64_MIN)
+            throwError(ErrOverflow);
         vclear(r);
         r.vt = VT_CY;
         r.cyVal.int64 = std::llabs(v.cyVal.int64);

@@ -318,10 +318,10 @@ void fnDatePart(Vm&, VARIANT* args, int argc, VARIANT& r)
 
 void fnMonthName(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
+    bool abbrev = given(args, argc, 1) && toBool(args[1]); // a Null there is error 94 before all else
     LONG m = toLong(args[0]);
     if (m < 1 || m > 12)
         throwError(ErrInvalidCall);
-    bool abbrev = given(args, argc, 1) && toBool(args[1]);
     setStr(r, qlocale().standaloneMonthName(m, abbrev ? QLocale::ShortFormat : QLocale::LongFormat));
 }
 
@@ -362,7 +362,8 @@ QString formatDatePart(double date, int kind)
 void fnFormatDateTime(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     LONG kind = optLong(args, argc, 1, 0); // the later arguments first: Null there is error 94
-    NULL_IN_NULL_OUT(0);
+    if (isNull(args[0]))
+        throwError(ErrTypeMismatch);
     if (kind < 0 || kind > 4)
         throwError(ErrInvalidCall);
     setStr(r, formatDatePart(toDate(args[0]), kind));
@@ -477,14 +478,15 @@ void fnFormatNumber(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     FormatArgs f = formatArgs(args, argc);
     if (isNull(args[0]))
-        throwError(ErrTypeMismatch); // FormatNumber alone refuses a Null value
+        throwError(ErrTypeMismatch); // a Null value is refused after the later arguments
     setStr(r, formatNumber(toDouble(args[0]), f.digits, f.leading, f.parens == -2 ? 0 : f.parens, f.group));
 }
 
 void fnFormatPercent(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     FormatArgs f = formatArgs(args, argc);
-    NULL_IN_NULL_OUT(0);
+    if (isNull(args[0]))
+        throwError(ErrTypeMismatch);
     setStr(r,
            formatNumber(toDouble(args[0]) * 100.0, f.digits, f.leading, f.parens == -2 ? 0 : f.parens, f.group) + u'%');
 }
@@ -492,7 +494,8 @@ void fnFormatPercent(Vm&, VARIANT* args, int argc, VARIANT& r)
 void fnFormatCurrency(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
     FormatArgs f = formatArgs(args, argc);
-    NULL_IN_NULL_OUT(0);
+    if (isNull(args[0]))
+        throwError(ErrTypeMismatch);
     const LocaleConventions& lc = GetLocaleConventions(currentLcid());
     double v = toDouble(args[0]);
     bool english = ResolveLCID(currentLcid()) == LCID_ENGLISH_US;

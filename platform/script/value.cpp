@@ -311,10 +311,7 @@ void setCurrentLcid(LCID lcid)
 
 void setStr(VARIANT& v, const QString& s)
 {
-    BSTR b = QStringToBstr(s);
-    vclear(v);
-    v.vt = VT_BSTR;
-    v.bstrVal = b;
+    setStrTake(v, QStringToBstr(s));
 }
 
 namespace {
@@ -358,18 +355,20 @@ BSTR allocText(size_t n)
 
 void setStrTake(VARIANT& v, BSTR s)
 {
-    vclear(v);
-    v.vt = VT_BSTR;
-    v.bstrVal = s;
+    VARIANT nv;
+    nv.vt = VT_BSTR;
+    nv.bstrVal = s;
+    vmove(v, nv);
 }
 
 void setDispatch(VARIANT& v, IDispatch* d)
 {
     if (d)
         d->AddRef();
-    vclear(v);
-    v.vt = VT_DISPATCH;
-    v.pdispVal = d;
+    VARIANT nv;
+    nv.vt = VT_DISPATCH;
+    nv.pdispVal = d;
+    vmove(v, nv);
 }
 
 void setInteger(VARIANT& v, qint64 x)
@@ -383,8 +382,8 @@ void vassign(VARIANT& dst, const VARIANT& src)
     if (&s == &dst)
         return;
     if (!ownsResource(s.vt) && !(s.vt & VT_BYREF)) {
-        vclear(dst);
-        dst = s;
+        VARIANT copy = s;
+        vmove(dst, copy);
         return;
     }
     VARIANT tmp;
@@ -392,8 +391,7 @@ void vassign(VARIANT& dst, const VARIANT& src)
     HRESULT hr = VariantCopyInd(&tmp, &s);
     if (FAILED(hr))
         throwHr(hr);
-    vclear(dst);
-    dst = tmp;
+    vmove(dst, tmp);
 }
 
 int errorNumberOf(HRESULT hr)
@@ -838,6 +836,9 @@ void opNeg(VARIANT& r, const VARIANT& ain)
     case RkSingle: storeFloat(r, -x.d, RkSingle); return;
     case RkDouble: storeFloat(r, -x.d, RkDouble); return;
     case RkCur:
+        // The most negative amount has no positive counterpart.
+        if (x.i == INT64_MIN)
+            throwError(ErrOverflow);
         vclear(r);
         r.vt = VT_CY;
         r.cyVal.int64 = -x.i;

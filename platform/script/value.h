@@ -5,6 +5,7 @@
 #include "platform/core/variant.h"
 
 #include <QString>
+#include <cstring>
 
 namespace vbs {
 
@@ -26,17 +27,25 @@ void dropLockedArray(SAFEARRAY* psa);
 // Releases one lock of an array, and frees the array when it was dropped meanwhile.
 void unlockArray(SAFEARRAY* psa);
 
+// What a value held is let go only once the value no longer reaches it: the release can run a
+// script's Class_Terminate, which may assign, erase or redim the very variable (or the array
+// holding the dying object); a variable that still pointed at the old resource would free it again.
 inline void vclear(VARIANT& v)
 {
     // An object reference, the common resource, is let go without the general clear.
     if (v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN) {
-        if (v.punkVal)
-            v.punkVal->Release();
+        IUnknown* p = v.punkVal;
+        v.vt = VT_EMPTY;
+        if (p)
+            p->Release();
     } else if (ownsResource(v.vt)) {
-        if (VariantClear(&v) == DISP_E_ARRAYISLOCKED) [[unlikely]]
-            dropLockedArray(v.parray);
+        VARIANT old = v;
+        v.vt = VT_EMPTY;
+        if (VariantClear(&old) == DISP_E_ARRAYISLOCKED) [[unlikely]]
+            dropLockedArray(old.parray);
+    } else {
+        v.vt = VT_EMPTY;
     }
-    v.vt = VT_EMPTY;
 }
 
 // Follows a by-reference variant to the value it stands for.
@@ -73,6 +82,24 @@ inline void copyScalar(VARIANT& dst, const VARIANT& src)
 {
     putScalar(dst, src.vt, src.llVal);
 }
+// Stores a value that owns nothing, and then lets go of what v held before.
+inline void replaceScalar(VARIANT& v, VARTYPE vt, long long bits)
+{
+    if (ownsResource(v.vt)) [[unlikely]] {
+        VARIANT old = v;
+        putScalar(v, vt, bits);
+        vclear(old);
+    } else {
+        putScalar(v, vt, bits);
+    }
+}
+template <class T>
+inline long long bitsOf(T x)
+{
+    long long bits = 0;
+    std::memcpy(&bits, &x, sizeof x);
+    return bits;
+}
 // The bits of any value (a Decimal needs all 16 bytes): a copy of one that owns nothing, or a
 // move when the source is let go at once.
 inline void copyBits(VARIANT& dst, const VARIANT& src)
@@ -89,35 +116,27 @@ inline void setEmpty(VARIANT& v)
 }
 inline void setNull(VARIANT& v)
 {
-    vclear(v);
-    v.vt = VT_NULL;
+    replaceScalar(v, VT_NULL, 0);
 }
 inline void setI2(VARIANT& v, int x)
 {
-    vclear(v);
-    putScalar(v, VT_I2, static_cast<SHORT>(x));
+    replaceScalar(v, VT_I2, static_cast<SHORT>(x));
 }
 inline void setI4(VARIANT& v, LONG x)
 {
-    vclear(v);
-    putScalar(v, VT_I4, x);
+    replaceScalar(v, VT_I4, x);
 }
 inline void setR8(VARIANT& v, double x)
 {
-    vclear(v);
-    v.vt = VT_R8;
-    v.dblVal = x;
+    replaceScalar(v, VT_R8, bitsOf(x));
 }
 inline void setBool(VARIANT& v, bool x)
 {
-    vclear(v);
-    putScalar(v, VT_BOOL, x ? VARIANT_TRUE : VARIANT_FALSE);
+    replaceScalar(v, VT_BOOL, x ? VARIANT_TRUE : VARIANT_FALSE);
 }
 inline void setDate(VARIANT& v, double x)
 {
-    vclear(v);
-    v.vt = VT_DATE;
-    v.date = x;
+    replaceScalar(v, VT_DATE, bitsOf(x));
 }
 void setStr(VARIANT& v, const QString& s);
 void setStrTake(VARIANT& v, BSTR s);
@@ -133,12 +152,18 @@ void setInteger(VARIANT& v, qint64 x);
 
 // Copies a value as an assignment does: by-reference followed, strings and arrays duplicated.
 void vassign(VARIANT& dst, const VARIANT& src);
-// Moves src into dst (src becomes Empty).
+// Moves src into dst (src becomes Empty); dst's old value is let go after.
 inline void vmove(VARIANT& dst, VARIANT& src)
 {
-    vclear(dst);
-    dst = src;
-    src.vt = VT_EMPTY;
+    if (ownsResource(dst.vt)) [[unlikely]] {
+        VARIANT old = dst;
+        dst = src;
+        src.vt = VT_EMPTY;
+        vclear(old);
+    } else {
+        dst = src;
+        src.vt = VT_EMPTY;
+    }
 }
 
 // The value an object stands for in an expression (its default member); other values copied.

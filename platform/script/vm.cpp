@@ -525,6 +525,30 @@ bool Vm::forEachNext(const Instr& in)
     return false;
 }
 
+namespace {
+
+// ReDim Preserve that only adds elements to the last dimension of an array of Variants resizes it
+// where it is (its storage grows geometrically); nothing is released, so no script code runs
+// meanwhile. A shrink goes through a new array: the elements it drops are released only once
+// the variable holds the new one.
+bool growsInPlace(const VARIANT& var, ULONG lastCount)
+{
+    if (var.vt != (VT_ARRAY | VT_VARIANT))
+        return false;
+    SAFEARRAY* psa = var.parray;
+    VARTYPE et = VT_EMPTY;
+    SafeArrayGetVartype(psa, &et);
+    if (et != VT_VARIANT || lastCount < psa->rgsabound[0].cElements)
+        return false;
+    for (USHORT d = 0; d < psa->cDims; ++d)
+        if (psa->rgsabound[d].lLbound != 0)
+            return false;
+    SAFEARRAYBOUND bound{lastCount, 0};
+    return SUCCEEDED(SafeArrayRedim(psa, &bound));
+}
+
+} // namespace
+
 void Vm::dimArray(const Instr& in, bool redim)
 {
     int n = in.b;
@@ -552,6 +576,14 @@ void Vm::dimArray(const Instr& in, bool redim)
         for (size_t d = 0; d + 1 < b.size(); ++d)
             if (old->rgsabound[old->cDims - 1 - d].cElements != b[d].cElements)
                 throwError(ErrSubscript);
+    }
+    if (preserve && old && growsInPlace(*var, b.back().cElements)) {
+        old->fFeatures &= ~kArrayUndimensioned;
+        return;
+    }
+    if (preserve && old && growsInPlace(*var, b.back().cElements)) {
+        old->fFeatures &= ~kArrayUndimensioned;
+        return;
     }
     SAFEARRAY* psa = SafeArrayCreate(VT_VARIANT, static_cast<UINT>(b.size()), b.data());
     if (!psa)

@@ -118,4 +118,28 @@ TEST(SafeArray, RedimChangesTheLastDimension)
     EXPECT_EQ(SafeArrayCreate(VT_NULL, 1, absurd), nullptr);
 }
 
+TEST(SafeArray, RedimGrownOneByOneKeepsElementsAndClearsWhatItDropped)
+{
+    // Grown geometrically: the spare room left by a growth or a shrink must read as Empty
+    // when the array grows into it again.
+    SAFEARRAYBOUND one{1, 0};
+    SAFEARRAY* psa = SafeArrayCreate(VT_VARIANT, 1, &one);
+    ASSERT_NE(psa, nullptr);
+    for (LONG i = 0; i < 100000; ++i) {
+        const SAFEARRAYBOUND grow{ULONG(i + 1), 0};
+        ASSERT_EQ(SafeArrayRedim(psa, &grow), S_OK);
+        COleVariant v(QString::number(i));
+        ASSERT_EQ(SafeArrayPutElement(psa, &i, &v), S_OK);
+    }
+    const SAFEARRAYBOUND shrink{2, 0};
+    ASSERT_EQ(SafeArrayRedim(psa, &shrink), S_OK);
+    const SAFEARRAYBOUND regrow{50, 0};
+    ASSERT_EQ(SafeArrayRedim(psa, &regrow), S_OK);
+    auto* data = static_cast<VARIANT*>(psa->pvData);
+    EXPECT_EQ(BstrToQString(data[1].bstrVal), QStringLiteral("1"));
+    for (int i = 2; i < 50; ++i)
+        EXPECT_EQ(data[i].vt, VT_EMPTY) << i;
+    SafeArrayDestroy(psa);
+}
+
 } // namespace

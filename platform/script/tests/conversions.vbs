@@ -28,6 +28,30 @@ CheckT "Round banker's", Round(2.5), 2, "Double"
 CheckT "Round 3.5", Round(3.5), 4, "Double"
 CheckT "Round digits", Round(1.2345, 2), 1.23, "Double"
 CheckT "Round tie digits", Round(0.125, 2), 0.12, "Double"
+' Ties are judged on the number's exact binary value, whatever its size; Currency on its count.
+CheckT "Round of an amount", Round(5285656.5874, 2), 5285656.59, "Double"
+CheckT "Round of another amount", Round(395592.8052, 2), 395592.81, "Double"
+CheckT "Round below a tie in binary", Round(2.675, 2), 2.67, "Double"
+CheckT "Round of a large amount", Round(123456789012.3451, 3), 123456789012.345, "Double"
+CheckT "Round of a Currency", Round(CCur("922337203685477.4")), CCur("922337203685477"), "Currency"
+CheckT "Round of a Currency tie", Round(CCur("2.125"), 2), CCur("2.12"), "Currency"
+CheckT "Round of a negative Currency", Round(CCur("-7.35"), 1), CCur("-7.4"), "Currency"
+On Error Resume Next
+Dim cyMin, cyOut
+cyMin = CCur("-922337203685477.5808")
+cyOut = Round(CCur("922337203685477.5807"))
+CheckErr "Round of Currency past its end", 6
+cyOut = -cyMin
+CheckErr "negated Currency minimum", 6
+cyOut = Abs(cyMin)
+CheckErr "Abs of the Currency minimum", 6
+cyOut = Int(CCur("-922337203685477.5"))
+CheckErr "Int below the last whole Currency", 6
+CheckT "nothing assigned on overflow", IsEmpty(cyOut), True, "Boolean"
+On Error Goto 0
+CheckT "Fix of a large negative Currency", Fix(CCur("-922337203685477.5")), CCur("-922337203685477"), "Currency"
+CheckT "Int of a large negative Currency", Int(CCur("-922337203685476.5")), CCur("-922337203685477"), "Currency"
+CheckT "Int of the Currency minimum's whole part", Int(CCur("-922337203685477")), CCur("-922337203685477"), "Currency"
 CheckT "Abs", Abs(-3), 3, "Integer"
 CheckT "Abs Double", Abs(-2.5), 2.5, "Double"
 CheckT "Sgn", Sgn(-0.5), -1, "Integer"

@@ -16,7 +16,7 @@ On Error Goto 0
 CheckT "Round to 309 places", Round(1.5, 309), 1.5, "Double"
 CheckT "Round to 400 places", Round(0.5, 400), 0.5, "Double"
 CheckT "Round of a huge number", Round(1E+300, 20), 1E+300, "Double"
-CheckT "Round still rounds", Round(2.345, 2), 2.34, "Double"
+CheckT "Round still rounds", Round(2.375, 2), 2.38, "Double"
 
 ' A flat chain of 70 000 operators compiles; so does a constant built of one.
 Dim chain, chained

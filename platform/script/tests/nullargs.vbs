@@ -35,13 +35,20 @@ x = FormatPercent(1, 2, Null) : Expect "FormatPercent leading digit", 94
 x = FormatPercent(Null, Null) : Expect "FormatPercent digits before the value", 94
 x = FormatDateTime(d, Null) : Expect "FormatDateTime kind", 94
 x = FormatDateTime(Null, Null) : Expect "FormatDateTime kind before the value", 94
+' A Null value the other formats refuse as FormatNumber does.
+x = FormatCurrency(Null) : Expect "FormatCurrency of Null", 13
+x = FormatCurrency(Null, 2, 0, 0, 0) : Expect "FormatCurrency of Null with every argument", 13
+x = FormatPercent(Null) : Expect "FormatPercent of Null", 13
+x = FormatPercent(Null, 1, 0, 0, Null) : Expect "FormatPercent grouping before the value", 94
+x = FormatDateTime(Null) : Expect "FormatDateTime of Null", 13
+x = FormatDateTime(Null, 1) : Expect "FormatDateTime of Null with a kind", 13
+x = MonthName("a", Null) : Expect "MonthName abbreviate before the month", 94
+x = MonthName("a", False) : Expect "MonthName of text", 13
+x = Mid("test", "a", 1) : Expect "Mid start of text", 13
 
 ' Where a Null value itself gives Null.
 CheckT "DateAdd of a Null date", IsNull(DateAdd("d", 1, Null)), True, "Boolean"
 CheckT "Weekday of a Null date", IsNull(Weekday(Null)), True, "Boolean"
-CheckT "FormatCurrency of Null", IsNull(FormatCurrency(Null)), True, "Boolean"
-CheckT "FormatPercent of Null", IsNull(FormatPercent(Null)), True, "Boolean"
-CheckT "FormatDateTime of Null", IsNull(FormatDateTime(Null)), True, "Boolean"
 CheckT "Mid of Null", IsNull(Mid(Null, 1, 1)), True, "Boolean"
 CheckT "Right of Null", IsNull(Right(Null, 1)), True, "Boolean"
 CheckErr "no error for those", 0

@@ -328,3 +328,35 @@ trace_ = ""
 Set v1 = Nothing
 Set v2 = Nothing
 CheckT "default-member objects released", trace_, "~v2~v3", "String"
+
+' ---- a terminator that replaces the array holding its own object ----
+' The array is let go only once the variable no longer points at it, whatever the terminator
+' then does to the variable.
+Dim holder_, action_
+Class Reentrant
+    Private Sub Class_Terminate()
+        trace_ = trace_ & "~r"
+        ExecuteGlobal action_
+    End Sub
+End Class
+Sub DropHolder(statement, action)
+    ReDim holder_(10)
+    Set holder_(7) = New Reentrant
+    action_ = action
+    trace_ = ""
+    ExecuteGlobal statement
+    CheckT statement & " / " & action, trace_, "~r", "String"
+End Sub
+Dim statement_, act_
+For Each statement_ In Array("holder_ = 5", "holder_ = Empty", "holder_ = ""s""", "Erase holder_", _
+                             "ReDim holder_(3)", "ReDim Preserve holder_(3)")
+    For Each act_ In Array("holder_ = ""x""", "Erase holder_", "ReDim holder_(2)", "ReDim Preserve holder_(12)", _
+                           "holder_ = 5", "holder_ = Empty", "Set holder_(7) = Nothing")
+        DropHolder statement_, act_
+    Next
+Next
+ReDim holder_(10)
+Set holder_(7) = New Reentrant
+action_ = "holder_ = ""x"""
+holder_ = 5
+CheckT "the terminator's assignment comes last", holder_, "x", "String"

@@ -131,6 +131,11 @@ CheckT "- before a parenthesis", -(3 ^ 2), -9, "Double"
 CheckT "10 - 3^2", 10 - 3 ^ 2, 1, "Double"
 CheckT "Round(True)", Round(True), True, "Boolean"
 CheckT "Round(False)", Round(False), False, "Boolean"
+' Fix and Int of a Boolean are Integers, unlike Round.
+CheckT "Fix(True)", Fix(True), -1, "Integer"
+CheckT "Fix(False)", Fix(False), 0, "Integer"
+CheckT "Int(True)", Int(True), -1, "Integer"
+CheckT "Int(False)", Int(False), 0, "Integer"
 
 ' ---- a class of the script named like a built-in ----
 Class RegExp

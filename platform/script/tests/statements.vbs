@@ -364,6 +364,30 @@ dyn(3) = "x"
 ReDim Preserve dyn(5)
 CheckT "ReDim Preserve keeps", dyn(3), "x", "String"
 CheckT "ReDim Preserve grows", UBound(dyn), 5, "Long"
+' Grown one element at a time (the storage grows by half again, UBound stays exact), then shrunk
+' and grown back: what the shrink dropped comes back Empty.
+Dim grown(), g
+For g = 0 To 99999
+    ReDim Preserve grown(g)
+    grown(g) = g * 2
+Next
+CheckT "ReDim Preserve one by one", UBound(grown), 99999, "Long"
+CheckT "every element kept", grown(54321) + grown(99999), 308640, "Long"
+ReDim Preserve grown(1)
+ReDim Preserve grown(40)
+CheckT "shrunk and grown back", IsEmpty(grown(2)) And IsEmpty(grown(40)) And grown(1) = 2, True, "Boolean"
+Dim grid2: ReDim grid2(2, 1)
+grid2(2, 1) = "c"
+ReDim Preserve grid2(2, 3)
+CheckT "ReDim Preserve of the last dimension", grid2(2, 1) & UBound(grid2, 2) & IsEmpty(grid2(2, 3)), "c3True", "String"
+On Error Resume Next
+ReDim Preserve fixed(5)
+CheckErr "ReDim Preserve of a fixed array", 10
+ReDim Preserve fixed(2)
+CheckErr "ReDim Preserve of a fixed array to its size", 10
+ReDim Preserve grid2(3, 3)
+CheckErr "ReDim Preserve of a dimension but the last", 9
+On Error GoTo 0
 ReDim dyn(1)
 CheckT "ReDim clears", IsEmpty(dyn(1)), True, "Boolean"
 Erase fixed
