@@ -11,15 +11,15 @@ QString addressKey(const QHostAddress& address)
 
 QString userKey(const QString& user)
 {
-    return user.toCaseFolded();
+    return user.left(LogonGuard::kLongestName + 1).toCaseFolded();
 }
 
 } // namespace
 
-bool LogonGuard::full(Failures& failures, const QString& key, Clock::time_point now) const
+bool LogonGuard::full(Attempts& attempts, const QString& key, Clock::time_point now) const
 {
-    const auto it = failures.find(key);
-    if (it == failures.end())
+    const auto it = attempts.find(key);
+    if (it == attempts.end())
         return false;
     auto& times = it->second;
     while (!times.empty() && now - times.front() > window_)
@@ -27,32 +27,50 @@ bool LogonGuard::full(Failures& failures, const QString& key, Clock::time_point 
     return int(times.size()) >= failures_;
 }
 
-void LogonGuard::note(Failures& failures, const QString& key, Clock::time_point now)
+void LogonGuard::sweep(Attempts& attempts, Clock::time_point now) const
 {
-    failures[key].push_back(now);
-    // Names and addresses whose failures have all aged are forgotten, so that many distinct
-    // guesses cost the server no more than the window holds.
-    if (failures.size() > kForgetAbove) {
-        for (auto it = failures.begin(); it != failures.end();) {
-            full(failures, it->first, now);
-            it = it->second.empty() ? failures.erase(it) : std::next(it);
-        }
+    for (auto it = attempts.begin(); it != attempts.end();) {
+        full(attempts, it->first, now);
+        it = it->second.empty() ? attempts.erase(it) : std::next(it);
     }
 }
 
-bool LogonGuard::allowed(const QHostAddress& address, const QString& user)
+bool LogonGuard::attempt(const QHostAddress& address, const QString& user, Clock::time_point now)
 {
     std::lock_guard lock(mutex_);
-    const auto now = Clock::now();
-    return !full(byAddress_, addressKey(address), now) && !full(byUser_, userKey(user), now);
+    // Many distinct guesses cost the server no more than the window holds.
+    sweep(byAddress_, now);
+    sweep(byUser_, now);
+    const QString a = addressKey(address), u = userKey(user);
+    if (full(byAddress_, a, now) || full(byUser_, u, now))
+        return false;
+    byAddress_[a].push_back(now);
+    byUser_[u].push_back(now);
+    return true;
 }
 
-void LogonGuard::failed(const QHostAddress& address, const QString& user)
+void LogonGuard::unnote(Attempts& attempts, const QString& key)
+{
+    const auto it = attempts.find(key);
+    if (it == attempts.end())
+        return;
+    if (!it->second.empty())
+        it->second.pop_back();
+    if (it->second.empty())
+        attempts.erase(it);
+}
+
+void LogonGuard::succeeded(const QHostAddress& address, const QString& user)
 {
     std::lock_guard lock(mutex_);
-    const auto now = Clock::now();
-    note(byAddress_, addressKey(address), now);
-    note(byUser_, userKey(user), now);
+    unnote(byAddress_, addressKey(address));
+    unnote(byUser_, userKey(user));
+}
+
+size_t LogonGuard::remembered()
+{
+    std::lock_guard lock(mutex_);
+    return byAddress_.size() + byUser_.size();
 }
 
 } // namespace zserver
