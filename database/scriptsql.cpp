@@ -190,10 +190,27 @@ ScriptRows runScriptSqlReadOnly(Connection& conn, const QString& sql, const QVar
     return runPostgresReading(conn, sql, values);
 }
 
+// The script login's statements run beside everyone's on the book server: the functions that end
+// or interrupt another session of the role (PostgreSQL lets a role signal its own sessions, and
+// EXECUTE on them is everyone's) are refused by name, with those that would run SQL text made
+// while the query runs, and the identifiers with escapes that could spell either otherwise.
+void refuseSignals(const QString& sql)
+{
+    static const QRegularExpression kRefused(
+        QStringLiteral("pg_terminate_backend|pg_cancel_backend|query_to_xml|ts_stat|ts_rewrite|u&\""),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = kRefused.match(sql);
+    if (m.hasMatch())
+        throw Error(Error::Kind::Refused, QStringLiteral("A statement of a script may not end or interrupt other "
+                                                         "sessions, nor run SQL text it makes: '%1' is refused.")
+                                              .arg(m.captured()));
+}
+
 ScriptRows runScriptSqlAsScriptLogin(Connection& conn, const QString& sql, const QVariantList& values, int timeoutMs,
                                      qint64 answerLimit)
 {
     requireQuery(sql);
+    refuseSignals(sql);
     // Session-level advisory locks outlive a rollback: a script's statement could otherwise keep a
     // named lock of the book from everyone for as long as the server runs.
     const QString undo = QStringLiteral("ROLLBACK; SELECT pg_advisory_unlock_all()");
