@@ -335,6 +335,24 @@ TEST_F(ServerTest, ClientsAreToldOfAServerThatWentAndGoOnWhenItIsBack)
     EXPECT_TRUE(currencies().contains("BACK"));
 }
 
+// A client that saved before the server went saves after it is back, at its first try: the link
+// went while it stood idle, so nothing was cut off, and it logs on again by itself.
+TEST_F(ServerTest, AClientThatSavedBeforeTheServerWentSavesWhenItIsBack)
+{
+    oledb::Session& s = served();
+    ASSERT_EQ(saveCurrency(s, 0, "BEF").first, S_OK);
+    const quint16 port = server_->port();
+    server_.reset();
+    server_ = std::make_unique<TestServer>(*db_, port);
+    const auto saved = saveCurrency(s, 0, "AFT");
+    EXPECT_EQ(saved.first, S_OK) << saved.second.toStdString();
+    ASSERT_EQ(s.StartTransaction(), S_OK);
+    ASSERT_EQ(saveCurrency(s, 0, "AF2").first, S_OK);
+    ASSERT_EQ(s.Commit(), S_OK);
+    EXPECT_TRUE(currencies().contains("AFT"));
+    EXPECT_TRUE(currencies().contains("AF2"));
+}
+
 } // namespace
 
 namespace {
