@@ -123,8 +123,9 @@ void BookServer::accept(qintptr socket)
     const QHostAddress peer = peerOf(socket);
     const auto fromPeer =
         std::count_if(sessions_.begin(), sessions_.end(), [&](const Running& r) { return !r.done && r.peer == peer; });
-    // One address may not take every place: the others' logons still find room.
-    if (int(sessions_.size()) >= settings_.clients || fromPeer >= settings_.clientsPerAddress) {
+    // One address off this machine may not take every place: the others' logons still find room.
+    // Clients on this machine all share the loopback address, and are not strangers.
+    if (int(sessions_.size()) >= settings_.clients || (!peer.isLoopback() && fromPeer >= settings_.clientsPerAddress)) {
         QTcpSocket refused;
         refused.setSocketDescriptor(socket);
         refused.abort(); // too many sessions: the client finds the link closed

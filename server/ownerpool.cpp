@@ -14,7 +14,10 @@ std::unique_ptr<zdb::Connection> OwnerPool::borrow(const QString& user)
     const QString key = user.toCaseFolded();
     std::unique_lock lock(mutex_);
     const auto poolFree = [this] { return !idle_.empty() || out_ < limits_.size; };
-    const auto shareFree = [&] { return key.isEmpty() || byUser_[key] < limits_.userShare; };
+    const auto shareFree = [&] {
+        const auto it = byUser_.find(key);
+        return key.isEmpty() || it == byUser_.end() || it->second < limits_.userShare;
+    };
     if (!returned_.wait_for(lock, limits_.wait, [&] { return poolFree() && shareFree(); })) {
         if (!shareFree())
             throw zdb::Error(zdb::Error::Kind::Refused,

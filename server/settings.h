@@ -13,7 +13,7 @@
 //   script_timeout_s=30         how long one statement of a script's own SQL may run
 //   pool=16                     owner connections per book
 //   clients=256                 sessions at once
-//   clients_per_address=64      sessions at once from one address
+//   clients_per_address=64      sessions at once from one address off this machine
 //   message_limit=67108864      bytes of one message
 //   answer_limit=33554432       bytes of the rows of a script's own SQL sent back (below the
 //                               client's message limit, 64 MiB)

@@ -9,6 +9,8 @@
 #include "server/ownerpool.h"
 #include "server/tests/testserver.h"
 
+#include <QNetworkInterface>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -160,24 +162,44 @@ TEST_F(ServerLimits, AScriptsAnswerOverTheLimitFailsThatStatementOnly)
     EXPECT_TRUE(raw.ask(wire::Writer(wire::Kind::Script).text("SELECT ?").values({1, 2, 3})).contains("cannot be read"));
 }
 
-// A link that never logs on is closed at the logon deadline, and one address takes no more than
-// its share of the sessions.
-TEST_F(ServerLimits, LinksThatDoNotLogOnAreClosedAndOneAddressIsCapped)
+// A link that never logs on is closed at the logon deadline.
+TEST_F(ServerLimits, LinksThatDoNotLogOnAreClosed)
 {
     settings_.logonTimeoutMs = 1000;
-    settings_.clientsPerAddress = 2;
     TestServer server(*db_, settings_);
     Raw quiet(server.port());
     ASSERT_TRUE(quiet.hello());
-    {
-        Raw second(server.port());
-        ASSERT_TRUE(second.hello());
-        Raw third(server.port());
-        EXPECT_FALSE(third.hello());
-    }
     EXPECT_TRUE(quiet.closedByServer());
     Raw later(server.port());
     EXPECT_TRUE(later.logon(kBoris, kPassword));
+}
+
+// One address off this machine takes no more than its share of the sessions: the server listens on
+// an address of this machine's network (with TLS, as it must there).
+TEST_F(ServerLimits, OneAddressOffThisMachineIsCapped)
+{
+    QHostAddress address;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            address = a;
+    if (address.isNull())
+        GTEST_SKIP() << "this machine has no address off loopback";
+    settings_.listen = address;
+    settings_.certificate = QStringLiteral(ZEM_SERVER_TEST_DIR "/tls-test.crt");
+    settings_.key = QStringLiteral(ZEM_SERVER_TEST_DIR "/tls-test.key");
+    settings_.clientsPerAddress = 2;
+    TestServer server(*db_, settings_);
+    // Each link held open past its handshake holds its place; the third is closed before its own.
+    std::vector<std::unique_ptr<QSslSocket>> links;
+    const auto encrypted = [&] {
+        auto& socket = links.emplace_back(std::make_unique<QSslSocket>());
+        socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket->connectToHostEncrypted(address.toString(), server.port());
+        return socket->waitForEncrypted(30000);
+    };
+    EXPECT_TRUE(encrypted());
+    EXPECT_TRUE(encrypted());
+    EXPECT_FALSE(encrypted());
 }
 
 // A transaction left open without a word is rolled back and its session closed; the connection it
