@@ -1,15 +1,18 @@
 #pragma once
-// Logon attempts, counted per client address and per user name over a window of time: each
-// attempt counts from before its password is checked, so that attempts sent at once cannot pass
-// the limit together, and stops counting when it succeeds; each failure answers late, and an
-// address or a user with too many within the window is refused outright until the oldest leave it.
+// Logon attempts, counted per client address and per user name over a window of time. An address
+// or a user with as many failures within the window as the limit is refused outright until the
+// oldest leave it. Attempts whose password is being checked count too: one that would pass the
+// limit should those fail waits until they are answered, so guesses sent at once are no more than
+// guesses sent one by one, while a user's logons sent at once all go through.
 
 #include <QHostAddress>
 #include <QString>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace zserver {
 
@@ -20,26 +23,34 @@ public:
     static constexpr qsizetype kLongestName = 256;
     LogonGuard(int failures, std::chrono::seconds window) : failures_(failures), window_(window) {}
 
-    // Counts an attempt for the address and the user; false (nothing counted) while either has
-    // as many within the window as the limit.
-    bool attempt(const QHostAddress& address, const QString& user, Clock::time_point now = Clock::now());
-    // The attempt's password was right: it no longer counts.
+    // An attempt for the address and the user may check its password: true once it counts (the
+    // caller then tells succeeded() or failed()); false while either has had too many failures,
+    // or when attempts under way keep it waiting past `wait`.
+    bool attempt(const QHostAddress& address, const QString& user, Clock::time_point now = Clock::now(),
+                 std::chrono::milliseconds wait = std::chrono::seconds(30));
+    // The attempt's password was right, or it was not checked: it no longer counts.
     void succeeded(const QHostAddress& address, const QString& user);
-    // Addresses and names with attempts still counted.
+    void failed(const QHostAddress& address, const QString& user, Clock::time_point now = Clock::now());
+    // Addresses and names with failures or attempts still counted.
     size_t remembered();
 
 private:
-    using Attempts = std::map<QString, std::deque<Clock::time_point>>;
-    // Drops the attempts that left the window; true when those left reach the limit.
-    bool full(Attempts& attempts, const QString& key, Clock::time_point now) const;
-    // Forgets every address and name whose attempts have all left the window.
-    void sweep(Attempts& attempts, Clock::time_point now) const;
-    static void unnote(Attempts& attempts, const QString& key);
+    struct Record {
+        std::deque<Clock::time_point> failures;
+        int checking = 0;
+    };
+    using Records = std::map<QString, Record>;
+    // Drops the failures that left the window and forgets what then holds nothing.
+    void sweep(Records& records, Clock::time_point now) const;
+    // The failures and checks under way counted for the key.
+    static std::pair<int, int> counts(const Records& records, const QString& key);
+    static void resolve(Records& records, const QString& key, std::optional<Clock::time_point> failure);
     std::mutex mutex_;
+    std::condition_variable resolved_;
     const int failures_;
     const std::chrono::seconds window_;
-    Attempts byAddress_;
-    Attempts byUser_;
+    Records byAddress_;
+    Records byUser_;
 };
 
 } // namespace zserver

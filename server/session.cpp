@@ -198,8 +198,10 @@ QByteArray ClientSession::logon(wire::Reader& in)
     // Counted before the password is checked: attempts sent together count together.
     if (!guard.attempt(peer_, user))
         return refuse();
-    if (user.isEmpty() || user.size() > LogonGuard::kLongestName)
+    if (user.isEmpty() || user.size() > LogonGuard::kLongestName) {
+        guard.failed(peer_, user);
         return refuse();
+    }
     try {
         acquire().authenticateBookUser(user, password);
         user_ = user;
@@ -211,6 +213,7 @@ QByteArray ClientSession::logon(wire::Reader& in)
             guard.succeeded(peer_, user); // no answer on the password: not a guess
             return failure(e);
         }
+        guard.failed(peer_, user);
         return refuse();
     }
     guard.succeeded(peer_, user);

@@ -15,6 +15,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <thread>
 
 using zservertest::TestServer;
 namespace wire = oledb::wire;
@@ -29,22 +30,33 @@ TEST(LogonGuard, AttemptsCountBeforeTheirPasswordIsCheckedAndAgedOnesAreForgotte
     zserver::LogonGuard guard(3, 60s);
     const QHostAddress a(QStringLiteral("192.0.2.1")), b(QStringLiteral("192.0.2.2"));
     const auto t0 = zserver::LogonGuard::Clock::now();
-    // Three attempts in flight at once (none answered yet): the fourth is refused, even with the
-    // right password, and a success no longer counts.
-    EXPECT_TRUE(guard.attempt(a, "anna", t0));
-    EXPECT_TRUE(guard.attempt(a, "anna", t0));
-    EXPECT_TRUE(guard.attempt(a, "anna", t0));
-    EXPECT_FALSE(guard.attempt(a, "anna", t0));
-    EXPECT_FALSE(guard.attempt(b, "ANNA", t0)); // the name, from anywhere
-    guard.succeeded(a, "anna");
-    EXPECT_TRUE(guard.attempt(b, "boris", t0));
-    EXPECT_TRUE(guard.attempt(a, "anna", t0));
+    // Three attempts under way at once: a fourth waits for them, and is refused when they fail,
+    // even with the right password, from anywhere.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(guard.attempt(a, "anna", t0));
+    EXPECT_FALSE(guard.attempt(b, "ANNA", t0, 0ms));
+    std::thread answers([&] {
+        for (int i = 0; i < 3; ++i)
+            guard.failed(a, "anna", t0);
+    });
+    EXPECT_FALSE(guard.attempt(b, "anna", t0, 60s));
+    answers.join();
+    // Logons of one user at once that succeed let the next go on.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(guard.attempt(b, "boris", t0));
+    std::thread logons([&] { guard.succeeded(b, "boris"); });
+    EXPECT_TRUE(guard.attempt(b, "boris", t0, 60s));
+    logons.join();
     // Huge names are kept short, and every aged name and address is forgotten at the next attempt.
-    for (int i = 0; i < 50; ++i)
-        guard.attempt(QHostAddress(quint32(0x0A000000 + i)), QString::number(i) + QString(100000, u'x'), t0);
+    for (int i = 0; i < 50; ++i) {
+        const QHostAddress from(quint32(0x0A000000 + i));
+        const QString name = QString::number(i) + QString(100000, u'x');
+        ASSERT_TRUE(guard.attempt(from, name, t0));
+        guard.failed(from, name, t0);
+    }
     EXPECT_GE(guard.remembered(), 100u);
     EXPECT_TRUE(guard.attempt(a, "anna", t0 + 61s));
-    EXPECT_EQ(guard.remembered(), 2u);
+    EXPECT_EQ(guard.remembered(), 4u); // anna from a, with boris's three under way from b
 }
 
 // --- a server on a test book ------------------------------------------------------------------
