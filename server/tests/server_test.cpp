@@ -80,6 +80,25 @@ TEST_F(ServerSettingsTest, AnAddressOffThisMachineNeedsTls)
     EXPECT_TRUE(refusal(settingsFile(secret, "port=70000")).contains("not valid"));
 }
 
+TEST_F(ServerSettingsTest, TheLimitsHaveDefaultsAndBounds)
+{
+    const QString secret = write("owner.conn", "host=127.0.0.1 user=owner", QFile::ReadOwner);
+    const zserver::Settings defaults = zserver::loadSettings(settingsFile(secret, "pool=10"));
+    EXPECT_EQ(defaults.userShare, 5); // half the pool
+    EXPECT_EQ(defaults.borrowWaitMs, 15000);
+    const zserver::Settings s = zserver::loadSettings(
+        settingsFile(secret, "user_share=3\nclients_per_address=7\nlogon_timeout_s=9\nidle_transaction_s=60\n"
+                             "borrow_wait_s=2\nanswer_limit=4096"));
+    EXPECT_EQ(s.userShare, 3);
+    EXPECT_EQ(s.clientsPerAddress, 7);
+    EXPECT_EQ(s.logonTimeoutMs, 9000);
+    EXPECT_EQ(s.idleTransactionMs, 60000);
+    EXPECT_EQ(s.borrowWaitMs, 2000);
+    EXPECT_EQ(s.answerLimit, 4096);
+    EXPECT_TRUE(refusal(settingsFile(secret, "answer_limit=67108000")).contains("client's message limit"));
+    EXPECT_TRUE(refusal(settingsFile(secret, "idle_transaction_s=0")).contains("at least 1"));
+}
+
 // --- a server on a test book ------------------------------------------------------------------
 
 class ServerTest : public ::testing::Test {
