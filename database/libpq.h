@@ -33,6 +33,7 @@ namespace zdb {
     X(PQisBusy)                                                                                                        \
     X(PQnfields)                                                                                                       \
     X(PQntuples)                                                                                                       \
+    X(PQpipelineStatus)                                                                                                \
     X(PQpipelineSync)                                                                                                  \
     X(PQprepare)                                                                                                       \
     X(PQreset)                                                                                                         \

@@ -563,7 +563,13 @@ public:
 
     void* handle() override { return conn_; }
 
-    bool lost() const override { return libpq().PQstatus(conn_) == CONNECTION_BAD; }
+    // A link left in pipeline mode (a server that went half-way through a commit's pipeline) can
+    // run nothing more: every later statement would fail with the pipeline's state. It is as lost,
+    // and opened again.
+    bool lost() const override
+    {
+        return libpq().PQstatus(conn_) == CONNECTION_BAD || libpq().PQpipelineStatus(conn_) != PQ_PIPELINE_OFF;
+    }
 
     void probe() override
     {

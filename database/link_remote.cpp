@@ -93,7 +93,14 @@ public:
         return session_->transaction(QStringLiteral("BEGIN"));
     }
     void* handle() override { return nullptr; }
-    bool lost() const override { return session_->lost(); }
+    // A link the server closed while it stood idle (a restart of the server) is known before
+    // anything is sent on it: the runner then logs on again first and the call goes on, where a
+    // call sent into the closed link would be told "may not have been done".
+    bool lost() const override
+    {
+        session_->probe();
+        return session_->lost();
+    }
     void reconnect() override { session_->reconnect(); }
     void probe() override { session_->probe(); }
 

@@ -62,28 +62,49 @@ void checkOwnersQuery(const QString& sql)
         refuseText();
 }
 
-ScriptRows collect(Statement& q)
+// About the bytes a value takes in an answer to a client: texts as UTF-16, with a length.
+qint64 answerBytes(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString: return 5 + 2 * qint64(v.toString().size());
+    case QMetaType::QByteArray: return 5 + qint64(v.toByteArray().size());
+    default: return 9;
+    }
+}
+
+ScriptRows collect(Statement& q, qint64 answerLimit)
 {
     ScriptRows out;
+    qint64 bytes = 0;
     for (int i = 0; i < q.columnCount(); ++i) {
         out.names << q.columnName(i);
         out.types << q.columnType(i);
+        bytes += 9 + 2 * qint64(out.names.back().size());
     }
     while (q.next()) {
         QVariantList row;
         row.reserve(out.names.size());
-        for (int i = 0; i < out.names.size(); ++i)
+        for (int i = 0; i < out.names.size(); ++i) {
             row << q.value(i);
+            bytes += answerBytes(row.back());
+        }
+        // Stopped as it grows past the limit, never held whole: one statement's answer must not
+        // take the memory every other session needs.
+        if (answerLimit >= 0 && bytes > answerLimit)
+            throw Error(Error::Kind::Refused,
+                        QStringLiteral("The statement's answer is larger than the book server sends (%1 bytes): "
+                                       "ask for fewer rows or shorter values.")
+                            .arg(answerLimit));
         out.rows.push_back(std::move(row));
     }
     return out;
 }
 
-ScriptRows runPlain(Connection& conn, const QString& sql, const QVariantList& values)
+ScriptRows runPlain(Connection& conn, const QString& sql, const QVariantList& values, qint64 answerLimit = -1)
 {
     Statement q = conn.scriptStatement(sql);
     q.run(values);
-    ScriptRows out = collect(q);
+    ScriptRows out = collect(q, answerLimit);
     if (out.names.isEmpty())
         out.affected = q.rowsAffected();
     return out;
@@ -99,9 +120,9 @@ bool scriptSqlMayWrite(Connection& conn)
     return allowed && conn.dialect().isAdmin(conn);
 }
 
-ScriptRows runScriptSqlWriting(Connection& conn, const QString& sql, const QVariantList& values)
+ScriptRows runScriptSqlWriting(Connection& conn, const QString& sql, const QVariantList& values, qint64 answerLimit)
 {
-    return runPlain(conn, sql, values);
+    return runPlain(conn, sql, values, answerLimit);
 }
 
 namespace {
@@ -122,11 +143,11 @@ ScriptRows runSqliteReading(Connection& conn, const QString& sql, const QVariant
 // Runs the statement after `prepare` and then `undo`, which ends the read-only part, whether the
 // statement succeeded or not.
 ScriptRows runUndone(Connection& conn, const QString& sql, const QVariantList& values, const QString& undo,
-                     const std::function<void()>& prepare)
+                     const std::function<void()>& prepare, qint64 answerLimit = -1)
 {
     try {
         prepare();
-        ScriptRows out = runPlain(conn, sql, values);
+        ScriptRows out = runPlain(conn, sql, values, answerLimit);
         out.affected = -1;
         conn.execDirect(undo);
         return out;
@@ -169,22 +190,43 @@ ScriptRows runScriptSqlReadOnly(Connection& conn, const QString& sql, const QVar
     return runPostgresReading(conn, sql, values);
 }
 
-ScriptRows runScriptSqlAsScriptLogin(Connection& conn, const QString& sql, const QVariantList& values, int timeoutMs)
+// The script login's statements run beside everyone's on the book server: the functions that end
+// or interrupt another session of the role (PostgreSQL lets a role signal its own sessions, and
+// EXECUTE on them is everyone's) are refused by name, with those that would run SQL text made
+// while the query runs, and the identifiers with escapes that could spell either otherwise.
+void refuseSignals(const QString& sql)
+{
+    static const QRegularExpression kRefused(
+        QStringLiteral("pg_terminate_backend|pg_cancel_backend|query_to_xml|ts_stat|ts_rewrite|u&\""),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = kRefused.match(sql);
+    if (m.hasMatch())
+        throw Error(Error::Kind::Refused, QStringLiteral("A statement of a script may not end or interrupt other "
+                                                         "sessions, nor run SQL text it makes: '%1' is refused.")
+                                              .arg(m.captured()));
+}
+
+ScriptRows runScriptSqlAsScriptLogin(Connection& conn, const QString& sql, const QVariantList& values, int timeoutMs,
+                                     qint64 answerLimit)
 {
     requireQuery(sql);
+    refuseSignals(sql);
     // Session-level advisory locks outlive a rollback: a script's statement could otherwise keep a
     // named lock of the book from everyone for as long as the server runs.
     const QString undo = QStringLiteral("ROLLBACK; SELECT pg_advisory_unlock_all()");
     conn.execDirect(QStringLiteral("BEGIN READ ONLY"));
-    return runUndone(conn, sql, values, undo, [&] {
-        Statement setup =
-            conn.statement("SELECT set_config('statement_timeout', ?, true), has_table_privilege('users', 'SELECT')");
-        setup.run({QString::number(timeoutMs)});
-        if (!setup.next() || setup.value(1).toBool())
-            throw Error(Error::Kind::Refused,
-                        QStringLiteral("The book server's script login may read the book's users: its settings "
-                                       "must name the login of the role zemvik_script ('script')."));
-    });
+    return runUndone(
+        conn, sql, values, undo,
+        [&] {
+            Statement setup =
+                conn.statement("SELECT set_config('statement_timeout', ?, true), has_table_privilege('users', 'SELECT')");
+            setup.run({QString::number(timeoutMs)});
+            if (!setup.next() || setup.value(1).toBool())
+                throw Error(Error::Kind::Refused,
+                            QStringLiteral("The book server's script login may read the book's users: its settings "
+                                           "must name the login of the role zemvik_script ('script')."));
+        },
+        answerLimit);
 }
 
 } // namespace zdb

@@ -37,7 +37,9 @@ ScriptRows runScriptSqlReadOnly(Connection& conn, const QString& sql, const QVar
 // Whether the book's setting SCRIPT_SQL_ADMIN (1) lets the user the connection acts for, an
 // administrator, run SQL of a script's own that writes (runScriptSqlWriting, as the owner).
 bool scriptSqlMayWrite(Connection& conn);
-ScriptRows runScriptSqlWriting(Connection& conn, const QString& sql, const QVariantList& values);
+// `answerLimit` (bytes, -1: none) bounds the answer as a client would be sent it: a statement whose
+// rows grow past it stops there, Refused, and keeps nothing.
+ScriptRows runScriptSqlWriting(Connection& conn, const QString& sql, const QVariantList& values, qint64 answerLimit = -1);
 
 // On a connection logged on as the role "zemvik_script" itself (the book server's script login):
 // a query only, in a read-only transaction whose statements end after `timeoutMs`. The login
@@ -45,6 +47,8 @@ ScriptRows runScriptSqlWriting(Connection& conn, const QString& sql, const QVari
 // calls. Nothing the statement did outlives the call: the transaction rolls back (the settings it
 // changed with it) and the advisory locks it took are let go. Refused when the login may read the
 // book's users: the settings then name some other login than the script role's.
-ScriptRows runScriptSqlAsScriptLogin(Connection& conn, const QString& sql, const QVariantList& values, int timeoutMs);
+// `answerLimit` bounds its answer as for runScriptSqlWriting.
+ScriptRows runScriptSqlAsScriptLogin(Connection& conn, const QString& sql, const QVariantList& values, int timeoutMs,
+                                     qint64 answerLimit = -1);
 
 } // namespace zdb

@@ -89,10 +89,26 @@ void enableScriptLogin(Connection& book, const QString& password)
                     QString::fromUtf8(libpq().PQerrorMessage(static_cast<PGconn*>(book.nativeHandle()))).trimmed());
     const QString scram = QString::fromUtf8(verifier);
     libpq().PQfreemem(verifier);
-    Statement role = book.statement("SELECT format('ALTER ROLE zemvik_script WITH LOGIN NOSUPERUSER NOCREATEDB "
-                                    "NOCREATEROLE NOREPLICATION NOBYPASSRLS PASSWORD %L', CAST(? AS TEXT))");
+    // Only a superuser may name the superuser, replication and row-security attributes, even to
+    // deny them: an owner with CREATEROLE leaves them out, and the role, made without them, is
+    // checked to have none.
+    Statement super = book.statement("SELECT rolsuper FROM pg_roles WHERE rolname = current_user");
+    super.run({});
+    const bool superuser = super.next() && super.value(0).toBool();
+    Statement role = superuser ? book.statement("SELECT format('ALTER ROLE zemvik_script WITH LOGIN NOSUPERUSER "
+                                                "NOCREATEDB NOCREATEROLE NOREPLICATION NOBYPASSRLS PASSWORD %L', "
+                                                "CAST(? AS TEXT))")
+                               : book.statement("SELECT format('ALTER ROLE zemvik_script WITH LOGIN NOCREATEDB "
+                                                "NOCREATEROLE PASSWORD %L', CAST(? AS TEXT))");
     role.run({scram});
     runMade(book, role);
+    Statement powers = book.statement("SELECT rolsuper OR rolreplication OR rolbypassrls FROM pg_roles "
+                                      "WHERE rolname = 'zemvik_script'");
+    powers.run({});
+    if (!powers.next() || powers.value(0).toBool())
+        throw Error(Error::Kind::Refused,
+                    QStringLiteral("The role zemvik_script is a superuser, or may replicate or pass row security: "
+                                   "a superuser of the database server must take that from it first."));
     book.execDirect(QStringLiteral("ALTER ROLE zemvik_script SET default_transaction_read_only = on; "
                                    "ALTER ROLE zemvik_script SET statement_timeout = '60s'"));
     Statement connect =

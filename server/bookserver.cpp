@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QTcpServer>
+#include <algorithm>
+#include <sys/socket.h>
 #include <functional>
 #include <future>
 #include <stdexcept>
@@ -26,6 +28,19 @@ private:
 
 constexpr int kAcceptWakeMsecs = 200;
 
+QHostAddress peerOf(qintptr socket)
+{
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (::getpeername(int(socket), reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return {};
+    QHostAddress peer(reinterpret_cast<const sockaddr*>(&address));
+    // An IPv4 client of a dual-stack listener counts as itself.
+    bool v4 = false;
+    const quint32 ip4 = peer.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ip4) : peer;
+}
+
 } // namespace
 
 BookServer::BookServer(Settings settings)
@@ -44,10 +59,12 @@ BookServer::BookServer(Settings settings)
         if (certificate_.isNull() || key_.isNull())
             throw std::runtime_error("The TLS certificate or key is not valid PEM.");
     }
+    const OwnerPool::Limits limits{settings_.pool, std::min(settings_.userShare, settings_.pool),
+                                   std::chrono::milliseconds(settings_.borrowWaitMs)};
     for (const auto& [name, database] : settings_.books) {
-        pools_[name] = std::make_unique<OwnerPool>(settings_.book(database), settings_.pool);
+        pools_[name] = std::make_unique<OwnerPool>(settings_.book(database), limits);
         if (settings_.scriptLogin())
-            scriptPools_[name] = std::make_unique<OwnerPool>(settings_.scriptBook(database), settings_.pool);
+            scriptPools_[name] = std::make_unique<OwnerPool>(settings_.scriptBook(database), limits);
     }
 }
 
@@ -103,13 +120,19 @@ void BookServer::start()
 void BookServer::accept(qintptr socket)
 {
     std::lock_guard lock(sessionsMutex_);
-    if (int(sessions_.size()) >= settings_.clients) {
+    const QHostAddress peer = peerOf(socket);
+    const auto fromPeer =
+        std::count_if(sessions_.begin(), sessions_.end(), [&](const Running& r) { return !r.done && r.peer == peer; });
+    // One address off this machine may not take every place: the others' logons still find room.
+    // Clients on this machine all share the loopback address, and are not strangers.
+    if (int(sessions_.size()) >= settings_.clients || (!peer.isLoopback() && fromPeer >= settings_.clientsPerAddress)) {
         QTcpSocket refused;
         refused.setSocketDescriptor(socket);
         refused.abort(); // too many sessions: the client finds the link closed
         return;
     }
     Running& r = sessions_.emplace_back();
+    r.peer = peer;
     r.thread.reset(QThread::create([this, socket, &r] {
         {
             ClientSession session(*this, socket);

@@ -11,6 +11,7 @@
 #include "server/ownerpool.h"
 #include "server/settings.h"
 
+#include <QHostAddress>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QThread>
@@ -63,6 +64,7 @@ private:
     struct Running {
         std::unique_ptr<QThread> thread;
         std::atomic<bool> done{false};
+        QHostAddress peer;
     };
     std::mutex sessionsMutex_;
     std::list<Running> sessions_;

@@ -1,37 +1,56 @@
 #pragma once
-// Failed logons, counted per client address and per user name over a window of time: each failure
-// answers late, and an address or a user with too many failures is refused outright until the
-// oldest of them leave the window.
+// Logon attempts, counted per client address and per user name over a window of time. An address
+// or a user with as many failures within the window as the limit is refused outright until the
+// oldest leave it. Attempts whose password is being checked count too: one that would pass the
+// limit should those fail waits until they are answered, so guesses sent at once are no more than
+// guesses sent one by one, while a user's logons sent at once all go through.
 
 #include <QHostAddress>
 #include <QString>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace zserver {
 
 class LogonGuard {
 public:
     using Clock = std::chrono::steady_clock;
+    // Longer names are refused, and never kept whole.
+    static constexpr qsizetype kLongestName = 256;
     LogonGuard(int failures, std::chrono::seconds window) : failures_(failures), window_(window) {}
 
-    // False while the address or the user has had too many failures.
-    bool allowed(const QHostAddress& address, const QString& user);
-    void failed(const QHostAddress& address, const QString& user);
+    // An attempt for the address and the user may check its password: true once it counts (the
+    // caller then tells succeeded() or failed()); false while either has had too many failures,
+    // or when attempts under way keep it waiting past `wait`.
+    bool attempt(const QHostAddress& address, const QString& user, Clock::time_point now = Clock::now(),
+                 std::chrono::milliseconds wait = std::chrono::seconds(30));
+    // The attempt's password was right, or it was not checked: it no longer counts.
+    void succeeded(const QHostAddress& address, const QString& user);
+    void failed(const QHostAddress& address, const QString& user, Clock::time_point now = Clock::now());
+    // Addresses and names with failures or attempts still counted.
+    size_t remembered();
 
 private:
-    using Failures = std::map<QString, std::deque<Clock::time_point>>;
-    static constexpr size_t kForgetAbove = 4096;
-    // Drops the failures that left the window; true when those left reach the limit.
-    bool full(Failures& failures, const QString& key, Clock::time_point now) const;
-    void note(Failures& failures, const QString& key, Clock::time_point now);
+    struct Record {
+        std::deque<Clock::time_point> failures;
+        int checking = 0;
+    };
+    using Records = std::map<QString, Record>;
+    // Drops the failures that left the window and forgets what then holds nothing.
+    void sweep(Records& records, Clock::time_point now) const;
+    // The failures and checks under way counted for the key.
+    static std::pair<int, int> counts(const Records& records, const QString& key);
+    static void resolve(Records& records, const QString& key, std::optional<Clock::time_point> failure);
     std::mutex mutex_;
+    std::condition_variable resolved_;
     const int failures_;
     const std::chrono::seconds window_;
-    Failures byAddress_;
-    Failures byUser_;
+    Records byAddress_;
+    Records byUser_;
 };
 
 } // namespace zserver

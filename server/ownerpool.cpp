@@ -4,15 +4,37 @@
 
 namespace zserver {
 
-OwnerPool::OwnerPool(zdb::ConnectionSettings settings, int size) : settings_(std::move(settings)), size_(size) {}
+OwnerPool::OwnerPool(zdb::ConnectionSettings settings, Limits limits) : settings_(std::move(settings)), limits_(limits)
+{}
 
 OwnerPool::~OwnerPool() = default;
 
-std::unique_ptr<zdb::Connection> OwnerPool::borrow()
+std::unique_ptr<zdb::Connection> OwnerPool::borrow(const QString& user)
 {
+    const QString key = user.toCaseFolded();
     std::unique_lock lock(mutex_);
-    returned_.wait(lock, [this] { return !idle_.empty() || out_ < size_; });
+    const auto poolFree = [this] { return !idle_.empty() || out_ < limits_.size; };
+    const auto shareFree = [&] {
+        const auto it = byUser_.find(key);
+        return key.isEmpty() || it == byUser_.end() || it->second < limits_.userShare;
+    };
+    if (!returned_.wait_for(lock, limits_.wait, [&] { return poolFree() && shareFree(); })) {
+        if (!shareFree())
+            throw zdb::Error(zdb::Error::Kind::Refused,
+                             QStringLiteral("The user '%1' already holds %2 of the book server's connections to the "
+                                            "book, as many as one user may (open transactions, open editors or calls "
+                                            "under way); try again when one of them ends.")
+                                 .arg(user)
+                                 .arg(limits_.userShare));
+        throw zdb::Error(zdb::Error::Kind::Refused,
+                         QStringLiteral("All %1 of the book server's connections to the book are held (by open "
+                                        "transactions, open editors with their named locks, or calls under way); try "
+                                        "again when one of them ends.")
+                             .arg(limits_.size));
+    }
     ++out_;
+    if (!key.isEmpty())
+        ++byUser_[key];
     std::unique_ptr<zdb::Connection> conn;
     if (!idle_.empty()) {
         conn = std::move(idle_.back());
@@ -27,18 +49,34 @@ std::unique_ptr<zdb::Connection> OwnerPool::borrow()
             conn->checkLink();
         else
             conn = zdb::Connection::open(settings_);
+        lock.lock();
+        lentTo_[conn.get()] = key;
         return conn;
     } catch (...) {
-        lock.lock();
+        if (!lock.owns_lock())
+            lock.lock();
         --out_;
-        returned_.notify_one();
+        if (!key.isEmpty() && --byUser_[key] <= 0)
+            byUser_.erase(key);
+        returned_.notify_all();
         throw;
     }
 }
 
 void OwnerPool::giveBack(std::unique_ptr<zdb::Connection> conn)
 {
-    if (conn) {
+    if (!conn)
+        return;
+    QString key;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = lentTo_.find(conn.get());
+        if (it != lentTo_.end()) {
+            key = it->second;
+            lentTo_.erase(it);
+        }
+    }
+    {
         try {
             if (conn->inTransaction())
                 conn->rollback();
@@ -55,9 +93,12 @@ void OwnerPool::giveBack(std::unique_ptr<zdb::Connection> conn)
     }
     std::lock_guard lock(mutex_);
     --out_;
+    if (!key.isEmpty() && --byUser_[key] <= 0)
+        byUser_.erase(key);
     if (conn)
         idle_.push_back(std::move(conn));
-    returned_.notify_one();
+    // Each waiter waits for its own user's share too: any of them may be the one this frees.
+    returned_.notify_all();
 }
 
 std::shared_ptr<NotesRegistry::Entry> NotesRegistry::find(const QString& user, const QByteArray& token)

@@ -1,10 +1,14 @@
 #pragma once
 // The owner's connections to one book, lent to client sessions one call at a time, or for as
-// long as a session holds a transaction or named locks on one.
+// long as a session holds a transaction or named locks on one. The pool's size is the number of
+// sessions that may hold a transaction or named locks (an open editor) at once, and run calls,
+// together; one user holds no more than her share, and a borrower waits a bounded time and is then
+// told why it got none.
 
 #include "database/connection.h"
 
 #include <QByteArray>
+#include <QString>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -16,25 +20,34 @@ namespace zserver {
 
 class OwnerPool {
 public:
-    OwnerPool(zdb::ConnectionSettings settings, int size);
+    struct Limits {
+        int size = 16;
+        int userShare = 16; // connections one user may hold at once
+        std::chrono::milliseconds wait{15000}; // the longest a borrower waits
+    };
+    OwnerPool(zdb::ConnectionSettings settings, Limits limits);
     ~OwnerPool();
     OwnerPool(const OwnerPool&) = delete;
     OwnerPool& operator=(const OwnerPool&) = delete;
 
     // An idle connection, a new one while there are fewer than the pool's size, or the next
-    // that comes back. Throws zdb::Error when the database does not open.
-    std::unique_ptr<zdb::Connection> borrow();
+    // that comes back, for the user (empty: a logon, held for its check only, which counts against
+    // no user's share). Throws zdb::Error when the database does not open, and Refused when none
+    // came within the wait: the text says whether the pool or the user's share was full.
+    std::unique_ptr<zdb::Connection> borrow(const QString& user = {});
     // Takes it back clean: what the session left open (a transaction, locks) is ended first; a
-    // connection that cannot be cleaned is closed.
+    // connection that cannot be cleaned, or whose link is lost or in a broken state, is closed.
     void giveBack(std::unique_ptr<zdb::Connection> conn);
 
 private:
     zdb::ConnectionSettings settings_;
-    const int size_;
+    const Limits limits_;
     std::mutex mutex_;
     std::condition_variable returned_;
     std::vector<std::unique_ptr<zdb::Connection>> idle_;
     int out_ = 0; // lent or being opened
+    std::map<QString, int> byUser_; // lent, per user (case-folded)
+    std::map<const zdb::Connection*, QString> lentTo_;
 };
 
 // The row versions each client noted as it loaded rows, kept for its calls on any session: a

@@ -6,7 +6,9 @@
 #include "platform/oledb/wire.h"
 #include "server/bookserver.h"
 
+#include <QElapsedTimer>
 #include <QSslSocket>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -101,23 +103,33 @@ bool ClientSession::open()
 
 void ClientSession::run()
 {
+    QElapsedTimer quiet; // since the link opened, then since the last request
+    quiet.start();
     if (!open())
         return;
-    const quint32 limit = server_.settings().messageLimit;
+    const Settings& settings = server_.settings();
     while (!server_.stopping()) {
         QByteArray payload;
-        switch (wire::receive(*socket_, payload, limit, kWakeMsecs)) {
-        case wire::ReadResult::TimedOut: continue;
+        switch (wire::receive(*socket_, payload, settings.messageLimit, kWakeMsecs)) {
+        case wire::ReadResult::TimedOut:
+            // A link that never logs on takes a place of `clients` from those that would; a
+            // transaction left open holds an owner connection (and its rows' locks) from everyone.
+            if (user_.isEmpty() && quiet.hasExpired(settings.logonTimeoutMs))
+                return;
+            if (conn_ && conn_->inTransaction() && quiet.hasExpired(settings.idleTransactionMs))
+                return;
+            continue;
         case wire::ReadResult::Closed: return;
         case wire::ReadResult::TooLarge:
-            wire::send(*socket_,
-                       failure(zdb::Error::Kind::BadInput,
-                               QStringLiteral("The message is larger than the server takes (%1 bytes).").arg(limit)));
+            wire::send(*socket_, failure(zdb::Error::Kind::BadInput,
+                                         QStringLiteral("The message is larger than the server takes (%1 bytes).")
+                                             .arg(settings.messageLimit)));
             return;
         case wire::ReadResult::Message: break;
         }
         if (!handle(payload))
             return;
+        quiet.restart();
     }
 }
 
@@ -178,10 +190,17 @@ QByteArray ClientSession::logon(wire::Reader& in)
         return failure(zdb::Error::Kind::Refused, QStringLiteral("The server serves no book named '%1'.").arg(book));
     scriptPool_ = server_.scriptPool(book);
     LogonGuard& guard = server_.guard();
-    const QString refused = QStringLiteral("Login failed for user '%1'.").arg(user);
-    if (user.isEmpty() || !guard.allowed(peer_, user)) {
+    const auto refuse = [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(server_.settings().logonDelayMs));
-        return failure(zdb::Error::Kind::AuthFailed, refused);
+        return failure(zdb::Error::Kind::AuthFailed,
+                       QStringLiteral("Login failed for user '%1'.").arg(user.left(LogonGuard::kLongestName)));
+    };
+    // Counted before the password is checked: attempts sent together count together.
+    if (!guard.attempt(peer_, user))
+        return refuse();
+    if (user.isEmpty() || user.size() > LogonGuard::kLongestName) {
+        guard.failed(peer_, user);
+        return refuse();
     }
     try {
         acquire().authenticateBookUser(user, password);
@@ -190,12 +209,14 @@ QByteArray ClientSession::logon(wire::Reader& in)
     } catch (const zdb::Error& e) {
         user_.clear();
         release();
-        if (e.kind() != zdb::Error::Kind::AuthFailed)
+        if (e.kind() != zdb::Error::Kind::AuthFailed) {
+            guard.succeeded(peer_, user); // no answer on the password: not a guess
             return failure(e);
+        }
         guard.failed(peer_, user);
-        std::this_thread::sleep_for(std::chrono::milliseconds(server_.settings().logonDelayMs));
-        return failure(zdb::Error::Kind::AuthFailed, refused);
+        return refuse();
     }
+    guard.succeeded(peer_, user);
     release();
     return wire::Writer(wire::Kind::Done).frame();
 }
@@ -220,7 +241,7 @@ QByteArray ClientSession::reset()
 zdb::Connection& ClientSession::acquire()
 {
     if (!conn_)
-        conn_ = pool_->borrow();
+        conn_ = pool_->borrow(user_);
     if (!user_.isEmpty() && conn_->user() != user_)
         conn_->setBookUser(user_);
     return *conn_;
@@ -236,12 +257,20 @@ QByteArray ClientSession::call(wire::Reader& in)
 {
     const QByteArray token = in.bytes();
     const QString name = in.text();
-    QVariantList args = in.values();
     if (!in.ok() || token.size() > 64)
         return malformed();
+    // The procedure first, then no more arguments than it takes: a value is far larger in memory
+    // than on the wire, and a message of them must not cost more than its bytes.
     const zdb::Procedure* procedure = zdb::findProcedure(name);
     if (!procedure)
         return failure(zdb::Error::Kind::NotFound, QStringLiteral("Could not find stored procedure '%1'.").arg(name));
+    const quint32 declared = quint32(std::strlen(procedure->args));
+    QVariantList args = in.values(declared);
+    if (!in.ok())
+        return failure(zdb::Error::Kind::BadInput,
+                       QStringLiteral("The procedure %1 takes %2 arguments; more were given, or they cannot be read.")
+                           .arg(QLatin1String(procedure->name))
+                           .arg(declared));
     if (!notes_ || token != notesToken_) {
         notes_ = server_.notes().find(user_, token);
         notesToken_ = token;
@@ -338,7 +367,8 @@ QByteArray ClientSession::savepoint(wire::Reader& in)
 QByteArray ClientSession::script(wire::Reader& in)
 {
     const QString sql = in.text();
-    const QVariantList values = in.values();
+    // No more values than the text has markers for.
+    const QVariantList values = in.values(quint32(sql.count(QLatin1Char('?'))));
     if (!in.ok())
         return malformed();
     QByteArray answer;
@@ -350,8 +380,9 @@ QByteArray ClientSession::script(wire::Reader& in)
         const bool writes = zdb::scriptSqlMayWrite(owner);
         if (!writes)
             release();
-        const zdb::ScriptRows rows =
-            writes ? zdb::runScriptSqlWriting(owner, sql, values) : readAsScriptLogin(sql, values);
+        const zdb::ScriptRows rows = writes
+                                         ? zdb::runScriptSqlWriting(owner, sql, values, server_.settings().answerLimit)
+                                         : readAsScriptLogin(sql, values);
         wire::Writer out(wire::Kind::Done);
         out.u32(quint32(rows.names.size()));
         for (int i = 0; i < rows.names.size(); ++i)
@@ -375,9 +406,10 @@ zdb::ScriptRows ClientSession::readAsScriptLogin(const QString& sql, const QVari
         throw zdb::Error(zdb::Error::Kind::Refused,
                          QStringLiteral("The book server runs no script's own SQL: its settings name no script "
                                         "login ('script')."));
-    std::unique_ptr<zdb::Connection> conn = scriptPool_->borrow();
+    std::unique_ptr<zdb::Connection> conn = scriptPool_->borrow(user_);
     try {
-        zdb::ScriptRows rows = zdb::runScriptSqlAsScriptLogin(*conn, sql, values, server_.settings().scriptTimeoutMs);
+        zdb::ScriptRows rows = zdb::runScriptSqlAsScriptLogin(*conn, sql, values, server_.settings().scriptTimeoutMs,
+                                                              server_.settings().answerLimit);
         scriptPool_->giveBack(std::move(conn));
         return rows;
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "server/settings.h"
 
 #include "database/server.h"
+#include "platform/oledb/wire.h"
 
 #include <QFile>
 #include <QSettings>
@@ -28,6 +29,15 @@ int number(const QSettings& ini, const char* key, int fallback, int least)
                    .arg(least)
                    .arg(v.toString()));
     return n;
+}
+
+// A time in whole seconds, at least one and at most a day, as milliseconds.
+int seconds(const QSettings& ini, const char* key, int fallbackMs)
+{
+    const int n = number(ini, key, fallbackMs / 1000, 1);
+    if (n > 86400)
+        refuse(QStringLiteral("The setting '%1' is over a day: %2.").arg(QLatin1String(key)).arg(n));
+    return n * 1000;
 }
 
 // The connection string in a private file, for any book (each names its database).
@@ -64,6 +74,10 @@ void checkSettings(const Settings& s)
                    .arg(s.listen.toString()));
     if (s.certificate.isEmpty() != s.key.isEmpty())
         refuse(QStringLiteral("TLS needs both a certificate and a key."));
+    // Room is left for the answer's framing: an answer at the limit still reaches the client.
+    if (s.answerLimit > qint64(oledb::wire::kDefaultLimit) - (1 << 20))
+        refuse(QStringLiteral("The setting 'answer_limit' (%1) is not below the client's message limit less 1 MiB.")
+                   .arg(s.answerLimit));
     if (s.books.empty())
         refuse(QStringLiteral("The settings name no book to serve."));
     for (const auto& [name, database] : s.books)
@@ -90,15 +104,18 @@ Settings loadSettings(const QString& path)
     s.certificate = ini.value(QStringLiteral("certificate")).toString();
     s.key = ini.value(QStringLiteral("key")).toString();
     s.pool = number(ini, "pool", s.pool, 1);
+    s.userShare = number(ini, "user_share", std::max(1, s.pool / 2), 1);
     s.clients = number(ini, "clients", s.clients, 1);
+    s.clientsPerAddress = number(ini, "clients_per_address", s.clientsPerAddress, 1);
     s.messageLimit = quint32(number(ini, "message_limit", int(s.messageLimit), 1024));
+    s.answerLimit = number(ini, "answer_limit", int(s.answerLimit), 1024);
+    s.logonTimeoutMs = seconds(ini, "logon_timeout_s", s.logonTimeoutMs);
+    s.idleTransactionMs = seconds(ini, "idle_transaction_s", s.idleTransactionMs);
+    s.borrowWaitMs = seconds(ini, "borrow_wait_s", s.borrowWaitMs);
     s.logonDelayMs = number(ini, "logon_delay_ms", s.logonDelayMs, 0);
     s.logonFailures = number(ini, "logon_failures", s.logonFailures, 1);
     s.logonWindowSecs = number(ini, "logon_window_s", s.logonWindowSecs, 1);
-    const int scriptTimeout = number(ini, "script_timeout_s", s.scriptTimeoutMs / 1000, 1);
-    if (scriptTimeout > 86400)
-        refuse(QStringLiteral("The setting 'script_timeout_s' is over a day: %1.").arg(scriptTimeout));
-    s.scriptTimeoutMs = scriptTimeout * 1000;
+    s.scriptTimeoutMs = seconds(ini, "script_timeout_s", s.scriptTimeoutMs);
     const QString owner = ini.value(QStringLiteral("owner")).toString();
     const QString script = ini.value(QStringLiteral("script")).toString();
     ini.endGroup();

@@ -13,7 +13,16 @@
 //   script_timeout_s=30         how long one statement of a script's own SQL may run
 //   pool=16                     owner connections per book
 //   clients=256                 sessions at once
+//   clients_per_address=64      sessions at once from one address off this machine
 //   message_limit=67108864      bytes of one message
+//   answer_limit=33554432       bytes of the rows of a script's own SQL sent back (below the
+//                               client's message limit, 64 MiB)
+//   logon_timeout_s=30          a session not logged on within this is closed
+//   idle_transaction_s=300      a session that leaves a transaction open and asks nothing for this
+//                               long is closed (its transaction rolls back)
+//   borrow_wait_s=15            how long a call waits for an owner connection before it is refused
+//   user_share=8                owner connections of a book one user may hold at once (the
+//                               default: half the pool; at most the pool)
 //   logon_delay_ms=1000         added to the answer of each failed logon
 //   logon_failures=5            failures within logon_window_s that stop an address or a user
 //   logon_window_s=900
@@ -38,8 +47,14 @@ struct Settings {
     int scriptTimeoutMs = 30000;
     std::map<QString, QString> books; // name for clients -> database
     int pool = 16;
+    int userShare = 8;
     int clients = 256;
+    int clientsPerAddress = 64;
     quint32 messageLimit = 64u << 20;
+    qint64 answerLimit = 32 << 20;
+    int logonTimeoutMs = 30000;
+    int idleTransactionMs = 300000;
+    int borrowWaitMs = 15000;
     int logonDelayMs = 1000;
     int logonFailures = 5;
     int logonWindowSecs = 900;

@@ -8,6 +8,8 @@
 #include "database/registry.h"
 #include "database/schema.h"
 #include "database/server.h"
+#include "database/tests/restartwriters.h"
+#include "database/tests/scratchpg.h"
 #include "database/tests/testdb.h"
 
 #include <gtest/gtest.h>
@@ -15,127 +17,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
 using namespace zdb;
+using zdbtest::operationHeader;
+using zdbtest::saveOperation;
+using zdbtest::ScratchServer;
 
 namespace {
-
-const QString kPgBin = QStringLiteral("/usr/lib/postgresql/15/bin");
-constexpr const char* kScratchPassword = "zemvik-scratch";
-
-int freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
-
-// A throw-away server: initdb, start, stop and restart. PostgreSQL refuses to run as root, so
-// root runs it as the "postgres" user.
-class ScratchServer {
-public:
-    ScratchServer()
-    {
-        if (!QFileInfo::exists(kPgBin + QStringLiteral("/initdb")))
-            return;
-        port_ = freeLoopbackPort();
-        const QString pwfile = dir_.filePath(QStringLiteral("pwfile"));
-        QFile f(pwfile);
-        if (!f.open(QIODevice::WriteOnly))
-            return;
-        f.write(kScratchPassword);
-        f.close();
-        if (::getuid() == 0)
-            QProcess::execute(QStringLiteral("chown"),
-                              {QStringLiteral("-R"), QStringLiteral("postgres:postgres"), dir_.path()});
-        ready_ = run(QStringLiteral("initdb"),
-                     {QStringLiteral("-D"), data(), QStringLiteral("-U"), QStringLiteral("postgres"),
-                      QStringLiteral("--auth-local=trust"), QStringLiteral("--auth-host=scram-sha-256"),
-                      QStringLiteral("--pwfile=") + pwfile, QStringLiteral("-E"), QStringLiteral("UTF8"),
-                      QStringLiteral("--locale=C.UTF-8"), QStringLiteral("-N")})
-                 && start();
-    }
-    ~ScratchServer()
-    {
-        if (ready_)
-            stop();
-    }
-
-    bool ready() const { return ready_; }
-    ConnectionSettings settings(const QString& database) const
-    {
-        ConnectionSettings s;
-        s.engine = Engine::PostgreSQL;
-        s.host = QStringLiteral("127.0.0.1");
-        s.port = port_;
-        s.database = database;
-        s.user = QStringLiteral("postgres");
-        s.password = QString::fromLatin1(kScratchPassword);
-        return s;
-    }
-
-    bool start()
-    {
-        return run(QStringLiteral("pg_ctl"),
-                   {QStringLiteral("-D"), data(), QStringLiteral("-l"), dir_.filePath(QStringLiteral("server.log")),
-                    QStringLiteral("-w"), QStringLiteral("-o"),
-                    QStringLiteral("-k %1 -p %2 -c listen_addresses=127.0.0.1 -c fsync=off").arg(dir_.path()).arg(port_),
-                    QStringLiteral("start")});
-    }
-    bool stop()
-    {
-        return run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data(), QStringLiteral("-m"),
-                                              QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")});
-    }
-    bool restart() { return stop() && start(); }
-
-private:
-    QString data() const { return dir_.filePath(QStringLiteral("data")); }
-    bool run(const QString& tool, QStringList args) const
-    {
-        QString program = kPgBin + QLatin1Char('/') + tool;
-        if (::getuid() == 0) {
-            args.prepend(program);
-            args.prepend(QStringLiteral("--"));
-            args.prepend(QStringLiteral("postgres"));
-            args.prepend(QStringLiteral("-u"));
-            program = QStringLiteral("runuser");
-        }
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(program, args);
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            ADD_FAILURE() << tool.toStdString() << ": " << p.readAll().toStdString();
-            return false;
-        }
-        return true;
-    }
-
-    QTemporaryDir dir_{QDir::tempPath() + QStringLiteral("/zemvik-scratch-pg.XXXXXX")};
-    int port_ = 0;
-    bool ready_ = false;
-};
 
 Call runCall(Connection& conn, const char* name, QVariantList args = {})
 {
@@ -162,7 +59,7 @@ protected:
         // names the restarts the writers go through.
         if (qEnvironmentVariableIsEmpty("ZEMVIK_RESTART_ROUNDS"))
             GTEST_SKIP() << "restarts a server of its own: run in the slow group";
-        if (!QFileInfo::exists(kPgBin + QStringLiteral("/initdb")))
+        if (!ScratchServer::available())
             GTEST_SKIP() << "no PostgreSQL 15 binaries to start a server of the test's own";
         server_.emplace();
         ASSERT_TRUE(server_->ready());
@@ -173,47 +70,6 @@ protected:
 
     std::optional<ScratchServer> server_; // started only where the test runs
 };
-
-constexpr double kLostLinkDay = 46096; // 15.03.2026
-
-QVariantList operationHeader(qlonglong sum)
-{
-    QVariantList args(30);
-    args[0] = 0;
-    args[1] = kLostLinkDay;
-    args[2] = sum;
-    args[6] = 2;
-    return args;
-}
-
-// A new operation of two rows, saved as the client saves it: one transaction of several calls.
-// Its id, given before the commit, is known even when the commit's outcome is not.
-int saveOperation(Connection& conn, qlonglong first, qlonglong second, int* id)
-{
-    *id = 0;
-    if (!conn.begin())
-        throw Error(Error::Kind::Engine, QStringLiteral("no transaction"));
-    try {
-        *id = runCall(conn, "bp_operation_update", operationHeader(first + second)).returnValue().value_or(0);
-        int row = 0;
-        for (qlonglong sum : {first, second}) {
-            QVariantList t(24);
-            t[0] = 0;
-            t[1] = *id;
-            t[2] = 0;
-            t[3] = row++;
-            t[10] = sum;
-            runCall(conn, "bp_trans_update", t);
-        }
-        runCall(conn, "bp_trans_setdone", {*id});
-        if (!conn.commit())
-            throw Error(Error::Kind::Engine, QStringLiteral("no commit"));
-    } catch (...) {
-        conn.rollback();
-        throw;
-    }
-    return *id;
-}
 
 TEST_F(LostLinkTest, CallsAfterARestartGoOnOrSayWhatBecameOfThem)
 {
@@ -306,105 +162,8 @@ TEST_F(LostLinkTest, CallsAfterARestartGoOnOrSayWhatBecameOfThem)
 // ZEMVIK_RESTART_ROUNDS sets the restarts.
 TEST_F(LostLinkTest, EightWritersGoOnThroughRestartsAndNothingIsHalfWritten)
 {
-    constexpr int kClients = 8;
-    constexpr int kSavesBetween = 5; // per client, before each restart and after the last
-    const int rounds = std::max(1, qEnvironmentVariableIntValue("ZEMVIK_RESTART_ROUNDS"));
-    struct Attempt {
-        int id;
-        qlonglong total;
-        bool done; // reported done; otherwise its outcome was not known
-    };
-    struct Client {
-        std::vector<Attempt> attempts;
-        std::atomic<int> saved{0};
-        QString failure; // an error that is no loss of the link
-    };
-    std::vector<Client> clients(kClients);
-    std::atomic<bool> finished{false};
-    std::atomic<int> round{0};
-    std::vector<std::atomic<int>> savedInRound(size_t(kClients * (rounds + 1)));
-
-    std::vector<std::thread> threads;
-    for (int c = 0; c < kClients; ++c) {
-        threads.emplace_back([&, c] {
-            Client& me = clients[size_t(c)];
-            std::unique_ptr<Connection> conn;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-            for (int i = 0; !finished && std::chrono::steady_clock::now() < deadline; ++i) {
-                const qlonglong first = (i + 1) * 100, second = c + 1;
-                int id = 0;
-                try {
-                    if (!conn)
-                        conn = connect();
-                    const int r = round;
-                    saveOperation(*conn, first, second, &id);
-                    me.attempts.push_back({id, first + second, true});
-                    ++me.saved;
-                    ++savedInRound[size_t(r * kClients + c)];
-                } catch (const Error& e) {
-                    if (id != 0)
-                        me.attempts.push_back({id, first + second, false});
-                    if (e.kind() == Error::Kind::Lost || e.kind() == Error::Kind::Refused) {
-                        // Refused: the first connection while the server is down. Wait a little.
-                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                        continue;
-                    }
-                    me.failure = e.text();
-                    return;
-                }
-            }
-        });
-    }
-    const auto allSaved = [&](int r) {
-        for (int c = 0; c < kClients; ++c)
-            if (savedInRound[size_t(r * kClients + c)] < kSavesBetween && clients[size_t(c)].failure.isEmpty())
-                return false;
-        return true;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    for (int r = 0; r <= rounds; ++r) {
-        while (!allSaved(r) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (r < rounds) {
-            if (!server_->restart())
-                break; // told by the server's tool; the clients still stop and are joined
-            ++round;
-        }
-    }
-    finished = true;
-    for (std::thread& t : threads)
-        t.join();
-
-    auto check = connect();
-    std::map<int, std::pair<qlonglong, qlonglong>> book; // id: header's sum, rows' sum
-    {
-        Statement q = check->statement("SELECT o.op_id, o.op_sum, (SELECT sum(t.tr_sum) FROM transactions t "
-                                       "WHERE t.op_id = o.op_id) FROM operations o");
-        q.run({});
-        while (q.next())
-            book[int(q.integer(0))] = {q.integer(1), q.integer(2)};
-    }
-    for (const auto& [id, sums] : book)
-        EXPECT_EQ(sums.first, sums.second) << "operation " << id << " is half-written";
-    size_t known = 0;
-    for (int c = 0; c < kClients; ++c) {
-        const Client& me = clients[size_t(c)];
-        EXPECT_TRUE(me.failure.isEmpty()) << "client " << c << ": " << me.failure.toStdString();
-        for (int r = 0; r <= rounds; ++r)
-            EXPECT_GE(savedInRound[size_t(r * kClients + c)], kSavesBetween) << "client " << c << " after restart " << r;
-        for (const Attempt& a : me.attempts) {
-            const auto it = book.find(a.id);
-            if (a.done) {
-                ASSERT_NE(it, book.end()) << "a save reported done is lost: operation " << a.id;
-                EXPECT_EQ(it->second.first, a.total);
-            }
-            if (it != book.end()) {
-                EXPECT_EQ(it->second.first, a.total);
-                ++known;
-            }
-        }
-    }
-    EXPECT_EQ(known, book.size()) << "the book holds operations no client saved";
+    zdbtest::writersGoOnThroughRestarts(
+        *server_, 8, [&] { return connect(); }, [&] { return connect(); });
 }
 
 } // namespace

@@ -164,14 +164,15 @@ void ServerClient::call(const zdb::Procedure& procedure, zdb::Call& call, const 
 bool ServerClient::transaction(const QString& verb)
 {
     if (verb == QLatin1String("BEGIN") && !beginPending_) {
-        // Held for the call that follows; a link that went is told now, as a BEGIN sent at once
-        // would tell it, so that the connection opens it again before its unit starts.
+        // Held for the call that follows; a link that went is told now, with nothing sent, so
+        // that the connection opens it again (a new logon) and begins anew before its unit starts.
         probe();
-        if (!lost_) {
-            beginPending_ = true;
-            return true;
-        }
-    } else if (std::exchange(beginPending_, false)) {
+        if (lost_)
+            return false;
+        beginPending_ = true;
+        return true;
+    }
+    if (std::exchange(beginPending_, false)) {
         // A transaction that ran nothing ends without a word to the server.
         if (verb == QLatin1String("COMMIT") || verb == QLatin1String("ROLLBACK"))
             return true;

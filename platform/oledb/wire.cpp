@@ -159,9 +159,13 @@ quint32 Reader::count(int itemBytes)
     return n;
 }
 
-QVariantList Reader::values()
+QVariantList Reader::values(quint32 most)
 {
     const quint32 n = count();
+    if (n > most) {
+        ok_ = false;
+        return {};
+    }
     QVariantList out;
     out.reserve(n);
     for (quint32 i = 0; i < n && ok(); ++i)

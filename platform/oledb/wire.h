@@ -65,7 +65,8 @@ public:
     QString text();
     QByteArray bytes();
     QVariant value();
-    QVariantList values();
+    // A count and that many values; not ok() when the count is over `most`, before any is read.
+    QVariantList values(quint32 most = 0xFFFFFFFFu);
     // A count of items each at least `itemBytes` long: 0 and not ok() when the message is too
     // short to hold them.
     quint32 count(int itemBytes = 1);

@@ -4,6 +4,7 @@
 // owner's.
 
 #include "database/error.h"
+#include "database/server.h"
 #include "database/tests/testdb.h"
 #include "platform/oledb/provider.h"
 #include "server/tests/testserver.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using zservertest::TestServer;
 
@@ -129,6 +131,49 @@ TEST_F(ScriptLoginTest, AScriptsSqlRunsAsTheScriptRoleAndCannotLeaveIt)
                     .contains("read-only transaction"));
     EXPECT_EQ(count("SELECT count(*) FROM sys_params"), params);
     EXPECT_EQ(count("SELECT count(*) FROM users WHERE is_admin <> 0"), 1);
+}
+
+// A statement cannot end or interrupt the other sessions of the script login (other users'
+// statements), not even through SQL text it makes.
+TEST_F(ScriptLoginTest, AStatementCannotSignalOtherSessions)
+{
+    TestServer server(*db_);
+    for (const char* sql : {
+             "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'zemvik_script'",
+             "SELECT pg_catalog.\"PG_CANCEL_BACKEND\"(pg_backend_pid())",
+             "SELECT U&\"pg_\\0063ancel_backend\"(1)",
+             "SELECT query_to_xml('SELECT pg_' || 'terminate_backend(1)', true, true, '')",
+         })
+        EXPECT_TRUE(ask(server, kClerk, sql).contains("may not end or interrupt other sessions")) << sql;
+    EXPECT_EQ(ask(server, kClerk, "SELECT 1"), "1");
+}
+
+// An owner that may create roles but is no superuser lets the script role log on.
+TEST_F(ScriptLoginTest, AnOwnerWithCreateRoleMakesTheScriptLogin)
+{
+    const QString creator = QStringLiteral("zt_creator_%1").arg(::getpid());
+    const QString database = db_->settings().database;
+    auto server = zdb::Connection::open(zdbtest::postgresServer());
+    server->execDirect(QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN CREATEROLE PASSWORD 'zt-creator'; "
+                                      "ALTER DATABASE \"%2\" OWNER TO %1")
+                           .arg(creator, database));
+    zdb::ConnectionSettings asCreator = db_->settings();
+    asCreator.user = creator;
+    asCreator.password = QStringLiteral("zt-creator");
+    // One test at a time sets the shared role's password, as the test server does.
+    server->execDirect(QStringLiteral("SELECT pg_advisory_lock(740405)"));
+    QString failure;
+    try {
+        zdb::enableScriptLogin(*zdb::Connection::open(asCreator), QString::fromLatin1(TestServer::kScriptPassword));
+    } catch (const zdb::Error& e) {
+        failure = e.text();
+    }
+    server->execDirect(QStringLiteral("SELECT pg_advisory_unlock(740405); ALTER DATABASE \"%2\" OWNER TO %3; "
+                                      "DROP ROLE %1")
+                           .arg(creator, database, zdbtest::postgresServer().user));
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    TestServer served(*db_);
+    EXPECT_EQ(ask(served, kClerk, "SELECT session_user"), "zemvik_script");
 }
 
 // The settings, locks and time a statement takes end with it, on a pool of one connection.

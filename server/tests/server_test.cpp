@@ -80,6 +80,25 @@ TEST_F(ServerSettingsTest, AnAddressOffThisMachineNeedsTls)
     EXPECT_TRUE(refusal(settingsFile(secret, "port=70000")).contains("not valid"));
 }
 
+TEST_F(ServerSettingsTest, TheLimitsHaveDefaultsAndBounds)
+{
+    const QString secret = write("owner.conn", "host=127.0.0.1 user=owner", QFile::ReadOwner);
+    const zserver::Settings defaults = zserver::loadSettings(settingsFile(secret, "pool=10"));
+    EXPECT_EQ(defaults.userShare, 5); // half the pool
+    EXPECT_EQ(defaults.borrowWaitMs, 15000);
+    const zserver::Settings s = zserver::loadSettings(
+        settingsFile(secret, "user_share=3\nclients_per_address=7\nlogon_timeout_s=9\nidle_transaction_s=60\n"
+                             "borrow_wait_s=2\nanswer_limit=4096"));
+    EXPECT_EQ(s.userShare, 3);
+    EXPECT_EQ(s.clientsPerAddress, 7);
+    EXPECT_EQ(s.logonTimeoutMs, 9000);
+    EXPECT_EQ(s.idleTransactionMs, 60000);
+    EXPECT_EQ(s.borrowWaitMs, 2000);
+    EXPECT_EQ(s.answerLimit, 4096);
+    EXPECT_TRUE(refusal(settingsFile(secret, "answer_limit=67108000")).contains("client's message limit"));
+    EXPECT_TRUE(refusal(settingsFile(secret, "idle_transaction_s=0")).contains("at least 1"));
+}
+
 // --- a server on a test book ------------------------------------------------------------------
 
 class ServerTest : public ::testing::Test {
@@ -333,6 +352,24 @@ TEST_F(ServerTest, ClientsAreToldOfAServerThatWentAndGoOnWhenItIsBack)
     EXPECT_NO_THROW(load()); // a read outside a transaction is repeated on the new session
     EXPECT_EQ(saveCurrency(s, 0, "BACK").first, S_OK);
     EXPECT_TRUE(currencies().contains("BACK"));
+}
+
+// A client that saved before the server went saves after it is back, at its first try: the link
+// went while it stood idle, so nothing was cut off, and it logs on again by itself.
+TEST_F(ServerTest, AClientThatSavedBeforeTheServerWentSavesWhenItIsBack)
+{
+    oledb::Session& s = served();
+    ASSERT_EQ(saveCurrency(s, 0, "BEF").first, S_OK);
+    const quint16 port = server_->port();
+    server_.reset();
+    server_ = std::make_unique<TestServer>(*db_, port);
+    const auto saved = saveCurrency(s, 0, "AFT");
+    EXPECT_EQ(saved.first, S_OK) << saved.second.toStdString();
+    ASSERT_EQ(s.StartTransaction(), S_OK);
+    ASSERT_EQ(saveCurrency(s, 0, "AF2").first, S_OK);
+    ASSERT_EQ(s.Commit(), S_OK);
+    EXPECT_TRUE(currencies().contains("AFT"));
+    EXPECT_TRUE(currencies().contains("AF2"));
 }
 
 } // namespace

@@ -1,0 +1,160 @@
+#include "database/tests/restartwriters.h"
+
+#include "database/error.h"
+#include "database/tests/testdb.h"
+
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <map>
+#include <thread>
+#include <vector>
+
+namespace zdbtest {
+
+namespace {
+
+constexpr double kLostLinkDay = 46096; // 15.03.2026
+
+} // namespace
+
+QVariantList operationHeader(qlonglong sum)
+{
+    QVariantList args(30);
+    args[0] = 0;
+    args[1] = kLostLinkDay;
+    args[2] = sum;
+    args[6] = 2;
+    return args;
+}
+
+int saveOperation(zdb::Connection& conn, qlonglong first, qlonglong second, int* id)
+{
+    *id = 0;
+    if (!conn.begin())
+        throw zdb::Error(zdb::Error::Kind::Engine, QStringLiteral("no transaction"));
+    try {
+        *id = callProcedure(conn, "bp_operation_update", operationHeader(first + second)).returnValue().value_or(0);
+        int row = 0;
+        for (qlonglong sum : {first, second}) {
+            QVariantList t(24);
+            t[0] = 0;
+            t[1] = *id;
+            t[2] = 0;
+            t[3] = row++;
+            t[10] = sum;
+            callProcedure(conn, "bp_trans_update", t);
+        }
+        callProcedure(conn, "bp_trans_setdone", {*id});
+        if (!conn.commit())
+            throw zdb::Error(zdb::Error::Kind::Engine, QStringLiteral("no commit"));
+    } catch (...) {
+        conn.rollback();
+        throw;
+    }
+    return *id;
+}
+
+void writersGoOnThroughRestarts(ScratchServer& server, int kClients, const Connect& connect, const Connect& direct)
+{
+    constexpr int kSavesBetween = 5; // per client, before each restart and after the last
+    const int rounds = std::max(1, qEnvironmentVariableIntValue("ZEMVIK_RESTART_ROUNDS"));
+    struct Attempt {
+        int id;
+        qlonglong total;
+        bool done; // reported done; otherwise its outcome was not known
+    };
+    struct Client {
+        std::vector<Attempt> attempts;
+        std::atomic<int> saved{0};
+        QString failure; // an error that is no loss of the link
+    };
+    std::vector<Client> clients(kClients);
+    std::atomic<bool> finished{false};
+    std::atomic<int> round{0};
+    std::vector<std::atomic<int>> savedInRound(size_t(kClients * (rounds + 1)));
+
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kClients; ++c) {
+        threads.emplace_back([&, c] {
+            Client& me = clients[size_t(c)];
+            std::unique_ptr<zdb::Connection> conn;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            for (int i = 0; !finished && std::chrono::steady_clock::now() < deadline; ++i) {
+                const qlonglong first = (i + 1) * 100, second = c + 1;
+                int id = 0;
+                try {
+                    if (!conn)
+                        conn = connect();
+                    const int r = round;
+                    saveOperation(*conn, first, second, &id);
+                    me.attempts.push_back({id, first + second, true});
+                    ++me.saved;
+                    ++savedInRound[size_t(r * kClients + c)];
+                } catch (const zdb::Error& e) {
+                    if (id != 0)
+                        me.attempts.push_back({id, first + second, false});
+                    if (e.kind() == zdb::Error::Kind::Lost || e.kind() == zdb::Error::Kind::Refused) {
+                        // Refused: the first connection while the server is down. Wait a little.
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                        continue;
+                    }
+                    me.failure = e.text();
+                    return;
+                }
+            }
+        });
+    }
+    const auto allSaved = [&](int r) {
+        for (int c = 0; c < kClients; ++c)
+            if (savedInRound[size_t(r * kClients + c)] < kSavesBetween && clients[size_t(c)].failure.isEmpty())
+                return false;
+        return true;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (int r = 0; r <= rounds; ++r) {
+        while (!allSaved(r) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (r < rounds) {
+            if (!server.restart())
+                break; // told by the server's tool; the clients still stop and are joined
+            ++round;
+        }
+    }
+    finished = true;
+    for (std::thread& t : threads)
+        t.join();
+
+    auto check = direct();
+    std::map<int, std::pair<qlonglong, qlonglong>> book; // id: header's sum, rows' sum
+    {
+        zdb::Statement q = check->statement("SELECT o.op_id, o.op_sum, (SELECT sum(t.tr_sum) FROM transactions t "
+                                       "WHERE t.op_id = o.op_id) FROM operations o");
+        q.run({});
+        while (q.next())
+            book[int(q.integer(0))] = {q.integer(1), q.integer(2)};
+    }
+    for (const auto& [id, sums] : book)
+        EXPECT_EQ(sums.first, sums.second) << "operation " << id << " is half-written";
+    size_t known = 0;
+    for (int c = 0; c < kClients; ++c) {
+        const Client& me = clients[size_t(c)];
+        EXPECT_TRUE(me.failure.isEmpty()) << "client " << c << ": " << me.failure.toStdString();
+        for (int r = 0; r <= rounds; ++r)
+            EXPECT_GE(savedInRound[size_t(r * kClients + c)], kSavesBetween) << "client " << c << " after restart " << r;
+        for (const Attempt& a : me.attempts) {
+            const auto it = book.find(a.id);
+            if (a.done) {
+                ASSERT_NE(it, book.end()) << "a save reported done is lost: operation " << a.id;
+                EXPECT_EQ(it->second.first, a.total);
+            }
+            if (it != book.end()) {
+                EXPECT_EQ(it->second.first, a.total);
+                ++known;
+            }
+        }
+    }
+    EXPECT_EQ(known, book.size()) << "the book holds operations no client saved";
+}
+
+} // namespace zdbtest
