@@ -65,6 +65,8 @@ void checkDocument(Connection& conn, const UserRights& w, const Needs& n, long o
         refuse();
     if (n.bits != 0 && !aclGranted(conn, w, acl::kFolder, folder, n.bits, true))
         refuse();
+    if (n.folderArg >= 0 && !aclGranted(conn, w, acl::kFolder, call.argInt(n.folderArg), acl::kCreateOps, true))
+        refuse();
 }
 
 void checkNeeds(const Procedure& p, Call& call)
