@@ -348,8 +348,10 @@ QByteArray ClientSession::script(wire::Reader& in)
         // login, which sees what is committed.
         zdb::Connection& owner = acquire();
         const bool writes = zdb::scriptSqlMayWrite(owner);
-        if (!writes)
+        if (!writes) {
+            zdb::requireScriptSqlReader(owner);
             release();
+        }
         const zdb::ScriptRows rows =
             writes ? zdb::runScriptSqlWriting(owner, sql, values) : readAsScriptLogin(sql, values);
         wire::Writer out(wire::Kind::Done);
