@@ -7,6 +7,7 @@
 #include "server/bookserver.h"
 
 #include <QSslSocket>
+#include <QUuid>
 #include <optional>
 #include <thread>
 
@@ -237,7 +238,22 @@ QByteArray ClientSession::call(wire::Reader& in)
     const QByteArray token = in.bytes();
     const QString name = in.text();
     QVariantList args = in.values();
-    if (!in.ok() || token.size() > 64)
+    // The keeping of the notes the client last heard of, and its copy of them when this server
+    // said it had lost them.
+    QByteArray heard;
+    bool copied = false;
+    std::vector<std::pair<zdb::VersionNotes::Key, qint64>> copy;
+    if (in.ok() && !in.atEnd()) {
+        heard = in.bytes();
+        copied = in.u8() != 0;
+        const quint32 count = in.count(20);
+        for (quint32 i = 0; i < count && in.ok(); ++i) {
+            std::string table = in.text().toStdString();
+            const qint64 id = in.i64();
+            copy.push_back({{std::move(table), id}, in.i64()});
+        }
+    }
+    if (!in.ok() || token.size() > 64 || heard.size() > 64)
         return malformed();
     const zdb::Procedure* procedure = zdb::findProcedure(name);
     if (!procedure)
@@ -247,6 +263,20 @@ QByteArray ClientSession::call(wire::Reader& in)
         notesToken_ = token;
     }
     std::lock_guard busy(notes_->busy);
+    zdb::VersionNotes& kept = *notes_->notes;
+    if (kept.keeping.isEmpty()) {
+        kept.keeping = QUuid::createUuid().toRfc4122();
+        kept.telling = true;
+    }
+    if (!heard.isEmpty() && heard != kept.keeping) {
+        if (!copied)
+            return failure(zdb::Error::Kind::Stale,
+                           QStringLiteral("The book server no longer has the versions of the rows this client loaded."),
+                           QString::fromLatin1(zdb::kNotesLostSqlState));
+        // What this server noted since it lost them is newer than the client's copy.
+        for (const auto& [key, version] : copy)
+            kept.loaded.try_emplace(key, version);
+    }
     QByteArray answer;
     try {
         zdb::Connection& conn = acquire();
@@ -274,6 +304,16 @@ QByteArray ClientSession::call(wire::Reader& in)
                 for (const QVariant& v : row)
                     out.value(v);
         }
+        // The notes changed since the client last heard (this call's, and those of a commit
+        // before it), and those of the saves in its open transaction, for the client's copy.
+        out.bytes(kept.keeping).u32(quint32(kept.changed.size()));
+        for (const auto& [key, version] : kept.changed)
+            out.text(QString::fromStdString(key.first)).i64(key.second).i64(version);
+        kept.changed.clear();
+        out.u32(quint32(conn.inTransaction() ? conn.savedInTransaction().size() : 0));
+        if (conn.inTransaction())
+            for (const auto& [key, version] : conn.savedInTransaction())
+                out.text(QString::fromStdString(key.first)).i64(key.second).i64(version);
         answer = out.frame();
     } catch (const zdb::Error& e) {
         answer = failure(e);
@@ -302,6 +342,9 @@ QByteArray ClientSession::transaction(wire::Reader& in)
     if (!in.ok())
         return malformed();
     bool ok = false;
+    std::unique_lock<std::mutex> busy; // a commit moves the notes of its saves on
+    if (notes_)
+        busy = std::unique_lock(notes_->busy);
     try {
         if (verb == QLatin1String("BEGIN"))
             ok = acquire().begin();
