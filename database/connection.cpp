@@ -335,7 +335,7 @@ int Connection::takeLockAgain(const QString& name)
         return dialect_.takeLock(*this, name);
     static const Procedure* const lock = findProcedure(u"bp_applock");
     Call call(*this, {name});
-    remote_->call(*lock, call, versions_->token);
+    remote_->call(*lock, call, *versions_);
     const int result = call.returnValue().value_or(-1);
     if (result >= 0)
         noteLock(name, 1);
@@ -413,7 +413,7 @@ bool Connection::commit()
     if (ok) {
         inTransaction_ = false;
         for (auto& [key, version] : pendingVersions_)
-            versions_->loaded[key] = version;
+            versions_->set(key, version);
         pendingVersions_.clear();
     } else if (lost()) {
         // Whether the server committed before the link went cannot be told: never repeated.
@@ -463,12 +463,15 @@ bool Connection::rollback()
 void Connection::noteVersion(const char* table, qint64 id, qint64 version)
 {
     pendingVersions_.erase({table, id});
-    versions_->loaded[{table, id}] = version;
+    versions_->set({table, id}, version);
 }
 
 void Connection::noteSavedVersion(const char* table, qint64 id, qint64 version)
 {
-    (inTransaction_ ? pendingVersions_ : versions_->loaded)[{table, id}] = version;
+    if (inTransaction_)
+        pendingVersions_[{table, id}] = version;
+    else
+        versions_->set({table, id}, version);
 }
 
 std::optional<qint64> Connection::loadedVersion(const char* table, qint64 id) const

@@ -14,6 +14,7 @@
 #include <any>
 #include <initializer_list>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,11 +60,32 @@ enum WatchedTable : unsigned {
 // The row versions a client noted as it loaded rows (Connection::noteVersion), by table and id.
 // One client's connections share them: a client that opens a connection per call (a pool) still
 // saves what it loaded on another.
+// A book server keeps a client's notes in its memory; the client keeps a copy of them, which the
+// server's answers bring up to date, and gives it back to a server that no longer has them (one
+// started again, or one that forgot notes unused for hours), so that a save is checked against
+// what was loaded whatever became of the server in between.
 struct VersionNotes {
+    using Key = std::pair<std::string, qint64>;
     VersionNotes();
     // Names the notes to a book server, which keeps them for the client's calls.
     QByteArray token;
-    std::map<std::pair<std::string, qint64>, qint64> loaded;
+    std::map<Key, qint64> loaded;
+    // The server's side: which keeping of the notes this is (a client that names another has
+    // notes the server lost), and, when `telling`, the notes changed since the client last heard.
+    // The client's side: the keeping it last heard of.
+    QByteArray keeping;
+    bool telling = false;
+    std::vector<std::pair<Key, qint64>> changed;
+    // The client's copy is brought up to date by the answers of its connections' calls.
+    std::mutex copyMutex;
+
+    void set(const Key& key, qint64 version)
+    {
+        std::lock_guard lock(copyMutex);
+        loaded[key] = version;
+        if (telling)
+            changed.emplace_back(key, version);
+    }
 };
 
 class Connection;
@@ -219,9 +241,12 @@ public:
     void noteVersion(const char* table, qint64 id, qint64 version);
     void noteSavedVersion(const char* table, qint64 id, qint64 version);
     std::optional<qint64> loadedVersion(const char* table, qint64 id) const;
+    // The notes of saves in the open transaction, which hold once it commits.
+    const std::map<VersionNotes::Key, qint64>& savedInTransaction() const { return pendingVersions_; }
     // The notes of the client this connection serves (each connection has its own until then).
     void shareVersionNotes(std::shared_ptr<VersionNotes> notes) { versions_ = std::move(notes); }
     const VersionNotes& versionNotes() const { return *versions_; }
+    VersionNotes& versionNotes() { return *versions_; }
 
     // What a procedure read from the watched tables and may use again, rather than read again,
     // for the rest of the open transaction: a long import asks the same questions (the open

@@ -18,6 +18,10 @@ inline constexpr const char* kServerDownSqlState = "ZV003";
 // session took them meanwhile); the error's text lists them, one a line.
 inline constexpr const char* kLocksLostSqlState = "ZV004";
 
+// A book server's answer that it no longer has the client's row versions (started again, or
+// forgotten after hours unused): the client sends its copy with the call.
+inline constexpr const char* kNotesLostSqlState = "ZV010";
+
 class Error : public std::runtime_error {
 public:
     // Stale: a save of a row that another session changed since this one loaded it.

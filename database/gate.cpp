@@ -10,6 +10,7 @@
 #include "database/error.h"
 #include "database/operations/opcommon.h"
 #include "database/registry.h"
+#include "database/scriptsql.h"
 
 #include <optional>
 
@@ -65,6 +66,8 @@ void checkDocument(Connection& conn, const UserRights& w, const Needs& n, long o
         refuse();
     if (n.bits != 0 && !aclGranted(conn, w, acl::kFolder, folder, n.bits, true))
         refuse();
+    if (n.folderArg >= 0 && !aclGranted(conn, w, acl::kFolder, call.argInt(n.folderArg), acl::kCreateOps, true))
+        refuse();
 }
 
 void checkNeeds(const Procedure& p, Call& call)
@@ -111,11 +114,22 @@ void checkNeeds(const Procedure& p, Call& call)
         ops::OpenPeriod(conn).require(call.arg(n.dateArg).toDouble());
 }
 
+// Script SQL reads whole tables: only for a user from whom the rights hide no document.
+void checkScriptSqlReader(Connection& conn)
+{
+    if (rightsHideDocuments(conn))
+        throw Error(Error::Kind::Refused,
+                    QStringLiteral("A script's own SQL reads every document of the book, and the rights of the user "
+                                   "%1 hide some of them: it is refused to this user.")
+                        .arg(conn.user()));
+}
+
 } // namespace
 
 void installNeedsCheck()
 {
     setNeedsCheck(checkNeeds);
+    setScriptSqlCheck(checkScriptSqlReader);
 }
 
 } // namespace zdb

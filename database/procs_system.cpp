@@ -1,6 +1,7 @@
 // System parameters: one row per name in sys_params, with a text, a number and a date column.
 
 #include "database/error.h"
+#include "database/reference/elementargs.h"
 #include "database/registry.h"
 
 namespace zdb {
@@ -73,9 +74,14 @@ void bp_sys_setprojectname(Call& c)
     setText(c, "PROJECT_NAME", c.arg(0));
 }
 
+// (agent id, 0 for none): the book's own company.
 void bp_sys_setmycompany(Call& c)
 {
-    setNumber(c.conn(), "MY_COMPANY", c.argInt(0));
+    const int agent = c.argInt(0);
+    if (agent != 0)
+        args::requireExisting(c.conn(), ZDB_ROW_SHARED("SELECT 1 FROM agents WHERE ag_id = ?"), agent,
+                              QStringLiteral("The agent %1 does not exist.").arg(agent));
+    setNumber(c.conn(), "MY_COMPANY", agent);
 }
 
 void bp_sys_setdefplan(Call& c)
@@ -139,7 +145,7 @@ const Procedure kProcedures[] = {
     {"bp_sys_setperiod", bp_sys_setperiod, "dd", kAdmin},
     {"bp_sys_settitles", bp_sys_settitles, "t", kAdmin},
     {"bp_sys_setprojectname", bp_sys_setprojectname, "t", kAdmin},
-    {"bp_sys_setmycompany", bp_sys_setmycompany, "i", kAnyWriter},
+    {"bp_sys_setmycompany", bp_sys_setmycompany, "i", kAdmin},
     {"bp_sys_setdefplan", bp_sys_setdefplan, "i", kAdmin},
     {"bp_sys_setaccounts", bp_sys_setaccounts, "tt", kAdmin},
     {"bp_sys_setlog", bp_sys_setlog, "iii", kAdmin},

@@ -353,7 +353,7 @@ namespace {
 // noted here too, to be taken again should the link go and come back.
 void runRemote(RemoteSession& remote, const Procedure& p, Call& call)
 {
-    remote.call(p, call, call.conn().versionNotes().token);
+    remote.call(p, call, call.conn().versionNotes());
     const int result = call.returnValue().value_or(-1);
     if (result < 0)
         return;

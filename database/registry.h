@@ -119,11 +119,15 @@ enum class Access { Writes, Reads };
 //   elementIn(kindArg, arg, bits), visibleIn(kindArg, arg)  the same, the kind given by an argument
 //   document(arg, state, folder)  the operation the argument names: the action bits of its
 //                  document state and the bits on its folder; a new one (id 0) passes
+//   seenDocument(arg)  the operation the argument names may be seen: the view right of its folder
+//                  and of its document state (a read; not refused read-only)
 //   row(arg, state, folder[, count])  the same for the operations of the transactions that the
 //                  argument (and the count - 1 after it) name
 // and then .period(arg): the date the argument gives must lie in the book's open period; and
 // .walk(arg) (with document): the state the argument gives an operation that has a state must be
-// one of the next states the user's holders may take it to from the state it is in.
+// one of the next states the user's holders may take it to from the state it is in; and .into(arg)
+// (with document): the folder the argument gives (0: no folder, the root's entry) must grant the
+// right to create documents in it.
 struct Needs {
     enum class Who : quint8 { Undeclared, Anyone, Admin, Area, Element, Document, Row };
     Who who = Who::Undeclared;
@@ -136,6 +140,7 @@ struct Needs {
     bool writes = false; // refused to a user who works read-only
     qint8 dateArg = -1; // the argument whose date must lie in the open period
     qint8 stateArg = -1; // Document: the argument that gives the operation's new state
+    qint8 folderArg = -1; // Document: the argument that gives the folder it moves to
 
     constexpr Needs period(int date) const
     {
@@ -147,6 +152,12 @@ struct Needs {
     {
         Needs n = *this;
         n.stateArg = qint8(state);
+        return n;
+    }
+    constexpr Needs into(int folder) const
+    {
+        Needs n = *this;
+        n.folderArg = qint8(folder);
         return n;
     }
     bool declared() const { return who != Who::Undeclared; }
@@ -181,6 +192,10 @@ constexpr Needs visibleIn(int kindArg, int arg)
 constexpr Needs document(int arg, unsigned stateBits, unsigned folderBits, int newIn = -1)
 {
     return {Needs::Who::Document, qint8(newIn), qint8(arg), quint16(folderBits), quint8(stateBits), true};
+}
+constexpr Needs seenDocument(int arg)
+{
+    return {Needs::Who::Document, -1, qint8(arg), 0x1, 0x1, false};
 }
 // `count` arguments from `arg` on each name a transaction (0 for none).
 constexpr Needs row(int arg, unsigned stateBits, unsigned folderBits, int count = 1)

@@ -19,8 +19,10 @@ class RemoteSession {
 public:
     virtual ~RemoteSession() = default;
     // Runs the procedure on the server and fills the call's return value and result sets, or
-    // throws the Error the server's run threw; Error::Kind::Lost when the link went.
-    virtual void call(const Procedure& procedure, Call& call, const QByteArray& notesToken) = 0;
+    // throws the Error the server's run threw; Error::Kind::Lost when the link went. The server
+    // keeps the client's row versions under the notes' token; the answer brings the copy in
+    // `notes` up to date, and a server that lost them gets the copy back.
+    virtual void call(const Procedure& procedure, Call& call, VersionNotes& notes) = 0;
     // "BEGIN", "COMMIT" or "ROLLBACK"; false when the session refuses.
     virtual bool transaction(const QString& verb) = 0;
     // "SAVEPOINT n", "ROLLBACK TO SAVEPOINT n" or "RELEASE SAVEPOINT n"; throws Error.

@@ -112,6 +112,23 @@ ScriptRows runPlain(Connection& conn, const QString& sql, const QVariantList& va
 
 } // namespace
 
+namespace {
+ScriptSqlCheck g_readerCheck = nullptr;
+} // namespace
+
+void setScriptSqlCheck(ScriptSqlCheck check)
+{
+    g_readerCheck = check;
+}
+
+void requireScriptSqlReader(Connection& conn)
+{
+    if (!g_readerCheck)
+        throw Error(Error::Kind::Refused, QStringLiteral("A script's own SQL is not available: the book's rights "
+                                                         "are not in force."));
+    g_readerCheck(conn);
+}
+
 bool scriptSqlMayWrite(Connection& conn)
 {
     Statement q = conn.statement("SELECT num_value FROM sys_params WHERE name = 'SCRIPT_SQL_ADMIN'");
@@ -187,6 +204,7 @@ ScriptRows runScriptSqlReadOnly(Connection& conn, const QString& sql, const QVar
     if (scriptSqlMayWrite(conn))
         return runPlain(conn, sql, values);
     checkOwnersQuery(sql);
+    requireScriptSqlReader(conn);
     return runPostgresReading(conn, sql, values);
 }
 

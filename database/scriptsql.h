@@ -34,6 +34,14 @@ struct ScriptRows {
 // its owner's file, whose tables are all the owner's anyway.
 ScriptRows runScriptSqlReadOnly(Connection& conn, const QString& sql, const QVariantList& values);
 
+// A script's own SQL reads whole tables, whatever the book's access lists say: a user whose rights
+// hide any document is refused it (Refused) on PostgreSQL, by the book server and by
+// runScriptSqlReadOnly alike. The check is the access lists' own (database/access), put in force
+// with the procedures' (setScriptSqlCheck, by the catalogue).
+using ScriptSqlCheck = void (*)(Connection&);
+void setScriptSqlCheck(ScriptSqlCheck check);
+void requireScriptSqlReader(Connection& conn);
+
 // Whether the book's setting SCRIPT_SQL_ADMIN (1) lets the user the connection acts for, an
 // administrator, run SQL of a script's own that writes (runScriptSqlWriting, as the owner).
 bool scriptSqlMayWrite(Connection& conn);

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QSslSocket>
+#include <QUuid>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -271,11 +272,42 @@ QByteArray ClientSession::call(wire::Reader& in)
                        QStringLiteral("The procedure %1 takes %2 arguments; more were given, or they cannot be read.")
                            .arg(QLatin1String(procedure->name))
                            .arg(declared));
+    // The keeping of the notes the client last heard of, and its copy of them when this server
+    // said it had lost them.
+    QByteArray heard;
+    bool copied = false;
+    std::vector<std::pair<zdb::VersionNotes::Key, qint64>> copy;
+    if (!in.atEnd()) {
+        heard = in.bytes();
+        copied = in.u8() != 0;
+        const quint32 count = in.count(20);
+        for (quint32 i = 0; i < count && in.ok(); ++i) {
+            std::string table = in.text().toStdString();
+            const qint64 id = in.i64();
+            copy.push_back({{std::move(table), id}, in.i64()});
+        }
+    }
+    if (!in.ok() || heard.size() > 64)
+        return malformed();
     if (!notes_ || token != notesToken_) {
         notes_ = server_.notes().find(user_, token);
         notesToken_ = token;
     }
     std::lock_guard busy(notes_->busy);
+    zdb::VersionNotes& kept = *notes_->notes;
+    if (kept.keeping.isEmpty()) {
+        kept.keeping = QUuid::createUuid().toRfc4122();
+        kept.telling = true;
+    }
+    if (!heard.isEmpty() && heard != kept.keeping) {
+        if (!copied)
+            return failure(zdb::Error::Kind::Stale,
+                           QStringLiteral("The book server no longer has the versions of the rows this client loaded."),
+                           QString::fromLatin1(zdb::kNotesLostSqlState));
+        // What this server noted since it lost them is newer than the client's copy.
+        for (const auto& [key, version] : copy)
+            kept.loaded.try_emplace(key, version);
+    }
     QByteArray answer;
     try {
         zdb::Connection& conn = acquire();
@@ -303,6 +335,16 @@ QByteArray ClientSession::call(wire::Reader& in)
                 for (const QVariant& v : row)
                     out.value(v);
         }
+        // The notes changed since the client last heard (this call's, and those of a commit
+        // before it), and those of the saves in its open transaction, for the client's copy.
+        out.bytes(kept.keeping).u32(quint32(kept.changed.size()));
+        for (const auto& [key, version] : kept.changed)
+            out.text(QString::fromStdString(key.first)).i64(key.second).i64(version);
+        kept.changed.clear();
+        out.u32(quint32(conn.inTransaction() ? conn.savedInTransaction().size() : 0));
+        if (conn.inTransaction())
+            for (const auto& [key, version] : conn.savedInTransaction())
+                out.text(QString::fromStdString(key.first)).i64(key.second).i64(version);
         answer = out.frame();
     } catch (const zdb::Error& e) {
         answer = failure(e);
@@ -331,6 +373,9 @@ QByteArray ClientSession::transaction(wire::Reader& in)
     if (!in.ok())
         return malformed();
     bool ok = false;
+    std::unique_lock<std::mutex> busy; // a commit moves the notes of its saves on
+    if (notes_)
+        busy = std::unique_lock(notes_->busy);
     try {
         if (verb == QLatin1String("BEGIN"))
             ok = acquire().begin();
@@ -378,8 +423,10 @@ QByteArray ClientSession::script(wire::Reader& in)
         // login, which sees what is committed.
         zdb::Connection& owner = acquire();
         const bool writes = zdb::scriptSqlMayWrite(owner);
-        if (!writes)
+        if (!writes) {
+            zdb::requireScriptSqlReader(owner);
             release();
+        }
         const zdb::ScriptRows rows = writes
                                          ? zdb::runScriptSqlWriting(owner, sql, values, server_.settings().answerLimit)
                                          : readAsScriptLogin(sql, values);

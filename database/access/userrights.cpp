@@ -130,4 +130,33 @@ bool ListViewer::seesElement(int kind, long id)
     return it->second;
 }
 
+bool rightsHideDocuments(Connection& conn)
+{
+    ListViewer viewer(conn);
+    if (viewer.seesAll())
+        return false;
+    if (!viewer.seesElement(kFolderKind, 0))
+        return true;
+    std::vector<long> folders, states;
+    {
+        Statement q = conn.statement("SELECT fld_id FROM folders");
+        q.run({});
+        while (q.next())
+            folders.push_back(long(q.integer(0)));
+    }
+    {
+        Statement q = conn.statement("SELECT id FROM doc_states");
+        q.run({});
+        while (q.next())
+            states.push_back(long(q.integer(0)));
+    }
+    for (const long folder : folders)
+        if (!viewer.seesElement(kFolderKind, folder))
+            return true;
+    for (const long state : states)
+        if (!viewer.seesDocument(0, state))
+            return true;
+    return false;
+}
+
 } // namespace zdb

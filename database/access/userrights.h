@@ -30,6 +30,11 @@ bool aclGranted(Connection& conn, const UserRights& who, int kind, long id, quin
 // The document state gives the user's holders one of the bits; state 0 gives everything.
 bool stateGranted(Connection& conn, const UserRights& who, long state, quint32 bits);
 
+// Whether the user's rights hide any document: a folder (or the top, for documents in none) whose
+// access list does not grant the view right, or a document state that does not grant viewing.
+// An administrator sees everything.
+bool rightsHideDocuments(Connection& conn);
+
 // What one list may show the user: an administrator everything; anyone else the documents of
 // folders whose access list grants the view right and whose state grants viewing, and the
 // elements whose access list grants viewing. Each folder, state and element is asked once.

@@ -2,6 +2,7 @@
 // one folder. A folder may be bound to an operation template or to a form; a folder with a system
 // code is one the book itself relies on.
 
+#include "database/access/userrights.h"
 #include "database/changelog.h"
 #include "database/documents/procedures.h"
 #include "database/documents/records.h"
@@ -67,14 +68,34 @@ void bp_folder_rename(Call& c)
 }
 
 // (path 1..8). Rows: the folders directly below the item at the path (the top for eight zeros),
-// by name. Visibility is the client's access-list filter.
+// by name; the folders the user may not see are left out, their names with them.
 void bp_folder_tree(Call& c)
 {
     static constexpr auto kTree =
         sqlJoin("SELECT ", zdbColumns(ZDB_FOLDER_TREE_RECORD).text,
                 " FROM tree_items t JOIN folders f ON f.fld_id = t.elem_id WHERE " ZDB_TREE_LEVEL(
                     "0") " ORDER BY zem_fold(f.fld_name), f.fld_id");
-    treeelement::levelRows(c, kTree.text);
+    Statement q = c.conn().statement(kTree.text);
+    q.run(elementtree::levelArgs(c, 0));
+    ListViewer viewer(c.conn());
+    if (viewer.seesAll()) {
+        c.addResult(ResultSet(std::move(q)));
+        return;
+    }
+    std::vector<QVariantList> rows;
+    const int columns = q.columnCount();
+    QStringList names;
+    for (int i = 0; i < columns; ++i)
+        names << q.columnName(i);
+    while (q.next()) {
+        if (!viewer.seesElement(kFolder, long(q.integer(0))))
+            continue;
+        QVariantList row;
+        for (int i = 0; i < columns; ++i)
+            row << q.value(i);
+        rows.push_back(std::move(row));
+    }
+    c.addResult(ResultSet(std::move(rows), {}, names));
 }
 
 // (id) -> 0 when the folder may be deleted, else the code of what keeps it (kKeepers).

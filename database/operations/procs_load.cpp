@@ -3,13 +3,17 @@
 //
 // What the procedures decide:
 // - The loads return an operation whatever its state, the recycle bin included (the bin's view
-//   shows its documents); InBinder is 1 when at least one binder holds the operation.
+//   shows its documents); InBinder is 1 when at least one binder holds the operation. A user
+//   reads only what the access list of its folder and its document state let the user see.
 // - Transactions come in the order of their lists and rows.
 // - The properties save writes only the texts whose change bit is set (0x1 name, 0x4 memo, 0x8
-//   tag), so that two users who change different texts keep both changes. Properties, the external
-//   status and the folder are not accounting figures: they may change in a closed period.
-// - A move to folder 0 takes the operation out of every folder; another folder must exist.
+//   tag), so that two users who change different texts keep both changes.
+// - Nothing is written to a document dated outside the open period: its properties, its external
+//   status and its folder stay as the closed period left them, as its figures do.
+// - A move to folder 0 takes the operation out of every folder; another folder must exist, and
+//   the user needs the right to create documents in it.
 
+#include "database/access/userrights.h"
 #include "database/operations/opcommon.h"
 #include "database/operations/procedures.h"
 #include "database/operations/records.h"
@@ -40,6 +44,13 @@ void noteVersions(Call& c, const QVariantList& ids)
         c.conn().noteVersion(kOperationRows.table, q.integer(0), q.integer(1));
 }
 
+// Locks the stored operation (lockOperation) for a change of it; refused when its date lies
+// outside the open period.
+void lockOpenOperation(Connection& conn, int id)
+{
+    OpenPeriod(conn).require(lockOperation(conn, id).date);
+}
+
 // (operation id): its header, then its transactions.
 void bp_operation_load(Call& c)
 {
@@ -55,7 +66,28 @@ void bp_operation_load(Call& c)
     c.addResult(ResultSet(std::move(rows), zdbColumnKinds(ZDB_TRANSACTION_RECORD)));
 }
 
-// (seven operation ids, 0 for none): their headers, then all their transactions.
+// The ids of the operations the user may see, 0 in place of the others: a list of seven names
+// documents of any folder, and those the user's rights hide are left out as if they were not there.
+QVariantList visibleOnly(Call& c, QVariantList ids)
+{
+    ListViewer viewer(c.conn());
+    if (viewer.seesAll())
+        return ids;
+    static constexpr Sql kPlaces{"SELECT op_id, op_folder, op_state FROM operations WHERE op_id IN (?, ?, ?, ?, ?, ?, ?)"};
+    Statement q = c.conn().statement(kPlaces);
+    q.run(ids);
+    QSet<qint64> seen;
+    while (q.next())
+        if (viewer.seesDocument(long(q.integer(1)), long(q.integer(2))))
+            seen.insert(q.integer(0));
+    for (QVariant& id : ids)
+        if (!seen.contains(id.toLongLong()))
+            id = 0;
+    return ids;
+}
+
+// (seven operation ids, 0 for none): their headers, then all their transactions; those the user
+// may not see are left out.
 void bp_operation_load7(Call& c)
 {
     static constexpr auto kSeven = sqlJoin(kHeaders.text, "WHERE op_id IN (?, ?, ?, ?, ?, ?, ?) ORDER BY op_id");
@@ -64,6 +96,7 @@ void bp_operation_load7(Call& c)
     QVariantList ids;
     for (int i = 0; i < 7; ++i)
         ids << c.argInt(i);
+    ids = visibleOnly(c, std::move(ids));
     noteVersions(c, ids);
     Statement headers = c.conn().statement(kSeven.text);
     headers.run(ids);
@@ -96,7 +129,7 @@ void bp_opprop_load(Call& c)
 void bp_opprop_save(Call& c)
 {
     const int id = c.argInt(0), flags = c.argInt(4);
-    lockOperation(c.conn(), id);
+    lockOpenOperation(c.conn(), id);
     c.conn()
         .statement("UPDATE operations SET op_name = CASE WHEN ? = 1 THEN ? ELSE op_name END, "
                    "op_tag = CASE WHEN ? = 1 THEN ? ELSE op_tag END, "
@@ -122,6 +155,7 @@ void bp_operation_guid(Call& c)
 void bp_operation_setxstatus(Call& c)
 {
     const int id = c.argInt(0);
+    lockOpenOperation(c.conn(), id);
     Statement q = c.conn().statement("UPDATE operations SET op_xstatus = ? WHERE op_id = ?");
     q.run({c.arg(1), id});
     requireOneRow(q, QStringLiteral("The operation %1 does not exist: another user may have deleted it.").arg(id));
@@ -135,20 +169,20 @@ void bp_operation_move(Call& c)
     if (folder != 0)
         requireExisting(conn, ZDB_ROW_SHARED("SELECT 1 FROM folders WHERE fld_id = ?"), folder,
                         QStringLiteral("The folder %1 does not exist.").arg(folder));
-    lockOperation(conn, id);
+    lockOpenOperation(conn, id);
     conn.statement("UPDATE operations SET op_folder = ? WHERE op_id = ?").run({nullIfZero(folder), id});
 }
 
 const Procedure kProcedures[] = {
-    {"bp_operation_load", bp_operation_load, "i", Access::Reads, kAnyone},
+    {"bp_operation_load", bp_operation_load, "i", Access::Reads, seenDocument(0)},
     {"bp_operation_load7", bp_operation_load7, "iiiiiii", Access::Reads, kAnyone},
     {"bp_trans_loadcy", bp_trans_loadcy, "i", Access::Reads, kAnyone},
-    {"bp_opprop_load", bp_opprop_load, "i", Access::Reads, kAnyone},
+    {"bp_opprop_load", bp_opprop_load, "i", Access::Reads, seenDocument(0)},
     {"bp_opprop_save", bp_opprop_save, "ittti", document(0, acl::kStateEdit, acl::kChangeOps)},
     {"bp_operation_getfolder", bp_operation_getfolder, "i", Access::Reads, kAnyone},
     {"bp_operation_guid", bp_operation_guid, "g", Access::Reads, kAnyone},
     {"bp_operation_setxstatus", bp_operation_setxstatus, "it", document(0, acl::kStateEdit, acl::kChangeOps)},
-    {"bp_operation_move", bp_operation_move, "ii", document(0, 0, acl::kMoveOps)},
+    {"bp_operation_move", bp_operation_move, "ii", document(0, 0, acl::kMoveOps).into(1)},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // The common definitions (done transactions only, whole days, sub-accounts inside their
 // accounts) are in ledger.h.
 
+#include "database/access/userrights.h"
 #include "database/error.h"
 #include "database/reports/ledger.h"
 #include "database/reports/procedures.h"
@@ -111,7 +112,7 @@ Statement operationsOf(Call& c, int kind, int element, int company, const Period
 // operations of the period, by date and operation, in the operation's order; with an account,
 // only the transactions on either of its sides (its sub-accounts included). Columns: the
 // operation's name, the operation, debit account, credit account, sum, the operation's folder
-// (so that the reader can leave out what its user may not see).
+// (so that the reader can tell them apart). Documents the user may not see are left out.
 void bp_rep_journal(Call& c)
 {
     const Period period = reports::periodOf(c.arg(3).toDouble(), c.arg(4).toDouble());
@@ -123,13 +124,16 @@ void bp_rep_journal(Call& c)
             accounts.insert(id);
     }
     Statement ops = operationsOf(c, c.argInt(0), c.argInt(1), c.argInt(5), period, true);
-    Statement rows =
-        c.conn().statement("SELECT o.op_name, o.op_id, t.acc_db, t.acc_cr, t.tr_sum, o.op_folder FROM operations o "
-                           "JOIN transactions t ON t.op_id = o.op_id WHERE o.op_id = ? ORDER BY t.tr_list, t.tr_row");
+    Statement rows = c.conn().statement(
+        "SELECT o.op_name, o.op_id, t.acc_db, t.acc_cr, t.tr_sum, o.op_folder, o.op_state FROM operations o "
+        "JOIN transactions t ON t.op_id = o.op_id WHERE o.op_id = ? ORDER BY t.tr_list, t.tr_row");
+    ListViewer viewer(c.conn());
     std::vector<QVariantList> out;
     while (ops.next()) {
         rows.run({ops.value(0)});
         while (rows.next()) {
+            if (!viewer.seesDocument(long(rows.integer(5)), long(rows.integer(6))))
+                break; // every row is of the same document
             if (account && !accounts.contains(int(rows.integer(2))) && !accounts.contains(int(rows.integer(3))))
                 continue;
             out.push_back({rows.value(0), rows.value(1), rows.value(2), rows.value(3), rows.value(4), rows.value(5)});
@@ -143,18 +147,19 @@ void bp_rep_journal(Call& c)
 // (kind 0 folder / 6 template, folder or template (0 with kind 0: every one), first day, last
 // day, company, 1 done only / 0 drafts too). The register of documents of the period, by date
 // and id; deleted documents never. Columns: id, date, folder, sum, name, memo, number, tag,
-// state (0 incomplete or 1 not done: a draft; 2 done).
+// state (0 incomplete or 1 not done: a draft; 2 done). Documents the user may not see are left out.
 void bp_rep_doclist(Call& c)
 {
     const Period period = reports::periodOf(c.arg(2).toDouble(), c.arg(3).toDouble());
     Statement ops = operationsOf(c, c.argInt(0), c.argInt(1), c.argInt(4), period, c.argInt(5) == 1);
     Statement doc =
-        c.conn().statement("SELECT op_id, op_date, op_folder, op_sum, op_name, op_memo, op_docno, op_tag, op_done "
-                           "FROM operations WHERE op_id = ?");
+        c.conn().statement("SELECT op_id, op_date, op_folder, op_sum, op_name, op_memo, op_docno, op_tag, op_done, "
+                           "op_state FROM operations WHERE op_id = ?");
+    ListViewer viewer(c.conn());
     std::vector<QVariantList> out;
     while (ops.next()) {
         doc.run({ops.value(0)});
-        if (doc.next()) {
+        if (doc.next() && viewer.seesDocument(long(doc.integer(2)), long(doc.integer(9)))) {
             QVariantList row;
             for (int i = 0; i < 9; ++i)
                 row << doc.value(i);

@@ -41,7 +41,9 @@ protected:
         callProcedure(*conn_, "bp_user_create", {admin_, "7315"});
         if (GetParam() == Engine::PostgreSQL)
             callProcedure(*conn_, "bp_user_include", {admin_, "db_accessadmin"});
-        callProcedure(*db_->connectAs(admin_, "7315"), "bp_user_create", {clerk_, "7315"});
+        auto admin = db_->connectAs(admin_, "7315");
+        callProcedure(*admin, "bp_user_create", {clerk_, "7315"});
+        callProcedure(*admin, "bp_acl_setflag", {clerk_, 0, 0, 0x1, 0}); // every folder in view
     }
 
     Error::Kind failure(const std::function<void()>& f)
@@ -122,6 +124,23 @@ TEST_P(BookUsersTest, AScriptsOwnSqlReadsTheBookButNoSecretsAndWritesNothing)
           "SELECT set_config('role', 'none', true), (SELECT count(*) FROM users)",
           "SELECT query_to_xml(concat('SELECT set_', 'config(''role'', ''none'', true)'), true, true, '')"})
         EXPECT_THROW(runScriptSqlReadOnly(*clerk, secret, {}), Error) << secret;
+}
+
+// Rights that hide a folder's documents from a clerk refuse her a script's own SQL on PostgreSQL,
+// where it would read them; a single-file book opened directly is its owner's file.
+TEST_P(BookUsersTest, AScriptsOwnSqlIsRefusedToAClerkFromWhomRightsHideDocuments)
+{
+    auto admin = db_->connectAs(admin_, "7315");
+    const int safe = callProcedure(*admin, "bp_folder_createnew", {"Сейф", 0, 0, QVariant()}).returnValue().value_or(0);
+    callProcedure(*admin, "bp_acl_setflag", {clerk_, 0, safe, 0x10000, 0});
+    auto clerk = db_->connectAs(clerk_, "7315");
+    const char* read = "SELECT count(*) FROM operations WHERE op_folder = ?";
+    if (GetParam() == Engine::SQLite) {
+        EXPECT_NO_THROW(runScriptSqlReadOnly(*clerk, read, {safe}));
+        return;
+    }
+    EXPECT_EQ(failure([&] { runScriptSqlReadOnly(*clerk, read, {safe}); }), Error::Kind::Refused);
+    EXPECT_NO_THROW(runScriptSqlReadOnly(*admin, read, {safe}));
 }
 
 // Inside the client's own transaction the script's SQL reads what the transaction wrote, and

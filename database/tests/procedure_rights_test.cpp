@@ -343,3 +343,101 @@ TEST_P(ProcedureRightsTest, ListsLeaveOutWhatAccessListsAndStatesHide)
     EXPECT_EQ(ids(*user_, "bp_template_nested", {group}), (std::set<int>{shown}));
     EXPECT_EQ(ids(*admin_, "bp_template_nested", {group}), (std::set<int>{shown, secret}));
 }
+
+// The reading procedures answer with what the user may see: a hidden folder's documents are not
+// loaded, listed or reported, nor is the folder's name; a document in a state that gives her no
+// view right is not loaded either. The administrator reads everything.
+TEST_P(ProcedureRightsTest, ReadsKeepToTheUsersAccessList)
+{
+    const int hidden = run(*admin_, "bp_folder_createnew", {"Сейф", 0, 0, QVariant()}).returnValue().value_or(0);
+    const int plain = run(*admin_, "bp_operation_update", header(0, kDay, folder_, 0)).returnValue().value_or(0);
+    const int inHidden = run(*admin_, "bp_operation_update", header(0, kDay, hidden, 0)).returnValue().value_or(0);
+    for (int op : {plain, inHidden}) {
+        QVariantList t(24);
+        t[0] = 0;
+        t[1] = op;
+        t[10] = qlonglong(10000);
+        run(*admin_, "bp_trans_update", t);
+    }
+    grant(0, 0, 0x1); // every folder visible ...
+    grant(0, hidden, 0x10000); // ... but this one
+
+    for (const char* load : {"bp_operation_load", "bp_opprop_load"}) {
+        EXPECT_EQ(refusal(*user_, load, {inHidden}), kDenied) << load;
+        EXPECT_EQ(refusal(*user_, load, {op_}), kDenied) << load; // its state gives no view
+        EXPECT_EQ(refusal(*user_, load, {plain}), QString()) << load;
+        EXPECT_EQ(refusal(*admin_, load, {inHidden}), QString()) << load;
+    }
+
+    // The values of a column of each result set.
+    auto column = [&](Connection& conn, const char* name, const QVariantList& args, int col) {
+        Call c = run(conn, name, args);
+        std::vector<std::multiset<QString>> out;
+        for (ResultSet& rs : c.results()) {
+            out.emplace_back();
+            while (rs.next())
+                out.back().insert(rs.value(col).toString());
+        }
+        return out;
+    };
+    const QString p = QString::number(plain), h = QString::number(inHidden);
+    const QVariantList seven{inHidden, plain, op_, 0, 0, 0, 0};
+    using Sets = std::vector<std::multiset<QString>>;
+    EXPECT_EQ(column(*user_, "bp_operation_load7", seven, 0).at(0), (std::multiset<QString>{p}));
+    EXPECT_EQ(column(*user_, "bp_operation_load7", seven, 1).at(1), (std::multiset<QString>{p}));
+    EXPECT_EQ(column(*admin_, "bp_operation_load7", seven, 1).at(1).size(), 3u);
+
+    const QVariantList doclist{0, hidden, kDay - 10, kDay + 10, 0, 0}, journal{0, hidden, 0, kDay - 10, kDay + 10, 0};
+    EXPECT_EQ(column(*user_, "bp_rep_doclist", doclist, 0), (Sets{{}}));
+    EXPECT_EQ(column(*admin_, "bp_rep_doclist", doclist, 0), (Sets{{h}}));
+    EXPECT_EQ(column(*user_, "bp_rep_doclist", {0, folder_, kDay - 10, kDay + 10, 0, 0}, 0), (Sets{{p}}));
+    EXPECT_EQ(column(*user_, "bp_rep_journal", journal, 1), (Sets{{}}));
+    EXPECT_EQ(column(*admin_, "bp_rep_journal", journal, 1), (Sets{{h}}));
+
+    const QVariantList top{0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(column(*user_, "bp_folder_tree", top, 2), (Sets{{"Касса"}}));
+    EXPECT_EQ(column(*admin_, "bp_folder_tree", top, 2), (Sets{{"Касса", "Сейф"}}));
+}
+
+// Nothing is written to a document dated in the closed period, by anyone: not its texts, its
+// external status or its folder.
+TEST_P(ProcedureRightsTest, ADocumentOfTheClosedPeriodIsNotChanged)
+{
+    const int other = run(*admin_, "bp_folder_createnew", {"Банк", 0, 0, QVariant()}).returnValue().value_or(0);
+    const std::pair<const char*, QVariantList> changes[] = {
+        {"bp_opprop_save", {op_, "Имя", "Метка", "Заметка", 0xD}},
+        {"bp_operation_move", {op_, other}},
+        {"bp_operation_setxstatus", {op_, "Оплачен"}},
+    };
+    run(*admin_, "bp_sys_setperiod", {kDay + 10, QVariant()});
+    for (const auto& [name, args] : changes) {
+        const QString closed = refusal(*admin_, name, args);
+        EXPECT_TRUE(closed.contains(QStringLiteral("open period"))) << name << ": " << qPrintable(closed);
+    }
+    run(*admin_, "bp_sys_setperiod", {kDay - 10, QVariant()});
+    for (const auto& [name, args] : changes)
+        EXPECT_EQ(refusal(*admin_, name, args), QString()) << name;
+}
+
+// A document moves only into a folder where the user may create documents; the book's own company
+// is the administrator's to set, and only to an agent that exists.
+TEST_P(ProcedureRightsTest, AMoveNeedsTheTargetsRightAndTheOwnCompanyTheAdministrators)
+{
+    const int target = run(*admin_, "bp_folder_createnew", {"Сейф", 0, 0, QVariant()}).returnValue().value_or(0);
+    grant(0, folder_, 0x8000 | 0x1);
+    EXPECT_EQ(refusal(*user_, "bp_operation_move", {op_, target}), kDenied);
+    EXPECT_EQ(refusal(*user_, "bp_operation_move", {op_, 0}), kDenied);
+    grant(0, target, 0x1000);
+    EXPECT_EQ(refusal(*user_, "bp_operation_move", {op_, target}), QString());
+
+    const int agent = run(*admin_, "bp_agent_createnew", {"Ромашка", 1, 0, QVariant()}).returnValue().value_or(0);
+    EXPECT_EQ(refusal(*user_, "bp_sys_setmycompany", {agent}), kDenied);
+    EXPECT_EQ(refusal(*admin_, "bp_sys_setmycompany", {agent}), QString());
+    EXPECT_EQ(refusal(*admin_, "bp_sys_setmycompany", {0}), QString());
+    try {
+        run(*admin_, "bp_sys_setmycompany", {agent + 1000});
+        ADD_FAILURE() << "an agent that does not exist became the own company";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), Error::Kind::NotFound);
+    }
+}

@@ -64,7 +64,8 @@ TEST_P(ProceduresTest, SystemParametersRoundTrip)
     call(*conn_, "bp_sys_setperiod", {45000.0, 45100.5});
     call(*conn_, "bp_sys_settitles", {QStringLiteral("Счёт\tАкт")});
     call(*conn_, "bp_sys_setprojectname", {QVariant()});
-    call(*conn_, "bp_sys_setmycompany", {17});
+    const int agent = call(*conn_, "bp_agent_createnew", {QStringLiteral("Ромашка"), 1, 0, QVariant()}).ret.value_or(0);
+    call(*conn_, "bp_sys_setmycompany", {agent});
     call(*conn_, "bp_sys_setdefplan", {3});
     call(*conn_, "bp_sys_setaccounts", {QStringLiteral("12,15"), QVariant()});
     call(*conn_, "bp_sys_setlog", {1, 45, 0});
@@ -73,7 +74,7 @@ TEST_P(ProceduresTest, SystemParametersRoundTrip)
     EXPECT_DOUBLE_EQ(p["END_DATE"][3].toDouble(), 45100.5);
     EXPECT_EQ(p["DOC_TITLES"][1].toString(), QStringLiteral("Счёт\tАкт"));
     EXPECT_TRUE(p["PROJECT_NAME"][1].isNull());
-    EXPECT_EQ(p["MY_COMPANY"][2].toInt(), 17);
+    EXPECT_EQ(p["MY_COMPANY"][2].toInt(), agent);
     EXPECT_EQ(p["DEFAULT_PLAN"][2].toInt(), 3);
     EXPECT_EQ(p["BANK_ACC"][1].toString(), "12,15");
     EXPECT_TRUE(p["CASH_ACC"][1].isNull());

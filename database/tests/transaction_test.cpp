@@ -109,8 +109,8 @@ TEST_P(TransactionTest, ArgumentsAreCheckedBeforeAnythingRuns)
     EXPECT_EQ(scalar(*conn_, "SELECT count(*) FROM units").toInt(), 0);
 
     // What converts arrives converted; NULL stays NULL.
-    call(*conn_, "bp_sys_setmycompany", {QStringLiteral(" 17 ")});
-    EXPECT_EQ(param(*conn_, "MY_COMPANY", 1).toInt(), 17);
+    call(*conn_, "bp_sys_setdefplan", {QStringLiteral(" 17 ")});
+    EXPECT_EQ(param(*conn_, "DEFAULT_PLAN", 1).toInt(), 17);
     call(*conn_, "bp_sys_setperiod", {45000, QVariant()});
     EXPECT_TRUE(param(*conn_, "END_DATE", 2).isNull());
 }
@@ -126,11 +126,11 @@ TEST_P(TransactionTest, AFailedProcedureLeavesNothingOfItsOwnAndKeepsTheClientsW
     // Inside the client's transaction: only the procedure's own work goes, the transaction
     // stays usable (PostgreSQL would refuse every later statement) and commits the rest.
     ASSERT_TRUE(conn_->begin());
-    call(*conn_, "bp_sys_setmycompany", {5});
+    call(*conn_, "bp_sys_setperiod", {45000.0, QVariant()});
     EXPECT_EQ(failure(*conn_, "bp_agent_createnew", newAgent("Ромашка")), Error::Kind::Engine);
     call(*conn_, "bp_sys_setdefplan", {3});
     ASSERT_TRUE(conn_->commit());
-    EXPECT_EQ(param(*conn_, "MY_COMPANY", 1).toInt(), 5);
+    EXPECT_DOUBLE_EQ(param(*conn_, "START_DATE", 2).toDouble(), 45000.0);
     EXPECT_EQ(param(*conn_, "DEFAULT_PLAN", 1).toInt(), 3);
     EXPECT_EQ(scalar(*conn_, "SELECT count(*) FROM agents").toInt(), 0);
 }

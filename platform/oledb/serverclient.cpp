@@ -125,11 +125,30 @@ QByteArray ServerClient::ask(const QByteArray& frame)
     return payload;
 }
 
-void ServerClient::call(const zdb::Procedure& procedure, zdb::Call& call, const QByteArray& notesToken)
+void ServerClient::call(const zdb::Procedure& procedure, zdb::Call& call, zdb::VersionNotes& notes)
 {
     const wire::Kind kind = std::exchange(beginPending_, false) ? wire::Kind::BeginCall : wire::Kind::Call;
-    wire::Reader answer(
-        ask(wire::Writer(kind).bytes(notesToken).text(QString::fromLatin1(procedure.name)).values(call.args()).frame()));
+    auto request = [&](wire::Kind k, bool withNotes) {
+        wire::Writer out(k);
+        out.bytes(notes.token).text(QString::fromLatin1(procedure.name)).values(call.args());
+        std::lock_guard copy(notes.copyMutex);
+        out.bytes(notes.loaded.empty() ? QByteArray() : notes.keeping).u8(withNotes ? 1 : 0);
+        out.u32(withNotes ? quint32(notes.loaded.size()) : 0);
+        if (withNotes)
+            for (const auto& [key, version] : notes.loaded)
+                out.text(QString::fromStdString(key.first)).i64(key.second).i64(version);
+        return out.frame();
+    };
+    QByteArray payload;
+    try {
+        payload = ask(request(kind, false));
+    } catch (const zdb::Error& e) {
+        if (e.sqlState() != QLatin1String(zdb::kNotesLostSqlState))
+            throw;
+        // The server lost the notes before it ran anything (a transaction it began stays begun).
+        payload = ask(request(wire::Kind::Call, true));
+    }
+    wire::Reader answer(payload);
     const bool returns = answer.u8() != 0;
     const qint32 returned = answer.i32();
     if (returns)
@@ -154,6 +173,31 @@ void ServerClient::call(const zdb::Procedure& procedure, zdb::Call& call, const 
             data.push_back(std::move(row));
         }
         call.addResult(zdb::ResultSet(std::move(data), std::move(kinds), std::move(names)));
+    }
+    // The versions the call noted, kept in the copy that a server that loses its own gets back.
+    // Those of saves in the client's open transaction hold once it commits.
+    const QByteArray keeping = answer.bytes();
+    auto read = [&] {
+        std::vector<std::pair<zdb::VersionNotes::Key, qint64>> out;
+        const quint32 count = answer.count(20);
+        for (quint32 i = 0; i < count && answer.ok(); ++i) {
+            std::string table = answer.text().toStdString();
+            const qint64 id = answer.i64();
+            out.push_back({{std::move(table), id}, answer.i64()});
+        }
+        return out;
+    };
+    const auto changed = read();
+    const auto saved = read();
+    if (answer.ok()) {
+        {
+            std::lock_guard copy(notes.copyMutex);
+            for (const auto& [key, version] : changed)
+                notes.loaded[key] = version;
+            notes.keeping = keeping;
+        }
+        for (const auto& [key, version] : saved)
+            call.conn().noteSavedVersion(key.first.c_str(), key.second, version);
     }
     if (!answer.ok()) {
         call.results().clear();

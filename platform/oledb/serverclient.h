@@ -30,7 +30,7 @@ public:
     explicit ServerClient(ServerAddress address);
     ~ServerClient() override;
 
-    void call(const zdb::Procedure& procedure, zdb::Call& call, const QByteArray& notesToken) override;
+    void call(const zdb::Procedure& procedure, zdb::Call& call, zdb::VersionNotes& notes) override;
     bool transaction(const QString& verb) override;
     void savepoint(const QString& statement) override;
     zdb::ScriptRows script(const QString& sql, const QVariantList& values) override;

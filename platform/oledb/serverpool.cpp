@@ -27,9 +27,9 @@ public:
     {}
     ~PooledSession() override { pool_.giveBack(std::move(client_)); }
 
-    void call(const zdb::Procedure& procedure, zdb::Call& call, const QByteArray& notesToken) override
+    void call(const zdb::Procedure& procedure, zdb::Call& call, zdb::VersionNotes& notes) override
     {
-        client_->call(procedure, call, notesToken);
+        client_->call(procedure, call, notes);
     }
     bool transaction(const QString& verb) override { return client_->transaction(verb); }
     void savepoint(const QString& statement) override { client_->savepoint(statement); }

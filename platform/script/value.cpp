@@ -798,8 +798,11 @@ void opPow(VARIANT& r, const VARIANT& ain, const VARIANT& bin)
 
 void opConcat(VARIANT& r, const VARIANT& ain, const VARIANT& bin)
 {
-    const VARIANT& a = deref(ain);
-    const VARIANT& b = deref(bin);
+    // An object joins by its default value, as in every other operator: a record set's field
+    // that holds Null joins as Null does.
+    Operand A(ain), B(bin);
+    const VARIANT& a = *A.v;
+    const VARIANT& b = *B.v;
     if (a.vt == VT_NULL && b.vt == VT_NULL) {
         setNull(r);
         return;

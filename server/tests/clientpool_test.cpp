@@ -73,9 +73,10 @@ protected:
     void save(oledb::ServerClient& session, const QVariant& id, const QString& name)
     {
         zdb::Call c(*owner_, {id, QVariant(), name, name, QVariant(), 1, 0, QVariant()});
-        session.call(*zdb::findProcedure(u"bp_crncy_update"), c, "t");
+        session.call(*zdb::findProcedure(u"bp_crncy_update"), c, notes_);
     }
 
+    zdb::VersionNotes notes_; // the row versions of the calls' client
     static inline const QString kClerk = QStringLiteral("zpoolclerk");
     static inline const QString kPassword = QStringLiteral("7315-pool");
 
@@ -157,7 +158,7 @@ TEST_F(ClientPoolTest, ASessionGivenBackHoldsNoTransactionSavepointOrLock)
     // rollback of the client's ends it first.
     std::unique_ptr<oledb::ServerClient> session = pool_.take(address());
     zdb::Call lock(*owner_, {QStringLiteral("pool-lock")});
-    session->call(*zdb::findProcedure(u"bp_applock"), lock, "t");
+    session->call(*zdb::findProcedure(u"bp_applock"), lock, notes_);
     ASSERT_EQ(lock.returnValue().value_or(-1), 0);
     ASSERT_TRUE(session->transaction(QStringLiteral("BEGIN")));
     session->savepoint(QStringLiteral("SAVEPOINT zem_operation_save"));

@@ -65,6 +65,7 @@ protected:
         zdbtest::callProcedure(*owner_, "bp_user_create", {kAdmin, kPassword});
         zdbtest::callProcedure(*owner_, "bp_user_include", {kAdmin, "db_accessadmin"});
         zdbtest::callProcedure(*owner_, "bp_user_create", {kClerk, kPassword});
+        zdbtest::callProcedure(*owner_, "bp_acl_setflag", {kClerk, 0, 0, 0x1, 0}); // every folder in view
     }
 
     // A statement of a script's own through a session of the server as the user; the error's
@@ -206,6 +207,24 @@ TEST_F(ScriptLoginTest, AnAdministratorsSqlWritesWhereTheBookAllowsIt)
     EXPECT_EQ(ask(server, kAdmin, "SELECT session_user = 'zemvik_script'"), "false");
     EXPECT_TRUE(ask(server, kClerk, "UPDATE sys_params SET text_value = 'OFF' WHERE name = 'LOG'").startsWith("error: "));
     EXPECT_EQ(ask(server, kClerk, "SELECT session_user"), "zemvik_script");
+}
+
+// A script's SQL reads whole tables: a clerk from whom the book's rights hide a folder's documents
+// is refused it, and so is one from whom they hide a document state; the administrator is not.
+TEST_F(ScriptLoginTest, AClerkWhoseRightsHideDocumentsRunsNoSql)
+{
+    TestServer server(*db_);
+    const char* read = "SELECT count(*) >= 0 FROM operations";
+    EXPECT_EQ(ask(server, kClerk, read), "true");
+    const int safe =
+        zdbtest::callProcedure(*owner_, "bp_folder_createnew", {"Сейф", 0, 0, QVariant()}).returnValue().value_or(0);
+    zdbtest::callProcedure(*owner_, "bp_acl_setflag", {kClerk, 0, safe, 0x10000, 0});
+    EXPECT_TRUE(ask(server, kClerk, read).contains("hide some of them")) << ask(server, kClerk, read).toStdString();
+    EXPECT_EQ(ask(server, kAdmin, read), "true");
+    zdbtest::callProcedure(*owner_, "bp_acl_setflag", {kClerk, 0, safe, 0x1, 0});
+    EXPECT_EQ(ask(server, kClerk, read), "true");
+    zdbtest::callProcedure(*owner_, "bp_state_update", {0, "Проведён", "П", 1});
+    EXPECT_TRUE(ask(server, kClerk, read).contains("hide some of them"));
 }
 
 // Without a script login the server runs no script's SQL, and a login that may read the users

@@ -372,6 +372,51 @@ TEST_F(ServerTest, AClientThatSavedBeforeTheServerWentSavesWhenItIsBack)
     EXPECT_TRUE(currencies().contains("AF2"));
 }
 
+// The versions a client loaded rows at hold whatever becomes of the server: after a restart a
+// save of a copy that another client's save made stale is refused, and a client whose own save
+// (committed in its transaction) left its copy current still saves.
+TEST_F(ServerTest, RowVersionsOutliveARestartOfTheServer)
+{
+    const int agent = zdbtest::callProcedure(*db_->connect(), "bp_agent_createnew", {"Ромашка", 1, 0, QVariant()})
+                          .returnValue()
+                          .value_or(0);
+    ASSERT_GT(agent, 0);
+    auto save = [&](zdb::Connection& conn, const QString& name) {
+        QVariantList args{agent, name};
+        while (args.size() < 17)
+            args << QVariant();
+        zdbtest::callProcedure(conn, "bp_agent_save", args);
+    };
+    oledb::Session& a = served();
+    oledb::DataSource otherSource;
+    otherSource.Initialize(ownerLink());
+    oledb::Session b;
+    b.Open(otherSource);
+    zdbtest::callProcedure(a.connection(), "bp_agent_load", {agent});
+    zdbtest::callProcedure(b.connection(), "bp_agent_load", {agent});
+    ASSERT_TRUE(a.connection().begin());
+    save(a.connection(), "Первый");
+    ASSERT_TRUE(a.connection().commit());
+
+    const quint16 port = server_->port();
+    server_.reset();
+    server_ = std::make_unique<TestServer>(*db_, port);
+    for (oledb::Session* s : {&a, &b}) // a read opens the session again
+        zdbtest::callProcedure(s->connection(), "bp_crncy_load");
+    try {
+        save(b.connection(), "Второй");
+        ADD_FAILURE() << "a stale copy was saved after the restart";
+    } catch (const zdb::Error& e) {
+        EXPECT_EQ(e.sqlState(), QLatin1String(zdb::kStaleSqlState)) << qPrintable(e.text());
+    }
+    EXPECT_NO_THROW(save(a.connection(), "Первый ещё раз"));
+    auto direct = db_->connect();
+    zdb::Statement q = direct->statement("SELECT ag_name FROM agents WHERE ag_id = ?");
+    q.run({agent});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(0), QStringLiteral("Первый ещё раз"));
+}
+
 } // namespace
 
 namespace {

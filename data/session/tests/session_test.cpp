@@ -154,9 +154,9 @@ protected:
             ASSERT_TRUE(opened());
         }
     }
-    static void setCompany(oledb::Session& s, long id)
+    static void setPlan(oledb::Session& s, long id)
     {
-        oledb::Command cmd(s, "{call bp_sys_setmycompany} ?");
+        oledb::Command cmd(s, "{call bp_sys_setdefplan} ?");
         cmd.SetI4(1, qint32(id));
         cmd.Execute();
     }
@@ -169,7 +169,7 @@ TEST_P(UnitTest_, AFailedUnitIsRolledBackAndNeverCommittedLater)
         CPSession ps;
         oledb::Session& s = ps.GetSession();
         ASSERT_TRUE(ps.BeginTransaction());
-        setCompany(s, 41);
+        setPlan(s, 41);
         CPSession nested;
         nested.GetSession();
         EXPECT_FALSE(nested.BeginTransaction()); // refused, and the caller learns it
@@ -179,19 +179,19 @@ TEST_P(UnitTest_, AFailedUnitIsRolledBackAndNeverCommittedLater)
         CPSession ps;
         oledb::Session& s = ps.GetSession();
         ASSERT_TRUE(ps.BeginTransaction());
-        setCompany(s, 42);
+        setPlan(s, 42);
         EXPECT_TRUE(ps.CommitTransaction());
     }
-    EXPECT_EQ(scalar("SELECT num_value FROM sys_params WHERE name = 'MY_COMPANY'").toInt(), 42);
+    EXPECT_EQ(scalar("SELECT num_value FROM sys_params WHERE name = 'DEFAULT_PLAN'").toInt(), 42);
     {
         CPSession ps;
         oledb::Session& s = ps.GetSession();
         ASSERT_TRUE(ps.BeginTransaction());
-        setCompany(s, 43);
+        setPlan(s, 43);
     }
     EXPECT_TRUE(extGetIDataSource()->BeginTransaction()); // nothing was left open
     EXPECT_TRUE(extGetIDataSource()->CommitTransaction());
-    EXPECT_EQ(scalar("SELECT num_value FROM sys_params WHERE name = 'MY_COMPANY'").toInt(), 42);
+    EXPECT_EQ(scalar("SELECT num_value FROM sys_params WHERE name = 'DEFAULT_PLAN'").toInt(), 42);
 }
 
 // A lock call that fails is told once and answered as a failure, never as a lock taken or
@@ -229,14 +229,14 @@ TEST_P(UnitTest_, PooledSessionsHaveConnectionsOfTheirOwn)
         ASSERT_TRUE(ps.BeginTransaction() == false); // no session asked for yet
         oledb::Session& s = ps.GetSession();
         ASSERT_TRUE(ps.BeginTransaction());
-        setCompany(s, 77);
+        setPlan(s, 77);
         CPSession other;
         EXPECT_EQ(other.GetSession().InTransaction(), false);
-        EXPECT_EQ(scalar("SELECT num_value FROM sys_params WHERE name = 'MY_COMPANY'").toInt(), 0);
+        EXPECT_EQ(scalar("SELECT num_value FROM sys_params WHERE name = 'DEFAULT_PLAN'").toInt(), 0);
     } // destroyed with its transaction open: rolled back
-    EXPECT_EQ(scalar("SELECT num_value FROM sys_params WHERE name = 'MY_COMPANY'").toInt(), 0);
-    EXPECT_TRUE(DB_ExecProcId(u"{call bp_sys_setmycompany} ?", 5));
-    EXPECT_EQ(scalar("SELECT num_value FROM sys_params WHERE name = 'MY_COMPANY'").toInt(), 5);
+    EXPECT_EQ(scalar("SELECT num_value FROM sys_params WHERE name = 'DEFAULT_PLAN'").toInt(), 0);
+    EXPECT_TRUE(DB_ExecProcId(u"{call bp_sys_setdefplan} ?", 5));
+    EXPECT_EQ(scalar("SELECT num_value FROM sys_params WHERE name = 'DEFAULT_PLAN'").toInt(), 5);
     EXPECT_TRUE(messages_.empty());
 }
 
@@ -246,13 +246,13 @@ TEST_P(UnitTest_, PoolSwitchedOnWhileClosedMakesEveryCallFailAndReport)
     ds->Close();
     ds->SetConnectionPool();
     EXPECT_TRUE(ds->InitString.isEmpty());
-    EXPECT_FALSE(DB_ExecProcId(u"{call bp_sys_setmycompany} ?", 5));
+    EXPECT_FALSE(DB_ExecProcId(u"{call bp_sys_setdefplan} ?", 5));
     EXPECT_EQ(messages_.size(), 1u);
 }
 
 TEST_P(UnitTest_, ExecutorsAnswerByTheirTable)
 {
-    EXPECT_TRUE(DB_ExecProcId(u"{call bp_sys_setmycompany} ?", 9));
+    EXPECT_TRUE(DB_ExecProcId(u"{call bp_sys_setdefplan} ?", 9));
     EXPECT_TRUE(DB_ExecProcCanDelete(u"{? = call bp_unit_candelete} ?", 1, true)); // return value 0
     exec("INSERT INTO entities (ent_name, ent_unit, ent_guid) VALUES ('x', 1, '{6F9619FF-8B86-D011-B42D-00C04FC964FF}')");
     EXPECT_FALSE(DB_ExecProcCanDelete(u"{? = call bp_unit_candelete} ?", 1, true));

@@ -33,7 +33,10 @@ TEST_P(SysParamsTest, WritersRoundTrip)
     EXPECT_EQ(p.DocTitles.size(), 255);
     ASSERT_TRUE(p.WriteProjectName("Проект.zsp"));
     EXPECT_EQ(project, QStringLiteral("Проект.zsp"));
-    ASSERT_TRUE(p.SetMyCompany(12));
+    const int own = scalar("INSERT INTO agents (ag_type, ag_name, ag_guid) VALUES (1, 'Своя', "
+                           "'{6F9619FF-8B86-D011-B42D-00C04FC964FF}') RETURNING ag_id")
+                        .toInt();
+    ASSERT_TRUE(p.SetMyCompany(own));
     ASSERT_TRUE(p.SetDefaultPlan(3));
     p.BankAccounts.SetAt(12);
     p.BankAccounts.SetAt(15);
@@ -46,7 +49,7 @@ TEST_P(SysParamsTest, WritersRoundTrip)
     EXPECT_DOUBLE_EQ(DATE(r.EndDate), DATE(COleDateTime(2026, 3, 31, 0, 0, 0)));
     EXPECT_EQ(r.DocTitles, QString(255, u'Т'));
     EXPECT_EQ(project, QStringLiteral("Проект.zsp"));
-    EXPECT_EQ(r.MyCompany, 12);
+    EXPECT_EQ(r.MyCompany, own);
     EXPECT_EQ(r.DefaultPlan, 3);
     EXPECT_TRUE(r.IsAccountBank(15));
     EXPECT_FALSE(r.IsAccountCash(15));

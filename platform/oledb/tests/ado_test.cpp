@@ -67,7 +67,8 @@ Function FieldList()
     Next
     s = s & " | " & TypeName(rs(1).Value) & " " & rs(1).ActualSize & " " & rs(3)
     rs.MoveNext: rs.MoveNext: rs.MoveNext
-    FieldList = s & " | " & IsNull(rs("name").Value) & " " & rs("name").ActualSize & " " & rs("big")
+    s = s & " | " & IsNull(rs("name").Value) & " " & rs("name").ActualSize & " " & rs("big")
+    FieldList = s & " [" & rs("name") & "] " & IsNull(rs(1) & Null)
 End Function
 
 Function ClientCursor()
@@ -305,7 +306,8 @@ TEST_P(AdoScript, ReadsWritesAndCallsThroughTheScriptObjects)
         // A forward stream: no count, no position, typed values, names without regard to case.
         {"Forward", "-1 0 False False -1 | 1=it's 1/1.5/Long | 2=it's 2/3/Long | 3=it's 3/4.5/Long | True"},
         // Types from the declared column or the first value; NULL as Null; big integers as 64-bit.
-        {"FieldList", "4 id:3:4 name:202:0 amount:5:8 big:20:8 | String 6 5000000000 | True 0 7"},
+        // A field that holds Null joins text as Null does.
+        {"FieldList", "4 id:3:4 name:202:0 amount:5:8 big:20:8 | String 6 5000000000 | True 0 7 [] True"},
         // Rows held on the client: counted, positioned, scrolled both ways.
         {"ClientCursor", "4 3 1 4@4 3 True-2 3"},
         // Fields by rows from the current row on; the cursor moves past what was taken.

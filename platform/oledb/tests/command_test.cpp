@@ -154,18 +154,18 @@ TEST_P(CommandTest, TransactionsRefuseNestingAndAbortUndoes)
 {
     ASSERT_EQ(session_.StartTransaction(), S_OK);
     EXPECT_EQ(session_.StartTransaction(), XACT_E_XTIONEXISTS);
-    Command cmd(session_, "{call bp_sys_setmycompany} ?");
+    Command cmd(session_, "{call bp_sys_setdefplan} ?");
     cmd.SetI4(1, 99);
     cmd.Execute();
     EXPECT_EQ(session_.Abort(), S_OK);
-    EXPECT_EQ(load()["MY_COMPANY"].number, 0);
+    EXPECT_EQ(load()["DEFAULT_PLAN"].number, 0);
     EXPECT_EQ(session_.Commit(), XACT_E_NOTRANSACTION);
 
     ASSERT_EQ(session_.StartTransaction(), S_OK);
     cmd.SetI4(1, 7);
     cmd.Execute();
     EXPECT_EQ(session_.Commit(), S_OK);
-    EXPECT_EQ(load()["MY_COMPANY"].number, 7);
+    EXPECT_EQ(load()["DEFAULT_PLAN"].number, 7);
 }
 
 TEST_P(CommandTest, LongTextsReadAsStreams)
