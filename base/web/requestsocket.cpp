@@ -291,7 +291,9 @@ bool CRequestSocket::InsideWebDir(const QString& path) const
 void CRequestSocket::ResolveTarget()
 {
     CRequest& r = m_reader.Request();
-    if (r.m_strURL.compare(kHostPath, Qt::CaseInsensitive) == 0) {
+    // The server's root without a start page of the web folder is the report list.
+    const bool root = r.m_strURL == QLatin1String("/") && (m_root.isEmpty() || DefaultDocumentOf(m_root).isEmpty());
+    if (root || r.m_strURL.compare(kHostPath, Qt::CaseInsensitive) == 0) {
         r.m_dwExecute = HTTP_HOST;
         return;
     }
@@ -356,33 +358,39 @@ void CRequestSocket::ResolveTarget()
     }
 }
 
-bool CRequestSocket::DefaultDocument(const QString& folder)
+QString CRequestSocket::DefaultDocumentOf(const QString& folder)
 {
     const QStringList names =
         stringOr(IDS_HTTP_DEFAULT_DOCS, "default.htm\nindex.htm\nindex.html").split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& name : names) {
         const QString path = folder + QLatin1Char('/') + name.trimmed();
         const QFileInfo info(path);
-        if (!info.exists() || info.isDir())
-            continue;
-        StartHead(302);
-        AddHeader(QStringLiteral("Location"), AbsoluteUrl(path.mid(m_root.size())));
-        EndHead();
-        OnSend();
-        return true;
+        if (info.exists() && !info.isDir())
+            return path;
     }
-    return false;
+    return QString();
 }
 
-QString CRequestSocket::AbsoluteUrl(const QString& relative) const
+bool CRequestSocket::DefaultDocument(const QString& folder)
 {
-    // The server's own name: what a client puts in "Host" is never sent back in a header.
-    QString host = m_settings->HostName;
-    if (m_settings->Port != 80)
-        host += QLatin1Char(':') + QString::number(m_settings->Port);
-    QString path = relative;
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QStringLiteral("http://") + host + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+    const QString path = DefaultDocumentOf(folder);
+    if (path.isEmpty())
+        return false;
+    StartHead(302);
+    AddHeader(QStringLiteral("Location"), Location(path.mid(m_root.size())));
+    EndHead();
+    OnSend();
+    return true;
+}
+
+QString CRequestSocket::Location(const QString& path) const
+{
+    // A path on the server the browser reached, by whatever name and port it reached it: the
+    // machine's own name may not lead there from another machine, and the pages' rules let a
+    // form lead only to their own server. What a client puts in "Host" is never sent back.
+    QString out = path;
+    out.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QString::fromLatin1(QUrl::toPercentEncoding(out, "/"));
 }
 
 void CRequestSocket::SendIntranetPage()
@@ -503,7 +511,8 @@ bool CRequestSocket::CheckLogin()
                               form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded), locked);
         if (!token.isEmpty()) {
             StartHead(302);
-            AddHeader(QStringLiteral("Location"), AbsoluteUrl(QStringLiteral("/")));
+            // The report list, on the server the browser reached.
+            AddHeader(QStringLiteral("Location"), kHostPath);
             AddHeader(QStringLiteral("Set-Cookie"), CHttpSettings::CookieName + QLatin1Char('=') + token
                                                         + QStringLiteral("; Path=/; HttpOnly; SameSite=Strict"));
             EndHead();

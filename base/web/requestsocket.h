@@ -59,7 +59,10 @@ private:
     void EndHead();
     void SendError(int code);
     void SendPage(int code, const QString& html, const QString& extraHeader = QString());
-    QString AbsoluteUrl(const QString& relative) const;
+    // The Location of a redirect to a path of this server.
+    QString Location(const QString& path) const;
+    // The folder's start page (its path), or empty when it has none.
+    static QString DefaultDocumentOf(const QString& folder);
     bool InsideWebDir(const QString& path) const;
 
     std::shared_ptr<CHttpSettings> m_settings;

@@ -182,15 +182,12 @@ TEST_F(HttpServerTest, FolderRedirectsToItsDefaultDocument)
     port = start();
     HttpAnswer a = get("/");
     EXPECT_EQ(a.status, 302);
-    // Without a Host header: the machine's name and the port (not 80).
-    EXPECT_EQ(a.headers.value("location"),
-              QStringLiteral("http://%1:%2/index.htm").arg(CHttpServer::Instance().HostName()).arg(port).toLatin1());
-    // What the client puts in "Host" is never copied into the answer.
+    // A path on the server the browser reached, whatever name it reached it by; what the client
+    // puts in "Host" is never copied into the answer.
+    EXPECT_EQ(a.headers.value("location"), "/index.htm");
     for (const QByteArray& host : {QByteArray("intranet.example:8080"), QByteArray("evil.example/\"><script>")}) {
         a = get("/sub", "Host: " + host + "\r\n");
-        EXPECT_EQ(a.headers.value("location"),
-                  QStringLiteral("http://%1:%2/sub/index.htm").arg(CHttpServer::Instance().HostName()).arg(port).toLatin1())
-            << host.constData();
+        EXPECT_EQ(a.headers.value("location"), "/sub/index.htm") << host.constData();
     }
 }
 
@@ -470,6 +467,7 @@ TEST_F(HttpServerTest, OtherAddressesNeedALogin)
     const QByteArray right = "user=%D0%98%D0%B2%D0%B0%D0%BD%D0%BE%D0%B2&password=%D0%BF%D0%B0%D1%80%D0%BE%D0%BB%D1%8C+1";
     a = login(right);
     EXPECT_EQ(a.status, 302);
+    EXPECT_EQ(a.headers.value("location"), "/zemvik.host"); // the report list, on this server
     const QByteArray cookie = a.headers.value("set-cookie");
     EXPECT_TRUE(cookie.contains("HttpOnly"));
     const QByteArray token = cookie.left(cookie.indexOf(';'));
