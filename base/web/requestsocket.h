@@ -45,6 +45,9 @@ private:
 
     void Answer();
     bool CheckLogin();
+    // The answer to a logon once its check is done: the session's token, or empty when refused.
+    void AnswerLogin(const QString& token);
+    void SendLoginForm(const QString& message);
     void ResolveTarget();
     bool DefaultDocument(const QString& folder);
     void SendIntranetPage();
@@ -75,6 +78,7 @@ private:
     QByteArray m_head;
     QFile m_file;
     QTimer m_timeout;
+    QTimer m_deadline; // until the request is whole
     QElapsedTimer m_started;
     QString m_root; // the web folder without links
     std::shared_ptr<CHttpUser> m_user; // the session's user, when one logged on
