@@ -5,6 +5,7 @@
 #include "data/session/datasource.h"
 #include "platform/automation/buswire.h"
 #include "platform/com/dispatchdriver.h"
+#include "platform/script/activescript.h"
 #include "platform/com/classregistry.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
@@ -292,3 +293,44 @@ TEST_F(AutomationBus, OpeningASecondBookWithoutAWindowSwitchesToIt)
     m_app->CloseDatabase();
 }
 
+// Without a window shown, a dialog that would wait for the user is not shown: InputBox in a
+// script of the program and a report's Print give up at once, and the client hears why.
+TEST_F(AutomationBus, WithNoWindowShownDialogsThatWaitForTheUserAreNotShown)
+{
+    ASSERT_TRUE(Start({QStringLiteral("-Automation")}));
+    CWorkArea* area = m_app->CreateAutomationWorkArea();
+    ASSERT_NE(area, nullptr);
+    COleDispatchDriver workarea(area->GetIDispatch(true));
+    ASSERT_TRUE(OpenDatabase2(workarea, DemoUdl()));
+    ModalWatch watch; // a dialog shown by mistake is rejected, so that the test fails, not hangs
+    CUnattendedMessages unattended;
+    WORD code = 0;
+    QString text;
+
+    // InputBox of a script of the program, through the dialogs the program gives its scripts.
+    ScriptDialogs* dialogs = SetScriptDialogs(nullptr);
+    SetScriptDialogs(dialogs);
+    ASSERT_NE(dialogs, nullptr);
+    bool cancelled = false;
+    EXPECT_EQ(dialogs->inputBox(nullptr, QStringLiteral("Сумма платежа?"), QString(), QStringLiteral("1"), &cancelled),
+              QString());
+    EXPECT_TRUE(cancelled);
+    ASSERT_TRUE(unattended.Take(&code, &text)) << "the client hears why";
+    EXPECT_EQ(code, AUTO_E_GENERAL);
+    EXPECT_TRUE(text.contains(QStringLiteral("Сумма платежа?"))) << qPrintable(text);
+
+    static const BYTE name[] = VTS_BSTR;
+    IDispatch* raw = nullptr;
+    workarea.InvokeHelper(37, DISPATCH_METHOD, VT_DISPATCH, &raw, name, u"RepBalance");
+    ASSERT_NE(raw, nullptr);
+    COleDispatchDriver report(raw, true);
+    BOOL printed = TRUE;
+    report.InvokeHelper(31, DISPATCH_METHOD, VT_BOOL, &printed, nullptr);
+    EXPECT_FALSE(printed);
+    ASSERT_TRUE(unattended.Take(&code, &text)) << "the client hears why";
+    EXPECT_EQ(code, AUTO_E_GENERAL);
+
+    EXPECT_TRUE(watch.m_titles.isEmpty()) << qPrintable(watch.m_titles.join(QLatin1Char('|')));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    m_app->CloseDatabase();
+}
