@@ -21,10 +21,19 @@
 #include "program/shell/mainframe.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QDir>
 #include <QMainWindow>
 #include <QThread>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -57,6 +66,131 @@ QByteArray pageRequest(const QByteArray& query, const QByteArray& cookie = QByte
     return "GET /zemvik.host?" + query + " HTTP/1.0\r\n"
            + (cookie.isEmpty() ? QByteArray() : "Cookie: " + cookie + "\r\n") + "\r\n";
 }
+
+// A headless Chromium driven through its DevTools protocol on a pair of pipes (descriptors 3
+// and 4 of the browser): one page, whose script the test runs, while the test's thread keeps
+// serving the intranet's event loop.
+class HeadlessBrowser {
+public:
+    HeadlessBrowser()
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+        if (program.isEmpty() || ::pipe2(m_to, O_CLOEXEC) != 0 || ::pipe2(m_from, O_CLOEXEC) != 0)
+            return;
+        const int in = m_to[0], out = m_from[1];
+        m_process.setChildProcessModifier([in, out] {
+            // Above the descriptors being placed first, so that neither is overwritten early.
+            const int a = ::fcntl(in, F_DUPFD, 10), b = ::fcntl(out, F_DUPFD, 10);
+            ::dup2(a, 3);
+            ::dup2(b, 4);
+        });
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(program, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                                  QStringLiteral("--disable-gpu"), QStringLiteral("--disable-quic"),
+                                  QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
+                                  QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                                  QStringLiteral("--user-data-dir=") + FreshTestFolder(QStringLiteral("chromium")),
+                                  QStringLiteral("--remote-debugging-pipe"), QStringLiteral("about:blank")});
+        ::close(m_to[0]);
+        ::close(m_from[1]);
+        m_to[0] = m_from[1] = -1;
+        ::fcntl(m_from[0], F_SETFL, ::fcntl(m_from[0], F_GETFL) | O_NONBLOCK);
+        m_started = m_process.waitForStarted();
+    }
+    ~HeadlessBrowser()
+    {
+        if (m_started) {
+            call(QStringLiteral("Browser.close"), {});
+            if (!m_process.waitForFinished(10000))
+                m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+        for (int fd : {m_to[0], m_to[1], m_from[0], m_from[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    HeadlessBrowser(const HeadlessBrowser&) = delete;
+    HeadlessBrowser& operator=(const HeadlessBrowser&) = delete;
+
+    bool Started() const { return m_started; }
+
+    // Opens a page at `url`; false when the browser did not give one.
+    bool Open(const QString& url)
+    {
+        const QJsonObject target = call(QStringLiteral("Target.createTarget"), {{QStringLiteral("url"), url}});
+        const QString id = target.value(QStringLiteral("targetId")).toString();
+        if (id.isEmpty())
+            return false;
+        const QJsonObject attached = call(QStringLiteral("Target.attachToTarget"),
+                                          {{QStringLiteral("targetId"), id}, {QStringLiteral("flatten"), true}});
+        m_session = attached.value(QStringLiteral("sessionId")).toString();
+        return !m_session.isEmpty();
+    }
+    // The value of a script run in the page (as the browser's console would run it).
+    QJsonValue Evaluate(const QString& expression)
+    {
+        const QJsonObject result =
+            call(QStringLiteral("Runtime.evaluate"),
+                 {{QStringLiteral("expression"), expression}, {QStringLiteral("returnByValue"), true}}, m_session);
+        return result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
+    }
+    // Waits until the script gives true in the page: the page has loaded what it should.
+    bool WaitFor(const QString& condition)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000) {
+            if (Evaluate(QStringLiteral("(function(){try{return !!(%1);}catch(e){return false;}})()").arg(condition))
+                    .toBool())
+                return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        return false;
+    }
+
+private:
+    // Sends one command and serves the event loop until its answer comes (a minute at most).
+    QJsonObject call(const QString& method, const QJsonObject& params, const QString& session = QString())
+    {
+        QJsonObject message{{QStringLiteral("id"), ++m_id},
+                            {QStringLiteral("method"), method},
+                            {QStringLiteral("params"), params}};
+        if (!session.isEmpty())
+            message.insert(QStringLiteral("sessionId"), session);
+        const QByteArray bytes = QJsonDocument(message).toJson(QJsonDocument::Compact) + '\0';
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::write(m_to[1], bytes.constData() + sent, size_t(bytes.size() - sent));
+            if (n <= 0)
+                return {};
+            sent += n;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000 && m_process.state() != QProcess::NotRunning) {
+            char buffer[65536];
+            const ssize_t n = ::read(m_from[0], buffer, sizeof buffer);
+            if (n > 0)
+                m_pending.append(buffer, n);
+            for (qsizetype end; (end = m_pending.indexOf('\0')) >= 0;) {
+                const QJsonObject answer = QJsonDocument::fromJson(m_pending.left(end)).object();
+                m_pending.remove(0, end + 1);
+                if (answer.value(QStringLiteral("id")).toInt() == m_id)
+                    return answer.value(QStringLiteral("result")).toObject();
+            }
+            if (n <= 0)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return {};
+    }
+
+    QProcess m_process;
+    int m_to[2] = {-1, -1}, m_from[2] = {-1, -1};
+    bool m_started = false;
+    int m_id = 0;
+    QString m_session;
+    QByteArray m_pending;
+};
 
 TEST_F(Intranet, ServesTheIntranetPageWhileABookIsOpen)
 {
@@ -285,6 +419,43 @@ TEST_F(Intranet, EveryReportKindKeepsHiddenFoldersAndAccountsFromTheClerk)
     for (const char* kind : {"RepChess", "RepWizard", "RepWizard2&grp=4", "RepCommon&acc=51", "RepBankList&acc=51"})
         EXPECT_TRUE(shownToBoss.contains(QString::fromLatin1(kind))) << kind << " shows the boss nothing to hide";
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// A user on another machine logs on through the form in a real browser and reaches a report:
+// the logon leads to the report list on the server the browser talks to, which the page's own
+// rules let it follow, and "/" is that list too.
+TEST_F(Intranet, ABrowserLogsOnThroughTheFormAndReachesAReport)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        GTEST_SKIP() << "no chromium: the logon is not tried in a browser here";
+    const QString udl = SecuredDemoBook(m_messages);
+    ASSERT_FALSE(udl.isEmpty());
+    enableIntranet(QStringLiteral("0.0.0.0"));
+    CIDataSource* ds = extGetIDataSource();
+    ds->CredentialsGiven = true;
+    ds->LogonUser = QStringLiteral("boss");
+    ds->LogonPassword = QStringLiteral("boss-pass");
+    ASSERT_TRUE(Start({udl})) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    ds->CredentialsGiven = false;
+    const int port = CHttpServer::Instance().Port();
+
+    HeadlessBrowser browser;
+    ASSERT_TRUE(browser.Started());
+    ASSERT_TRUE(browser.Open(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+    ASSERT_TRUE(browser.WaitFor(QStringLiteral("document.querySelector('input[name=password]')")));
+    browser.Evaluate(QStringLiteral("document.querySelector('input[name=user]').value = 'clerk';"
+                                    "document.querySelector('input[name=password]').value = 'clerk-pass';"
+                                    "document.querySelector('form').requestSubmit(); true"));
+    EXPECT_TRUE(browser.WaitFor(QStringLiteral("document.querySelector('a[href*=\"rep=RepBalance\"]')")))
+        << qPrintable(browser.Evaluate(QStringLiteral("location.href + ' ' + document.body.innerText")).toString());
+    browser.Evaluate(QStringLiteral("document.querySelector('a[href*=\"rep=RepBalance\"]').click(); true"));
+    EXPECT_TRUE(browser.WaitFor(QStringLiteral("location.search.includes('RepBalance') && document.querySelector('table')")))
+        << qPrintable(browser.Evaluate(QStringLiteral("location.href + ' ' + document.body.innerText")).toString());
+    // "/" of a logged-on user is the report list too.
+    browser.Evaluate(QStringLiteral("location.href = '/'; true"));
+    EXPECT_TRUE(browser.WaitFor(QStringLiteral("location.pathname == '/' && "
+                                               "document.querySelector('a[href*=\"rep=RepBalance\"]')")))
+        << qPrintable(browser.Evaluate(QStringLiteral("location.href + ' ' + document.body.innerText")).toString());
 }
 
 // A page is built on a worker thread: the window's thread goes on serving while it is built. The
