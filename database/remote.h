@@ -36,6 +36,11 @@ public:
     virtual void reconnect() = 0;
     // Reads what the server sent meanwhile without waiting, so that lost() tells a closed link.
     virtual void probe() = 0;
+    // A link used by one thread at a time, not always the same: the thread that used it lets
+    // it go, and the next one takes it before its first call. False when it is still another
+    // thread's.
+    virtual void leaveThread() {}
+    virtual bool joinThread() { return true; }
 };
 
 // True for the savepoint statements a server session runs for its client.

@@ -7,6 +7,7 @@
 #include "base/foundation/commandids.h"
 #include "platform/ui/wnd.h"
 
+#include <QIcon>
 #include <QString>
 
 #include <vector>

@@ -157,9 +157,11 @@ BOOL CFontPage::OnInitDialog()
         MarkChanged();
     });
     QObject::connect(sizes, &QComboBox::editTextChanged, sizes, [this](const QString& t) { OnSizeEdited(t); });
-    for (auto [id, state] :
+    for (const auto& entry :
          {std::pair{IDC_FONT_PAGE_UNDERLINE, &m_nUnderline}, std::pair{IDC_FONT_PAGE_STRIKEOUT, &m_nStrikeOut}}) {
-        auto* box = qobject_cast<QCheckBox*>(GetDlgItemWidget(id));
+        // A plain variable for the lambda: clang 14 cannot capture a structured binding.
+        int* const state = entry.second;
+        auto* box = qobject_cast<QCheckBox*>(GetDlgItemWidget(entry.first));
         QObject::connect(box, &QCheckBox::clicked, box, [this, state](bool checked) {
             *state = checked ? 1 : 0;
             UpdatePreview();

@@ -10,6 +10,7 @@
 #include "platform/com/dispatchdriver.h"
 #include "platform/core/context.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/userwait.h"
 #include "platform/ui/wnd.h"
 
 #include <QApplication>
@@ -50,6 +51,11 @@ public:
     QString inputBox(HWND owner, const QString& prompt, const QString& title, const QString& defaultText,
                      bool* cancelled) override
     {
+        if (!AfxMayWaitForUser(prompt)) {
+            if (cancelled)
+                *cancelled = true;
+            return QString();
+        }
         bool ok = false;
         QString text = QInputDialog::getText(owner, title, prompt, QLineEdit::Normal, defaultText, &ok);
         if (cancelled)

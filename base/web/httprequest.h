@@ -23,6 +23,10 @@ struct HTTP_LIMITS {
     int MaxHeadBytes = 65536; // the whole head
     int MaxBody = 1 << 20; // bytes of a body
     int ReadTimeoutMs = 30000; // no byte for this long ends the connection
+    int RequestDeadlineMs = 60000; // a request not whole this long after the connection ends it
+    int MaxConnections = 256; // connections open at once; one more is closed at once
+    int MaxSessionsPerUser = 8; // a user's next logon ends the oldest session
+    int SessionIdleMs = 30 * 60 * 1000; // a session unused this long ends
 };
 
 // Dynamic kinds of a request.

@@ -11,6 +11,11 @@
 #include <QHostInfo>
 #include <QRandomGenerator>
 #include <QTcpServer>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -30,7 +35,16 @@ public:
     explicit CListenSocket(std::shared_ptr<CHttpSettings> settings) : m_settings(std::move(settings)) {}
 
 protected:
-    void incomingConnection(qintptr descriptor) override { new CRequestSocket(m_settings, descriptor); }
+    void incomingConnection(qintptr descriptor) override
+    {
+        // Past the cap a connection is closed at once: slow or idle peers cannot take every
+        // descriptor of the program.
+        if (m_settings->Connections >= m_settings->Limits.MaxConnections) {
+            ::close(int(descriptor));
+            return;
+        }
+        new CRequestSocket(m_settings, descriptor);
+    }
 
 private:
     std::shared_ptr<CHttpSettings> m_settings;
@@ -64,19 +78,43 @@ void CHttpSettings::Load()
         Address = parsed;
 }
 
+CHttpSettings::CHttpSettings()
+{
+    m_checks.setMaxThreadCount(2);
+}
+
+CHttpSettings::~CHttpSettings()
+{
+    m_checks.waitForDone();
+}
+
+bool CHttpSettings::Idle(const Session& session, const QDateTime& now) const
+{
+    return session.Expires < now || session.LastUsed.msecsTo(now) > Limits.SessionIdleMs;
+}
+
 std::shared_ptr<CHttpUser> CHttpSettings::SessionUser(const QString& token)
 {
     const auto it = m_sessions.find(token);
     if (it == m_sessions.end())
         return nullptr;
-    if (it->Expires < QDateTime::currentDateTimeUtc()) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (Idle(*it, now)) {
         m_sessions.erase(it);
         return nullptr;
     }
+    it->LastUsed = now;
     return it->User;
 }
 
-QString CHttpSettings::Login(const QHostAddress& peer, const QString& user, const QString& password, bool& locked)
+void CHttpSettings::Sweep()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (auto it = m_sessions.begin(); it != m_sessions.end();)
+        it = Idle(*it, now) ? m_sessions.erase(it) : std::next(it);
+}
+
+bool CHttpSettings::BeginLogin(const QHostAddress& peer, const QString& user)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (m_failures.size() > 10000) {
@@ -91,23 +129,67 @@ QString CHttpSettings::Login(const QHostAddress& peer, const QString& user, cons
     for (Failures* failed : {&byAddress, &byUser})
         if (failed->Count > 0 && failed->Since.secsTo(now) > LockSeconds)
             *failed = Failures();
-    locked = byAddress.Count >= MaxFailedTries || byUser.Count >= MaxFailedTries;
-    if (locked)
+    if (byAddress.Count >= MaxFailedTries || byUser.Count >= MaxFailedTries)
+        return false;
+    for (Failures* failed : {&byAddress, &byUser})
+        if (failed->Count++ == 0)
+            failed->Since = now;
+    return true;
+}
+
+void CHttpSettings::CheckLogin(const QHostAddress& peer, const QString& user, const QString& password,
+                               std::function<void(const QString&)> done)
+{
+    const CHttpServer::LoginCheck check = Check;
+    // The settings outlive the task: their pool waits for it. The answer comes back on the window's
+    // thread, where the sessions are kept.
+    const quint64 generation = m_generation;
+    m_checks.start([this, check, peer, user, password, generation, done = std::move(done)] {
+        std::shared_ptr<CHttpUser> loggedOn = user.isEmpty() || !check ? nullptr : check(user, password);
+        QMetaObject::invokeMethod(
+            &m_receiver,
+            [this, peer, user, generation, loggedOn = std::move(loggedOn), done]() mutable {
+                // A logon checked while the server stopped belongs to the book that was open.
+                if (generation != m_generation)
+                    loggedOn.reset();
+                if (loggedOn) {
+                    // A right password forgives the tries before it.
+                    m_failures.erase(QStringLiteral("a:") + peer.toString());
+                    m_failures.erase(QStringLiteral("u:") + user.toCaseFolded());
+                }
+                done(EndLogin(user, std::move(loggedOn)));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QString CHttpSettings::EndLogin(const QString& user, std::shared_ptr<CHttpUser> loggedOn)
+{
+    if (!loggedOn)
         return QString();
-    std::shared_ptr<CHttpUser> loggedOn = user.isEmpty() || !Check ? nullptr : Check(user, password);
-    if (!loggedOn) {
-        for (Failures* failed : {&byAddress, &byUser})
-            if (failed->Count++ == 0)
-                failed->Since = now;
-        return QString();
-    }
-    byAddress = Failures();
-    byUser = Failures();
+    Sweep();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString name = user.toCaseFolded();
+    // A user's sessions, and all sessions, are capped: past a cap, the one unused longest ends
+    // (with the connection to the book it holds).
+    const auto endOldest = [this](const std::function<bool(const Session&)>& which) {
+        auto oldest = m_sessions.end();
+        for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it)
+            if (which(*it) && (oldest == m_sessions.end() || it->LastUsed < oldest->LastUsed))
+                oldest = it;
+        if (oldest != m_sessions.end())
+            m_sessions.erase(oldest);
+    };
+    const auto ofUser = [&name](const Session& s) { return s.Name == name; };
+    while (std::count_if(m_sessions.begin(), m_sessions.end(), ofUser) >= std::max(1, Limits.MaxSessionsPerUser))
+        endOldest(ofUser);
+    while (m_sessions.size() >= MaxSessions)
+        endOldest([](const Session&) { return true; });
     QByteArray random(32, Qt::Uninitialized);
     QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(random.data()),
                                          reinterpret_cast<quint32*>(random.data() + random.size()));
     const QString token = QString::fromLatin1(random.toHex());
-    m_sessions.insert(token, Session{std::move(loggedOn), now.addSecs(SessionSeconds)});
+    m_sessions.insert(token, Session{std::move(loggedOn), name, now.addSecs(SessionSeconds), now});
     return token;
 }
 
@@ -176,8 +258,11 @@ bool CHttpServer::Start()
 
 void CHttpServer::Stop()
 {
-    // Connections already accepted finish on their own.
+    // Connections already accepted finish on their own; a logon being checked is let finish
+    // while the book is still open, and its session ends with the others.
     Instance().m_listen.reset();
+    Instance().m_sweep.reset();
+    Instance().m_settings->WaitForChecks();
     Instance().m_settings->EndSessions();
 }
 
@@ -203,5 +288,10 @@ bool CHttpServer::DoStart()
     // Port 0 lets the system choose; the chosen port is the one absolute addresses name.
     settings.Port = listen->serverPort();
     m_listen = std::move(listen);
+    // Sessions nobody uses end on their own, with the connections to the book they hold.
+    m_sweep = std::make_unique<QTimer>();
+    m_sweep->setInterval(std::clamp(settings.Limits.SessionIdleMs / 4, 100, 60000));
+    QObject::connect(m_sweep.get(), &QTimer::timeout, [settings = m_settings] { settings->Sweep(); });
+    m_sweep->start();
     return true;
 }

@@ -24,6 +24,7 @@
 #include <memory>
 
 class QTcpServer;
+class QTimer;
 class CHttpSettings;
 
 // Message WM_ZEM_INTRANET to the main window: wParam 2, lParam the address of this record. The handler
@@ -109,4 +110,5 @@ private:
 
     std::shared_ptr<CHttpSettings> m_settings;
     std::unique_ptr<QTcpServer> m_listen;
+    std::unique_ptr<QTimer> m_sweep;
 };

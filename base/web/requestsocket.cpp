@@ -68,9 +68,19 @@ CRequestSocket::CRequestSocket(std::shared_ptr<CHttpSettings> settings, qintptr 
     if (::getpeername(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
         m_peer.setAddress(reinterpret_cast<const sockaddr*>(&address));
     m_root = QFileInfo(m_settings->WebDir).canonicalFilePath();
+    ++m_settings->Connections;
     m_timeout.setSingleShot(true);
     m_timeout.setInterval(m_settings->Limits.ReadTimeoutMs);
     m_started.start();
+    // The whole request within its deadline, however slowly its bytes come: a peer that sends a
+    // byte now and then holds no connection for long.
+    m_deadline.setSingleShot(true);
+    m_deadline.setInterval(m_settings->Limits.RequestDeadlineMs);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        if (!m_answered)
+            Release();
+    });
+    m_deadline.start();
     // Silent for too long, while reading or while the peer does not take the answer.
     connect(&m_timeout, &QTimer::timeout, this, &CRequestSocket::Release);
     connect(&m_readable, &QSocketNotifier::activated, this, &CRequestSocket::OnReceive);
@@ -83,6 +93,8 @@ CRequestSocket::~CRequestSocket()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+    if (!m_released)
+        --m_settings->Connections;
 }
 
 void CRequestSocket::Release()
@@ -90,6 +102,8 @@ void CRequestSocket::Release()
     if (m_released)
         return;
     m_released = true;
+    --m_settings->Connections;
+    m_deadline.stop();
     m_readable.setEnabled(false);
     m_writable.setEnabled(false);
     m_timeout.stop();
@@ -291,7 +305,9 @@ bool CRequestSocket::InsideWebDir(const QString& path) const
 void CRequestSocket::ResolveTarget()
 {
     CRequest& r = m_reader.Request();
-    if (r.m_strURL.compare(kHostPath, Qt::CaseInsensitive) == 0) {
+    // The server's root without a start page of the web folder is the report list.
+    const bool root = r.m_strURL == QLatin1String("/") && (m_root.isEmpty() || DefaultDocumentOf(m_root).isEmpty());
+    if (root || r.m_strURL.compare(kHostPath, Qt::CaseInsensitive) == 0) {
         r.m_dwExecute = HTTP_HOST;
         return;
     }
@@ -356,33 +372,39 @@ void CRequestSocket::ResolveTarget()
     }
 }
 
-bool CRequestSocket::DefaultDocument(const QString& folder)
+QString CRequestSocket::DefaultDocumentOf(const QString& folder)
 {
     const QStringList names =
         stringOr(IDS_HTTP_DEFAULT_DOCS, "default.htm\nindex.htm\nindex.html").split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& name : names) {
         const QString path = folder + QLatin1Char('/') + name.trimmed();
         const QFileInfo info(path);
-        if (!info.exists() || info.isDir())
-            continue;
-        StartHead(302);
-        AddHeader(QStringLiteral("Location"), AbsoluteUrl(path.mid(m_root.size())));
-        EndHead();
-        OnSend();
-        return true;
+        if (info.exists() && !info.isDir())
+            return path;
     }
-    return false;
+    return QString();
 }
 
-QString CRequestSocket::AbsoluteUrl(const QString& relative) const
+bool CRequestSocket::DefaultDocument(const QString& folder)
 {
-    // The server's own name: what a client puts in "Host" is never sent back in a header.
-    QString host = m_settings->HostName;
-    if (m_settings->Port != 80)
-        host += QLatin1Char(':') + QString::number(m_settings->Port);
-    QString path = relative;
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QStringLiteral("http://") + host + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+    const QString path = DefaultDocumentOf(folder);
+    if (path.isEmpty())
+        return false;
+    StartHead(302);
+    AddHeader(QStringLiteral("Location"), Location(path.mid(m_root.size())));
+    EndHead();
+    OnSend();
+    return true;
+}
+
+QString CRequestSocket::Location(const QString& path) const
+{
+    // A path on the server the browser reached, by whatever name and port it reached it: the
+    // machine's own name may not lead there from another machine, and the pages' rules let a
+    // form lead only to their own server. What a client puts in "Host" is never sent back.
+    QString out = path;
+    out.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QString::fromLatin1(QUrl::toPercentEncoding(out, "/"));
 }
 
 void CRequestSocket::SendIntranetPage()
@@ -492,32 +514,51 @@ bool CRequestSocket::CheckLogin()
         if (m_user)
             return true;
     }
-    QString message;
     if (r.m_strURL == kLoginPath && r.m_strMethod == QLatin1String("POST")) {
         QString body = QString::fromUtf8(r.m_baBody);
         body.replace(QLatin1Char('+'), QLatin1Char(' '));
         const QUrlQuery form(body);
-        bool locked = false;
-        const QString token =
-            m_settings->Login(m_peer, form.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded),
-                              form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded), locked);
-        if (!token.isEmpty()) {
-            StartHead(302);
-            AddHeader(QStringLiteral("Location"), AbsoluteUrl(QStringLiteral("/")));
-            AddHeader(QStringLiteral("Set-Cookie"), CHttpSettings::CookieName + QLatin1Char('=') + token
-                                                        + QStringLiteral("; Path=/; HttpOnly; SameSite=Strict"));
-            EndHead();
-            OnSend();
-            return false;
-        }
-        message = locked ? stringOr(IDS_HTTP_LOGIN_LOCKED, "Too many failed attempts. Try again later.")
-                         : stringOr(IDS_HTTP_LOGIN_FAILED, "Wrong user name or password.");
-        if (locked) {
+        const QString user = form.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded);
+        const QString password = form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
+        if (!m_settings->BeginLogin(m_peer, user)) {
+            const QString message = stringOr(IDS_HTTP_LOGIN_LOCKED, "Too many failed attempts. Try again later.");
             SendPage(429,
                      QStringLiteral("<!DOCTYPE html><html><body><p>%1</p></body></html>").arg(message.toHtmlEscaped()));
             return false;
         }
+        // The check hashes the password and reaches the book: off the window's thread, and the
+        // silence meanwhile is ours, not the peer's.
+        m_timeout.stop();
+        m_settings->CheckLogin(m_peer, user, password, [self = QPointer<CRequestSocket>(this)](const QString& token) {
+            if (self)
+                self->AnswerLogin(token);
+        });
+        return false;
     }
+    SendLoginForm(QString());
+    return false;
+}
+
+void CRequestSocket::AnswerLogin(const QString& token)
+{
+    if (m_released)
+        return;
+    m_timeout.start();
+    if (token.isEmpty()) {
+        SendLoginForm(stringOr(IDS_HTTP_LOGIN_FAILED, "Wrong user name or password."));
+        return;
+    }
+    // The report list, on the server the browser reached.
+    StartHead(302);
+    AddHeader(QStringLiteral("Location"), kHostPath);
+    AddHeader(QStringLiteral("Set-Cookie"), CHttpSettings::CookieName + QLatin1Char('=') + token
+                                                + QStringLiteral("; Path=/; HttpOnly; SameSite=Strict"));
+    EndHead();
+    OnSend();
+}
+
+void CRequestSocket::SendLoginForm(const QString& message)
+{
     const QString title = stringOr(IDS_HTTP_LOGIN_TITLE, "Log on").toHtmlEscaped();
     const QString html =
         QStringLiteral(
@@ -531,5 +572,4 @@ bool CRequestSocket::CheckLogin()
                  stringOr(IDS_HTTP_LOGIN_PASSWORD, "Password").toHtmlEscaped(),
                  stringOr(IDS_HTTP_LOGIN_BUTTON, "Log on").toHtmlEscaped());
     SendPage(401, html);
-    return false;
 }

@@ -45,6 +45,9 @@ private:
 
     void Answer();
     bool CheckLogin();
+    // The answer to a logon once its check is done: the session's token, or empty when refused.
+    void AnswerLogin(const QString& token);
+    void SendLoginForm(const QString& message);
     void ResolveTarget();
     bool DefaultDocument(const QString& folder);
     void SendIntranetPage();
@@ -59,7 +62,10 @@ private:
     void EndHead();
     void SendError(int code);
     void SendPage(int code, const QString& html, const QString& extraHeader = QString());
-    QString AbsoluteUrl(const QString& relative) const;
+    // The Location of a redirect to a path of this server.
+    QString Location(const QString& path) const;
+    // The folder's start page (its path), or empty when it has none.
+    static QString DefaultDocumentOf(const QString& folder);
     bool InsideWebDir(const QString& path) const;
 
     std::shared_ptr<CHttpSettings> m_settings;
@@ -72,6 +78,7 @@ private:
     QByteArray m_head;
     QFile m_file;
     QTimer m_timeout;
+    QTimer m_deadline; // until the request is whole
     QElapsedTimer m_started;
     QString m_root; // the web folder without links
     std::shared_ptr<CHttpUser> m_user; // the session's user, when one logged on

@@ -2,12 +2,17 @@
 
 #include "data/session/datasource.h"
 #include "database/connection.h"
+#include "database/remote.h"
 #include "platform/oledb/command.h"
 
 #include <utility>
 
 CBookUser::~CBookUser()
 {
+    // The last page's thread let the link go: the thread that ends the user closes it.
+    const auto connection = m_source.connection();
+    if (zdb::RemoteSession* remote = connection ? connection->remote() : nullptr)
+        remote->joinThread();
     m_session.Close();
     m_source.Close();
 }
@@ -44,9 +49,13 @@ std::shared_ptr<CBookUser> CBookUser::Logon(const QString& user, const QString& 
         return nullptr;
     }
     // The rights and lists are read as the program reads its own, on this user's connection.
-    CThreadUser::Scope scope(*bookUser);
-    if (!bookUser->Rights.Load() || !extGetIDataSource()->LoadACL())
-        return nullptr;
+    {
+        CThreadUser::Scope scope(*bookUser);
+        if (!bookUser->Rights.Load() || !extGetIDataSource()->LoadACL())
+            return nullptr;
+    }
+    // The pages are built on other threads.
+    bookUser->LeaveThread();
     return bookUser;
 }
 
@@ -68,8 +77,18 @@ std::shared_ptr<CBookUser> CBookUser::Program()
 
 bool CBookUser::EnsureConnected()
 {
-    if (m_session.IsOpen())
-        return true;
+    if (m_session.IsOpen()) {
+        const auto connection = m_source.connection();
+        zdb::RemoteSession* remote = connection ? connection->remote() : nullptr;
+        return !remote || remote->joinThread();
+    }
     const QString link = std::exchange(m_link, QString());
     return Connect(link);
+}
+
+void CBookUser::LeaveThread()
+{
+    const auto connection = m_source.connection();
+    if (zdb::RemoteSession* remote = connection ? connection->remote() : nullptr)
+        remote->leaveThread();
 }

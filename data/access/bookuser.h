@@ -24,8 +24,12 @@ public:
     // thread); its connection is opened by EnsureConnected, where the page is built. Null when no
     // book is open.
     static std::shared_ptr<CBookUser> Program();
-    // Opens the connection when it is not open yet; false when the book cannot be reached.
+    // Opens the connection when it is not open yet, and takes it to this thread; false when the
+    // book cannot be reached. The thread lets it go with LeaveThread when its work is done, so
+    // that the next page's thread can take it (a link through a book server is bound to one
+    // thread at a time).
     bool EnsureConnected();
+    void LeaveThread();
 
     oledb::Session& UserSession() override { return m_session; }
 

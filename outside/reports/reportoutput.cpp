@@ -4,6 +4,7 @@
 #include "outside/reports/reportpaper.h"
 
 #include "base/foundation/flatods.h"
+#include "platform/ui/userwait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -51,6 +52,8 @@ bool printReport(const ReportDocument& doc, QWidget* parent)
     // Laying the report out sets the page the dialog then offers: A4 in the orientation needed.
     ReportPaper(doc, printer);
     QPrintDialog dialog(&printer, parent);
+    if (!AfxMayWaitForUser(QStringLiteral("%1: %2").arg(dialog.windowTitle(), doc.title)))
+        return false;
     if (dialog.exec() != QDialog::Accepted)
         return false;
     paintReport(doc, printer);

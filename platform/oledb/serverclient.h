@@ -47,8 +47,8 @@ public:
     // A session kept between units belongs to no thread; the thread of the next unit takes it.
     // Only the thread it belongs to uses it, or lets it go.
     bool onThisThread() const;
-    void leaveThread();
-    bool joinThread();
+    void leaveThread() override;
+    bool joinThread() override;
 
 private:
     void connect();

@@ -40,6 +40,8 @@ public:
     bool lost() const override { return client_->lost(); }
     void reconnect() override { client_->reconnect(); }
     void probe() override { client_->probe(); }
+    void leaveThread() override { client_->leaveThread(); }
+    bool joinThread() override { return client_->joinThread(); }
 
 private:
     ServerSessionPool& pool_;

@@ -8,6 +8,7 @@
 #include "platform/core/profilestore.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/userwait.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/mainapp.h"
 #include "program/shell/mainframe.h"
@@ -40,12 +41,19 @@ CUnattendedMessages::CUnattendedMessages()
         keep(id != 0 && id <= 0xFFFF ? WORD(id) : WORD(AUTO_E_GENERAL), text);
         return HarmlessAnswer(type);
     });
+    m_previousWait = AfxSetUserWaitHook([this](const QString& what) {
+        if (MainWindowShown())
+            return !m_previousWait || m_previousWait(what);
+        keep(WORD(AUTO_E_GENERAL), what);
+        return false;
+    });
     m_previousReporter = SetScriptErrorReporter(this);
 }
 
 CUnattendedMessages::~CUnattendedMessages()
 {
     SetScriptErrorReporter(m_previousReporter);
+    AfxSetUserWaitHook(std::move(m_previousWait));
     AfxSetMessageBoxHook(std::move(m_previous));
 }
 

@@ -37,6 +37,7 @@ private:
     void keep(WORD code, const QString& text);
 
     std::function<int(const QString&, UINT, UINT)> m_previous;
+    std::function<bool(const QString&)> m_previousWait;
     CScriptErrorReporter* m_previousReporter = nullptr;
     bool m_kept = false;
     WORD m_code = 0;

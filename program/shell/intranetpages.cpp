@@ -77,6 +77,7 @@ LRESULT CIntranetPages::Answer(const HTTP_INTRANET_REQUEST& request, const HTTP_
                 user->Messages.clear();
                 result = Write(page, *out);
             }
+            user->LeaveThread(); // the session's next page may be built on another worker
         }
         QMetaObject::invokeMethod(
             &m_receiver,

@@ -827,14 +827,22 @@ bool CWorkArea::OpenDatabase2(const QString& fileName, const COleVariant& connAr
             ds->LogonUser = user;
             ds->LogonPassword = password;
         }
-        app->OpenDocumentFile(path);
+        // Without a window nobody can answer whether the open book may close: the client asked
+        // for another book, so it closes without the question (a refused close would leave the
+        // first book open behind an answer of success).
+        CAppData* state = extGetAppData();
+        const DWORD quiet = state->m_dwOptions & kOptNoClosePrompt;
+        if (windowless)
+            state->m_dwOptions |= kOptNoClosePrompt;
+        opened = app->OpenDocumentFile(path) != nullptr;
+        state->m_dwOptions = (state->m_dwOptions & ~kOptNoClosePrompt) | quiet;
         // The logon serves this one open: nothing of it stays in memory for a later one.
         if (given) {
             ds->CredentialsGiven = false;
             ds->LogonUser.clear();
             ds->LogonPassword.clear();
         }
-        opened = m_bOpen && ds->IsOpen();
+        opened = opened && m_bOpen && ds->IsOpen();
     }
     if (!opened && windowless) {
         // The client hears why, instead of a box that nobody would close.

@@ -182,15 +182,12 @@ TEST_F(HttpServerTest, FolderRedirectsToItsDefaultDocument)
     port = start();
     HttpAnswer a = get("/");
     EXPECT_EQ(a.status, 302);
-    // Without a Host header: the machine's name and the port (not 80).
-    EXPECT_EQ(a.headers.value("location"),
-              QStringLiteral("http://%1:%2/index.htm").arg(CHttpServer::Instance().HostName()).arg(port).toLatin1());
-    // What the client puts in "Host" is never copied into the answer.
+    // A path on the server the browser reached, whatever name it reached it by; what the client
+    // puts in "Host" is never copied into the answer.
+    EXPECT_EQ(a.headers.value("location"), "/index.htm");
     for (const QByteArray& host : {QByteArray("intranet.example:8080"), QByteArray("evil.example/\"><script>")}) {
         a = get("/sub", "Host: " + host + "\r\n");
-        EXPECT_EQ(a.headers.value("location"),
-                  QStringLiteral("http://%1:%2/sub/index.htm").arg(CHttpServer::Instance().HostName()).arg(port).toLatin1())
-            << host.constData();
+        EXPECT_EQ(a.headers.value("location"), "/sub/index.htm") << host.constData();
     }
 }
 
@@ -470,6 +467,7 @@ TEST_F(HttpServerTest, OtherAddressesNeedALogin)
     const QByteArray right = "user=%D0%98%D0%B2%D0%B0%D0%BD%D0%BE%D0%B2&password=%D0%BF%D0%B0%D1%80%D0%BE%D0%BB%D1%8C+1";
     a = login(right);
     EXPECT_EQ(a.status, 302);
+    EXPECT_EQ(a.headers.value("location"), "/zemvik.host"); // the report list, on this server
     const QByteArray cookie = a.headers.value("set-cookie");
     EXPECT_TRUE(cookie.contains("HttpOnly"));
     const QByteArray token = cookie.left(cookie.indexOf(';'));
@@ -510,6 +508,109 @@ TEST_F(HttpServerTest, OtherAddressesNeedALogin)
     CHttpServer::Stop();
     port = start();
     EXPECT_EQ(get("/page.htm", "Cookie: " + token + "\r\n").status, 401);
+}
+
+// A logon is checked off the window's thread; a user's sessions beyond the cap end the oldest,
+// and a session nobody uses ends by itself, letting go of what the program keeps for it.
+TEST_F(HttpServerTest, LogonsAreCheckedOffTheWindowAndHoldBoundedSessions)
+{
+    setting(QStringLiteral("Address"), QStringLiteral("0.0.0.0"));
+    HTTP_LIMITS limits;
+    limits.MaxSessionsPerUser = 2;
+    limits.SessionIdleMs = 1500;
+    CHttpServer::Instance().SetLimits(limits);
+    // What the program keeps for a user, counted while it lives.
+    struct CountedUser : NamedUser {
+        CountedUser(QString name, std::shared_ptr<std::atomic<int>> live)
+            : NamedUser(std::move(name)), Live(std::move(live))
+        {
+            ++*Live;
+        }
+        ~CountedUser() override { --*Live; }
+        std::shared_ptr<std::atomic<int>> Live;
+    };
+    auto live = std::make_shared<std::atomic<int>>(0);
+    std::atomic<int> checks{0}, onWindowThread{0};
+    const std::thread::id window = std::this_thread::get_id();
+    CHttpServer::Instance().SetLoginCheck([&, live](const QString& user, const QString&) -> std::shared_ptr<CHttpUser> {
+        ++checks;
+        onWindowThread += std::this_thread::get_id() == window;
+        return std::make_shared<CountedUser>(user, live);
+    });
+    port = start();
+    const auto login = [&](const QByteArray& user) {
+        const QByteArray form = "user=" + user + "&password=x";
+        const HttpAnswer a = Fetch(port, "POST /zemvik.login HTTP/1.0\r\nContent-Length: "
+                                             + QByteArray::number(form.size()) + "\r\n\r\n" + form);
+        EXPECT_EQ(a.status, 302) << user.constData();
+        const QByteArray cookie = a.headers.value("set-cookie");
+        return "Cookie: " + cookie.left(cookie.indexOf(';')) + "\r\n";
+    };
+    const QByteArray first = login("anna"), other = login("boris"), second = login("anna"), third = login("anna");
+    EXPECT_EQ(checks.load(), 4);
+    EXPECT_EQ(onWindowThread.load(), 0);
+    EXPECT_EQ(get("/page.htm", first).status, 401); // the oldest of her three
+    for (const QByteArray& cookie : {second, third, other})
+        EXPECT_EQ(get("/page.htm", cookie).status, 200);
+    EXPECT_EQ(live->load(), 3);
+    // Nobody comes back: the sessions end without a request, and what they held goes.
+    QElapsedTimer clock;
+    clock.start();
+    while (live->load() > 0 && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(live->load(), 0);
+    EXPECT_EQ(get("/page.htm", second).status, 401);
+}
+
+// Connections past the cap are closed at once, and come again once others have gone; a request
+// that trickles in, each byte inside the read timeout, is cut at its deadline.
+TEST_F(HttpServerTest, ConnectionsAreCappedAndARequestHasADeadline)
+{
+    HTTP_LIMITS limits;
+    limits.ReadTimeoutMs = 30000;
+    limits.MaxConnections = 3;
+    CHttpServer::Instance().SetLimits(limits);
+    port = start();
+    const auto connected = [](int p) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(quint16(p));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        return fd;
+    };
+    std::vector<int> held;
+    for (int i = 0; i < 3; ++i)
+        held.push_back(connected(port));
+    HttpAnswer a = get("/page.htm");
+    EXPECT_TRUE(a.ok);
+    EXPECT_TRUE(a.raw.isEmpty()) << a.raw.constData();
+    for (int fd : held)
+        ::close(fd);
+    QElapsedTimer clock;
+    clock.start();
+    while ((a = get("/page.htm")).status != 200 && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(a.status, 200);
+
+    limits.ReadTimeoutMs = 1000;
+    limits.RequestDeadlineMs = 1500;
+    CHttpServer::Instance().SetLimits(limits);
+    const QByteArray slow = "GET /page.htm HTTP/1.0\r\nX-Slow: " + QByteArray(200, 'a');
+    const qsizetype sent = RunWithEvents<qsizetype>([&, p = port] {
+        const int fd = connected(p);
+        qsizetype i = 0;
+        for (; i < slow.size(); ++i) {
+            char byte = 0;
+            if (::send(fd, slow.constData() + i, 1, MSG_NOSIGNAL) != 1 || ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // a byte well inside the read timeout
+        }
+        ::close(fd);
+        return i;
+    });
+    EXPECT_LT(sent, slow.size()) << "the trickle was never cut";
 }
 
 TEST_F(HttpServerTest, ManyConcurrentRequestsAllAnsweredRightly)

@@ -18,9 +18,12 @@
 #include "database/registry.h"
 #include "platform/core/context.h"
 #include "platform/core/profilestore.h"
+#include "platform/oledb/command.h"
 
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -557,4 +560,38 @@ TEST_P(AccessTest, ABookUserWorksOnItsOwnConnectionWithItsOwnRights)
     ASSERT_TRUE(DB_RightSetUsrRights(user_.mid(1), 0x1));
     EXPECT_FALSE(CBookUser::Logon(user_, QStringLiteral("7315")));
     EXPECT_TRUE(messages_.empty());
+}
+
+// Through a book server, a user who logged on on one thread works from the threads that build
+// her pages, one after another, as the intranet's workers do for a user who logged on at the
+// window's thread.
+TEST_P(AccessTest, ABookUsersServerLinkWorksFromEachThreadThatUsesIt)
+{
+    if (GetParam() != zdb::Engine::PostgreSQL || !throughServer())
+        GTEST_SKIP() << "a book user's link through a book server";
+    ASSERT_TRUE(opened());
+    call(QStringLiteral("{call bp_user_create} ?, ?"), {user_, QStringLiteral("7315")});
+    const std::shared_ptr<CBookUser> user = CBookUser::Logon(user_, QStringLiteral("7315"));
+    ASSERT_TRUE(user) << (messages_.empty() ? "" : qPrintable(messages_.front().text));
+    for (int page = 0; page < 3; ++page) {
+        auto answered = std::make_shared<std::promise<bool>>();
+        std::future<bool> answer = answered->get_future();
+        // A hung link must not hang the test: the thread is let go, holding what it uses.
+        std::thread([user, answered] {
+            std::lock_guard busy(user->Busy);
+            bool ok = false;
+            if (user->EnsureConnected()) {
+                try {
+                    oledb::Command admin(user->UserSession(), QStringLiteral("{? = call bp_user_isadmin}"));
+                    admin.Execute();
+                    ok = admin.GetOutputI4(1) == 0;
+                } catch (const oledb::Exception&) {
+                }
+            }
+            user->LeaveThread();
+            answered->set_value(ok);
+        }).detach();
+        ASSERT_EQ(answer.wait_for(std::chrono::minutes(1)), std::future_status::ready) << "page " << page << " hangs";
+        EXPECT_TRUE(answer.get()) << "page " << page;
+    }
 }

@@ -2,11 +2,15 @@
 // starts the program for automation on a private session bus, opens the demo book, reads and
 // writes through Application and Workarea, gets an error back, attaches a second time with
 // GetObject and lets go; the program then ends by itself. And "-Register" / "-Unregister".
+#include "data/session/datasource.h"
 #include "platform/automation/buswire.h"
+#include "platform/com/dispatchdriver.h"
+#include "platform/script/activescript.h"
 #include "platform/com/classregistry.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "program/demo/demobook.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/dbusserver.h"
 #include "program/shell/mainframe.h"
@@ -51,6 +55,17 @@ public:
 private:
     QProcess m_daemon;
 };
+
+// The work area's OpenDatabase2 as a client calls it, without a logon or flags.
+bool OpenDatabase2(COleDispatchDriver& workarea, const QString& path)
+{
+    static const BYTE params[] = VTS_BSTR VTS_VARIANT VTS_VARIANT;
+    const std::u16string text = path.toStdU16String();
+    COleVariant none(LONG(DISP_E_PARAMNOTFOUND), VT_ERROR);
+    BOOL opened = FALSE;
+    workarea.InvokeHelper(83, DISPATCH_METHOD, VT_BOOL, &opened, params, text.c_str(), &none, &none);
+    return bool(opened);
+}
 
 } // namespace
 
@@ -241,4 +256,81 @@ WScript.Echo "done"
     EXPECT_FALSE(watcher.interface()->isServiceRegistered(name).value());
     QDBusConnection::disconnectFromBus(watcher.name());
     RecordWorkareaClass(false, QString(), &why);
+}
+
+// A client without a window that opens a second book gets the second book: the first is closed
+// without a question nobody could answer, the work area names the new file and its data source
+// reads the new book. A book that cannot be opened is an error, never a True.
+TEST_F(AutomationBus, OpeningASecondBookWithoutAWindowSwitchesToIt)
+{
+    const QString folder = FreshTestFolder(QStringLiteral("second-book"));
+    const QString other = folder + QStringLiteral("/other.udl");
+    QString why;
+    ASSERT_TRUE(CreateDemoBook(folder + QStringLiteral("/other.zdb"), other, &why)) << qPrintable(why);
+    ASSERT_TRUE(Start({QStringLiteral("-Automation")}));
+    CWorkArea* area = m_app->CreateAutomationWorkArea();
+    ASSERT_NE(area, nullptr);
+    COleDispatchDriver workarea(area->GetIDispatch(true));
+    const auto open = [&workarea](const QString& path) { return OpenDatabase2(workarea, path); };
+    CIDataSource* ds = extGetIDataSource();
+    ASSERT_TRUE(open(DemoUdl()));
+    EXPECT_EQ(QFileInfo(area->GetPathName()).fileName(), QFileInfo(DemoUdl()).fileName());
+
+    EXPECT_TRUE(open(other));
+    EXPECT_EQ(QFileInfo(area->GetPathName()).fileName(), QStringLiteral("other.udl"));
+    EXPECT_TRUE(ds->IsOpen());
+    EXPECT_TRUE(area->m_bOpen);
+
+    bool raised = false;
+    try {
+        open(folder + QStringLiteral("/missing.udl"));
+    } catch (const COleDispatchException& e) {
+        raised = true;
+        EXPECT_TRUE(e.m_strDescription.contains(QStringLiteral("missing.udl"))) << qPrintable(e.m_strDescription);
+    }
+    EXPECT_TRUE(raised) << "a book that is not there is an error of the call";
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    m_app->CloseDatabase();
+}
+
+// Without a window shown, a dialog that would wait for the user is not shown: InputBox in a
+// script of the program and a report's Print give up at once, and the client hears why.
+TEST_F(AutomationBus, WithNoWindowShownDialogsThatWaitForTheUserAreNotShown)
+{
+    ASSERT_TRUE(Start({QStringLiteral("-Automation")}));
+    CWorkArea* area = m_app->CreateAutomationWorkArea();
+    ASSERT_NE(area, nullptr);
+    COleDispatchDriver workarea(area->GetIDispatch(true));
+    ASSERT_TRUE(OpenDatabase2(workarea, DemoUdl()));
+    ModalWatch watch; // a dialog shown by mistake is rejected, so that the test fails, not hangs
+    CUnattendedMessages unattended;
+    WORD code = 0;
+    QString text;
+
+    // InputBox of a script of the program, through the dialogs the program gives its scripts.
+    ScriptDialogs* dialogs = SetScriptDialogs(nullptr);
+    SetScriptDialogs(dialogs);
+    ASSERT_NE(dialogs, nullptr);
+    bool cancelled = false;
+    EXPECT_EQ(dialogs->inputBox(nullptr, QStringLiteral("Сумма платежа?"), QString(), QStringLiteral("1"), &cancelled),
+              QString());
+    EXPECT_TRUE(cancelled);
+    ASSERT_TRUE(unattended.Take(&code, &text)) << "the client hears why";
+    EXPECT_EQ(code, AUTO_E_GENERAL);
+    EXPECT_TRUE(text.contains(QStringLiteral("Сумма платежа?"))) << qPrintable(text);
+
+    static const BYTE name[] = VTS_BSTR;
+    IDispatch* raw = nullptr;
+    workarea.InvokeHelper(37, DISPATCH_METHOD, VT_DISPATCH, &raw, name, u"RepBalance");
+    ASSERT_NE(raw, nullptr);
+    COleDispatchDriver report(raw, true);
+    BOOL printed = TRUE;
+    report.InvokeHelper(31, DISPATCH_METHOD, VT_BOOL, &printed, nullptr);
+    EXPECT_FALSE(printed);
+    ASSERT_TRUE(unattended.Take(&code, &text)) << "the client hears why";
+    EXPECT_EQ(code, AUTO_E_GENERAL);
+
+    EXPECT_TRUE(watch.m_titles.isEmpty()) << qPrintable(watch.m_titles.join(QLatin1Char('|')));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    m_app->CloseDatabase();
 }

@@ -9,21 +9,35 @@
 #include "platform/core/profilestore.h"
 
 #include "data/access/acl.h"
+#include "data/operations/operations.h"
+#include "data/operations/store.h"
 #include "data/values/prices.h"
 #include "outside/reports/reportmanager.h"
 #include "platform/com/dispatchdriver.h"
+#include "program/shell/accounthash.h"
+#include "program/shell/elements.h"
 #include "program/shell/ids.h"
 #include "program/shell/intranetpages.h"
 #include "program/shell/mainframe.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QDir>
 #include <QMainWindow>
 #include <QThread>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <future>
+#include <tuple>
 
 namespace {
 
@@ -52,6 +66,131 @@ QByteArray pageRequest(const QByteArray& query, const QByteArray& cookie = QByte
     return "GET /zemvik.host?" + query + " HTTP/1.0\r\n"
            + (cookie.isEmpty() ? QByteArray() : "Cookie: " + cookie + "\r\n") + "\r\n";
 }
+
+// A headless Chromium driven through its DevTools protocol on a pair of pipes (descriptors 3
+// and 4 of the browser): one page, whose script the test runs, while the test's thread keeps
+// serving the intranet's event loop.
+class HeadlessBrowser {
+public:
+    HeadlessBrowser()
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+        if (program.isEmpty() || ::pipe2(m_to, O_CLOEXEC) != 0 || ::pipe2(m_from, O_CLOEXEC) != 0)
+            return;
+        const int in = m_to[0], out = m_from[1];
+        m_process.setChildProcessModifier([in, out] {
+            // Above the descriptors being placed first, so that neither is overwritten early.
+            const int a = ::fcntl(in, F_DUPFD, 10), b = ::fcntl(out, F_DUPFD, 10);
+            ::dup2(a, 3);
+            ::dup2(b, 4);
+        });
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(program, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                                  QStringLiteral("--disable-gpu"), QStringLiteral("--disable-quic"),
+                                  QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
+                                  QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                                  QStringLiteral("--user-data-dir=") + FreshTestFolder(QStringLiteral("chromium")),
+                                  QStringLiteral("--remote-debugging-pipe"), QStringLiteral("about:blank")});
+        ::close(m_to[0]);
+        ::close(m_from[1]);
+        m_to[0] = m_from[1] = -1;
+        ::fcntl(m_from[0], F_SETFL, ::fcntl(m_from[0], F_GETFL) | O_NONBLOCK);
+        m_started = m_process.waitForStarted();
+    }
+    ~HeadlessBrowser()
+    {
+        if (m_started) {
+            call(QStringLiteral("Browser.close"), {});
+            if (!m_process.waitForFinished(10000))
+                m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+        for (int fd : {m_to[0], m_to[1], m_from[0], m_from[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    HeadlessBrowser(const HeadlessBrowser&) = delete;
+    HeadlessBrowser& operator=(const HeadlessBrowser&) = delete;
+
+    bool Started() const { return m_started; }
+
+    // Opens a page at `url`; false when the browser did not give one.
+    bool Open(const QString& url)
+    {
+        const QJsonObject target = call(QStringLiteral("Target.createTarget"), {{QStringLiteral("url"), url}});
+        const QString id = target.value(QStringLiteral("targetId")).toString();
+        if (id.isEmpty())
+            return false;
+        const QJsonObject attached = call(QStringLiteral("Target.attachToTarget"),
+                                          {{QStringLiteral("targetId"), id}, {QStringLiteral("flatten"), true}});
+        m_session = attached.value(QStringLiteral("sessionId")).toString();
+        return !m_session.isEmpty();
+    }
+    // The value of a script run in the page (as the browser's console would run it).
+    QJsonValue Evaluate(const QString& expression)
+    {
+        const QJsonObject result =
+            call(QStringLiteral("Runtime.evaluate"),
+                 {{QStringLiteral("expression"), expression}, {QStringLiteral("returnByValue"), true}}, m_session);
+        return result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
+    }
+    // Waits until the script gives true in the page: the page has loaded what it should.
+    bool WaitFor(const QString& condition)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000) {
+            if (Evaluate(QStringLiteral("(function(){try{return !!(%1);}catch(e){return false;}})()").arg(condition))
+                    .toBool())
+                return true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        return false;
+    }
+
+private:
+    // Sends one command and serves the event loop until its answer comes (a minute at most).
+    QJsonObject call(const QString& method, const QJsonObject& params, const QString& session = QString())
+    {
+        QJsonObject message{{QStringLiteral("id"), ++m_id},
+                            {QStringLiteral("method"), method},
+                            {QStringLiteral("params"), params}};
+        if (!session.isEmpty())
+            message.insert(QStringLiteral("sessionId"), session);
+        const QByteArray bytes = QJsonDocument(message).toJson(QJsonDocument::Compact) + '\0';
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::write(m_to[1], bytes.constData() + sent, size_t(bytes.size() - sent));
+            if (n <= 0)
+                return {};
+            sent += n;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000 && m_process.state() != QProcess::NotRunning) {
+            char buffer[65536];
+            const ssize_t n = ::read(m_from[0], buffer, sizeof buffer);
+            if (n > 0)
+                m_pending.append(buffer, n);
+            for (qsizetype end; (end = m_pending.indexOf('\0')) >= 0;) {
+                const QJsonObject answer = QJsonDocument::fromJson(m_pending.left(end)).object();
+                m_pending.remove(0, end + 1);
+                if (answer.value(QStringLiteral("id")).toInt() == m_id)
+                    return answer.value(QStringLiteral("result")).toObject();
+            }
+            if (n <= 0)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return {};
+    }
+
+    QProcess m_process;
+    int m_to[2] = {-1, -1}, m_from[2] = {-1, -1};
+    bool m_started = false;
+    int m_id = 0;
+    QString m_session;
+    QByteArray m_pending;
+};
 
 TEST_F(Intranet, ServesTheIntranetPageWhileABookIsOpen)
 {
@@ -179,6 +318,144 @@ TEST_F(Intranet, PagesAreBuiltWithTheLoggedOnUsersRights)
     EXPECT_TRUE(extIsAdminMode());
     EXPECT_EQ(ds->UserName, QStringLiteral("boss"));
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// Every report kind a clerk asks for leaves out the document of the folder hidden from her and
+// the account she may not see (or refuses the request); the administrator's pages show both, so
+// that the comparison means something.
+TEST_F(Intranet, EveryReportKindKeepsHiddenFoldersAndAccountsFromTheClerk)
+{
+    const QString udl = SecuredDemoBook(m_messages);
+    ASSERT_FALSE(udl.isEmpty());
+    const long hiddenFolder = 5, shownFolder = 3;
+    const QString secretDocument = QStringLiteral("Тайная записка");
+    const QString secretCode = QStringLiteral("08.7"), secretName = QStringLiteral("Приобретение взрослых животных");
+    ASSERT_TRUE(AsSecuredBookAdministrator(udl, [&] {
+        const long bank = AccountIdByCode(QStringLiteral("51"), 0), cash = AccountIdByCode(QStringLiteral("50"), 0),
+                   secret = AccountIdByCode(secretCode, 0);
+        if (!bank || !cash || !secret)
+            return false;
+        // One document in the hidden folder between visible accounts, one in a visible folder
+        // with the hidden account.
+        for (auto [name, folder, credit] : {std::tuple{secretDocument, hiddenFolder, cash},
+                                            std::tuple{QStringLiteral("Покупка стада"), shownFolder, secret}}) {
+            OPERATION_SAVE_INFO op;
+            op.Date = COleVariant(COleDateTime::GetCurrentTime());
+            op.Name = name;
+            op.NewFolderID = folder;
+            TRANSACTION_INFO t;
+            t.Sum = COleVariant(COleCurrency(1234, 0));
+            t.AccDbID = bank;
+            t.AccCrID = credit;
+            t.Date = op.Date;
+            op.Trans.push_back(t);
+            if (!DB_Operation_Save(op))
+                return false;
+        }
+        CAccountHash::Invalidate(); // read again by the application, as its user
+        const QString clerk = QStringLiteral("clerk");
+        return ACL_INFO::SetFlags(clerk, etFolder, 0, aclVisible, 0)
+               && ACL_INFO::SetFlags(clerk, etFolder, hiddenFolder, DWORD(aclVisible) << 16, 0)
+               && ACL_INFO::SetFlags(clerk, etAccount, 0, aclVisible, 0)
+               && ACL_INFO::SetFlags(clerk, etAccount, secret, DWORD(aclVisible) << 16, 0);
+    }));
+    enableIntranet(QStringLiteral("0.0.0.0"));
+    CIDataSource* ds = extGetIDataSource();
+    ds->CredentialsGiven = true;
+    ds->LogonUser = QStringLiteral("boss");
+    ds->LogonPassword = QStringLiteral("boss-pass");
+    ASSERT_TRUE(Start({udl})) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    ds->CredentialsGiven = false;
+    const int port = CHttpServer::Instance().Port();
+    const auto login = [&](const QByteArray& user) {
+        const QByteArray form = "user=" + user + "&password=" + user + "-pass";
+        const HttpAnswer a = Fetch(port, "POST /zemvik.login HTTP/1.0\r\nContent-Length: "
+                                             + QByteArray::number(form.size()) + "\r\n\r\n" + form);
+        const QByteArray cookie = a.headers.value("set-cookie");
+        return cookie.left(cookie.indexOf(';'));
+    };
+    const QByteArray clerk = login("clerk"), boss = login("boss");
+    ASSERT_FALSE(clerk.isEmpty());
+    ASSERT_FALSE(boss.isEmpty());
+
+    const QDate today = QDate::currentDate();
+    const QByteArray period = "&from=" + today.addMonths(-1).toString(Qt::ISODate).toLatin1()
+                              + "&to=" + today.addMonths(1).toString(Qt::ISODate).toLatin1();
+    const char* kinds[] = {"RepBalance&acc=51",
+                           "RepChess",
+                           "RepSynth&acc=51",
+                           "RepTurn&acc=51",
+                           "RepSubList&acc=51",
+                           "RepGLedger&acc=51",
+                           "RepBankList&acc=51",
+                           "RepCashBook&acc=51",
+                           "RepDocList",
+                           "RepJournal",
+                           "RepPriceList",
+                           "RepCross&acc=51&an=2",
+                           "RepWizard",
+                           "RepWizard&acc=51",
+                           "RepWizard2&grp=4",
+                           "RepCommon&acc=51",
+                           "RepTax"};
+    const auto secrets = [&](const QString& page) {
+        QStringList found;
+        for (const QString& secret : {secretDocument, secretCode, secretName})
+            if (page.contains(secret))
+                found << secret;
+        return found;
+    };
+    QStringList shownToBoss;
+    for (const char* kind : kinds) {
+        const QByteArray query = QByteArray("rep=") + kind + period;
+        const HttpAnswer asBoss = Fetch(port, pageRequest(query, boss));
+        const HttpAnswer asClerk = Fetch(port, pageRequest(query, clerk));
+        ASSERT_NE(asClerk.status, 0) << kind;
+        const QString page = AnsiToQString(asClerk.body);
+        EXPECT_TRUE(secrets(page).isEmpty()) << kind << ": " << qPrintable(secrets(page).join(QStringLiteral(", ")));
+        if (!secrets(AnsiToQString(asBoss.body)).isEmpty())
+            shownToBoss << QString::fromLatin1(kind);
+    }
+    for (const char* kind : {"RepChess", "RepWizard", "RepWizard2&grp=4", "RepCommon&acc=51", "RepBankList&acc=51"})
+        EXPECT_TRUE(shownToBoss.contains(QString::fromLatin1(kind))) << kind << " shows the boss nothing to hide";
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// A user on another machine logs on through the form in a real browser and reaches a report:
+// the logon leads to the report list on the server the browser talks to, which the page's own
+// rules let it follow, and "/" is that list too.
+TEST_F(Intranet, ABrowserLogsOnThroughTheFormAndReachesAReport)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        GTEST_SKIP() << "no chromium: the logon is not tried in a browser here";
+    const QString udl = SecuredDemoBook(m_messages);
+    ASSERT_FALSE(udl.isEmpty());
+    enableIntranet(QStringLiteral("0.0.0.0"));
+    CIDataSource* ds = extGetIDataSource();
+    ds->CredentialsGiven = true;
+    ds->LogonUser = QStringLiteral("boss");
+    ds->LogonPassword = QStringLiteral("boss-pass");
+    ASSERT_TRUE(Start({udl})) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    ds->CredentialsGiven = false;
+    const int port = CHttpServer::Instance().Port();
+
+    HeadlessBrowser browser;
+    ASSERT_TRUE(browser.Started());
+    ASSERT_TRUE(browser.Open(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+    ASSERT_TRUE(browser.WaitFor(QStringLiteral("document.querySelector('input[name=password]')")));
+    browser.Evaluate(QStringLiteral("document.querySelector('input[name=user]').value = 'clerk';"
+                                    "document.querySelector('input[name=password]').value = 'clerk-pass';"
+                                    "document.querySelector('form').requestSubmit(); true"));
+    EXPECT_TRUE(browser.WaitFor(QStringLiteral("document.querySelector('a[href*=\"rep=RepBalance\"]')")))
+        << qPrintable(browser.Evaluate(QStringLiteral("location.href + ' ' + document.body.innerText")).toString());
+    browser.Evaluate(QStringLiteral("document.querySelector('a[href*=\"rep=RepBalance\"]').click(); true"));
+    EXPECT_TRUE(browser.WaitFor(QStringLiteral("location.search.includes('RepBalance') && document.querySelector('table')")))
+        << qPrintable(browser.Evaluate(QStringLiteral("location.href + ' ' + document.body.innerText")).toString());
+    // "/" of a logged-on user is the report list too.
+    browser.Evaluate(QStringLiteral("location.href = '/'; true"));
+    EXPECT_TRUE(browser.WaitFor(QStringLiteral("location.pathname == '/' && "
+                                               "document.querySelector('a[href*=\"rep=RepBalance\"]')")))
+        << qPrintable(browser.Evaluate(QStringLiteral("location.href + ' ' + document.body.innerText")).toString());
 }
 
 // A page is built on a worker thread: the window's thread goes on serving while it is built. The
