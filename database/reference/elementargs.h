@@ -140,6 +140,12 @@ struct Keeper {
     Sql sql;
 };
 
+// A keeper's statement: the agent (reference kind 1) or entity (2) is the analytic of a posting
+// under the number of a reference type that offers elements of its kind.
+#define ZDB_OFFERED_IN_POSTING(refkind)                                                                                \
+    "SELECT 1 FROM trans_misc tm JOIN misc_items t ON t.msc_type = -1 AND t.msc_no = tm.tm_no "                        \
+    "AND t.msc_refkind = " #refkind " WHERE tm.msc_id = ?"
+
 // The code of the first keeper that holds the element; 0 when none does.
 inline int keptBy(Connection& conn, std::span<const Keeper> keepers, int id)
 {

@@ -46,6 +46,8 @@ const args::Keeper kKeepers[] = {
     {1, "SELECT 1 FROM tree_items WHERE elem_type = 1 AND a1 = ?"}, // has children or shortcuts below
     {2, "SELECT 1 FROM bank_accounts WHERE acc_id = ?"}, // the ledger account of a bank account
     {3, "SELECT 1 FROM entities WHERE ent_acc = ?"}, // the account of an entity's card
+    {4, "SELECT 1 FROM transactions WHERE acc_db = ?"}, // debited by a posting
+    {5, "SELECT 1 FROM transactions WHERE acc_cr = ?"}, // credited by a posting
 };
 
 int keptBy(Connection& conn, int id)
@@ -232,6 +234,8 @@ void bp_account_delete(Call& c)
     args::lockRow(c.conn(), ZDB_ROW_FOR_DELETE("SELECT 1 FROM accounts WHERE acc_id = ?"), id);
     if (const int code = keptBy(c.conn(), id); code == 1)
         throw Error(Error::Kind::Refused, QStringLiteral("The account has accounts below it and cannot be deleted."));
+    else if (code == 4 || code == 5)
+        throw Error(Error::Kind::Refused, QStringLiteral("The account is used in postings and cannot be deleted."));
     else if (code != 0)
         throw Error(Error::Kind::Refused, QStringLiteral("The account is in use and cannot be deleted."));
     {

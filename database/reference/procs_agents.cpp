@@ -33,6 +33,10 @@ const args::Keeper kKeepers[] = {
     {4, "SELECT 1 FROM series WHERE ag_from = ?"}, // supplied a batch
     {5, "SELECT 1 FROM recipe_entries WHERE ag_id = ?"}, // named in a recipe
     {6, "SELECT 1 FROM misc_items WHERE msc_refkind = 1 AND msc_reffolder = ?"}, // folder of a reference type
+    {7, "SELECT 1 FROM transactions WHERE ag_to = ?"}, // the agent to of a posting
+    {8, "SELECT 1 FROM transactions WHERE ag_from = ?"}, // the agent from of a posting
+    {9, ZDB_OFFERED_IN_POSTING(1)}, // the analytic of a posting, offered by a reference type
+    {10, "SELECT 1 FROM payroll_journal WHERE pj_agent = ?"}, // a line of the payroll journal
 };
 
 int keptBy(Connection& conn, int id)
@@ -104,6 +108,8 @@ void bp_agent_delete(Call& c)
     args::lockRow(c.conn(), ZDB_ROW_FOR_DELETE("SELECT 1 FROM agents WHERE ag_id = ?"), id);
     if (const int code = keptBy(c.conn(), id); code == 1)
         throw Error(Error::Kind::Refused, QStringLiteral("The agent has agents below it and cannot be deleted."));
+    else if (code >= 7 && code <= 9)
+        throw Error(Error::Kind::Refused, QStringLiteral("The agent is used in postings and cannot be deleted."));
     else if (code != 0)
         throw Error(Error::Kind::Refused, QStringLiteral("The agent is in use and cannot be deleted."));
     treeelement::removeRow(c.conn(), kAgents, id);

@@ -110,7 +110,8 @@ void bp_crncy_update(Call& c)
     c.setReturn(result);
 }
 
-// (id): the currency with its rates. Refused while a bank account is kept in it.
+// (id): the currency with its rates. Refused while a bank account is kept in it or a posting
+// has an amount in it.
 void bp_crncy_delete(Call& c)
 {
     const int id = c.argInt(0);
@@ -120,6 +121,12 @@ void bp_crncy_delete(Call& c)
         if (q.next())
             throw Error(Error::Kind::Refused,
                         QStringLiteral("A bank account is kept in the currency; it cannot be deleted."));
+    }
+    {
+        Statement q = c.conn().statement("SELECT 1 FROM trans_curs WHERE cur_id = ?");
+        q.run({id});
+        if (q.next())
+            throw Error(Error::Kind::Refused, QStringLiteral("The currency is used in postings and cannot be deleted."));
     }
     c.conn().statement("DELETE FROM rates WHERE cur_id = ?").run({id});
     Statement q = c.conn().statement("DELETE FROM currencies WHERE cur_id = ?");

@@ -30,6 +30,8 @@ const args::Keeper kKeepers[] = {
     {3, "SELECT 1 FROM recipes WHERE ent_id = ?"}, // its recipes
     {4, "SELECT 1 FROM recipe_entries WHERE ent_id = ?"}, // a component of a recipe
     {5, "SELECT 1 FROM misc_items WHERE msc_refkind = 2 AND msc_reffolder = ?"}, // folder of a reference type
+    {6, "SELECT 1 FROM transactions WHERE ent_id = ?"}, // the entity of a posting
+    {7, ZDB_OFFERED_IN_POSTING(2)}, // the analytic of a posting, offered by a reference type
 };
 
 int keptBy(Connection& conn, int id)
@@ -111,6 +113,8 @@ void bp_entity_delete(Call& c)
     args::lockRow(c.conn(), ZDB_ROW_FOR_DELETE("SELECT 1 FROM entities WHERE ent_id = ?"), id);
     if (const int code = keptBy(c.conn(), id); code == 1)
         throw Error(Error::Kind::Refused, QStringLiteral("The entity has entities below it and cannot be deleted."));
+    else if (code == 6 || code == 7)
+        throw Error(Error::Kind::Refused, QStringLiteral("The entity is used in postings and cannot be deleted."));
     else if (code != 0)
         throw Error(Error::Kind::Refused, QStringLiteral("The entity is in use and cannot be deleted."));
     c.conn().statement("DELETE FROM assets WHERE ent_id = ?").run({id});

@@ -207,6 +207,13 @@ void bp_misc_rename(Call& c)
 // records point at misc elements add their check here.
 const args::Keeper kKeepers[] = {
     {1, "SELECT 1 FROM tree_items WHERE elem_type = 4 AND a1 = ?"}, // an element or a shortcut below it
+    // The analytic of a posting: the element under its own number (an agent or entity that a
+    // reference type offers may have the same id under the type's number).
+    {2, "SELECT 1 FROM trans_misc tm JOIN misc_items m ON m.msc_id = tm.msc_id AND m.msc_no = tm.tm_no "
+        "WHERE tm.msc_id = ?"},
+    // A reference type whose number postings carry: it has no elements of its own to keep it.
+    {2, "SELECT 1 FROM misc_items t JOIN trans_misc tm ON tm.tm_no = t.msc_no "
+        "WHERE t.msc_id = ? AND t.msc_type = -1 AND t.msc_refkind <> 0"},
 };
 
 // (id) -> 0 when the element may be deleted, else the code of what keeps it (kKeepers).
@@ -226,9 +233,11 @@ void bp_misc_delete(Call& c)
 {
     const int id = c.argInt(0);
     args::lockRow(c.conn(), ZDB_ROW_FOR_DELETE("SELECT 1 FROM misc_items WHERE msc_id = ?"), id);
-    if (keptBy(c.conn(), id) != 0)
+    if (const int code = keptBy(c.conn(), id); code == 1)
         throw Error(Error::Kind::Refused,
                     QStringLiteral("The misc element has elements below it and cannot be deleted."));
+    else if (code != 0)
+        throw Error(Error::Kind::Refused, QStringLiteral("The misc element is used in postings and cannot be deleted."));
     int number = 0, type = 0;
     {
         Statement q = c.conn().statement("SELECT msc_no, msc_type FROM misc_items WHERE msc_id = ?");

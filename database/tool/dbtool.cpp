@@ -4,6 +4,7 @@
 #include "database/connection.h"
 #include "database/error.h"
 #include "database/schema.h"
+#include "database/references.h"
 #include "database/server.h"
 #include "database/totals.h"
 #include "platform/oledb/command.h"
@@ -158,8 +159,8 @@ int upgrade(const QStringList& args, QTextStream& out)
     return 0;
 }
 
-// The schema, and the turnover totals against the transactions (of a book at the latest
-// revision); with --rebuild-totals the totals are written afresh from the transactions first.
+// The schema, and the turnover totals against the transactions and the analytics of postings
+// whose elements are gone (of a book at the latest revision); with --rebuild-totals the totals are written afresh from the transactions first.
 int check(QStringList args, QTextStream& out)
 {
     const qsizetype rebuild = args.indexOf(QStringLiteral("--rebuild-totals"));
@@ -177,6 +178,7 @@ int check(QStringList args, QTextStream& out)
             out << "The turnover totals were rebuilt from the transactions.\n";
         }
         problems << zdb::totals::verify(conn);
+        problems << zdb::references::dangling(conn);
     }
     for (const QString& p : problems)
         out << p << "\n";

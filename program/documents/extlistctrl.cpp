@@ -27,6 +27,7 @@
 #include "program/shell/repelems.h"
 
 #include <QCollator>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QTreeView>
@@ -416,6 +417,23 @@ void CExtListCtrl::OnShare()
             const int row = FindRow(quint32(elem.id));
             Model()->UpdateRow(row, makeRow(elem));
         }
+}
+
+int CExtListCtrl::GetContextMenuState() const
+{
+    const std::vector<long> ids = SelectedIds();
+    if (ids.empty())
+        return 0;
+    if (ids.size() > 1)
+        return 2;
+    const CExternalElem* elem = Elem(ids[0]);
+    const QString end = elem ? ending(elem->path) : QString();
+    return end == u"zvb" || end == u"zvc" || end == u"zdg" ? 3 : 1;
+}
+
+void CExtListCtrl::contextMenuEvent(QContextMenuEvent* event)
+{
+    RunContextMenu(this, IDR_ATTACH_LIST_MENU, GetContextMenuState(), event->globalPos());
 }
 
 void CExtListCtrl::OnProperties()

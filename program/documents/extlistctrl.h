@@ -24,6 +24,7 @@ enum : UINT {
     ID_ATTACH_OPEN2 = 30980, // a second id of the same open
     ID_ATTACH_EDIT = 30981,
     ID_ATTACH_SHARE = 31063,
+    IDR_ATTACH_LIST_MENU = 803,
 };
 
 // One attachment as the list shows it, with what the file on disk says of itself.
@@ -87,8 +88,12 @@ public:
     // first until the first failure, a moved one leaving the list.
     bool CanDropOnElement(long kind, long element) override;
     bool DropOnElement(long kind, long element, bool copy) override;
+    // The sub-menu of the context menu: 0 nothing selected, 1 one attachment, 2 several, 3 one
+    // that the program edits itself (a script module or a dialog).
+    int GetContextMenuState() const;
 
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     DECLARE_MESSAGE_MAP()
     void OnSelect(const CUpdateHint& hint) override;
     void ClearElems() override { m_elems.clear(); }

@@ -5,6 +5,7 @@
 #include "program/items/changerights.h"
 #include "program/items/valuelist.h"
 #include "program/shell/accounthash.h"
+#include "program/shell/elementnodes.h"
 #include "program/shell/node.h"
 
 #include <QComboBox>
@@ -225,8 +226,24 @@ bool SaveAccountInfo(bool codeChanged, FULL_ACCOUNT_INFO& record, bool fireEvent
         return false;
     // A new code leaves the code cache behind; the element's own cached object reads its card
     // again.
-    if (codeChanged)
+    if (codeChanged) {
         CAccountHash::Invalidate();
+        // The accounts of a chart carry its code in their labels.
+        const QString planCode =
+            record.Code.toQString().isEmpty() ? record.Name.toQString().left(50) : record.Code.toQString();
+        CElementRegistry::Cache(etAccount).ForEach([&](CNode* node) {
+            auto* account = dynamic_cast<CAccount*>(node);
+            if (!account)
+                return;
+            // A card read alone does not name its chart: the book is asked once.
+            if (account->m_planId == 0)
+                account->m_planId = SHORT_ACCOUNT_INFO::DB_GetPlanID(account->m_id);
+            if (account->m_planId == record.ID) {
+                account->m_planCode = planCode;
+                account->UpdateLabel();
+            }
+        });
+    }
     if (fireEvent)
         AnnounceElementChanged(etAccount, record.ID);
     else if (CNode* node = CElementRegistry::FindNode(etAccount, record.ID)) {

@@ -8,6 +8,7 @@
 #include "program/accounts/currency.h"
 #include "program/accounts/currencydialogs.h"
 #include "program/items/changerights.h"
+#include "program/items/enums.h"
 #include "program/items/pricecache.h"
 #include "program/items/unitdialogs.h"
 #include "program/items/units.h"
@@ -113,7 +114,49 @@ QString referenceText(long refKind, long id, long root)
     }
 }
 
+// The names the data layer asks for (PARAM_INFO's texts): kind is the referenced element kind
+// (reference kind - 1), and 18 the enumeration itself, whose name a parameter's type shows.
+bool nameReferencedElement(long kind, long id, long extra, QString& name)
+{
+    switch (kind) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        if (CNode* node = referencedNode(kind + 1, id))
+            name = node->m_name;
+        else
+            return false;
+        break;
+    case 17: name = GetEnumItemName(extra, id); break;
+    case 18: name = GetEnumName(id); break;
+    case 26: name = GetPriceKindName(id); break;
+    case 27:
+        if (CUnitImpl* unit = FindUnit(id))
+            name = unit->m_name;
+        else
+            return false;
+        break;
+    case 28:
+        if (CCurrencyImpl* currency = CCurrencyHash::GetCurrency(id))
+            name = currency->m_fullName;
+        else
+            return false;
+        break;
+    default: return false;
+    }
+    return !name.isEmpty();
+}
+
 } // namespace
+
+void InstallParamElementNamer()
+{
+    DB_SetParamElementNamer(&nameReferencedElement);
+}
 
 [[noreturn]] void ThrowNamedError(unsigned id, const QString& name)
 {

@@ -115,6 +115,10 @@ private:
     IDispatch* define(short type, const QString& name, long refKind, long refId);
 };
 
+// Gives the data layer the names of referenced elements, enumerations, units and currencies for the
+// display texts of parameters and facts.
+void InstallParamElementNamer();
+
 // Raised when a parameter or fact is not found: the message with the name in it.
 [[noreturn]] void ThrowNamedError(unsigned id, const QString& name);
 // The display text of a typed value as the script objects give it (ValueString).

@@ -1,5 +1,6 @@
 #include "program/items/register.h"
 
+#include "program/items/elementparams.h"
 #include "program/items/elementsheets.h"
 #include "program/items/entitytype.h"
 #include "program/items/itemhooks.h"
@@ -24,4 +25,5 @@ void RegisterItemObjects()
     RegisterEntityTypeCommand();
     RegisterMiscRefCommand();
     RegisterElementSheets();
+    InstallParamElementNamer();
 }

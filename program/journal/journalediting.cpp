@@ -7,6 +7,7 @@
 
 #include "base/ui/appdata.h"
 #include "base/foundation/patterns.h"
+#include "data/documents/folders.h"
 #include "platform/com/dispatchdriver.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -570,9 +571,15 @@ bool CJournalWnd::NewOperation(long templateId)
     }
     COperation* op = COperationHash::GetOperation(0);
     op->Clear();
-    if (m_viewCommand == ID_VIEW_FOLDERS)
+    if (m_viewCommand == ID_VIEW_FOLDERS) {
         op->m_folderId = m_elementId;
-    if (m_viewCommand == ID_VIEW_MISC)
+        // A folder that makes its documents with a form gives the new one that form.
+        FULL_FOLDER_INFO folder;
+        folder.ID = m_elementId;
+        if (m_elementId && folder.DB_Load() == LoadResultLoaded)
+            op->m_formId = folder.FormID;
+    }
+    if (m_viewCommand == ID_VIEW_BINDERS)
         op->m_binderId = m_elementId;
     COleDateTime date = COleDateTime::GetCurrentTime();
     if (!m_rows.empty() && m_rows.back().id)

@@ -14,7 +14,6 @@
 #include "platform/com/errorinfo.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
-#include "program/documents/newdocument.h"
 #include "program/documents/opendocument.h"
 #include "program/journal/journaledit.h"
 #include "program/journal/journalsheets.h"
@@ -749,7 +748,8 @@ QString CJournalWnd::StatusText() const
 }
 
 // A new operation where the view stands: a template's view runs the template; a folder makes its
-// documents with its own template or form when it names one.
+// documents with its own template when it names one, else in place with the folder's form as the
+// document's form (NewOperation).
 bool CJournalWnd::newInView()
 {
     if (m_viewCommand == ID_VIEW_TEMPLATES)
@@ -757,13 +757,8 @@ bool CJournalWnd::newInView()
     if (m_viewCommand == ID_VIEW_FOLDERS && m_elementId) {
         FULL_FOLDER_INFO folder;
         folder.ID = m_elementId;
-        if (folder.DB_Load() == LoadResultLoaded) {
-            if (folder.FormID) {
-                OpenFormForNewDocument(m_elementId, folder.FormID);
-                return true;
-            }
+        if (folder.DB_Load() == LoadResultLoaded)
             return NewOperation(folder.TemplateID);
-        }
     }
     return NewOperation(0);
 }

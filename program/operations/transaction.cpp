@@ -1201,7 +1201,7 @@ void CTransactionList::SetTax(LONG taxId, const QString& addr1)
 }
 
 template <class F>
-void CTransactionList::eachCurrencyPart(LONG no, F&& apply)
+void CTransactionList::eachCurrencyPart(LONG no, bool onlyWithParts, F&& apply)
 {
     if (!canChange(0, false))
         return;
@@ -1214,13 +1214,16 @@ void CTransactionList::eachCurrencyPart(LONG no, F&& apply)
         CTransaction* row = GetRow(i);
         CTransCurrencies* curs = row->GetCurrencies();
         curs->EnsureLoaded();
+        if (onlyWithParts && curs->IsBlank())
+            continue;
         apply(*row, *curs->GetItem(no - 1));
     }
 }
 
+// A row in the book's own currency alone stays so: only rows with amounts in currencies take it.
 void CTransactionList::SetCur(LONG no, LONG id)
 {
-    eachCurrencyPart(no, [id](CTransaction& row, CTransCurrency& part) {
+    eachCurrencyPart(no, true, [id](CTransaction& row, CTransCurrency& part) {
         part.SetCurrency(id);
         row.UpdateCurrencyFlag();
     });
@@ -1228,7 +1231,7 @@ void CTransactionList::SetCur(LONG no, LONG id)
 
 void CTransactionList::SetRate(LONG no, const COleCurrency& rate)
 {
-    eachCurrencyPart(no, [&rate](CTransaction&, CTransCurrency& part) { part.PutRate(rate); });
+    eachCurrencyPart(no, false, [&rate](CTransaction&, CTransCurrency& part) { part.PutRate(rate); });
 }
 
 void CTransactionList::SetLockRate(bool lock)

@@ -276,9 +276,10 @@ private:
     void applyAccount(bool credit, long id);
     void applyAgent(bool giving, long id);
     // Part `no` (1-based) of each used row's currencies, for the list-wide currency setters:
-    // edit and folder rights, a number below 1 refused; nothing in simple-currency mode.
+    // edit and folder rights, a number below 1 refused; nothing in simple-currency mode. With
+    // `onlyWithParts` rows whose currency parts are all blank are passed over.
     template <class F>
-    void eachCurrencyPart(LONG no, F&& apply);
+    void eachCurrencyPart(LONG no, bool onlyWithParts, F&& apply);
     short m_sortField = 0;
     long m_sortFlags = 0;
 };

@@ -50,6 +50,9 @@ public:
     void UpdateLabel() override;
     int GetImage() const override;
     bool IsSelectable() const override { return m_type >= 0; }
+    // A chart of accounts is never put into another chart (message 28118).
+    bool CanMoveTo(CNode* moved) override;
+    IDispatch* GetParent() override;
     void AssignFrom(const CNode& node) override;
     // The pattern with "%id", "%name", "%code", "%plan" and "%tag" replaced, in this order.
     QString GetDrawText(const QString& pattern) const;
@@ -133,6 +136,8 @@ public:
     void UpdateLabel() override;
     int GetImage() const override;
     bool IsSelectable() const override { return m_type != 0; }
+    // Only a group takes elements in (message 28025 on an item).
+    bool CanMoveTo(CNode* moved) override;
     IDispatch* GetParent() override;
     void AssignFrom(const CNode& node) override;
     static bool IsAssetType(long type) { return (type >= 1006 && type <= 1013) || type == 1019; }
@@ -194,9 +199,16 @@ public:
     COleCurrency m_sum[3];
     COleDateTime m_date[3];
 
+    // The parent's id is asked of the book once (m_parentId); a tree row read afresh drops it.
+    enum : DWORD { ParentCached = KindSpecific };
+
     CMisc();
     long GetElementType() const override { return etMisc; }
     bool CanDelete() override { return SHORT_MISC_INFO::DB_CanDelete(m_id, true); }
+    // Elements stay within their analytic (message 28034) and go into a type or a group, never
+    // into an item (28035).
+    bool CanMoveTo(CNode* moved) override;
+    IDispatch* GetParent() override;
     void Load() override;
     void Clear() override;
     void UpdateLabel() override;

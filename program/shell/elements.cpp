@@ -80,6 +80,9 @@ CNode* CreateElementNode(long kind)
 
 void FillNodeFromRow(CNode* node, const ELEMENT_HEAD& row, const QString& code, long planId, const QString& planText)
 {
+    // The row may come after a move: the parent is asked again.
+    if (dynamic_cast<CMisc*>(node))
+        node->m_flags &= ~DWORD(CMisc::ParentCached);
     if (row.HasChildren)
         node->m_flags |= CNode::HasChildren;
     else

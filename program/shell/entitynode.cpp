@@ -2,11 +2,14 @@
 // interface (IEntity).
 #include "program/shell/automationerrors.h"
 #include "program/shell/elementnodes.h"
+#include "platform/ui/modal.h"
 #include "program/shell/objecthooks.h"
 
 namespace {
 
 constexpr GUID IID_IEntity{0xf4f2dadc, 0x8274, 0x11d3, {0xa0, 0xdd, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
+
+enum : UINT { IDS_INTO_ITEM = 28025 };
 
 int entityImage(long type)
 {
@@ -58,6 +61,14 @@ void CEntity::UpdateLabel()
 int CEntity::GetImage() const
 {
     return m_id == 0 ? 3 : entityImage(m_type);
+}
+
+bool CEntity::CanMoveTo(CNode*)
+{
+    if (m_type == 0)
+        return true;
+    AfxMessageBox(IDS_INTO_ITEM, MB_OK | MB_ICONINFORMATION);
+    return false;
 }
 
 IDispatch* CEntity::GetParent()

@@ -2,11 +2,14 @@
 // interface (IMisc).
 #include "program/shell/automationerrors.h"
 #include "program/shell/elementnodes.h"
+#include "platform/ui/modal.h"
 
 namespace {
 
 // {1F384C26-AB99-11D2-96B0-0080480180F7}
 constexpr GUID IID_IMisc{0x1f384c26, 0xab99, 0x11d2, {0x96, 0xb0, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
+
+enum : UINT { IDS_OTHER_ANALYTIC = 28034, IDS_INTO_MISC_ITEM = 28035 };
 
 COleDateTime nullDate()
 {
@@ -45,6 +48,39 @@ void CMisc::Load()
             }
         });
     });
+}
+
+bool CMisc::CanMoveTo(CNode* moved)
+{
+    if (!moved || moved->IsMissing())
+        return false;
+    auto* misc = dynamic_cast<CMisc*>(moved);
+    if (!misc)
+        return false;
+    // The tree's rows leave the number to the card.
+    Load();
+    misc->Load();
+    if (misc->m_mscNo != m_mscNo) {
+        AfxMessageBox(IDS_OTHER_ANALYTIC, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (m_type == 1) {
+        AfxMessageBox(IDS_INTO_MISC_ITEM, MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    return true;
+}
+
+IDispatch* CMisc::GetParent()
+{
+    if (!(m_flags & ParentCached)) {
+        long parent = 0;
+        if (!SHORT_MISC_INFO::DB_GetParent(m_id, parent))
+            return nullptr;
+        m_parentId = parent;
+        m_flags |= ParentCached;
+    }
+    return m_parentId ? CElementRegistry::GetDisp(etMisc, m_parentId) : nullptr;
 }
 
 void CMisc::Clear()

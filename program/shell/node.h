@@ -149,6 +149,13 @@ public:
     void Release(long id);
     void RemoveAll();
     size_t GetCount() const { return m_map.size(); }
+    // Every cached object, in no particular order; `visit` must not add or release any.
+    template <class F>
+    void ForEach(F&& visit) const
+    {
+        for (const auto& [id, node] : m_map)
+            visit(node);
+    }
 
 private:
     std::unordered_map<long, CNode*> m_map;

@@ -109,18 +109,32 @@ IDispatch* collection(long type, const std::vector<long>& ids, long parent = 0)
     return make ? make(type, ids, parent) : nullptr;
 }
 
-// The ids of a row source's rows, for the collections of a kind.
+// The ids of a row source's rows, for the collections of a kind. With a kind, the rows of a tree
+// level also fill the registry's objects of that kind, as the tree's rows do (among them the
+// has-children flag).
 template <class Query, class Row, class... A>
-bool collectIds(std::vector<long>& ids, bool (Query::*run)(A...), std::remove_reference_t<A>&... args)
+bool collectIds(std::vector<long>& ids, long kind, bool (Query::*run)(A...), std::remove_reference_t<A>&... args)
 {
     struct Q : Query {
         std::vector<long>* ids = nullptr;
+        long kind = -1;
         using Arg = std::conditional_t<
             std::is_same_v<Query, DBC_FOLDER_TREE> || std::is_same_v<Query, DBC_BINDER_QUERY> || std::is_same_v<Query, DBC_TEMPLATE_QUERY>,
             const Row&, Row&>;
-        void OnRow(Arg row) override { ids->push_back(row.ID); }
+        void OnRow(Arg row) override
+        {
+            ids->push_back(row.ID);
+            if (kind < 0)
+                return;
+            CNode* node = CElementRegistry::GetNodeNoLoad(kind, row.ID);
+            if constexpr (std::is_same_v<Row, SHORT_ACCOUNT_INFO>)
+                FillNodeFromRow(node, row, row.Code, row.PlanID, row.PlanText);
+            else
+                FillNodeFromRow(node, row);
+        }
     } q;
     q.ids = &ids;
+    q.kind = kind;
     return (q.*run)(args...);
 }
 
@@ -130,22 +144,24 @@ std::vector<long> rootIds(long type)
     std::vector<long> ids;
     QUERY_TREE query;
     switch (type) {
-    case etFolder: collectIds<DBC_FOLDER_TREE, SHORT_FOLDER_INFO>(ids, &DBC_FOLDER_TREE::Query, query); break;
-    case etAccount: collectIds<DBC_ACCOUNT_QUERY, SHORT_ACCOUNT_INFO>(ids, &DBC_ACCOUNT_QUERY::QueryPlans); break;
+    case etFolder: collectIds<DBC_FOLDER_TREE, SHORT_FOLDER_INFO>(ids, type, &DBC_FOLDER_TREE::Query, query); break;
+    case etAccount: collectIds<DBC_ACCOUNT_QUERY, SHORT_ACCOUNT_INFO>(ids, type, &DBC_ACCOUNT_QUERY::QueryPlans); break;
     case etAgent:
         collectIds<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(
-            ids, static_cast<bool (DBC_AGENT_QUERY::*)(QUERY_TREE&)>(&DBC_AGENT_QUERY::Query), query);
+            ids, type, static_cast<bool (DBC_AGENT_QUERY::*)(QUERY_TREE&)>(&DBC_AGENT_QUERY::Query), query);
         break;
     case etEntity:
         collectIds<DBC_ENTITY_QUERY, SHORT_ENTITY_INFO>(
-            ids, static_cast<bool (DBC_ENTITY_QUERY::*)(QUERY_TREE&)>(&DBC_ENTITY_QUERY::Query), query);
+            ids, type, static_cast<bool (DBC_ENTITY_QUERY::*)(QUERY_TREE&)>(&DBC_ENTITY_QUERY::Query), query);
         break;
     case etMisc:
         collectIds<DBC_MISC_QUERY, SHORT_MISC_INFO>(
-            ids, static_cast<bool (DBC_MISC_QUERY::*)(QUERY_TREE&)>(&DBC_MISC_QUERY::Query), query);
+            ids, type, static_cast<bool (DBC_MISC_QUERY::*)(QUERY_TREE&)>(&DBC_MISC_QUERY::Query), query);
         break;
-    case etBinder: collectIds<DBC_BINDER_QUERY, SHORT_BINDER_INFO>(ids, &DBC_BINDER_QUERY::Query, query); break;
-    case etTemplate: collectIds<DBC_TEMPLATE_QUERY, SHORT_TEMPLATE_INFO>(ids, &DBC_TEMPLATE_QUERY::Query, query); break;
+    case etBinder: collectIds<DBC_BINDER_QUERY, SHORT_BINDER_INFO>(ids, type, &DBC_BINDER_QUERY::Query, query); break;
+    case etTemplate:
+        collectIds<DBC_TEMPLATE_QUERY, SHORT_TEMPLATE_INFO>(ids, type, &DBC_TEMPLATE_QUERY::Query, query);
+        break;
     default: break;
     }
     return ids;
@@ -159,13 +175,14 @@ bool likeIds(long type, QUERY_LIKE& query, std::vector<long>& ids)
             ids.push_back(row.ID);
     };
     switch (type) {
-    case etAccount: return collectIds<DBC_ACCOUNT_QUERY, SHORT_ACCOUNT_INFO>(ids, &DBC_ACCOUNT_QUERY::QueryLike, query);
+    case etAccount:
+        return collectIds<DBC_ACCOUNT_QUERY, SHORT_ACCOUNT_INFO>(ids, -1, &DBC_ACCOUNT_QUERY::QueryLike, query);
     case etAgent:
         return collectIds<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(
-            ids, static_cast<bool (DBC_AGENT_QUERY::*)(QUERY_LIKE&)>(&DBC_AGENT_QUERY::Query), query);
+            ids, -1, static_cast<bool (DBC_AGENT_QUERY::*)(QUERY_LIKE&)>(&DBC_AGENT_QUERY::Query), query);
     case etEntity:
         return collectIds<DBC_ENTITY_QUERY, SHORT_ENTITY_INFO>(
-            ids, static_cast<bool (DBC_ENTITY_QUERY::*)(QUERY_LIKE&)>(&DBC_ENTITY_QUERY::Query), query);
+            ids, -1, static_cast<bool (DBC_ENTITY_QUERY::*)(QUERY_LIKE&)>(&DBC_ENTITY_QUERY::Query), query);
     case etFolder: {
         CGArray<SHORT_FOLDER_INFO> found;
         const bool ok = DB_Folder_FindLike(query, found);
@@ -559,7 +576,7 @@ IDispatch* CWorkArea::EmptyElement(LONG kind)
 IDispatch* CWorkArea::GetMyCompanies()
 {
     std::vector<long> ids;
-    collectIds<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(ids, &DBC_AGENT_QUERY::QueryMyCompanies);
+    collectIds<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(ids, -1, &DBC_AGENT_QUERY::QueryMyCompanies);
     return collection(etAgent, ids);
 }
 
@@ -956,6 +973,12 @@ bool CWorkArea::MoveTo(SHORT kind, LONG id, LONG to)
     requireId(id);
     if (!writable() || !elementRight(type, to, 0x2) || !elementRight(type, id, 0x40))
         return false;
+    // The target's element decides first, as on a drop in the tree.
+    if (to) {
+        CNode* targetNode = CElementRegistry::GetNode(to, type);
+        if (!targetNode || targetNode->IsMissing() || !targetNode->CanMoveTo(CElementRegistry::GetNode(id, type)))
+            return false;
+    }
     CTreePath source, target;
     if (!iDBCollectPath(id, ElementType(type), source) || (to && !iDBCollectPath(to, ElementType(type), target)))
         return false;

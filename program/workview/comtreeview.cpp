@@ -1092,7 +1092,7 @@ void CComTreeView::Paste()
         return;
     QTreeWidgetItem* source = m_cut;
     QTreeWidgetItem* target = currentItem();
-    if (CanDropOn(source, target))
+    if (CanDropOn(source, target) && TargetAccepts(source, target))
         Move(source, target);
     clearMarks();
 }
@@ -1101,7 +1101,7 @@ void CComTreeView::PasteAs(UINT command)
 {
     QTreeWidgetItem* source = m_copy;
     QTreeWidgetItem* target = currentItem();
-    if (!source || !target || !CanDropOn(source, target))
+    if (!source || !target || !CanDropOn(source, target) || !TargetAccepts(source, target))
         return;
     if (command == ID_PASTE_COPY)
         CopyElement(source, target);
@@ -1119,6 +1119,11 @@ bool CComTreeView::CanDropOn(QTreeWidgetItem* source, QTreeWidgetItem* target) c
         return false;
     if (target != Root() && !ItemId(target))
         return false;
+    return true;
+}
+
+bool CComTreeView::TargetAccepts(QTreeWidgetItem* source, QTreeWidgetItem* target) const
+{
     CNode* sourceNode = nodeOf(source);
     CNode* targetNode = target == Root() ? nullptr : nodeOf(target);
     return !sourceNode || !targetNode || targetNode->CanMoveTo(sourceNode);
@@ -1334,7 +1339,7 @@ void CComTreeView::dropEvent(QDropEvent* event)
     // The tree moves nothing itself: the drop menu decides.
     event->setDropAction(Qt::IgnoreAction);
     event->accept();
-    if (event->source() == this && source && CanDropOn(source, target))
+    if (event->source() == this && source && CanDropOn(source, target) && TargetAccepts(source, target))
         dropMenu(source, target, mapToGlobal(event->position().toPoint()));
 }
 

@@ -109,6 +109,9 @@ public:
     bool CopyElement(QTreeWidgetItem* source, QTreeWidgetItem* target);
     // Whether the item could be dropped on the target (the no-entry cases of a drag).
     bool CanDropOn(QTreeWidgetItem* source, QTreeWidgetItem* target) const;
+    // Whether the target's element takes the source's in, asked on a drop or paste only: a
+    // refusal is told to the user.
+    bool TargetAccepts(QTreeWidgetItem* source, QTreeWidgetItem* target) const;
 
     QTreeWidgetItem* CutItem() const { return m_cut; }
     QTreeWidgetItem* CopyItem() const { return m_copy; }

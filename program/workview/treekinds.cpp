@@ -14,6 +14,8 @@
 #include "program/shell/ids.h"
 #include "program/shell/node.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr TreeKind kKinds[] = {
@@ -80,7 +82,13 @@ bool QueryTreeLevel(long type, const CTreePath& path, std::vector<TreeRow>& rows
 {
     switch (type) {
     case etAccount: return queryRows<DBC_ACCOUNT_QUERY, SHORT_ACCOUNT_INFO>(type, path, rows);
-    case etAgent: return queryRows<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(type, path, rows);
+    case etAgent: {
+        const bool ok = queryRows<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(type, path, rows);
+        // The agent of id 1 (the book's own company as made) leads its level; the rest keep
+        // the book's order.
+        std::stable_partition(rows.begin(), rows.end(), [](const TreeRow& row) { return row.id == 1; });
+        return ok;
+    }
     case etEntity: return queryRows<DBC_ENTITY_QUERY, SHORT_ENTITY_INFO>(type, path, rows);
     case etMisc: return queryRows<DBC_MISC_QUERY, SHORT_MISC_INFO>(type, path, rows);
     case etFolder: return queryRows<DBC_FOLDER_TREE, SHORT_FOLDER_INFO>(type, path, rows);

@@ -8,6 +8,7 @@
 #include "program/documents/tests/formprobe.h"
 
 #include "base/ui/appdata.h"
+#include "base/ui/lookfeel.h"
 #include "data/access/accessmessages.h"
 #include "data/access/acl.h"
 #include "data/access/tree.h"
@@ -77,6 +78,8 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QLineEdit>
 #include <QStringEncoder>
 #include <QDateTime>
@@ -960,6 +963,71 @@ TEST_F(DocList, AttachedModulesRunAndEditInTheProgram)
     EXPECT_TRUE(desktop.isEmpty());
     ShellOpenHook() = keep;
     extGetScriptEditManager()->CloseAllOwned();
+}
+
+// The attachments' context menu follows the selection: nothing, one file, several, or one that
+// the program edits itself; through it a module opens in the script editor and a file is shared
+// with every element of the kind.
+TEST_F(DocList, TheAttachmentsContextMenuReachesEditAndShare)
+{
+    ASSERT_NE(showFirstFolder(), 0);
+    ASSERT_NE(files(), nullptr);
+    const long note = attachNew(QStringLiteral("menu note.txt"), "x");
+    const long module = attachNew(QStringLiteral("menu.zvb"), "MsgBox \"menu module\"\n");
+    extGetAppData()->m_bDesignMode = true;
+    const auto select = [&](std::initializer_list<long> ids) {
+        files()->DeselectAllItems();
+        if (ids.size() > 1)
+            files()->SelectAll();
+        else if (ids.size() == 1)
+            files()->SelectRow(files()->FindRow(quint32(*ids.begin())));
+    };
+    QStringList offered;
+    UINT choose = 0;
+    const auto old = AfxSetPopupMenuHook([&](QMenu* menu, QPoint) -> QAction* {
+        offered.clear();
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions())
+            if (const UINT id = AfxActionId(a)) {
+                offered << QString::number(id) + (a->isEnabled() ? "" : "-");
+                if (id == choose)
+                    chosen = a;
+            }
+        return chosen;
+    });
+    const auto popUp = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), files()->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(files(), &event);
+    };
+    struct Case {
+        std::initializer_list<long> selected;
+        int state;
+        QStringList offered;
+    };
+    const QString one = QStringLiteral("30972 57635 57634 31024 31063 33014");
+    for (const Case& k : {Case{{}, 0, {"30971", "57637-", "33117"}}, Case{{note}, 1, one.split(u' ')},
+                          Case{{note, module}, 2, {"57635", "57634", "31024", "33117"}},
+                          Case{{module}, 3, {"30972", "30981", "57635", "57634", "31024", "31063", "33014"}}}) {
+        select(k.selected);
+        EXPECT_EQ(files()->GetContextMenuState(), k.state);
+        popUp();
+        EXPECT_EQ(offered, k.offered) << k.state;
+    }
+
+    choose = ID_ATTACH_EDIT;
+    select({module});
+    popUp();
+    EXPECT_TRUE(editingInTheScriptEditor(TestFolder() + QStringLiteral("/menu.zvb")));
+    extGetScriptEditManager()->CloseAllOwned();
+
+    choose = ID_ATTACH_SHARE;
+    select({note});
+    popUp();
+    EXPECT_GE(files()->Elem(note)->kind, 100);
+    popUp();
+    EXPECT_TRUE(offered.contains(QStringLiteral("31063-"))) << "shared once";
+    AfxSetPopupMenuHook(old);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
 // A clerk edits the program's attached files only with the book's design right (entry 4, flag

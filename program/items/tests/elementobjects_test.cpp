@@ -13,11 +13,14 @@
 #include "data/reference/entities.h"
 #include "data/reference/misc.h"
 #include "data/session/bookcaches.h"
+#include "platform/ui/modal.h"
+#include "program/items/accountsheet.h"
 #include "program/shell/accounthash.h"
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -295,6 +298,91 @@ TEST_P(ElementObjects, SaveOfADetachedParentRefreshesTheCachedObject)
     probe_.Add(QStringLiteral("G"), CElementRegistry::GetDisp(etAgent, group));
     ASSERT_EQ(run("Set P = A.Parent : P.Code = \"99\" : ok = P.Save"), "");
     EXPECT_EQ(eval("(P Is G) & \" \" & ok & \" \" & G.Code & \" \" & G.Modified"), "False True 99 False");
+}
+
+// Parent walks up the tree for accounts and misc elements; a misc element stays within its
+// analytic and nothing goes into an item, and no chart goes into a chart, each refusal told once.
+TEST_P(ElementObjects, ParentsAndTheMovesThatTargetsTake)
+{
+    long planId = 0;
+    QString planText;
+    const long plan = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("94н"), QStringLiteral("Недостачи"), GUID_NULL);
+    const long cash = SHORT_ACCOUNT_INFO::DB_CreateNew(plan, 0, QStringLiteral("50"), QStringLiteral("Касса"), planId,
+                                                       planText, GUID_NULL);
+    const long sub = SHORT_ACCOUNT_INFO::DB_CreateNew(cash, 0, QStringLiteral("50.1"), QStringLiteral("Касса в рублях"),
+                                                      planId, planText, GUID_NULL);
+    const long other = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("П2"), QStringLiteral("Другой"), GUID_NULL);
+    ASSERT_TRUE(plan && cash && sub && other);
+    auto misc = [](long parent, long number, short type, const QString& name) {
+        SHORT_MISC_INFO m;
+        m.Type = type;
+        m.Name = name;
+        m.MscNo = number;
+        EXPECT_TRUE(m.DB_CreateNew(parent, GUID_NULL));
+        return m;
+    };
+    const SHORT_MISC_INFO projects = misc(0, 0, SHORT_MISC_INFO::kAnalyticType, QStringLiteral("Проекты"));
+    const SHORT_MISC_INFO regions = misc(0, 0, SHORT_MISC_INFO::kAnalyticType, QStringLiteral("Регионы"));
+    const long group = misc(projects.ID, projects.MscNo, 0, QStringLiteral("Стройки")).ID;
+    const long bridge = misc(group, projects.MscNo, SHORT_MISC_INFO::kItem, QStringLiteral("Мост")).ID;
+    const long road = misc(projects.ID, projects.MscNo, SHORT_MISC_INFO::kItem, QStringLiteral("Дорога")).ID;
+    const long east = misc(regions.ID, regions.MscNo, SHORT_MISC_INFO::kItem, QStringLiteral("Восток")).ID;
+    for (const auto& [name, kind, id] :
+         {std::tuple{"A", etAccount, sub}, std::tuple{"B", etAccount, cash}, std::tuple{"C", etAccount, plan},
+          std::tuple{"I", etMisc, bridge}, std::tuple{"G", etMisc, group}, std::tuple{"T", etMisc, projects.ID}})
+        probe_.Add(QString::fromLatin1(name), CElementRegistry::GetDisp(kind, id));
+    EXPECT_EQ(eval("A.Parent.ID & \" \" & B.Parent.ID & \" \" & (C.Parent Is Nothing) & \" \" & (A.Parent Is B)"),
+              std::to_string(cash) + " " + std::to_string(plan) + " True True");
+    EXPECT_EQ(eval("I.Parent.ID & \" \" & G.Parent.ID & \" \" & (T.Parent Is Nothing) & \" \" & (I.Parent Is G)"),
+              std::to_string(group) + " " + std::to_string(projects.ID) + " True True");
+
+    std::vector<UINT> told;
+    const MessageBoxHook before = AfxSetMessageBoxHook([&told](const QString&, UINT, UINT id) {
+        told.push_back(id);
+        return IDOK;
+    });
+    const auto node = [](long kind, long id) { return CElementRegistry::GetNode(id, kind); };
+    struct Case {
+        const char* what;
+        CNode *target, *moved;
+        bool taken;
+        UINT message;
+    };
+    const Case cases[] = {
+        {"an item into a group of its analytic", node(etMisc, group), node(etMisc, road), true, 0},
+        {"an item into its analytic", node(etMisc, projects.ID), node(etMisc, bridge), true, 0},
+        {"an item into another analytic", node(etMisc, regions.ID), node(etMisc, road), false, 28034},
+        {"a group onto an item of another analytic", node(etMisc, east), node(etMisc, group), false, 28034},
+        {"an item into an item", node(etMisc, road), node(etMisc, bridge), false, 28035},
+        {"an account under an account", node(etAccount, cash), node(etAccount, sub), true, 0},
+        {"a chart into a chart", node(etAccount, plan), node(etAccount, other), false, 28118},
+    };
+    for (const Case& k : cases) {
+        told.clear();
+        EXPECT_EQ(k.target->CanMoveTo(k.moved), k.taken) << k.what;
+        EXPECT_EQ(told, k.message ? std::vector<UINT>{k.message} : std::vector<UINT>{}) << k.what;
+    }
+    AfxSetMessageBoxHook(before);
+}
+
+// A chart's new code reaches the labels of its accounts that are held already.
+TEST_P(ElementObjects, AChartsNewCodeRelabelsItsCachedAccounts)
+{
+    long planId = 0;
+    QString planText;
+    const long plan = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("94н"), QStringLiteral("Недостачи"), GUID_NULL);
+    const long account = SHORT_ACCOUNT_INFO::DB_CreateNew(plan, 0, QStringLiteral("94.1"), QStringLiteral("Порча"),
+                                                          planId, planText, GUID_NULL);
+    ASSERT_TRUE(plan && account);
+    extGetAppData()->GetViewInfo(etAccount).ViewText = QStringLiteral("%plan/ %name");
+    CNode* held = CElementRegistry::GetNode(account, etAccount);
+    ASSERT_EQ(held->GetLabel(), QStringLiteral("94н/ Порча"));
+    FULL_ACCOUNT_INFO chart;
+    chart.ID = plan;
+    ASSERT_EQ(chart.DB_Load(), LoadResultLoaded);
+    chart.Code = QStringLiteral("94X");
+    ASSERT_TRUE(SaveAccountInfo(true, chart, false));
+    EXPECT_EQ(held->GetLabel(), QStringLiteral("94X/ Порча"));
 }
 
 // Tree labels follow the patterns the user chose in Options, per kind, for items and groups.

@@ -10,6 +10,7 @@
 #include "data/reference/currencies.h"
 #include "program/accounts/currency.h"
 #include "program/items/elementparams.h"
+#include "program/items/enums.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ TEST_P(DatabaseValues, ReferenceParametersReadTheirElements)
     EXPECT_EQ(eval("K.Value & \" \" & C.Value"), "42 5");
     CURRENCY_INFO hryvnia;
     hryvnia.ShortName = QStringLiteral("грн");
+    hryvnia.FullName = QStringLiteral("Гривна");
     hryvnia.Code = QStringLiteral("UAH");
     hryvnia.Denom = 1;
     ASSERT_TRUE(hryvnia.DB_Save());
@@ -97,6 +99,33 @@ TEST_P(DatabaseValues, ReferenceParametersReadTheirElements)
     ASSERT_EQ(run("C.Value3 = \"ГРН\""), "");
     EXPECT_EQ(eval("C.Value & \" \" & E(\"C.Value3 = \"\"нет такой\"\"\") & \" \" & C.Value"),
               std::to_string(hryvnia.ID) + " 10000 " + std::to_string(hryvnia.ID));
+
+    // What the references name: the currency, an enumeration's value, a unit; the type of a
+    // parameter of an enumeration is the enumeration's name.
+    exec(QStringLiteral("INSERT INTO enum_names (en_name) VALUES ('Цвета')"));
+    const long colours = scalar(QStringLiteral("SELECT en_id FROM enum_names")).toInt();
+    exec(QStringLiteral("INSERT INTO enum_values (ev_enum, ev_name) VALUES (%1, 'Красный')").arg(colours));
+    const long red = scalar(QStringLiteral("SELECT ev_id FROM enum_values")).toInt();
+    ReleaseAllEnums(); // written past the program: its list of enumerations is read again
+    exec(QStringLiteral("INSERT INTO units (unit_short, unit_name, unit_guid) "
+                        "VALUES ('кг', 'Килограмм', '{00000000-0000-0000-0000-0000000000a1}')"));
+    const long kilo = scalar(QStringLiteral("SELECT unit_id FROM units")).toInt();
+    ASSERT_EQ(probe_.Run(QStringLiteral("Set Cl = P.CreateRef(\"Цвет\", 18, %1) : Cl.Value = %2 : "
+                                        "Set U = P.CreateRef(\"Единица\", 28) : U.Value = %3")
+                             .arg(colours)
+                             .arg(red)
+                             .arg(kilo)),
+              "");
+    EXPECT_EQ(eval("C.ValueString & \"|\" & C.Value3 & \"|\" & Cl.ValueString & \"|\" & U.ValueString & \"|\" & "
+                   "U.Value3"),
+              "Гривна|Гривна|Красный|Килограмм|Килограмм");
+    PARAM_INFO colour; // a row of the parameters page
+    colour.Type = VT_I4;
+    colour.RefKind = 18;
+    colour.RefExtra = colours;
+    colour.CreateTypeText();
+    EXPECT_EQ(colour.TypeText, QStringLiteral("Цвета"));
+    EXPECT_TRUE(messages_.empty()) << shown();
 }
 
 TEST_P(DatabaseValues, FactsAreKeptPerDateAndWrittenOnIt)

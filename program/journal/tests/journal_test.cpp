@@ -58,6 +58,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
@@ -648,9 +649,10 @@ TEST_F(Journal, SavedRowsTakeTheirPlaceInDateOrder)
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
-// Insert in a folder makes the document the folder's way: with its template in the row, with its
-// form in the form's window, or as a plain operation when it names neither.
-TEST_F(Journal, NewOperationInAFolderTakesItsTemplateOrForm)
+// Insert in a folder makes the document the folder's way: with its template in the row, else in
+// place with the folder's form as the document's form, or as a plain operation when it names
+// neither. A binder shown files the new document in it; misc analytics shown file it nowhere.
+TEST_F(Journal, NewOperationTakesTheFolderOrBinderShown)
 {
     const long folder = SHORT_FOLDER_INFO::DB_CreateNew(0, 1, QStringLiteral("Папка журнала"), GUID_NULL);
     ASSERT_NE(folder, 0);
@@ -669,27 +671,31 @@ TEST_F(Journal, NewOperationInAFolderTakesItsTemplateOrForm)
         ASSERT_TRUE(record.DB_Save());
     };
     m_journal->Fill(0, 30815, folder);
-
-    bind(tml, 0);
-    ASSERT_TRUE(m_journal->OnJournalCommand(ID_JRN_NEW));
-    ASSERT_TRUE(m_journal->IsEditing());
-    EXPECT_EQ(m_journal->WorkingCopy()->m_templateId, tml);
-    EXPECT_EQ(m_journal->WorkingCopy()->m_folderId, folder);
-    m_journal->CancelEdit();
-
-    bind(0, 0);
-    ASSERT_TRUE(m_journal->OnJournalCommand(ID_JRN_NEW));
-    EXPECT_EQ(m_journal->WorkingCopy()->m_templateId, 0);
-    m_journal->CancelEdit();
-
-    bind(0, form);
-    bool formRan = false;
-    closeModalTitled(QStringLiteral("Журнал %1").arg(folder), &formRan);
-    EXPECT_TRUE(m_journal->OnJournalCommand(ID_JRN_NEW));
-    EXPECT_TRUE(formRan) << "the folder's form opens for the new document";
-    EXPECT_FALSE(m_journal->IsEditing()) << "no row is edited in place";
+    struct Case {
+        long templateId, formId;
+        long expectTemplate, expectForm;
+    };
+    for (const Case& k : {Case{tml, 0, tml, 0}, Case{0, 0, 0, 0}, Case{0, form, 0, form}, Case{tml, form, tml, form}}) {
+        SCOPED_TRACE(testing::Message() << k.templateId << " " << k.formId);
+        bind(k.templateId, k.formId);
+        ASSERT_TRUE(m_journal->OnJournalCommand(ID_JRN_NEW));
+        ASSERT_TRUE(m_journal->IsEditing()) << "the row is edited in place";
+        EXPECT_EQ(m_journal->WorkingCopy()->m_templateId, k.expectTemplate);
+        EXPECT_EQ(m_journal->WorkingCopy()->m_formId, k.expectForm);
+        EXPECT_EQ(m_journal->WorkingCopy()->m_folderId, folder);
+        EXPECT_EQ(m_journal->WorkingCopy()->m_binderId, 0);
+        m_journal->CancelEdit();
+    }
     RemoveFormItem(form);
-    QFile::remove(file);
+
+    for (const auto& [view, binder] : {std::pair{30820, folder}, std::pair{30819, 0L}}) {
+        SCOPED_TRACE(view);
+        m_journal->Fill(0, view, folder);
+        ASSERT_TRUE(m_journal->NewOperation(0));
+        EXPECT_EQ(m_journal->WorkingCopy()->m_binderId, binder);
+        EXPECT_EQ(m_journal->WorkingCopy()->m_formId, 0);
+        m_journal->CancelEdit();
+    }
 }
 
 TEST_F(Journal, DocumentMessagesReloadAppendAndFree)

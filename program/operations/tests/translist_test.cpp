@@ -91,6 +91,10 @@ ZDB_BOTH_ENGINES(TransListCurrencies);
 TEST_P(TransListCurrencies, ListWideCurrencyRateAndLockReachEveryRowAndTheBook)
 {
     newOperation();
+    // Rows with amounts in a currency; the list-wide setter passes over the others.
+    ASSERT_EQ(
+        run(QStringLiteral("op.Trans(1, 1).TransCurs(1).CurID = %1 : op.Trans(1, 2).TransCurs(1).CurID = %1").arg(m_yen)),
+        "");
     ASSERT_EQ(run(QStringLiteral("L.SetCur 1, %1 : L.SetCur 2, %2").arg(m_usd).arg(m_yen)), "");
     struct Step {
         const char* statements;
@@ -130,6 +134,21 @@ TEST_P(TransListCurrencies, ListWideCurrencyRateAndLockReachEveryRowAndTheBook)
         eval("back.TransList(1).CurSum & \"|\" & back.TransList(1).CurSum(2) & \"|\" & back.Trans(1, 2).TransCurs(1).Rate"),
         "75|60000|4");
     EXPECT_EQ(eval(QStringLiteral("back.Trans(1, 1).TransCurs(1).CurID = %1").arg(m_usd).toUtf8().constData()), "True");
+    EXPECT_EQ(shown(), QString());
+}
+
+// A row without amounts in currencies is left so: SetCur gives the currency only to rows that have
+// currency parts.
+TEST_P(TransListCurrencies, SetCurPassesOverRowsWithoutCurrencyParts)
+{
+    newOperation();
+    ASSERT_EQ(run(QStringLiteral("op.Trans(1, 1).TransCurs(1).CurID = %1").arg(m_yen)), "");
+    ASSERT_EQ(run(QStringLiteral("L.SetCur 1, %1").arg(m_usd)), "");
+    EXPECT_EQ(eval(QStringLiteral("(op.Trans(1, 1).TransCurs(1).CurID = %1) & \"|\" & op.Trans(1, 2).TransCurs.Count")
+                       .arg(m_usd)
+                       .toUtf8()
+                       .constData()),
+              "True|0");
     EXPECT_EQ(shown(), QString());
 }
 

@@ -14,6 +14,7 @@
 #include "dialogs/dialogdoc.h"
 #include "outside/forms/formdoc.h"
 #include "program/shell/mainframe.h"
+#include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "platform/com/dispatchdriver.h"
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -344,6 +346,27 @@ TEST_F(Automation, CollectionsComeFromTheFactoryWithTheirIds)
     EXPECT_NE(std::find(made[2].ids.begin(), made[2].ids.end(), acc01), made[2].ids.end());
     // Without the factory a collection is Nothing, never an error.
     EXPECT_EQ(text(QStringLiteral("Workarea.Agents Is Nothing")), QStringLiteral("True"));
+}
+
+// The objects of a first level know whether they have children, as the tree's rows tell.
+TEST_F(Automation, FirstLevelObjectsKnowTheirChildren)
+{
+    const long group = SHORT_AGENT_INFO::DB_CreateNew(0, 0, QStringLiteral("С детьми"), GUID_NULL);
+    const long lone = SHORT_AGENT_INFO::DB_CreateNew(0, 0, QStringLiteral("Пустая"), GUID_NULL);
+    ASSERT_TRUE(group && lone && SHORT_AGENT_INFO::DB_CreateNew(group, 1, QStringLiteral("Член"), GUID_NULL));
+    std::vector<long> top;
+    extRegisterArea<CTemplateFactories>().elementCollection = [&top](long, const std::vector<long>& ids, long) {
+        top = ids;
+        return static_cast<IDispatch*>(nullptr);
+    };
+    eval(QStringLiteral("Workarea.Agents Is Nothing"));
+    extRegisterArea<CTemplateFactories>().elementCollection = nullptr;
+    ASSERT_NE(std::find(top.begin(), top.end(), group), top.end());
+    for (const auto& [id, children] : {std::pair{group, true}, std::pair{lone, false}}) {
+        CNode* node = CElementRegistry::FindNode(etAgent, id);
+        ASSERT_NE(node, nullptr) << id;
+        EXPECT_EQ(bool(node->m_flags & CNode::HasChildren), children) << id;
+    }
 }
 
 TEST_F(Automation, StandardReportNamesAnyCase)

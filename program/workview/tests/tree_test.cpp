@@ -11,6 +11,7 @@
 #include "data/reference/accounts.h"
 #include "data/reference/agents.h"
 #include "data/templates/templates.h"
+#include "platform/com/dispatchdriver.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
@@ -433,6 +434,47 @@ TEST_F(ElementTree, MovesByCutAndPasteAndLinksByShortcut)
     EXPECT_EQ(iDBTreeCountShortcut(etEntity, paintId), 1);
     EXPECT_EQ(tree->FindChild(materials, paintId), nullptr);
     EXPECT_NE(tree->FindChild(goods, paintId), nullptr);
+}
+
+// The own company (id 1) leads the agents' first level. An item takes nothing in: not by cut and
+// paste, nor through the work area's MoveTo; both tell the user why once.
+TEST_F(ElementTree, TheOwnCompanyLeadsAndAnItemTakesNothingIn)
+{
+    CComTreeView* tree = Show(ID_VIEW_AGENTS);
+    ASSERT_GT(tree->Root()->childCount(), 1);
+    EXPECT_EQ(tree->ItemId(tree->Root()->child(0)), 1);
+
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_VIEW_ENTITIES, 0);
+    Pump();
+    tree = Page()->Tree();
+    QTreeWidgetItem* materials = Child(tree, tree->Root(), QStringLiteral("Материалы"));
+    materials->setExpanded(true);
+    QTreeWidgetItem* paint = Child(tree, materials, QStringLiteral("Краска эмаль ПФ-115, белая"));
+    QTreeWidgetItem* other = nullptr;
+    for (int k = 0; k < materials->childCount() && !other; ++k)
+        if (CNode* node = CElementRegistry::FindNode(etEntity, tree->ItemId(materials->child(k)));
+            node && node->m_type != 0 && materials->child(k) != paint)
+            other = materials->child(k);
+    ASSERT_NE(other, nullptr);
+    const long paintId = tree->ItemId(paint), otherId = tree->ItemId(other);
+    const QString refusal = QStringLiteral("Невозможно поместить элемент внутрь объекта учета.");
+
+    tree->setCurrentItem(paint);
+    tree->Cut();
+    tree->setCurrentItem(other);
+    ASSERT_TRUE(tree->CanPaste());
+    tree->Paste();
+    EXPECT_FALSE(iDBTreeChildPresent(etEntity, paintId, otherId));
+    EXPECT_EQ(m_messages, QStringList{refusal});
+
+    m_messages.clear();
+    COleDispatchDriver workarea(extGetWorkArea()->GetIDispatch(false), false);
+    static const BYTE params[] = VTS_I2 VTS_I4 VTS_I4;
+    BOOL moved = TRUE;
+    workarea.InvokeHelper(43, DISPATCH_METHOD, VT_BOOL, &moved, params, 4, LONG(paintId), LONG(otherId)); // MoveTo
+    EXPECT_FALSE(moved);
+    EXPECT_FALSE(iDBTreeChildPresent(etEntity, paintId, otherId));
+    EXPECT_EQ(m_messages, QStringList{refusal});
 }
 
 TEST_F(ElementTree, FollowsTheBroadcastsOfRenamesAndRefreshes)
