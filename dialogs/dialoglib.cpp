@@ -50,6 +50,7 @@ const std::map<UINT, const char16_t*>& fallbackTexts()
         {IDS_DLG_UNTITLED, u"Диалог без имени"},
         {IDS_ENTER_SUM, u"Введите сумму"},
         {48004, u"Не найден исполняемый файл элемента ActiveX"},
+        {48005, u"Этот элемент ActiveX не поддерживает работу\nсо страницами свойств."},
     };
     return texts;
 }

@@ -1,6 +1,7 @@
 #include "sheets/cell.h"
 
 #include <QFont>
+#include <QFontMetrics>
 
 #include "base/ui/appdata.h"
 #include "platform/core/archive.h"
@@ -465,6 +466,60 @@ void CCell6::Serialize(CArchive& ar)
             >> m_dwFlags >> reserved >> reserved >> reserved;
         m_pattern.SetCode(pattern ? pattern : CPattern::NewNumberPattern);
     }
+}
+
+namespace {
+// The text a cell measures and draws: a leading apostrophe only marks a text and is not shown.
+QString shownText(const CCell6& cell)
+{
+    QString text = cell.GetText();
+    if (text.startsWith(u'\''))
+        text.remove(0, 1);
+    return text;
+}
+
+QFontMetrics cellMetrics(const CCell6& cell, const CSheetDoc* doc)
+{
+    return QFontMetrics(SheetCellFont(doc ? doc->GetFontFormat(cell.m_wFont) : CCharFormat()));
+}
+} // namespace
+
+int CCell6::CalcWidth(const CSheetPage& page, const CSheetDoc* doc, int column) const
+{
+    QString text = shownText(*this);
+    if (IsCovered() || text.isEmpty())
+        return 0;
+    if (text.contains(u'\n')) {
+        // Only the line with the most characters counts.
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QString longest;
+        for (const QString& line : text.split(u'\n'))
+            if (line.size() > longest.size())
+                longest = line;
+        text = longest;
+    }
+    int width = cellMetrics(*this, doc).horizontalAdvance(text);
+    if (IsMultiline())
+        width = page.m_setHandSized.count(column) ? page.ColWidth(column) - 10 : std::min(width, 270);
+    return width + 10;
+}
+
+int CCell6::CalcHeight(const CSheetDoc* doc, int width) const
+{
+    const QString text = shownText(*this);
+    if (IsCovered() || text.isEmpty())
+        return 0;
+    const QFontMetrics metrics = cellMetrics(*this, doc);
+    // A text without CR-LF pairs is one line for a wrapping cell, which breaks it by words in its
+    // width less the margins.
+    if (IsMultiline() && !text.contains(QStringLiteral("\r\n")))
+        return metrics.boundingRect(QRect(0, 0, std::max(1, width - 6), 1 << 20), Qt::TextWordWrap, text).height() + 4;
+    // Otherwise a line per line break as it is drawn (a CR-LF pair is one break).
+    int lines = 1 + static_cast<int>(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).count(u'\n'));
+    // A merged block shares its lines among its rows.
+    if (IsMaster() && MergeRows() > 1)
+        lines -= MergeRows() - 1;
+    return metrics.height() * lines + 4;
 }
 
 QFont SheetCellFont(const CCharFormat& format)

@@ -134,5 +134,12 @@ public:
     void SetTextEffects(DWORD effects, DWORD mask, CSheetDoc* doc);
     void SetBorder(const CELL_SET_BORDER& request, CSheetDoc* doc);
 
+    // ---- measuring for AutoFit (0 for a covered cell or one that shows nothing) ----
+    // The width the text asks for in `column` of `page`: its longest line, or for a wrapping
+    // cell the width of a column sized by hand (else at most 270), plus the margins.
+    int CalcWidth(const CSheetPage& page, const CSheetDoc* doc, int column) const;
+    // The height the text asks for in a cell `width` across.
+    int CalcHeight(const CSheetDoc* doc, int width) const;
+
     void Serialize(CArchive& ar) override;
 };

@@ -704,27 +704,14 @@ void CSheetPage::ReplaceAll(const QString& text, const QString& replacement, boo
 
 void CSheetPage::AutoFit(const QRect& block, int type)
 {
-    // Each cell is measured with its own font; a wrapping cell asks for at most 280 across.
-    const auto metricsOf = [this](const CCell6* cell) {
-        return QFontMetrics(SheetCellFont(m_pDoc ? m_pDoc->GetFontFormat(cell->m_wFont) : CCharFormat()));
-    };
-    const auto textOf = [](const CCell6* cell) {
-        const QString text = cell->GetText();
-        return text.startsWith(u'\'') ? text.mid(1) : text;
-    };
-    const auto neededWidth = [&](const CCell6* cell) {
-        const QString text = textOf(cell);
-        return text.isEmpty()
-                   ? 0
-                   : std::min(metricsOf(cell).horizontalAdvance(text), cell->IsMultiline() ? 270 : 1 << 20) + 10;
-    };
+    // Each cell is measured with its own font (CCell6::CalcWidth, CalcHeight).
     bool widths = false;
     if (type & 2) {
         for (int c = block.left(); c <= block.right(); ++c) {
             int width = 0;
             for (int r = block.top(); r <= block.bottom() && r < static_cast<int>(m_rows.size()); ++r)
                 if (const CCell6* cell = GetCell(c, r); cell && !cell->IsCovered() && !cell->IsMaster())
-                    width = std::max(width, neededWidth(cell));
+                    width = std::max(width, cell->CalcWidth(*this, m_pDoc, c));
             if (width > 0 && width != ColWidth(c)) {
                 SetColWidth(c, width, true);
                 widths = true;
@@ -736,7 +723,7 @@ void CSheetPage::AutoFit(const QRect& block, int type)
                 const CCell6* cell = GetCell(c, r);
                 if (!cell || !cell->IsMaster())
                     continue;
-                const int needed = neededWidth(cell);
+                const int needed = cell->CalcWidth(*this, m_pDoc, c);
                 const int last = std::min(m_nColumns - 1, c + std::max(1, cell->MergeColumns()) - 1);
                 for (int guard = 0; CellWidth(QPoint(c, r)) < needed && guard < 10000; ++guard) {
                     for (int k = c; k <= last; ++k)
@@ -747,12 +734,12 @@ void CSheetPage::AutoFit(const QRect& block, int type)
     }
     if (type & 1)
         for (int r = block.top(); r <= block.bottom() && r < static_cast<int>(m_rows.size()); ++r) {
+            // The height all the row's cells need, each in its own (merged) width.
+            const CRow* row = m_rows[r];
             int height = 0;
-            for (int c = block.left(); c <= block.right(); ++c)
-                if (const CCell6* cell = GetCell(c, r); cell && !cell->IsCovered() && !cell->GetText().isEmpty())
-                    height =
-                        std::max(height,
-                                 static_cast<int>((1 + cell->GetText().count(u'\n')) * metricsOf(cell).height() + 4));
+            for (int c = 0; row && c < static_cast<int>(row->m_cells.size()); ++c)
+                if (const CCell6* cell = row->m_cells[c])
+                    height = std::max(height, cell->CalcHeight(m_pDoc, CellWidth(QPoint(c, r))));
             if (height > 0 && height != RowHeight(r)) {
                 SetRowHeight(r, height, true);
                 if (m_pDoc)

@@ -620,6 +620,7 @@ void CSheetView::SetSelection(int anchorColumn, int anchorRow, int column, int r
             }
         }
     }
+    const QRect oldRect = page->m_rcSel;
     page->m_rcSel = QRect(left, top, right - left, bottom - top);
     const int old = page->m_nSelType;
     page->m_nSelType = page->m_rcSel.isEmpty() ? CSheetPage::selCell
@@ -634,6 +635,11 @@ void CSheetView::SetSelection(int anchorColumn, int anchorRow, int column, int r
         else
             m_widget->viewport()->update();
     }
+    // The status panes (the selection's sum among them) follow every change of the selection,
+    // a drag of the mouse too, not only a move of the current cell.
+    if (page->m_nSelType != old || page->m_rcSel != oldRect)
+        if (CSheetFrame* frame = dynamic_cast<CSheetFrame*>(GetParentFrame()))
+            frame->UpdateStatus();
 }
 
 QRect CSheetView::GetSelectionRect() const

@@ -218,7 +218,16 @@ void showError()
 
 IDispatch* dispatchOf(CCmdTarget* object)
 {
-    return object ? object->GetIDispatch(false) : nullptr;
+    if (!object)
+        return nullptr;
+    // The IDispatch the object answers for itself: one that hosts a control answers the
+    // control's properties too.
+    IDispatch* dispatch = nullptr;
+    if (SUCCEEDED(object->ExternalQueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch))) && dispatch) {
+        dispatch->Release(); // the object holds it
+        return dispatch;
+    }
+    return object->GetIDispatch(false);
 }
 
 } // namespace

@@ -62,13 +62,20 @@ int codeOf(F&& f)
 template <class T>
 T* insert(CDialogDoc* doc, int kind, const DlgRect& rect, const char16_t* name)
 {
-    // A hosted control is placed as if the user had chosen one in the insert-control dialog.
-    CDialogDoc::ChooseControlHook() = [](GUID& clsid) {
-        clsid = GUID{0x8e27c92b, 0x1264, 0x101c, {0x8a, 0x2f, 0x04, 0x02, 0x24, 0x00, 0x9c, 0x02}};
-        return true;
-    };
-    auto* item = dynamic_cast<T*>(doc->InsertItem(kind, rect));
-    CDialogDoc::ChooseControlHook() = nullptr;
+    T* item = nullptr;
+    if constexpr (std::is_same_v<T, CDlgActiveX>) {
+        // A hosted control of a class this machine does not have, as a file from elsewhere
+        // brings it (the designer would insert none).
+        item = new T;
+        item->m_nKind = kind;
+        item->m_pDoc = doc;
+        item->m_rect = rect;
+        item->m_clsid = GUID{0x8e27c92b, 0x1264, 0x101c, {0x8a, 0x2f, 0x04, 0x02, 0x24, 0x00, 0x9c, 0x02}};
+        doc->m_items.insert(doc->m_items.begin(), item);
+        doc->RenumberTabOrder();
+    } else {
+        item = dynamic_cast<T*>(doc->InsertItem(kind, rect));
+    }
     EXPECT_NE(item, nullptr);
     item->m_strName = QString::fromUtf16(name);
     return item;

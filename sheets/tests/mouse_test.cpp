@@ -139,6 +139,20 @@ TEST_F(SheetMouseTest, DragsSelectBlocksRowsAndTheSheet)
     EXPECT_EQ(m_page->m_nSelType, CSheetPage::selAll);
 }
 
+// The status pane of the selection's sum follows a drag, not only a move of the current cell.
+TEST_F(SheetMouseTest, TheSumPaneFollowsADragSelection)
+{
+    Open();
+    m_page->GetCellGrow(QPoint(0, 0))->SetCurrency(COleCurrency::FromInt64(12345000)); // 1 234.50
+    m_page->GetCellGrow(QPoint(0, 1))->SetCurrency(COleCurrency::FromInt64(100000)); // 10.00
+    m_page->GetCellGrow(QPoint(0, 2))->SetValue(COleVariant(LONG(7)));
+    Drag(CellCentre(0, 0), CellCentre(0, 2));
+    ASSERT_EQ(m_page->m_rcSel, QRect(0, 0, 1, 3));
+    const QString sum = m_frame->PaneText(52205);
+    EXPECT_EQ(sum, m_view->SelectionSumText());
+    EXPECT_EQ(QString(sum.mid(7)).remove(QChar(0xA0)).remove(u' '), QStringLiteral("1244.50"));
+}
+
 TEST_F(SheetMouseTest, ADragPastTheWindowScrollsAndSelectsOn)
 {
     Open();

@@ -85,6 +85,39 @@ TEST_F(SheetPageOpsTest, AutoFitUsesEachCellsFontAndMergedCells)
     EXPECT_EQ(page->ColWidth(3), page->ColWidth(4)); // both columns grew alike
 }
 
+// Through the script: a wrapping cell takes the height of its words broken in its width, a
+// multi-line text asks only for its longest line, and a merged block shares its lines among its rows.
+TEST_F(SheetPageOpsTest, AutoFitMeasuresWrappedLinesAndMergedRows)
+{
+    const QString words =
+        QStringLiteral("один два три четыре пять шесть семь восемь девять десять одиннадцать двенадцать");
+    ASSERT_TRUE(Run(QStringLiteral("Sheet1.Range(7, 4, 7, 4).Value = \"%1\"").arg(words)));
+    ASSERT_TRUE(Run(QStringLiteral("Sheet1.Range(7, 4, 7, 4).Multiline = True")));
+    ASSERT_TRUE(Run(QStringLiteral("Sheet1.Range(7, 4, 7, 4).ColumnWidth = 60")));
+    ASSERT_TRUE(Run(QStringLiteral("Sheet1.Range(7, 4, 7, 4).AutoFit 1")));
+    const QFontMetrics plain(SheetCellFont(m_doc->GetCellFont(6, 3)));
+    const int wrapped = plain.boundingRect(QRect(0, 0, 54, 1 << 20), Qt::TextWordWrap, words).height();
+    EXPECT_GT(wrapped, 3 * plain.height());
+    EXPECT_EQ(page->RowHeight(3), wrapped + 4);
+    // Across, a wrapping cell in a column not sized by hand asks for at most 280.
+    ASSERT_TRUE(Run(QStringLiteral("Sheet1.Range(7, 4, 7, 4).AutoFit 2")));
+    EXPECT_EQ(page->ColWidth(6), 280);
+
+    const QString letters = QStringLiteral("абвгдежзийклмнопрстуфхцчшщъыьэюяABCD");
+    ASSERT_TRUE(Run(QStringLiteral("Sheet1.Range(1, 1, 1, 1).Value = \"ab\" & vbCrLf & \"%1\"").arg(letters)));
+    ASSERT_TRUE(Run(QStringLiteral("Sheet1.Range(2, 1, 2, 1).Value = \"%1\"").arg(letters)));
+    ASSERT_TRUE(Run(QStringLiteral("Sheet1.Range(1, 1, 2, 1).AutoFit 2")));
+    EXPECT_EQ(page->ColWidth(0), plain.horizontalAdvance(letters) + 10);
+    EXPECT_EQ(page->ColWidth(1), page->ColWidth(0));
+
+    // Three lines over three merged rows: one line for the master's row.
+    ASSERT_TRUE(Run(QStringLiteral("Sheet1.Range(3, 6, 3, 8).MergeCells = True")));
+    ASSERT_TRUE(Run(QStringLiteral("Sheet1.Range(3, 6, 3, 6).Value = \"a\" & vbCrLf & \"b\" & vbCrLf & \"c\"")));
+    ASSERT_TRUE(Run(QStringLiteral("Sheet1.Range(3, 6, 3, 8).AutoFit 1")));
+    EXPECT_EQ(page->RowHeight(5), plain.height() + 4);
+    EXPECT_EQ(page->RowHeight(6), CSheetPage::kDefRowHeight); // covered cells ask for nothing
+}
+
 TEST_F(SheetPageOpsTest, HideAndShowRowsAndColumns)
 {
     page->HideRow(4);

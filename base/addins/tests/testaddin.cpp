@@ -13,6 +13,7 @@
 // received, "dispid(arguments);" each, so that the tests can see the walks.
 
 #include "base/addins/addinsmanager.h"
+#include "base/addins/tests/testfactory.h"
 #include "platform/com/interfaces.h"
 #include "platform/core/variant.h"
 
@@ -185,32 +186,12 @@ private:
     std::u16string m_calls;
 };
 
-class Factory final : public IClassFactory {
-public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IClassFactory)) {
-            *ppv = static_cast<IClassFactory*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; } // one static factory
-    ULONG Release() override { return 1; }
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
-    {
-        if (outer)
-            return CLASS_E_NOAGGREGATION;
-        auto* addIn = new TestAddIn;
-        const HRESULT hr = addIn->QueryInterface(riid, ppv);
-        addIn->Release();
-        return hr;
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-};
-
-Factory g_factory;
+TestClassFactory g_factory([](REFIID riid, void** ppv) {
+    auto* addIn = new TestAddIn;
+    const HRESULT hr = addIn->QueryInterface(riid, ppv);
+    addIn->Release();
+    return hr;
+});
 
 } // namespace
 
