@@ -1275,6 +1275,11 @@ TEST_F(Journal, JournalTabOnTheDemoBook)
     Pump();
     auto* journal = dynamic_cast<CJournalWnd*>(page->Tabs()->Pane(CTabView74::TabJournal));
     ASSERT_NE(journal, nullptr);
+    // The tree pane's width is kept as it is and comes back so at the next start.
+    const int treeWidth = page->TreeWidth();
+    ASSERT_GT(treeWidth, 0);
+    frame->SavePlacement();
+    EXPECT_EQ(GetUserProfile().GetProfileInt(QStringLiteral("Settings"), QStringLiteral("TreePaneWidth"), 0), treeWidth);
     // The demo book has no documents of its own: a month of a few.
     m_probe.reset(); // a fresh probe at its next use
     m_year = 2039;
