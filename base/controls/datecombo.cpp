@@ -109,6 +109,13 @@ CDateCombo::~CDateCombo()
     m_edit.m_pCombo = nullptr;
 }
 
+bool CDateCombo::PreQtEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut || event->type() == QEvent::KeyPress)
+        return m_edit.PreQtEvent(event);
+    return CWnd::PreQtEvent(event);
+}
+
 QComboBox* CDateCombo::combo() const
 {
     return qobject_cast<QComboBox*>(m_hWnd);
@@ -161,6 +168,7 @@ void CDateCombo::SetEditorText()
 
 void CDateCombo::Refresh()
 {
+    m_refused.clear();
     SetEditorText();
     if (QLineEdit* e = m_edit.edit()) {
         if (e->hasFocus())
@@ -203,6 +211,7 @@ bool CDateCombo::KillFocusDate()
     COleDateTime date;
     if (!ReadText(date)) {
         // Refused: the typed text stays for the user to correct, the date is unchanged.
+        m_refused = e->text();
         m_bRefusing = true;
         AfxMessageBox(m_edit.m_bDateTime ? AFX_IDP_PARSE_DATETIME : IDS_BAD_DATE, MB_OK | MB_ICONWARNING);
         if (m_hWnd && m_hWnd->isVisible()) {
@@ -215,6 +224,16 @@ bool CDateCombo::KillFocusDate()
     m_date = date;
     Refresh();
     return true;
+}
+
+bool CDateCombo::CommitTyped()
+{
+    QLineEdit* e = m_edit.edit();
+    if (!e || !e->isModified())
+        return true;
+    if (!m_refused.isNull() && e->text() == m_refused)
+        return false;
+    return KillFocusDate();
 }
 
 bool CDateCombo::IsDroppedDown() const

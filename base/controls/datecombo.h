@@ -35,6 +35,7 @@ public:
     bool Accepts(QChar c) const;
 
 protected:
+    friend class CDateCombo;
     bool PreQtEvent(QEvent* event) override;
 };
 
@@ -61,6 +62,9 @@ public:
     QString GetDateAsText() const;
     // Reads modified text into the date; false (after the message) when it is not a date.
     bool KillFocusDate();
+    // The same for a caller about to use the date (a dialog's button): a text already refused is
+    // refused again without a second message.
+    bool CommitTyped();
     // Opens the calendar at the typed date; false when the text is not a date.
     bool DropDown();
     void CloseUp();
@@ -72,6 +76,10 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
+    // The combo box is the focus proxy of its edit part: the focus changes and the keys reach the
+    // combo box, which hands them to the edit directly, past the edit's filter. They are the
+    // edit part's to handle.
+    bool PreQtEvent(QEvent* event) override;
     void SetEditorText();
     void Refresh();
     bool ReadText(COleDateTime& date) const;
@@ -81,6 +89,7 @@ protected:
     CCalendar m_calendar;
     CComboEdit m_edit;
     bool m_bRefusing = false;
+    QString m_refused; // the text last refused, until the date is shown again
 };
 
 void DDX_Date(CDataExchange* pDX, int nIDC, COleDateTime& value);

@@ -85,6 +85,14 @@ void CFlatOdsWriter::Date(const QDateTime& when)
           when.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
 }
 
+void CFlatOdsWriter::Day(const QDate& day)
+{
+    if (!day.isValid())
+        return Empty();
+    typed("date", QStringLiteral("date-value"), day.toString(QStringLiteral("yyyy-MM-dd")),
+          day.toString(QStringLiteral("dd.MM.yyyy")));
+}
+
 void CFlatOdsWriter::Boolean(bool value)
 {
     typed("boolean", QStringLiteral("boolean-value"), value ? QStringLiteral("true") : QStringLiteral("false"),

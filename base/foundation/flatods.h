@@ -7,6 +7,7 @@
 #include <QString>
 #include <QXmlStreamWriter>
 
+class QDate;
 class QDateTime;
 
 class CFlatOdsWriter {
@@ -22,6 +23,7 @@ public:
     void Number(double value);
     void Money(double value);
     void Date(const QDateTime& when); // an invalid date: an empty cell
+    void Day(const QDate& day); // a date without a time of day; an invalid one: an empty cell
     void Boolean(bool value);
 
     // Closes the document (a table without rows gets one empty row) and gives its bytes.

@@ -91,7 +91,8 @@ bool CIDataSource::connect(const QString& udlPath)
             DbShowMessage(text, DbMessageIcon::None);
     };
     // A single-file book whose link names no user opens for its owner while it has no users of
-    // its own; once it has, the logon is refused and the next attempts ask for a name and password.
+    // its own; once it has, the owner's logon is refused and the attempts ask for a name and
+    // password.
     bool askLogon = false;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         const oledb::UdlResult udl = oledb::ReadUdlFile(udlPath);
@@ -135,6 +136,14 @@ bool CIDataSource::connect(const QString& udlPath)
             if (e.hr() == STG_E_FILENOTFOUND) {
                 tell(DbFormatString(IDS_DB_FILE_NOT_FOUND, cs->value(QStringLiteral("Data Source"))));
                 return false;
+            }
+            if (e.hr() == oledb::DB_SEC_E_AUTH_FAILED && Integrated) {
+                // The owner's link of a book that has users now: the logon is asked for without
+                // a word, and the user still has three tries at it.
+                askLogon = true;
+                Close();
+                --attempt;
+                continue;
             }
             if (e.hr() == oledb::DB_SEC_E_AUTH_FAILED) {
                 tell(DbLoadString(IDS_DB_BAD_LOGON));

@@ -163,6 +163,10 @@ bool CDlgButton::OnControlCommand(WORD code)
             next->setFocus(Qt::TabFocusReason);
         return true;
     }
+    // What was typed in the item being left is taken first: a text it refuses stops the click,
+    // and the user mends it.
+    if (CDialogItem* left = FromWidget(QApplication::focusWidget()); left && left != this && !left->CommitTyped())
+        return true;
     // The item that loses the focus commits its value, and its posted binding runs, before the
     // script sees the click.
     if (m_hWnd && !m_hWnd->hasFocus())

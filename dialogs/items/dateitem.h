@@ -26,6 +26,7 @@ public:
     QSize GetFixedSize() const override { return {-1, 12}; }
     DWORD GetResizeHandles() const override { return 0x1A0; }
     bool Recalc() override;
+    bool CommitTyped() override { return m_dateCombo.CommitTyped(); }
     void GetGUID(CScriptDocument::GuidType kind, GUID& guid) override;
     const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
     static const DispatchMap& dispatchMap();

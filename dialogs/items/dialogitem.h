@@ -141,6 +141,9 @@ public:
     virtual void OnDelete() {}
     // Command 33282: write the item's value back to its data (the delayed binding).
     virtual void OnCommit() {}
+    // Takes what was typed in the item before a button's click uses it; false when the item
+    // refuses it (a date that is no date), having said why.
+    virtual bool CommitTyped() { return true; }
     // The window class the platform would give this kind ("" for a kind that makes its own).
     QString GetWindowClass() const;
 

@@ -99,19 +99,52 @@ bool saveReportHtml(const ReportDocument& doc, const QString& path, QString* err
     return writeWhole(path, reportToHtml(doc).toUtf8(), error);
 }
 
+namespace {
+
+// The lines above the table, as the report shows them: the title, the company, the period and the
+// parameters, those the report has.
+QStringList headingLines(const ReportDocument& doc)
+{
+    QStringList lines;
+    for (const QString& line : {doc.title, doc.company, doc.periodText(), doc.parameters})
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    return lines;
+}
+
+// A cell's text in a spreadsheet: the indent that sets groups apart on screen would only stand
+// before the value there.
+QString unindented(const QString& text)
+{
+    qsizetype k = 0;
+    while (k < text.size() && text[k].isSpace())
+        ++k;
+    return text.mid(k);
+}
+
+// A field holding ';', a quote or a line break quoted.
+QString csvField(const QString& text)
+{
+    QString f = unindented(text);
+    if (f.contains(QLatin1Char(';')) || f.contains(QLatin1Char('"')) || f.contains(QLatin1Char('\r')))
+        f = QLatin1Char('"') + f.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return f;
+}
+
+} // namespace
+
 QByteArray reportToCsv(const ReportDocument& doc)
 {
-    // The tab-separated table, a field holding ';', a quote or a line break quoted.
+    // The heading, an empty line, then the tab-separated table.
     QString out;
+    for (const QString& line : headingLines(doc))
+        out += csvField(line) + QStringLiteral("\r\n");
+    out += QStringLiteral("\r\n");
     const QString tabbed = reportToText(doc);
     for (const QStringView line : QStringView(tabbed).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         QStringList fields;
-        for (const QStringView field : line.split(QLatin1Char('\t'))) {
-            QString f = field.toString();
-            if (f.contains(QLatin1Char(';')) || f.contains(QLatin1Char('"')) || f.contains(QLatin1Char('\r')))
-                f = QLatin1Char('"') + f.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-            fields << f;
-        }
+        for (const QStringView field : line.split(QLatin1Char('\t')))
+            fields << csvField(field.toString());
         out += fields.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     }
     // The byte-order mark, or spreadsheet programs take the file for the ANSI code page.
@@ -121,6 +154,14 @@ QByteArray reportToCsv(const ReportDocument& doc)
 QByteArray reportToOds(const ReportDocument& doc)
 {
     CFlatOdsWriter ods(doc.title, int(doc.columns.size()));
+    for (const QString& line : headingLines(doc)) {
+        ods.BeginRow();
+        ods.Text(line);
+        ods.EndRow();
+    }
+    ods.BeginRow();
+    ods.Empty();
+    ods.EndRow();
     ods.BeginRow();
     for (const ReportColumn& col : doc.columns)
         ods.Text(col.caption);
@@ -131,8 +172,8 @@ QByteArray reportToOds(const ReportDocument& doc)
             switch (cell.typeId()) {
             case QMetaType::LongLong: ods.Money(double(cell.toLongLong()) / 10000.0); break;
             case QMetaType::Double: ods.Number(cell.toDouble()); break;
-            case QMetaType::QDate: ods.Date(cell.toDate().startOfDay()); break;
-            case QMetaType::QString: ods.Text(cell.toString()); break;
+            case QMetaType::QDate: ods.Day(cell.toDate()); break;
+            case QMetaType::QString: ods.Text(unindented(cell.toString())); break;
             default: ods.Empty(); break;
             }
         }

@@ -28,7 +28,8 @@ bool saveReportPdf(const ReportDocument& doc, const QString& path, QString* erro
 bool saveReportHtml(const ReportDocument& doc, const QString& path, QString* error = nullptr);
 // The table for a spreadsheet program: a CSV file (UTF-8, ";" between fields, since the decimal
 // separator is a comma; figures without group separators), or a flat OpenDocument spreadsheet with
-// typed cells (money, quantities, dates), the caption row first in both.
+// typed cells (money, quantities, dates without a time), in both the report's heading lines
+// (title, company, period, parameters) and an empty line before the caption row.
 QByteArray reportToCsv(const ReportDocument& doc);
 QByteArray reportToOds(const ReportDocument& doc);
 bool saveReportCsv(const ReportDocument& doc, const QString& path, QString* error = nullptr);

@@ -21,6 +21,8 @@ constexpr DemoDialog kDialogs[] = {
      u"Ввод отгрузки покупателю: дата, покупатель, товар, количество, цена с НДС, основание.", u"rt.zdg"},
     {DemoDialogKind::Purchase, u"Поступление товаров", u"ПТ",
      u"Ввод поступления от поставщика: дата, поставщик, товар, количество, цена без НДС, основание.", u"pt.zdg"},
+    {DemoDialogKind::AccountingNote, u"Бухгалтерская справка", u"БС",
+     u"Бухгалтерская справка: дата, сумма и основание проводки, счета которой заданы в документе.", u"bs.zdg"},
 };
 
 // The opening of every dialog's script. %1 the document's title, %2 the dialog's project item.
@@ -84,6 +86,27 @@ Sub cmdOk_OnClick
 End Sub
 )";
 
+// Accounting notes: the date, sum and basis of a document whose accounts it keeps.
+constexpr const char16_t* kNoteScript = uR"(
+Sub ShowRow
+    txtSum.Value = op.Trans(1).Sum
+End Sub
+
+Sub cmdOk_OnClick
+    Dim sum
+    sum = NumberOf(txtSum)
+    If sum <= 0 Then
+        MsgBox "Укажите сумму больше нуля.", vbExclamation
+        Exit Sub
+    End If
+    op.SetDate dtDate.Value
+    op.Trans(1).Sum = sum
+    op.Sum = sum
+    op.Memo = txtBasis.Text
+    If op.Save Then Unload vbOk
+End Sub
+)";
+
 // Goods documents: the goods, quantity and price of the first row, whose sum is their product.
 constexpr const char16_t* kGoodsScript = uR"(
 Sub ShowRow
@@ -124,6 +147,7 @@ struct Field {
     int width;
     QString source; // the selector's binding
     bool money = false; // shown as the program shows sums
+    bool number = false; // a number: its zero is edited from an empty box, as a sum's is
 };
 
 struct Layout {
@@ -146,7 +170,7 @@ Layout layoutOf(const char16_t* title, const char16_t* party, const char16_t* pa
     if (l.goods) {
         l.fields.push_back({QStringLiteral("Товар:"), kindSelector, QStringLiteral("selGoods"), 160,
                             QStringLiteral("op.Trans(1).EntBind.Name")});
-        l.fields.push_back({QStringLiteral("Количество:"), kindEdit, QStringLiteral("txtQty"), 70, {}});
+        l.fields.push_back({QStringLiteral("Количество:"), kindEdit, QStringLiteral("txtQty"), 70, {}, false, true});
         l.fields.push_back({fromUtf16(priceCaption), kindEdit, QStringLiteral("txtPrice"), 70, {}, true});
     } else {
         l.fields.push_back({QStringLiteral("Сумма, руб.:"), kindEdit, QStringLiteral("txtSum"), 70, {}, true});
@@ -167,6 +191,13 @@ Layout layoutOf(DemoDialogKind kind)
     case DemoDialogKind::Sale:
         return layoutOf(u"Реализация товаров: выручка с НДС (Д 62.1 К 90.1) и НДС с выручки (Д 90.3 К 68.2).",
                         u"AgToID", u"Покупатель:", u"Укажите покупателя.", u"Цена с НДС:");
+    case DemoDialogKind::AccountingNote: {
+        Layout l{QStringLiteral("Бухгалтерская справка: проводка по счетам, заданным в документе."), {}, {}, false, {}};
+        l.fields.push_back({QStringLiteral("Дата:"), kindDate, QStringLiteral("dtDate"), 70, {}});
+        l.fields.push_back({QStringLiteral("Сумма, руб.:"), kindEdit, QStringLiteral("txtSum"), 70, {}, true});
+        l.fields.push_back({QStringLiteral("Основание:"), kindEdit, QStringLiteral("txtBasis"), 160, {}});
+        return l;
+    }
     case DemoDialogKind::Purchase:
         return layoutOf(u"Поступление товаров: стоимость без НДС (Д 41.1 К 60.1) и входящий НДС (Д 19.3 К 60.1).",
                         u"AgFromID", u"Поставщик:", u"Укажите поставщика.", u"Цена без НДС:");
@@ -209,9 +240,10 @@ bool WriteDemoDialog(const DemoDialog& dialog, const QString& path, long formId)
         made = made && label && item;
         if (item && !f.source.isEmpty())
             item->m_strDataSource = f.source;
-        if (auto* edit = dynamic_cast<CDlgEdit*>(item); edit && f.money) {
+        if (auto* edit = dynamic_cast<CDlgEdit*>(item); edit && (f.money || f.number)) {
             edit->m_nDataType = VT_CY;
-            edit->m_strFormat = QStringLiteral("(&s)"); // as the program shows sums
+            if (f.money)
+                edit->m_strFormat = QStringLiteral("(&s)"); // as the program shows sums
         }
         top += rowHeight + 4;
     }
@@ -226,8 +258,11 @@ bool WriteDemoDialog(const DemoDialog& dialog, const QString& path, long formId)
         doc->SetTabPosition(cancel, int(doc->m_items.size()) - 1);
     }
     doc->m_size = QSize(236, top + 25);
-    doc->m_strScript = fromUtf16(kScriptHead).arg(layout.title).arg(formId)
-                       + fromUtf16(layout.goods ? kGoodsScript : kMoneyScript).arg(layout.party, layout.missingParty);
+    const QString body =
+        layout.party.isEmpty()
+            ? fromUtf16(kNoteScript)
+            : fromUtf16(layout.goods ? kGoodsScript : kMoneyScript).arg(layout.party, layout.missingParty);
+    doc->m_strScript = fromUtf16(kScriptHead).arg(layout.title).arg(formId) + body;
     made = made && doc->OnSaveDocument(path);
     doc->ExternalRelease();
     return made;

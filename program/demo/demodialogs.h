@@ -4,7 +4,7 @@
 
 #include <QString>
 
-enum class DemoDialogKind { CashReceipt, BankPayment, Sale, Purchase };
+enum class DemoDialogKind { CashReceipt, BankPayment, Sale, Purchase, AccountingNote };
 
 struct DemoDialog {
     DemoDialogKind kind;

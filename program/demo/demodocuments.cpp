@@ -113,6 +113,10 @@ End Sub
 constexpr DemoDialogKind kDialogKinds[kTemplateCount] = {DemoDialogKind::CashReceipt, DemoDialogKind::BankPayment,
                                                          DemoDialogKind::Sale, DemoDialogKind::Purchase};
 
+// The numbering of each kind's new documents, which goes on from the demo's own.
+constexpr const char16_t* kNumberings[kTemplateCount] = {u"Приходные кассовые ордера", u"Платежные поручения",
+                                                         u"Реализации товаров", u"Поступления товаров"};
+
 constexpr const char16_t* kFolders[] = {u"Касса", u"Банк", u"Покупки", u"Продажи", u"Бухгалтерские справки"};
 
 // ---- documents -----------------------------------------------------------------------------------
@@ -196,9 +200,17 @@ COleCurrency roubles(qint64 amount)
     return COleCurrency(LONG(amount), 0);
 }
 
+// The last day of this month that the demo's documents name.
+constexpr int kLastDay = 23;
+
+// A day of the previous month (0) or of this one (1). The book holds no document dated after the
+// day it is made: before the 23rd this month's days close up into the days gone by, in their order.
 COleDateTime dayOf(int month, int day)
 {
-    const QDate first = QDate::currentDate().addMonths(month - 1);
+    const QDate today = QDate::currentDate();
+    const QDate first = today.addMonths(month - 1);
+    if (month == 1 && today.day() < kLastDay)
+        day = 1 + (day - 1) * (today.day() - 1) / (kLastDay - 1);
     return COleDateTime(first.year(), first.month(), day, 0, 0, 0);
 }
 
@@ -281,11 +293,12 @@ public:
         return save(op, text(d.memo));
     }
 
-    bool make(const DemoEntry& e, long folder, int number)
+    bool make(const DemoEntry& e, long folder, long formId, int number)
     {
         const COleDateTime date = dayOf(e.month, e.day);
         OPERATION_SAVE_INFO op;
         op.Date = COleVariant(date);
+        op.FormID = formId;
         op.Name = text(e.name);
         op.DocNo = QString::number(number);
         op.Memo = text(e.memo);
@@ -360,9 +373,10 @@ bool FillDemoDocuments(const DemoIds& ids, const QString& folder, QStringList& f
     // Each kind of document is entered through a dialog of its own: a project item of the book
     // bound to the template, its file beside the book. Documents of a form are what the folders'
     // document lists show.
-    std::array<long, kTemplateCount> forms{};
-    for (int k = 0; k < kTemplateCount; ++k) {
-        const DemoDialog& dialog = DemoDialogOf(kDialogKinds[k]);
+    // A form: its project item in the folder of its documents, its numbering, which goes on from
+    // the demo's own `made` documents, and its dialog's file.
+    const auto makeForm = [&](const DemoDialog& dialog, const QString& numberingName, const QString& folderName,
+                              int made) -> long {
         FORM_ITEM_INFO form;
         form.Type = FORM_ITEM_INFO::kDialog;
         form.Name = text(dialog.name);
@@ -371,32 +385,45 @@ bool FillDemoDocuments(const DemoIds& ids, const QString& folder, QStringList& f
         const QString dialogPath = QDir(folder).absoluteFilePath(text(dialog.file));
         form.FileName = dialogPath;
         files << dialogPath;
-        // New cash receipts are numbered on from the demo's own, by the form's autonumbering.
-        if (k == kCashReceipt) {
-            FORM_AUTONUM_INFO numbering;
-            numbering.Name = QStringLiteral("Приходные кассовые ордера");
-            numbering.Number = 1
-                               + int(std::count_if(std::begin(kDocuments), std::end(kDocuments),
-                                                   [](const DemoDocument& d) { return d.kind == kCashReceipt; }));
-            if (!numbering.DB_Save() || !numbering.ID) {
-                *error = QStringLiteral("The numbering of cash receipts could not be made.");
-                return false;
-            }
-            form.AutonumID = numbering.ID;
+        FORM_AUTONUM_INFO numbering;
+        numbering.Name = numberingName;
+        numbering.Number = 1 + made;
+        if (!numbering.DB_Save() || !numbering.ID) {
+            *error = QStringLiteral("The numbering %1 could not be made.").arg(numbering.Name);
+            return 0;
         }
+        form.AutonumID = numbering.ID;
+        bool ok = DB_Form_CreateNew(form) && form.ID;
+        form.FolderID = folders.value(folderName);
+        ok = ok && form.DB_Save() && WriteDemoDialog(dialog, dialogPath, form.ID);
+        if (!ok) {
+            *error = QStringLiteral("The dialog %1 could not be made.").arg(text(dialog.name));
+            return 0;
+        }
+        return form.ID;
+    };
+    std::array<long, kTemplateCount> forms{};
+    for (int k = 0; k < kTemplateCount; ++k) {
+        const int made = int(std::count_if(std::begin(kDocuments), std::end(kDocuments),
+                                           [k](const DemoDocument& d) { return d.kind == k; }));
+        const long form = makeForm(DemoDialogOf(kDialogKinds[k]), text(kNumberings[k]), text(kTemplates[k].folder), made);
         FULL_TEMPLATE_INFO bound;
         bound.ID = templates[size_t(k)];
-        bool formMade = DB_Form_CreateNew(form) && form.ID;
-        form.FolderID = folders.value(text(kTemplates[k].folder));
-        formMade = formMade && form.DB_Save() && WriteDemoDialog(dialog, dialogPath, form.ID)
-                   && bound.DB_Load() == LoadResultLoaded;
-        bound.FormID = form.ID;
-        if (!formMade || !bound.DB_Save()) {
-            *error = QStringLiteral("The dialog %1 could not be made.").arg(text(dialog.name));
+        if (!form)
+            return false;
+        const bool loaded = bound.DB_Load() == LoadResultLoaded;
+        bound.FormID = form;
+        if (!loaded || !bound.DB_Save()) {
+            *error = QStringLiteral("The template %1 could not be bound to its dialog.").arg(text(kTemplates[k].name));
             return false;
         }
-        forms[size_t(k)] = form.ID;
+        forms[size_t(k)] = form;
     }
+    // The accounting notes are documents of a form of their own, so that their folder lists them.
+    const long noteForm = makeForm(DemoDialogOf(DemoDialogKind::AccountingNote), QStringLiteral("Бухгалтерские справки"),
+                                   QStringLiteral("Бухгалтерские справки"), int(std::size(kEntries)));
+    if (!noteForm)
+        return false;
 
     // A new document in a folder comes from the folder's template, through its dialog.
     for (int k = 0; k < kTemplateCount; ++k) {
@@ -413,7 +440,7 @@ bool FillDemoDocuments(const DemoIds& ids, const QString& folder, QStringList& f
     DocumentMaker maker(ids, error);
     std::array<int, kTemplateCount> numbers{};
     for (const DemoEntry& e : kEntries)
-        if (!maker.make(e, folders.value(QStringLiteral("Бухгалтерские справки")), int(&e - kEntries) + 1))
+        if (!maker.make(e, folders.value(QStringLiteral("Бухгалтерские справки")), noteForm, int(&e - kEntries) + 1))
             return false;
     for (const DemoDocument& d : kDocuments) {
         const DemoTemplate& t = kTemplates[d.kind];

@@ -67,8 +67,12 @@ BOOL CSelectorDialog::OnInitDialog()
     t->setCurrentItem(m_top);
     m_items->Connect();
     QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this] { updateOk(); });
+    // A double click chooses; on an element with children it opens them instead.
     QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [this](QTreeWidgetItem* item) {
-        if (item != m_top && item->childIndicatorPolicy() == QTreeWidgetItem::DontShowIndicator)
+        if (item == m_top || item->childCount())
+            return;
+        const CNode* node = CElementRegistry::GetNode(CElementTreeItems::ItemId(item), m_kind);
+        if (node && !(node->m_flags & CNode::HasChildren))
             OnOK();
     });
 
@@ -108,6 +112,16 @@ LRESULT CSelectorDialog::OnSelectPathMessage(WPARAM wParam, LPARAM lParam)
     return SelectPath(*reinterpret_cast<const CTreePath*>(lParam)) ? 1 : 0;
 }
 
+bool CSelectorDialog::IsGroup(const CNode& node) const
+{
+    // An account's type is the side of its balance (0 debit, 1 credit, 2 both, 3 off-balance):
+    // only the charts above the accounts (negative types) group them. For the other kinds type 0
+    // is the group, and items have a second group type, 1.
+    if (m_kind == etAccount)
+        return node.m_type < 0;
+    return node.m_type == 0 || (m_kind == etEntity && node.m_type == 1);
+}
+
 bool CSelectorDialog::CanChoose(long* chosen) const
 {
     QTreeWidgetItem* item = tree() ? tree()->currentItem() : nullptr;
@@ -122,9 +136,8 @@ bool CSelectorDialog::CanChoose(long* chosen) const
     }
     const long id = CElementTreeItems::ItemId(item);
     if (!(m_request.Flags & 2)) {
-        // Groups are not chosen, nor the item groups of type 1.
         const CNode* node = CElementRegistry::GetNode(id, m_kind);
-        if (!node || node->m_type == 0 || (m_kind == etEntity && node->m_type == 1))
+        if (!node || IsGroup(*node))
             return false;
     }
     if (chosen)

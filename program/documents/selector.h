@@ -12,6 +12,7 @@
 #include <memory>
 
 class CElementTreeItems;
+class CNode;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -50,6 +51,8 @@ protected:
 
 private:
     void updateOk();
+    // Whether the element only groups others of its kind and is not chosen without flag 2.
+    bool IsGroup(const CNode& node) const;
 
     long m_kind;
     std::unique_ptr<CElementTreeItems> m_items;

@@ -979,11 +979,16 @@ void CJournalWnd::OnEditorButton()
                 if (!multi && !second)
                     ShowTransactionSheet(t, kSheetMisc | kSheetParams | kSheetSeries | kSheetTax);
                 break;
-            case kJrnColAccount:
+            case kJrnColAccount: {
                 id = second ? (t->m_accCr ? t->m_accCr : t->m_accDb) : (t->m_accDb ? t->m_accDb : t->m_accCr);
+                // A code typed in the cell before the button is where the chooser opens.
+                const QString typed = m_editor->isModified() ? m_editor->text().trimmed() : QString();
+                if (const long at = typed.isEmpty() ? 0 : AccountIdByCode(typed, extGetDefaultAccountPlan()))
+                    id = at;
                 if (JournalSelectElement(1, id, 0))
                     TransCells::SetAccount(*m_work, row, second, id);
                 break;
+            }
             case kJrnColAgent:
                 id = second ? t->m_agFrom : t->m_agTo;
                 if (JournalSelectElement(2, id))

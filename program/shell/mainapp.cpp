@@ -297,6 +297,10 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         return false;
     }
     CResources::SetToolkitLanguage(state->m_dwOptions);
+    // Message boxes are captioned with the program's name in the interface's language, as the
+    // main window is.
+    if (const QString name = CResources::LoadString(IDR_MAINFRAME); !name.isEmpty())
+        m_pszAppName = name;
     m_steps << QStringLiteral("resources");
     m_steps << QStringLiteral("objects"); // the object model needs no initialisation here
 

@@ -448,9 +448,10 @@ void CMainFrame::SavePlacement()
     QMainWindow* mw = mainWindow();
     if (!mw)
         return;
+    // The pane's own width, as the next start sets it: a border taken off here would narrow the
+    // pane at every start.
     if (CDefaultView* view = defaultView(); view && m_layout == LayoutWork && view->TreeWidth() > 0)
-        GetUserProfile().WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("TreePaneWidth"),
-                                         view->TreeWidth() - 4);
+        GetUserProfile().WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("TreePaneWidth"), view->TreeWidth());
     const QRect r = mw->normalGeometry().isValid() ? mw->normalGeometry() : mw->geometry();
     WindowPlacementFields p;
     p.showCmd = mw->isMaximized() ? 3 : 1; // maximised or normal

@@ -10,8 +10,10 @@
 
 class CWorkareaBridge : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString Title READ Title)
-    Q_PROPERTY(bool IsOpen READ IsOpen)
+    // The page's side of the channel keeps a copy of each property, brought up to date by its
+    // notify signal.
+    Q_PROPERTY(QString Title READ Title NOTIFY Changed)
+    Q_PROPERTY(bool IsOpen READ IsOpen NOTIFY Changed)
 public:
     using QObject::QObject;
     std::function<void(const QString& link)> navigate;
@@ -21,6 +23,10 @@ public:
 
     QString Title() const { return title ? title() : QString(); }
     bool IsOpen() const { return isOpen && isOpen(); }
+
+signals:
+    // The book was opened or closed: the title and the open state may differ.
+    void Changed();
 
 public slots:
     // Goes to a place of the book given as a link text ("Main!agent=7").

@@ -97,6 +97,14 @@ CWorkViewPage::CWorkViewPage(QWidget* parent)
 
 CWorkViewPage::~CWorkViewPage() = default;
 
+void CWorkViewPage::loadStartPage(bool open, const std::function<QString(const QString&)>& find)
+{
+    // The page's side of the channel keeps copies of the bridge's properties.
+    if (m_bridge)
+        emit m_bridge->Changed();
+    m_startPage->LoadStartPage(open, find);
+}
+
 QWidget* CWorkViewPage::WebWidget()
 {
     if (!m_startPage) {
@@ -125,7 +133,7 @@ void CWorkViewPage::ShowLayout(int layout)
 {
     if (layout == 1) {
         WebWidget();
-        m_startPage->LoadStartPage(databaseOpen(), findFile);
+        loadStartPage(databaseOpen(), findFile);
         return;
     }
     if (layout != 2)
@@ -166,7 +174,7 @@ void CWorkViewPage::OnUpdate(LPARAM hint)
         m_links.Clear();
         Update(hint, nullptr);
         if (m_startPage)
-            m_startPage->LoadStartPage(false, findFile);
+            loadStartPage(false, findFile);
         break;
     case HINT_REPAINT: m_tree->viewport()->update(); break;
     case HINT_TABS_MASK: {
@@ -178,7 +186,7 @@ void CWorkViewPage::OnUpdate(LPARAM hint)
     }
     case HINT_WEB_ENTERED:
         if (m_startPage)
-            m_startPage->LoadStartPage(databaseOpen(), findFile);
+            loadStartPage(databaseOpen(), findFile);
         break;
     case HINT_LAYOUT_CHANGING:
         if (m_startPage)

@@ -8,6 +8,7 @@
 #include "program/workview/hyperlinks.h"
 #include "program/workview/updatehint.h"
 
+#include <functional>
 #include <memory>
 
 class CCaptionView;
@@ -48,6 +49,7 @@ public:
     CHyperlinks& Links() { return m_links; }
 
 private:
+    void loadStartPage(bool open, const std::function<QString(const QString&)>& find);
     void showPlace(long kind, long id);
     void switchView(UINT command);
 

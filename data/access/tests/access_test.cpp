@@ -503,11 +503,16 @@ TEST_P(AccessTest, ABookWithUsersAsksTheOwnersLinkForALogon)
     makeUsers();
     resetDataSource();
     udl_ = writeUdl("owner.udl", db_->initString()); // names no user
+    // The dialog comes first, without a word; a wrong password is told, and the user has three
+    // tries.
     logons_.clear();
+    logons_.push_back({user_, "wrong"});
+    logons_.push_back({user_, "wrong again"});
     logons_.push_back({user_, "7315"});
     messages_.clear();
     ASSERT_TRUE(opened());
-    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_TRUE(logons_.empty());
+    ASSERT_EQ(messages_.size(), 2u);
     EXPECT_EQ(messages_[0].text, DbLoadString(IDS_DB_BAD_LOGON));
     EXPECT_FALSE(extIsAdminMode());
     EXPECT_EQ(extGetIDataSource()->UserName, user_);

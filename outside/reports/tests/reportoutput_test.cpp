@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -284,6 +285,28 @@ public:
 };
 
 } // namespace
+
+// A file for a spreadsheet program opens with the report's heading and an empty line; its dates
+// are days, and no cell begins with the indent that sets a group apart on screen.
+TEST(ReportSpreadsheet, FilesBeginWithTheHeadingAndHoldDaysWithoutIndents)
+{
+    ReportDocument doc = sample(1);
+    doc.addRow(RowKind::GroupHeader, 1, {QStringLiteral("  Раздел")});
+    const QString csv = QString::fromUtf8(reportToCsv(doc)).mid(1); // after the byte-order mark
+    const QStringList lines = csv.split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines.mid(0, 5),
+              (QStringList{QStringLiteral("Кассовая книга"), QStringLiteral("ООО «Ромашка» & <Партнёры>"),
+                           doc.periodText(), QStringLiteral("Счёт 50 Касса"), QString()}));
+    EXPECT_TRUE(lines[5].startsWith(QStringLiteral("Документ;"))) << qPrintable(lines[5]);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Раздел;;;")));
+    EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^\\s"))).isEmpty());
+    const QString ods = QString::fromUtf8(reportToOds(doc));
+    EXPECT_LT(ods.indexOf(QStringLiteral(">Кассовая книга</text:p>")), ods.indexOf(QStringLiteral(">Документ</text:p>")));
+    EXPECT_TRUE(ods.contains(QStringLiteral("office:date-value=\"2026-01-01\"")));
+    EXPECT_FALSE(ods.contains(QStringLiteral("00:00:00")));
+    EXPECT_TRUE(ods.contains(QStringLiteral(">Раздел</text:p>")));
+}
 
 // The report window's menu hands the report to the desktop's spreadsheet program (34002), as a
 // flat OpenDocument table.

@@ -125,7 +125,7 @@ TEST_F(DemoBook, OpensWithItsTemplatesDialogAndDocuments)
         std::map<long, FORM_ITEM_INFO> items;
     } forms;
     ASSERT_TRUE(forms.Query());
-    ASSERT_EQ(forms.items.size(), 4u);
+    ASSERT_EQ(forms.items.size(), 5u); // and the accounting notes' form
     const struct {
         const char* tmpl;
         std::vector<const char*> fields;
@@ -140,6 +140,7 @@ TEST_F(DemoBook, OpensWithItsTemplatesDialogAndDocuments)
         const long form = found.templates.at(QString::fromUtf8(d.tmpl)).FormID;
         ASSERT_TRUE(forms.items.count(form));
         EXPECT_EQ(forms.items[form].Type, FORM_ITEM_INFO::kDialog);
+        EXPECT_NE(forms.items[form].AutonumID, 0) << "new documents of every kind are numbered";
         auto* dialog = new CDialogDoc;
         ASSERT_TRUE(dialog->OnOpenDocument(forms.items[form].FileName.toQString()));
         std::vector<const char*> names = d.fields;
@@ -162,6 +163,7 @@ TEST_F(DemoBook, OpensWithItsTemplatesDialogAndDocuments)
             SCOPED_TRACE(id);
             ASSERT_EQ(run(QStringLiteral("Set d = Workarea.Operation(%1)").arg(id)), "");
             EXPECT_EQ(eval(QStringLiteral("d.Done")), "True");
+            EXPECT_EQ(eval(QStringLiteral("d.Date <= Date")), "True") << "none dated after the day the book is made";
             const int rows = std::stoi(eval(QStringLiteral("d.TransCount")));
             EXPECT_GE(rows, 1);
             for (int k = 1; k <= rows; ++k)
@@ -214,9 +216,10 @@ TEST_F(DemoBook, EachFoldersDocumentsAreWhatItsJournalShows)
     query.DateFrom = COleDateTime(first.year(), first.month(), 1, 0, 0, 0);
     query.DateTo = COleDateTime(last.year(), last.month(), last.day(), 23, 59, 59);
     query.Kind = 0;
-    for (const auto& [name, row] : found.templates) {
-        SCOPED_TRACE(name.toStdString());
-        query.ID = DB_Operation_GetFolder(byTemplate.at(row.ID).front());
+    // The folders of the templates' documents, and the accounting notes' folder, of those without.
+    for (const auto& [tmpl, ids] : byTemplate) {
+        SCOPED_TRACE(tmpl);
+        query.ID = DB_Operation_GetFolder(ids.front());
         struct Journal : DBC_JOURNAL_QUERY {
             void OnRow(JRN_ROW_INFO& row) override { ids.push_back(row.OperationID); }
             std::vector<long> ids;
@@ -228,7 +231,7 @@ TEST_F(DemoBook, EachFoldersDocumentsAreWhatItsJournalShows)
         ASSERT_TRUE(journal.Query(query));
         query.AllDocs = false; // documents made with a form only, as the tab lists them
         ASSERT_TRUE(documents.Query(query));
-        EXPECT_GE(journal.ids.size(), 5u);
+        EXPECT_GE(journal.ids.size(), tmpl ? 5u : 2u);
         EXPECT_EQ(documents.ids, journal.ids);
     }
 }

@@ -61,6 +61,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidget>
 
 namespace {
 
@@ -1211,6 +1212,57 @@ TEST_F(Journal, EditorButtonsOpenTheRowSheetPricesAndForms)
     m_journal->CancelEdit();
 }
 
+// The account chooser of a row's cell opens at the code typed in it and takes a debit-balance
+// account by OK or Enter alike.
+TEST_F(Journal, AccountChooserOpensAtTheTypedCodeAndTakesADebitAccount)
+{
+    save(QStringLiteral("Выбор счета"), 9, {{"62", "90", 100}});
+    fillAll();
+    ASSERT_TRUE(m_journal->NewOperation(0));
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColAccount, 1));
+    const auto chooseBy = [&](const char* how) {
+        m_journal->Editor()->clear();
+        QTest::keyClicks(m_journal->Editor(), QStringLiteral("10"));
+        whileModal([&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* tree = dialog->findChild<QTreeWidget*>();
+            QPushButton* ok = nullptr;
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->property("zemCtrlId").toInt() == IDOK)
+                    ok = b;
+            ASSERT_TRUE(tree && ok);
+            QTreeWidgetItem* at = tree->currentItem();
+            ASSERT_NE(at, nullptr);
+            EXPECT_TRUE(at->text(0).startsWith(QStringLiteral("10 "))) << qPrintable(at->text(0)) << " " << how;
+            EXPECT_TRUE(ok->isEnabled()) << "a debit account with sub-accounts";
+            at->setExpanded(true);
+            QTreeWidgetItem* sub = nullptr;
+            for (int i = 0; i < at->childCount(); ++i)
+                if (at->child(i)->text(0).startsWith(QStringLiteral("10.2 ")))
+                    sub = at->child(i);
+            ASSERT_NE(sub, nullptr);
+            tree->setCurrentItem(sub);
+            tree->scrollToItem(sub);
+            EXPECT_TRUE(ok->isEnabled());
+            const QString mode = QString::fromLatin1(how);
+            if (mode == QLatin1String("ok")) {
+                QTest::mouseClick(ok, Qt::LeftButton);
+            } else {
+                QTest::keyClick(tree, Qt::Key_Return);
+            }
+            EXPECT_FALSE(dialog->isVisible()) << how;
+        });
+        m_journal->Editor()->PressButton();
+        EXPECT_EQ(m_journal->WorkingCopy()->GetTransList(0)->GetRow(0)->m_accDb, accountId("10.2")) << how;
+        m_journal->WorkingCopy()->GetTransList(0)->GetRow(0)->SetAccount(false, 0);
+    };
+    for (const char* how : {"ok", "enter"})
+        chooseBy(how);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    m_journal->CancelEdit();
+}
+
 TEST_F(Journal, JournalTabOnTheDemoBook)
 {
     // The program's own views, with the journal in its tab.
@@ -1229,6 +1281,11 @@ TEST_F(Journal, JournalTabOnTheDemoBook)
     Pump();
     auto* journal = dynamic_cast<CJournalWnd*>(page->Tabs()->Pane(CTabView74::TabJournal));
     ASSERT_NE(journal, nullptr);
+    // The tree pane's width is kept as it is and comes back so at the next start.
+    const int treeWidth = page->TreeWidth();
+    ASSERT_GT(treeWidth, 0);
+    frame->SavePlacement();
+    EXPECT_EQ(GetUserProfile().GetProfileInt(QStringLiteral("Settings"), QStringLiteral("TreePaneWidth"), 0), treeWidth);
     // The demo book has no documents of its own: a month of a few.
     m_probe.reset(); // a fresh probe at its next use
     m_year = 2039;

@@ -34,6 +34,8 @@ TEST_F(Shell, StartsWithItsLibrariesAndWindowAndExitsFromThem)
     ASSERT_NE(extGetMainFrame(), nullptr);
     EXPECT_TRUE(extGetMainFrame()->widget()->isVisible());
     EXPECT_EQ(extGetMainFrame()->GetLayoutMode(), CMainFrame::LayoutEmpty);
+    // Message boxes bear the name the main window bears, in the interface's language.
+    EXPECT_EQ(m_app->m_pszAppName, QStringLiteral("Земвик 7.4"));
     // Without a book the work area exists but holds nothing.
     ASSERT_NE(extGetWorkArea(), nullptr);
     EXPECT_FALSE(extGetWorkArea()->m_bOpen);

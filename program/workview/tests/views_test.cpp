@@ -18,6 +18,7 @@
 #include "program/workview/workpage.h"
 
 #include <QCoreApplication>
+#include <QMetaProperty>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -314,6 +315,9 @@ TEST_F(StartPage, RendersOffscreenAndHandsTheObjectOnlyToOwnPages)
 {
     CStartPageView page;
     CWorkareaBridge bridge;
+    // Each property the page reads has its notify signal: the channel warns of one without.
+    for (int i = bridge.metaObject()->propertyOffset(); i < bridge.metaObject()->propertyCount(); ++i)
+        EXPECT_TRUE(bridge.metaObject()->property(i).hasNotifySignal()) << bridge.metaObject()->property(i).name();
     QString navigated;
     bridge.navigate = [&](const QString& link) { navigated = link; };
     bridge.title = [] { return QStringLiteral("demo"); };
