@@ -82,7 +82,6 @@ const QString kSettings = QStringLiteral("Settings");
 // Pop-up menus of the language library: the lists' menus (view style first), the work period,
 // the databases.
 constexpr UINT IDR_LIST_MENU = 806, IDR_PERIOD_MENU = 807, IDR_DATABASE_MENU = 808;
-constexpr UINT ID_LIST_VIEW_STYLE = 30780;
 
 // A left click on a status pane posts a command to the frame; a right click opens its menu.
 class PaneClickFilter : public QObject {
