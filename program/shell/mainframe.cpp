@@ -21,6 +21,8 @@
 #include "outside/cmlib/period.h"
 #include "outside/forms/formmanager.h"
 #include "outside/reports/reportmanager.h"
+#include "platform/com/comptr.h"
+#include "platform/com/typeinfo.h"
 #include "platform/core/contexthook.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
@@ -785,6 +787,12 @@ void CMainFrame::OnObjectBrowser()
         // theirs (the managers that hold them are the context's).
         if (bool& cached = zemState<BrowserLibraries>().cached; !cached) {
             cached = true;
+            // The Application and work-area classes first.
+            if (CWorkArea* area = extGetWorkArea()) {
+                ComPtr<ITypeLib> program;
+                if (SUCCEEDED(area->GetTypeLib(0, program.put())))
+                    RegisterTypeLib(program.get());
+            }
             mcmForceCacheTypeLib();
             extGetDialogManager()->ForceCacheTypeLib();
             extGetFormManager()->ForceCacheTypeLib();

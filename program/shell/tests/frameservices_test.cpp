@@ -5,11 +5,15 @@
 #include "program/shell/tests/scriptprobe.h"
 #include "program/shell/tests/shellfixture.h"
 
+#include "base/addins/addinsmanager.h"
 #include "base/foundation/elementtype.h"
 #include "base/properties/objectbrowser.h"
 #include "base/properties/propertypane.h"
 #include "base/web/webpane.h"
 #include "base/ui/appdata.h"
+#include "platform/com/dispatchdriver.h"
+#include "platform/com/typeinfo.h"
+#include "platform/core/bstr.h"
 #include "platform/ui/propsheet.h"
 #include "platform/ui/resources.h"
 #include "program/shell/ids.h"
@@ -95,7 +99,28 @@ TEST_F(FrameServices, ObjectBrowserOpensFromTheMainWindowAndClosesWithTheFloatin
     CBrowserSheet* browser = frame->ObjectBrowser();
     ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(browser->widget()->isVisible());
-    EXPECT_GT(browser->Libraries()->count(), 0);
+    // Every library of the program's objects is listed, each by its name.
+    QStringList listed;
+    for (int k = 0; k < browser->Libraries()->count(); ++k)
+        listed << browser->Libraries()->itemText(k);
+    for (const char* name :
+         {"OLE Automation", "Zemvik 7.4", "Morvat Common 7.4", "Morvat Dialog 7.4", "MorvatSheet7", "ZemvikReports"})
+        EXPECT_TRUE(listed.contains(QString::fromUtf8(name))) << name << " in " << qPrintable(listed.join(u'|'));
+    EXPECT_FALSE(listed.contains(QString())) << qPrintable(listed.join(u'|'));
+    const auto classesOf = [&](const QString& library) {
+        QStringList names;
+        for (const ComPtr<ITypeLib>& lib : LoadedTypeLibs()) {
+            BSTR doc = nullptr;
+            if (SUCCEEDED(lib->GetDocumentation(-1, nullptr, &doc, nullptr, nullptr)) && BstrToQString(doc) == library)
+                for (const BrowserItem& item : extBrowseObjects(lib.get()))
+                    names << item.name;
+            SysFreeString(doc);
+        }
+        return names;
+    };
+    EXPECT_TRUE(classesOf(QStringLiteral("Zemvik 7.4")).contains(QStringLiteral("Application")));
+    EXPECT_TRUE(classesOf(QStringLiteral("Zemvik 7.4")).contains(QStringLiteral("Workarea")));
+    EXPECT_EQ(classesOf(QStringLiteral("Morvat Common 7.4")), (QStringList{"Assistant", "Map", "Pattern"}));
     EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, FLOAT_OBJECT_BROWSER, 0), 1);
     // Asked again (the script editor's button sends the same command), the same window.
     frame->SendMessage(WM_COMMAND, ID_VBEDIT_BROWSER, 0);
