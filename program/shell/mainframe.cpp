@@ -486,7 +486,7 @@ void CMainFrame::OnMenuActions()
     if (!area || !area->m_bOpen || !extAclIsItemFlagSimple(etDatabase, 4, ACL_COMMON_FLAGS(0x20)))
         return;
     QMenu menu(mainWindow());
-    if (area->FillActionsMenu(&menu) == 0 || menu.isEmpty())
+    if (!FillActionsMenu(&menu))
         return;
     QPoint at = mainWindow()->mapToGlobal(QPoint(0, 0));
     if (QAction* button = m_mainToolBar.FindAction(ID_MENU_ACTIONS))
@@ -495,6 +495,19 @@ void CMainFrame::OnMenuActions()
     QAction* chosen = extExecPopupMenu(&menu, at);
     if (const UINT id = chosen && chosen->isEnabled() ? AfxActionId(chosen) : 0)
         SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
+}
+
+bool CMainFrame::FillActionsMenu(QMenu* menu)
+{
+    CWorkArea* area = extGetWorkArea();
+    if (!area || !menu)
+        return false;
+    // The book's own actions first, then the add-ins' from command 6000 on, apart from them.
+    area->FillActionsMenu(menu);
+    QAction* apart = menu->isEmpty() ? nullptr : menu->addSeparator();
+    if (CAddInsManager::FillActionsMenu(menu, ID_ADDIN_ACTION_FIRST) == 0 && apart && menu->actions().last() == apart)
+        menu->removeAction(apart);
+    return !menu->isEmpty();
 }
 
 void CMainFrame::OnAddInAction(UINT id)

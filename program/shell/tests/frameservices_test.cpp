@@ -132,6 +132,41 @@ TEST_F(FrameServices, ObjectBrowserOpensFromTheMainWindowAndClosesWithTheFloatin
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
+// An add-in that provides actions shows the gear button of a book without menu actions, and its
+// actions follow in the button's menu from command 6000; the command chosen goes to the add-ins.
+TEST_F(FrameServices, GearMenuOffersTheAddInsActions)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    CMainFrame* frame = extGetMainFrame();
+    if (extGetWorkArea()->m_actions.empty()) {
+        EXPECT_FALSE(frame->m_mainToolBar.FindAction(ID_MENU_ACTIONS)->isVisible());
+    }
+    QMenu before;
+    frame->FillActionsMenu(&before);
+    const qsizetype own = before.actions().size();
+
+    ASSERT_EQ(CAddInsManager::GetManager().RegisterAddIn(QStringLiteral(ZEM_TEST_ADDIN_A)), ADDIN_REGISTERED);
+    m_answers.push_back(IDOK);
+    ASSERT_TRUE(m_app->CloseDatabase());
+    ASSERT_NE(m_app->OpenDocumentFile(DemoUdl()), nullptr);
+    m_messages.clear(); // the question before the book closed
+    EXPECT_TRUE(frame->m_mainToolBar.FindAction(ID_MENU_ACTIONS)->isVisible());
+    QMenu menu;
+    ASSERT_TRUE(frame->FillActionsMenu(&menu));
+    QStringList added;
+    for (QAction* a : menu.actions().mid(own))
+        if (!a->isSeparator())
+            added << QStringLiteral("%1 %2").arg(AfxActionId(a)).arg(a->text());
+    EXPECT_EQ(added, QStringList({"6000 Действие A1", "6001 Действие A2", "6002 Действие A3"}));
+
+    frame->SendMessage(WM_COMMAND, 6001, 0);
+    COleDispatchDriver addIn(CAddInsManager::GetManager().GetAddIn(0));
+    QString calls;
+    addIn.GetProperty(100, VT_BSTR, &calls); // the test add-in's record of its calls
+    EXPECT_TRUE(calls.endsWith(QStringLiteral("9(6001);"))) << qPrintable(calls);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
 // The View menu's property pane: a pane of the main window, shown and hidden by the command,
 // which the libraries ask about (0x498 with 1) and which closes with the floating windows.
 TEST_F(FrameServices, PropertyPaneIsShownAndHiddenFromTheViewMenu)
