@@ -91,8 +91,10 @@ CDialogDoc* CDialogManager::openInDesigner(const QString& path, int visible)
 
 void CDialogManager::ForceCacheTypeLib()
 {
+    // Into the process's table of loaded libraries, where the object browser finds it.
     ComPtr<ITypeLib> lib;
-    GetDialogTypeLib(lib.put());
+    if (SUCCEEDED(GetDialogTypeLib(lib.put())))
+        RegisterTypeLib(lib.get());
 }
 
 QString CDialogManager::resolve(const QString& name, bool report)

@@ -1,5 +1,6 @@
 #include "sheets/sheetframe.h"
 
+#include "base/ui/lockkeys.h"
 #include "base/controls/bmenu.h"
 #include "base/controls/colorpicker.h"
 #include "base/foundation/messages.h"
@@ -206,6 +207,7 @@ bool CSheetFrame::Create(CSheetDoc* doc, QWidget* parent, const CRuntimeClass* v
     m_sumLabel = new QLabel(window);
     m_sumLabel->setObjectName(QStringLiteral("indicator%1").arg(ID_INDICATOR_SUM));
     window->statusBar()->addPermanentWidget(m_sumLabel);
+    m_lockKeys = new CLockKeyPanes(window->statusBar());
     auto* period = new PeriodPane(window);
     period->setObjectName(QStringLiteral("indicator%1").arg(ID_INDICATOR_PERIOD));
     period->clicked = [this](int buttons) { OnPeriodPaneClick(buttons); };
@@ -814,6 +816,8 @@ QString CSheetFrame::PaneText(UINT indicator) const
 {
     const QLabel* pane = indicator == ID_INDICATOR_SUM      ? m_sumLabel
                          : indicator == ID_INDICATOR_PERIOD ? m_periodLabel
+                         : indicator == ID_INDICATOR_CAPS   ? m_lockKeys->Caps()
+                         : indicator == ID_INDICATOR_NUM    ? m_lockKeys->Num()
                                                             : nullptr;
     return pane ? pane->text() : QString();
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+class CLockKeyPanes;
 class CSheetDoc;
 class CSheetView;
 class QComboBox;
@@ -115,6 +116,7 @@ private:
     QLabel* m_cellLabel = nullptr;
     QLabel* m_sumLabel = nullptr;
     QLabel* m_periodLabel = nullptr;
+    CLockKeyPanes* m_lockKeys = nullptr; // Caps Lock and Num Lock, between the sum and the period
     CFormatBar m_formatBar;
     QToolBar* m_userBar = nullptr;
     std::unique_ptr<CSheetHelpBar> m_helpBar;

@@ -2,9 +2,15 @@
 
 #include "platform/com/comptr.h"
 #include "platform/core/context.h"
+#include "platform/core/bstr.h"
 #include "platform/com/dispatchdriver.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <map>
 
 namespace {
 
@@ -246,6 +252,46 @@ int CAddInsManager::FillActionsMenu(LONG menu, LONG firstCommandId)
         return false;
     });
     return int(total);
+}
+
+namespace {
+
+// The menus being filled by the add-ins, by the handle each was given.
+struct ActionMenus {
+    std::map<LONG, QMenu*> open;
+    LONG next = 1;
+};
+
+} // namespace
+
+int CAddInsManager::FillActionsMenu(QMenu* menu, LONG firstCommandId)
+{
+    if (!menu)
+        return 0;
+    ActionMenus& menus = zemState<ActionMenus>();
+    const LONG handle = menus.next++;
+    menus.open[handle] = menu;
+    struct Close {
+        ActionMenus& menus;
+        LONG handle;
+        ~Close() { menus.open.erase(handle); }
+    } close{menus, handle};
+    return FillActionsMenu(handle, firstCommandId);
+}
+
+BOOL CAddInsManager::AppendMenuW(LONG menu, UINT flags, UINT command, LPCOLESTR text)
+{
+    const ActionMenus& menus = zemState<ActionMenus>();
+    const auto it = menus.open.find(menu);
+    if (it == menus.open.end())
+        return FALSE;
+    if (flags & ADDIN_MENU_SEPARATOR) {
+        it->second->addSeparator();
+        return TRUE;
+    }
+    QAction* item = it->second->addAction(OleStrToQString(text));
+    item->setData(command);
+    return TRUE;
 }
 
 bool CAddInsManager::HasActionsMenu()

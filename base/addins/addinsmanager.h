@@ -83,6 +83,11 @@ inline constexpr LONG ADDIN_CMD_SECURITY_LOG = 56338;
 // DoCommand2: let the user choose a user or group of the book (the access page's Add).
 inline constexpr LONG ADDIN_CMD_CHOOSE_USER = 56555;
 
+// AppendMenuW's flag for a separator (an item otherwise).
+inline constexpr UINT ADDIN_MENU_SEPARATOR = 0x800;
+
+class QMenu;
+
 class CAddInsManager {
 public:
     CAddInsManager() = default;
@@ -125,6 +130,9 @@ public:
     static void OnElementReports(LONG id, SHORT kind, LONG secondId, LONG window);
     static bool OnOpenElementReport(const QString& reportName);
     static int FillActionsMenu(LONG menu, LONG firstCommandId);
+    // The add-ins' actions as items of `menu`, from command `firstCommandId` on: each add-in is
+    // given a handle of the menu, which it fills with AppendMenuW. The number of commands used.
+    static int FillActionsMenu(QMenu* menu, LONG firstCommandId);
     static bool HasActionsMenu();
     static bool OnActionsMenu(LONG commandId);
     static LONG DoCommand(LONG command);
@@ -141,6 +149,10 @@ public:
     // descriptions and names are NUL-terminated; the description may be null or empty.
     static HRESULT RegisterClassW(HMODULE module, REFCLSID clsid, LPCOLESTR progId, LPCOLESTR versionIndependentProgId,
                                   LPCOLESTR description, DWORD flags);
+    // Adds an item to the menu whose handle FillActionsMenu gave (the add-in calls it while it
+    // fills the menu): a separator for ADDIN_MENU_SEPARATOR, else the command with its text. False
+    // for a handle that is not being filled.
+    static BOOL AppendMenuW(LONG menu, UINT flags, UINT command, LPCOLESTR text);
     // Deletes the class record and the ProgIDs' keys; always S_OK.
     static HRESULT UnregisterClassW(REFCLSID clsid, LPCOLESTR progId, LPCOLESTR versionIndependentProgId);
 

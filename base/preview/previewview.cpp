@@ -16,7 +16,20 @@ CPreviewViewEx2* CPreviewViewEx2::StartPreview(CView* view, PaintPages paint)
         return nullptr;
     auto* preview = new CPreviewViewEx2;
     preview->m_pPrintView = view;
-    preview->Build(std::move(paint));
+    CFrameWnd* frame = view->GetParentFrame();
+    preview->Build(frame ? frame->widget() : nullptr, frame ? frame->GetWindowText() : QString(), std::move(paint));
+    return preview;
+}
+
+CPreviewViewEx2* CPreviewViewEx2::StartPreview(QWidget* owner, PaintPages paint,
+                                               std::function<void(const QString&)> status, std::function<void()> print)
+{
+    if (!owner || !paint)
+        return nullptr;
+    auto* preview = new CPreviewViewEx2;
+    preview->m_status = std::move(status);
+    preview->m_print = std::move(print);
+    preview->Build(owner, owner->windowTitle(), std::move(paint));
     return preview;
 }
 
@@ -25,12 +38,11 @@ CPreviewViewEx2::~CPreviewViewEx2()
     delete m_printer;
 }
 
-void CPreviewViewEx2::Build(PaintPages paint)
+void CPreviewViewEx2::Build(QWidget* owner, const QString& title, PaintPages paint)
 {
-    CFrameWnd* frame = m_pPrintView->GetParentFrame();
-    auto* window = new QWidget(frame ? frame->widget() : nullptr, Qt::Window);
+    auto* window = new QWidget(owner, Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(frame ? frame->GetWindowText() : QString());
+    window->setWindowTitle(title);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -75,22 +87,29 @@ void CPreviewViewEx2::ShowPageNumbers()
 
 void CPreviewViewEx2::OnDisplayPageNumber(UINT nPage, UINT nPagesDisplayed)
 {
-    CFrameWnd* frame = m_pPrintView->GetParentFrame();
+    CFrameWnd* frame = m_pPrintView ? m_pPrintView->GetParentFrame() : nullptr;
     const QStringList parts = m_strPageDesc.split(u'\n');
     const int part = nPagesDisplayed == 1 ? 0 : 1;
-    if (!frame || part >= parts.size() || parts[part].isEmpty())
+    if ((!frame && !m_status) || part >= parts.size() || parts[part].isEmpty())
         return;
     QString text = part == 0 ? parts[0].arg(nPage) : parts[1].arg(nPage).arg(nPage + nPagesDisplayed - 1);
     text.truncate(79);
-    frame->SendMessage(WM_SETMESSAGESTRING, 0, LPARAM(&text));
+    if (frame)
+        frame->SendMessage(WM_SETMESSAGESTRING, 0, LPARAM(&text));
+    else
+        m_status(text);
 }
 
 void CPreviewViewEx2::OnPreviewPrint()
 {
-    CFrameWnd* frame = m_pPrintView->GetParentFrame();
+    CFrameWnd* frame = m_pPrintView ? m_pPrintView->GetParentFrame() : nullptr;
+    // Kept before the close: the preview goes with its window.
+    const std::function<void()> print = m_print;
     ClosePreview();
     if (frame)
         frame->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
+    else if (print)
+        print();
 }
 
 void CPreviewViewEx2::ClosePreview()

@@ -28,6 +28,10 @@ public:
     // Opens the preview of `view`'s pages, drawn by `paint` on the printer as the view prints
     // them, in a window of its own. The preview deletes itself when it is closed.
     static CPreviewViewEx2* StartPreview(CView* view, PaintPages paint);
+    // The same for pages of a window that is not a view (a report's window): the page texts go to
+    // `status`, and Print closes the preview and calls `print`.
+    static CPreviewViewEx2* StartPreview(QWidget* owner, PaintPages paint, std::function<void(const QString&)> status,
+                                         std::function<void()> print);
 
     // The texts of the page numbers: one page "\n" several pages.
     QString m_strPageDesc = QStringLiteral("Страница %1\nСтраницы %1-%2");
@@ -47,10 +51,12 @@ protected:
 
 private:
     CPreviewViewEx2() = default;
-    void Build(PaintPages paint);
+    void Build(QWidget* owner, const QString& title, PaintPages paint);
     void ShowPageNumbers();
 
     CView* m_pPrintView = nullptr;
+    std::function<void(const QString&)> m_status; // without a view
+    std::function<void()> m_print;
     QPrintPreviewWidget* m_preview = nullptr;
     QPrinter* m_printer = nullptr;
 };

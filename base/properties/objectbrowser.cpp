@@ -489,8 +489,11 @@ void CBrowserSheet::ListLibraries()
         BSTR name = nullptr, doc = nullptr;
         if (FAILED(lib->GetDocumentation(-1, &name, &doc, nullptr, nullptr)))
             continue;
-        const QString text = take(doc);
-        SysFreeString(name);
+        // A library without a description is listed by its name.
+        QString text = take(doc);
+        const QString libraryName = take(name);
+        if (text.isEmpty())
+            text = libraryName;
         int at = 0;
         while (at < m_libraries->count() && m_libraries->itemText(at) <= text)
             ++at;

@@ -2,6 +2,7 @@
 
 #include "base/scripteditor/stringcode.h"
 #include "base/scripteditor/vscanner.h"
+#include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/wnd.h"
 
@@ -14,9 +15,15 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QColor kMarked(0, 0, 255);
+
+// The user's size of the dialog, kept from one opening to the next: "width;height".
+const QString kSizeSection = QStringLiteral("Settings");
+const QString kSizeEntry = QStringLiteral("StringDlg");
 
 QTextCharFormat ColourFormat(const QColor& colour)
 {
@@ -51,6 +58,17 @@ CStringDialog::CStringDialog(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_edit);
     layout->addLayout(bottom);
+
+    const QStringList kept = GetUserProfile().GetProfileString(kSizeSection, kSizeEntry).split(u';');
+    if (kept.size() >= 2 && kept[0].toInt() > 0 && kept[1].toInt() > 0)
+        resize(std::max(kept[0].toInt(), minimumWidth()), std::max(kept[1].toInt(), minimumHeight()));
+}
+
+void CStringDialog::done(int result)
+{
+    // However the dialog ends, its size is the user's choice for the next time.
+    GetUserProfile().WriteProfileString(kSizeSection, kSizeEntry, QStringLiteral("%1;%2").arg(width()).arg(height()));
+    QDialog::done(result);
 }
 
 void CStringDialog::SetCode(const QString& code)

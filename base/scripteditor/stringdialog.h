@@ -1,6 +1,7 @@
 #pragma once
 // "Редактор строк": edits a string expression as plain text with the expressions in blue. The
-// right mouse button over a selection marks or unmarks its words.
+// right mouse button over a selection marks or unmarks its words. Its size is kept from one
+// opening to the next.
 
 #include <QDialog>
 
@@ -23,6 +24,8 @@ public:
     void ToggleMark();
 
     void accept() override;
+    // Keeps the dialog's size for its next opening.
+    void done(int result) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -9,6 +9,7 @@
 #include "base/scripteditor/vbeditview.h"
 #include "base/scripteditor/vbfinddialog.h"
 #include "base/ui/appdata.h"
+#include "base/ui/lockkeys.h"
 #include "base/ui/lookfeel.h"
 #include "platform/ui/resources.h"
 
@@ -63,6 +64,7 @@ void CVBEditFrame::OnCreateFrame()
     m_overtype->setMinimumWidth(m_overtype->fontMetrics().horizontalAdvance(CResources::LoadString(IDS_VBEDIT_OVERTYPE))
                                 + 8);
     window->statusBar()->addPermanentWidget(m_overtype);
+    m_lockKeys = new CLockKeyPanes(window->statusBar(), true);
 
     WindowPlacementFields p;
     if (extReadWindowPlacement(p, kPlacementEntry) && p.right > p.left && p.bottom > p.top)

@@ -1,11 +1,12 @@
 #pragma once
 // The window of one script editor: the tool bar, the class bar, the view and a status bar with
-// the caret's position. It opens where the last editor window was closed ("ModuleWindowPos"),
-// hides the buttons that do not apply to the editor's binding, tells the owner about unsaved
-// edits when it is left, and asks the document before it closes.
+// the caret's position and the overtype, Num Lock and Caps Lock panes. It opens where the last editor window was closed
+// ("ModuleWindowPos"), hides the buttons that do not apply to the editor's binding, tells the owner about unsaved edits
+// when it is left, and asks the document before it closes.
 
 #include "base/ui/singleframe.h"
 
+class CLockKeyPanes;
 class CVBClassBar;
 class CVBEditDoc;
 class QLabel;
@@ -25,6 +26,8 @@ public:
     // The status bar's pane 52204 (nothing fills it) and the overtype pane: its text only while
     // the editor overtypes.
     QLabel* OvertypePane() const { return m_overtype; }
+    // The Num Lock and Caps Lock panes after it.
+    CLockKeyPanes* LockKeyPanes() const { return m_lockKeys; }
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -40,5 +43,6 @@ private:
     QLabel* m_position = nullptr;
     QLabel* m_spare = nullptr;
     QLabel* m_overtype = nullptr;
+    CLockKeyPanes* m_lockKeys = nullptr;
     bool m_closing = false;
 };

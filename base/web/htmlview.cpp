@@ -1,5 +1,6 @@
 #include "base/web/htmlview.h"
 
+#include "base/ui/lockkeys.h"
 #include "base/foundation/messages.h"
 #include "base/storage/redirect.h"
 #include "base/web/helppages.h"
@@ -8,6 +9,7 @@
 #include "base/foundation/commandids.h"
 
 #include <QFrame>
+#include <QStatusBar>
 #include <QMainWindow>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -51,6 +53,7 @@ void CAHtmlFrame::OnCreateFrame()
     CSingleFrameWnd::OnCreateFrame();
     LoadToolBar(IDR_HTMLFRAME);
     CreateStatusBar();
+    m_lockKeys = new CLockKeyPanes(mainWindow()->statusBar(), true);
 }
 
 // -- view

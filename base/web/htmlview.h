@@ -24,6 +24,8 @@ enum : UINT {
 // Message WM_ZEM_GETOBJECT to the main window: GETOBJECT_REQUEST and the address of this record;
 // kind 11 asks for the work area's automation object, which comes back as the result with a
 // reference added.
+class CLockKeyPanes;
+
 struct HTML_OBJECT_REQUEST {
     long Kind = 11;
     long Id = 0;
@@ -46,8 +48,15 @@ private:
 };
 
 class CAHtmlFrame : public CSingleFrameWnd {
+public:
+    // The NUM and CAPS panes of the status bar.
+    CLockKeyPanes* LockKeyPanes() const { return m_lockKeys; }
+
 protected:
     void OnCreateFrame() override;
+
+private:
+    CLockKeyPanes* m_lockKeys = nullptr;
 };
 
 class CAHtmlView : public CView {

@@ -115,3 +115,8 @@ IDispatch* mcmGetAssistant(CDynamicHelpBar* helpBar, void* frame)
     assistant->ExternalRelease(); // the caller's reference is the only one
     return dispatch;
 }
+
+const DispatchMap& mcmAssistantDispatchMap()
+{
+    return CAssistant::dispatchMap();
+}

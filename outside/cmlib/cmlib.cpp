@@ -3,6 +3,9 @@
 #include "outside/cmlib/cmstrings.h"
 #include "outside/cmlib/pattern.h"
 #include "platform/com/automationobject.h"
+#include "platform/com/comptr.h"
+#include "platform/com/dispatchmap.h"
+#include "platform/com/typeinfo.h"
 #include "platform/com/errorinfo.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/resources.h"
@@ -126,7 +129,60 @@ bool CBPageSetup::Browse(QWidget* parent)
     return true;
 }
 
-void mcmForceCacheTypeLib() {}
+namespace {
+
+// The library of the objects that scripts get from this library, for the object browser.
+// {5B1E7C50-6A0D-4F0B-9C7E-2D44A1C0B731} and its classes.
+constexpr GUID LIBID_MorvatCommon{0x5b1e7c50, 0x6a0d, 0x4f0b, {0x9c, 0x7e, 0x2d, 0x44, 0xa1, 0xc0, 0xb7, 0x31}};
+constexpr GUID CLSID_McmPattern{0x5b1e7c51, 0x6a0d, 0x4f0b, {0x9c, 0x7e, 0x2d, 0x44, 0xa1, 0xc0, 0xb7, 0x31}};
+constexpr GUID CLSID_McmMap{0x5b1e7c52, 0x6a0d, 0x4f0b, {0x9c, 0x7e, 0x2d, 0x44, 0xa1, 0xc0, 0xb7, 0x31}};
+constexpr GUID CLSID_McmAssistant{0x5b1e7c53, 0x6a0d, 0x4f0b, {0x9c, 0x7e, 0x2d, 0x44, 0xa1, 0xc0, 0xb7, 0x31}};
+
+// The table of an object made for the purpose and let go at once.
+const DispatchMap* tableOf(IDispatch* made)
+{
+    ComPtr<IDispatch> object;
+    object.attach(made);
+    const CAutomationObject* o = CAutomationObject::FromIDispatch(object.get());
+    return o ? o->GetDispatchMap() : nullptr;
+}
+
+} // namespace
+
+void mcmForceCacheTypeLib()
+{
+    // Into the process's table of loaded libraries once; the table tells whether it is there.
+    ComPtr<ITypeLib> known;
+    if (SUCCEEDED(LoadRegTypeLib(LIBID_MorvatCommon, 7, 4, 0, known.put())))
+        return;
+    ComPtr<ICreateTypeLib2> create;
+    if (FAILED(CreateTypeLib2(SYS_WIN32, nullptr, &create)))
+        return;
+    create->SetGuid(LIBID_MorvatCommon);
+    create->SetName(const_cast<OLECHAR*>(u"MorvatCommon7"));
+    create->SetVersion(7, 4);
+    create->SetDocString(const_cast<OLECHAR*>(u"Morvat Common 7.4"));
+    const struct {
+        const DispatchMap* table;
+        const char16_t* name;
+        GUID clsid;
+        const char16_t* doc;
+    } classes[] = {
+        {tableOf(mcmCreatePattern(0)), u"Pattern", CLSID_McmPattern, u"Образец текста элемента"},
+        {tableOf(mcmCreateMapObject()), u"Map", CLSID_McmMap, u"Словарь ключей и значений"},
+        {&mcmAssistantDispatchMap(), u"Assistant", CLSID_McmAssistant, u"Панель помощника"},
+    };
+    for (const auto& c : classes) {
+        ComPtr<ITypeInfo> iface;
+        if (c.table && SUCCEEDED(c.table->AddToTypeLib(create.get(), &iface)))
+            AddCoClassToTypeLib(create.get(), QString::fromUtf16(c.name), c.clsid, iface.get(), nullptr,
+                                QString::fromUtf16(c.doc), 0);
+    }
+    ComPtr<ITypeLib> lib;
+    create.queryInterface(IID_ITypeLib, lib);
+    if (lib)
+        RegisterTypeLib(lib.get());
+}
 
 IDispatch* mcmGetLibObject2(const QString& name, long variant, long)
 {

@@ -23,7 +23,8 @@ public:
     bool Browse(QWidget* parent = nullptr);
 };
 
-// Nothing to cache: the library's objects describe themselves from their dispatch tables.
+// Puts the type library of the library's objects (pattern, map, assistant) in the process's table
+// of loaded libraries, for the object browser; once.
 void mcmForceCacheTypeLib();
 // A new object of the library by name, with a reference for the caller; null for a name the
 // library does not make.
@@ -39,3 +40,5 @@ IDispatch* mcmGetAssistant(CDynamicHelpBar* helpBar, void* frame);
 IDispatch* mcmGetBasicMeterDisp();
 // A new map object: a dictionary of keys (compared without case) and values for scripts.
 IDispatch* mcmCreateMapObject();
+// The assistant's members, for the library's type library.
+const class DispatchMap& mcmAssistantDispatchMap();

@@ -13,7 +13,6 @@
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSaveFile>
 
@@ -58,16 +57,6 @@ bool printReport(const ReportDocument& doc, QWidget* parent)
         return false;
     paintReport(doc, printer);
     return true;
-}
-
-void previewReport(const ReportDocument& doc, QWidget* parent)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(doc.title);
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setWindowTitle(doc.title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&doc](QPrinter* p) { paintReport(doc, *p); });
-    dialog.exec();
 }
 
 bool saveReportPdf(const ReportDocument& doc, const QString& path, QString* error)

@@ -20,8 +20,6 @@ bool reportIsWide(const ReportDocument& doc);
 
 // The printer dialog, then printing; false when the user cancelled.
 bool printReport(const ReportDocument& doc, QWidget* parent);
-// Qt's print preview of the report, modal.
-void previewReport(const ReportDocument& doc, QWidget* parent);
 
 // Writes the file; on failure false with the reason in `error`.
 bool saveReportPdf(const ReportDocument& doc, const QString& path, QString* error = nullptr);

@@ -1,6 +1,7 @@
 #include "outside/reports/reportwindow.h"
 #include "outside/reports/reportstrings.h"
 
+#include "base/preview/previewview.h"
 #include "base/ui/filefolder.h"
 #include "outside/reports/reporthtml.h"
 #include "outside/reports/reportoutput.h"
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStatusBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -87,7 +89,12 @@ void ReportWindow::print()
 
 void ReportWindow::preview()
 {
-    previewReport(doc_, this);
+    // The preview tells its pages in this window's status bar, and its Print prints from here.
+    const ReportDocument shown = doc_;
+    if (CPreviewViewEx2* preview = CPreviewViewEx2::StartPreview(
+            this, [shown](QPrinter* p) { paintReport(shown, *p); },
+            [this](const QString& text) { statusBar()->showMessage(text); }, [this] { print(); }))
+        preview->widget()->show();
 }
 
 bool ReportWindow::saveAs(const QString& path)

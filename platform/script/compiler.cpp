@@ -67,6 +67,7 @@ int stackEffect(OpCode op, int a, int b, int c)
     case OpCode::JumpIfTrue:
     case OpCode::ForEachInit:
     case OpCode::WithStore:
+    case OpCode::StoreResult:
     case OpCode::Add:
     case OpCode::Sub:
     case OpCode::Mul:
@@ -732,7 +733,7 @@ Function* Compiler::compileInScope(Program& prog, const Function* scope, ClassIn
     return fn;
 }
 
-Function* Compiler::compileExpression(Expr& expr, const Function* scope, ClassInfo* cls)
+Function* Compiler::compileExpression(Expr& expr, const Function* scope, ClassInfo* cls, bool keepObject)
 {
     m_depth = 0;
     Function* fn = newFunction(QStringLiteral("<expression>"));
@@ -745,7 +746,7 @@ Function* Compiler::compileExpression(Expr& expr, const Function* scope, ClassIn
     fn->localNames.push_back(QString());
     m_pos = expr.pos;
     compileExpr(expr);
-    emitOp(OpCode::StoreLocal, fn->retSlot);
+    emitOp(keepObject ? OpCode::StoreResult : OpCode::StoreLocal, fn->retSlot);
     finishFunction();
     return fn;
 }

@@ -16,8 +16,9 @@ public:
     // Compiles a whole program; returns the function that runs its top-level code.
     Function* compileProgram(Program& prog);
     // Compiles an expression into a function that returns its value. scope, when given, is the
-    // function whose locals the expression may read (the caller's frame lends them).
-    Function* compileExpression(Expr& expr, const Function* scope, ClassInfo* cls);
+    // function whose locals the expression may read (the caller's frame lends them). With
+    // `keepObject` an object is returned as the object (Eval), else as its default value.
+    Function* compileExpression(Expr& expr, const Function* scope, ClassInfo* cls, bool keepObject = false);
     // Compiles statements that run in the scope of another function (Execute in a procedure).
     Function* compileInScope(Program& prog, const Function* scope, ClassInfo* cls);
 

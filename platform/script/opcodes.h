@@ -88,6 +88,7 @@
     X(ForEachInit, ABC) /* collection on the stack; enumerator in hidden slot b */                                     \
     X(ForEachNext, ABC) /* next element into a (storage c), or jump to the exit */                                     \
     X(WithStore, L) /* pops the With object into hidden local a */                                                     \
+    X(StoreResult, L) /* pops an expression's value into local a as it is */                                           \
     X(OnErrorResumeNext, N)                                                                                            \
     X(OnErrorGoto0, N)                                                                                                 \
     X(DimArray, ABC) /* variable a (storage c) gets a fixed array of b dimensions */                                   \

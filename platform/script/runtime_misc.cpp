@@ -21,7 +21,7 @@ void fnErr(Vm& vm, VARIANT*, int, VARIANT& r)
 
 void fnEval(Vm& vm, VARIANT* args, int, VARIANT& r)
 {
-    vm.evalText(toStr(args[0]), r, true);
+    vm.evalText(toStr(args[0]), r, true, true);
 }
 void fnExecute(Vm& vm, VARIANT* args, int, VARIANT&)
 {

@@ -661,12 +661,12 @@ void Vm::runText(const QString& text, quint64 cookie, int startLine, bool)
     callFunction(main, nullptr, nullptr, 0, nullptr);
 }
 
-void Vm::evalText(const QString& text, VARIANT& result, bool useCallerScope)
+void Vm::evalText(const QString& text, VARIANT& result, bool useCallerScope, bool keepObject)
 {
-    evalInFrame(text, result, useCallerScope ? currentFrame() : nullptr);
+    evalInFrame(text, result, useCallerScope ? currentFrame() : nullptr, keepObject);
 }
 
-void Vm::evalInFrame(const QString& text, VARIANT& result, Frame* caller)
+void Vm::evalInFrame(const QString& text, VARIANT& result, Frame* caller, bool keepObject)
 {
     if (caller && !caller->fn->cls && caller->fn->name == u"<global>")
         caller = nullptr;
@@ -679,7 +679,7 @@ void Vm::evalInFrame(const QString& text, VARIANT& result, Frame* caller)
     ExprPtr expr = parser.parseWholeExpression();
     Compiler compiler(*this, m);
     Function* fn = compiler.compileExpression(*expr, caller ? caller->fn : nullptr,
-                                              caller && caller->me ? caller->me->cls() : nullptr);
+                                              caller && caller->me ? caller->me->cls() : nullptr, keepObject);
     // An expression declares nothing, so its code can go once it has run.
     auto drop = [this, &m] {
         if (m_debug)

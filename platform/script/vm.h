@@ -138,10 +138,11 @@ public:
     // ---- compiling and running text ----
     // Compiles and runs top-level code; throws ScriptException.
     void runText(const QString& text, quint64 cookie, int startLine, bool global = true);
-    // Evaluates an expression in the scope of the innermost frame (or globally).
-    void evalText(const QString& text, VARIANT& result, bool useCallerScope);
+    // Evaluates an expression in the scope of the innermost frame (or globally); with
+    // `keepObject` an object comes back as the object (Eval), else as its default value.
+    void evalText(const QString& text, VARIANT& result, bool useCallerScope, bool keepObject = false);
     // The same in the scope of a given frame (null: globally).
-    void evalInFrame(const QString& text, VARIANT& result, Frame* caller);
+    void evalInFrame(const QString& text, VARIANT& result, Frame* caller, bool keepObject = false);
     void executeText(const QString& text, bool global);
 
     // ---- globals ----

@@ -1095,6 +1095,15 @@ void Vm::execute(size_t entryDepth)
                     vmove(f->base[in.a], v);
                     VBS_NEXT_SLOW;
                 }
+                L_StoreResult : {
+                    // The value of Eval's text: an object is handed over as the object, not as
+                    // its default member.
+                    m_sp = sp;
+                    VARIANT v = *--m_sp;
+                    m_sp->vt = VT_EMPTY;
+                    vmove(f->base[in.a], v);
+                    VBS_NEXT_SLOW;
+                }
                 L_OnErrorResumeNext:
                     f->resumeNext = true;
                     err.clear();

@@ -34,6 +34,7 @@ enum : UINT {
     ID_WORKAREA_LOADED = 30771,
     ID_SHOW_WORK_LAYOUT = 30774,
     ID_OPEN_START_PAGE_DB = 30775,
+    ID_LIST_VIEW_STYLE = 30780, // the lists' view style, a drop-down of the bars
     ID_VIEW_STARTBAR = 30781,
     ID_VIEW_WEBBAR = 30782,
     ID_OPEN_DATABASE = 30798,

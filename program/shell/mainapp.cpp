@@ -62,6 +62,8 @@ void printLine(std::FILE* stream, const QString& text)
 }
 
 constexpr int kRecentMax = 10;
+// The option "open the last book at start-up" of the options' general page.
+constexpr DWORD kOpenLastBookOption = 0x40;
 const QString kRecentSection = QStringLiteral("Recent File List");
 const QString kProjectRecentSection = QStringLiteral("Project Recent File List");
 
@@ -227,6 +229,7 @@ ON_COMMAND(ID_NEW_CONNECTION, OnNewConnection)
 ON_UPDATE_COMMAND_UI(ID_NEW_CONNECTION, OnUpdateNewConnection)
 ON_COMMAND(ID_OPEN_START_DATABASE, OnOpenStartDatabase)
 ON_COMMAND(ID_START_PAGE, OnStartPage)
+ON_COMMAND(ID_OPEN_START_PAGE_DB, OnOpenStartPageDatabase)
 ON_COMMAND(ID_SHOW_WORK_LAYOUT, OnShowWorkLayout)
 ON_COMMAND_RANGE(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, OnRecentFile)
 ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FIRST, OnUpdateRecentFile)
@@ -556,7 +559,8 @@ bool CMainApp::CloseAllOwned()
         frame->SendMessage(WM_COMMAND, ID_CLOSE_FLOATING);
     return extGetReportManager()->CloseAllOwned() && extGetSheetManager()->CloseAllOwned()
            && extGetDialogManager()->CloseAllOwned() && extGetFormManager()->CloseAllOwned()
-           && extGetScriptEditManager()->CloseAllOwned() && CAddInsManager::CloseAllDocuments() != 0;
+           && extGetHtmlManager()->CloseAllOwned() && CAddInsManager::CloseAllDocuments() != 0
+           && extGetScriptEditManager()->CloseAllOwned();
 }
 
 bool CMainApp::SaveLibraryDocuments()
@@ -615,10 +619,25 @@ bool CMainApp::Restart()
 
 void CMainApp::OnOpenStartDatabase()
 {
-    if (IsEmbedded() || m_strStartDatabase.isEmpty())
+    if (IsEmbedded())
         return;
+    if (m_strStartDatabase.isEmpty()) {
+        // Without a book named, the option to reopen the last one opens the first recent entry.
+        if ((extGetAppData()->m_dwOptions & kOpenLastBookOption) != 0)
+            if (CMainFrame* frame = extGetMainFrame())
+                frame->PostMessage(WM_COMMAND, ID_FILE_MRU_FIRST);
+        return;
+    }
     const QString path = m_strStartDatabase;
     OpenDocumentFile(path);
+}
+
+void CMainApp::OnOpenStartPageDatabase()
+{
+    // The web layout comes after the book's work layout, once the command states are up to date.
+    OnIdle(0);
+    if (CMainFrame* frame = extGetMainFrame())
+        frame->PostMessage(WM_COMMAND, ID_WEB_LAYOUT);
 }
 
 void CMainApp::OnStartPage()

@@ -111,6 +111,7 @@ protected:
     void OnNewConnection() { NewConnection(); }
     void OnOpenStartDatabase();
     void OnStartPage();
+    void OnOpenStartPageDatabase();
     void OnShowWorkLayout();
     void OnRecentFile(UINT id);
     void OnUpdateRecentFile(CCmdUI* pCmdUI);

@@ -21,6 +21,8 @@
 #include "outside/cmlib/period.h"
 #include "outside/forms/formmanager.h"
 #include "outside/reports/reportmanager.h"
+#include "platform/com/comptr.h"
+#include "platform/com/typeinfo.h"
 #include "platform/core/contexthook.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
@@ -82,7 +84,6 @@ const QString kSettings = QStringLiteral("Settings");
 // Pop-up menus of the language library: the lists' menus (view style first), the work period,
 // the databases.
 constexpr UINT IDR_LIST_MENU = 806, IDR_PERIOD_MENU = 807, IDR_DATABASE_MENU = 808;
-constexpr UINT ID_LIST_VIEW_STYLE = 30780;
 
 // A left click on a status pane posts a command to the frame; a right click opens its menu.
 class PaneClickFilter : public QObject {
@@ -486,7 +487,7 @@ void CMainFrame::OnMenuActions()
     if (!area || !area->m_bOpen || !extAclIsItemFlagSimple(etDatabase, 4, ACL_COMMON_FLAGS(0x20)))
         return;
     QMenu menu(mainWindow());
-    if (area->FillActionsMenu(&menu) == 0 || menu.isEmpty())
+    if (!FillActionsMenu(&menu))
         return;
     QPoint at = mainWindow()->mapToGlobal(QPoint(0, 0));
     if (QAction* button = m_mainToolBar.FindAction(ID_MENU_ACTIONS))
@@ -495,6 +496,19 @@ void CMainFrame::OnMenuActions()
     QAction* chosen = extExecPopupMenu(&menu, at);
     if (const UINT id = chosen && chosen->isEnabled() ? AfxActionId(chosen) : 0)
         SendMessage(WM_COMMAND, MAKEWPARAM(WORD(id), 0), 0);
+}
+
+bool CMainFrame::FillActionsMenu(QMenu* menu)
+{
+    CWorkArea* area = extGetWorkArea();
+    if (!area || !menu)
+        return false;
+    // The book's own actions first, then the add-ins' from command 6000 on, apart from them.
+    area->FillActionsMenu(menu);
+    QAction* apart = menu->isEmpty() ? nullptr : menu->addSeparator();
+    if (CAddInsManager::FillActionsMenu(menu, ID_ADDIN_ACTION_FIRST) == 0 && apart && menu->actions().last() == apart)
+        menu->removeAction(apart);
+    return !menu->isEmpty();
 }
 
 void CMainFrame::OnAddInAction(UINT id)
@@ -787,6 +801,12 @@ void CMainFrame::OnObjectBrowser()
         // theirs (the managers that hold them are the context's).
         if (bool& cached = zemState<BrowserLibraries>().cached; !cached) {
             cached = true;
+            // The Application and work-area classes first.
+            if (CWorkArea* area = extGetWorkArea()) {
+                ComPtr<ITypeLib> program;
+                if (SUCCEEDED(area->GetTypeLib(0, program.put())))
+                    RegisterTypeLib(program.get());
+            }
             mcmForceCacheTypeLib();
             extGetDialogManager()->ForceCacheTypeLib();
             extGetFormManager()->ForceCacheTypeLib();

@@ -72,6 +72,9 @@ public:
     void SaveBarState();
     void ShowProjectButton();
     void ShowActionsButton(bool show);
+    // The gear button's menu: the book's menu actions, then the add-ins' actions; false when it
+    // has no items.
+    bool FillActionsMenu(class QMenu* menu);
     void UpdateCompanyLink();
     bool SetScriptTimer(UINT milliseconds);
     void RefreshMenu();

@@ -203,7 +203,7 @@ bool CWorkArea::openSteps(const QString& path)
     loadMenuActions();
     if (frame) {
         frame->ShowProjectButton();
-        frame->ShowActionsButton(granted(4, 0x20) && !m_actions.empty());
+        frame->ShowActionsButton(granted(4, 0x20) && (!m_actions.empty() || CAddInsManager::HasActionsMenu()));
     }
     loadMasks();
     CRedirect::Reset();

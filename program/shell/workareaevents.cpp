@@ -3,8 +3,12 @@
 #include "program/shell/workarea.h"
 
 #include "platform/com/typeinfo.h"
+#include "program/shell/mainapp.h"
 
 namespace {
+
+// {6A07D014-FA94-4715-B9EC-0B97DD328E58}: the Application class in the work area's library.
+constexpr GUID CLSID_ZemvikApplication{0x6a07d014, 0xfa94, 0x4715, {0xb9, 0xec, 0x0b, 0x97, 0xdd, 0x32, 0x8e, 0x58}};
 
 // {0E2D7C11-5B3A-4C8E-9F40-7A1D2C3B4E51}: the program's own library of script classes
 constexpr GUID LIBID_Zemvik7s{0x0e2d7c11, 0x5b3a, 0x4c8e, {0x9f, 0x40, 0x7a, 0x1d, 0x2c, 0x3b, 0x4e, 0x51}};
@@ -134,6 +138,12 @@ HRESULT CWorkArea::GetTypeLib(LCID, ITypeLib** pp)
         dispatchMap().AddToTypeLib(create.get(), &areaInfo);
         AddCoClassToTypeLib(create.get(), QStringLiteral("Workarea"), CLSID_Workarea, areaInfo.get(), eventsInfo.get(),
                             QStringLiteral("Рабочая область"));
+        // The program's Application class, which scripts reach through the work area.
+        create->SetDocString(const_cast<LPOLESTR>(reinterpret_cast<const OLECHAR*>(u"Zemvik 7.4")));
+        ComPtr<ITypeInfo> appInfo;
+        CMainApp::dispatchMap().AddToTypeLib(create.get(), &appInfo);
+        AddCoClassToTypeLib(create.get(), QStringLiteral("Application"), CLSID_ZemvikApplication, appInfo.get(),
+                            nullptr, QStringLiteral("Приложение"), 0);
         ComPtr<ITypeLib> read;
         create.queryInterface(IID_ITypeLib, read);
         return read;

@@ -1,11 +1,13 @@
 #include "program/templates/currentoperation.h"
 
+#include "base/foundation/elementtype.h"
 #include "dialogs/formparams.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/transaction.h"
 #include "program/shell/mainapp.h"
 #include "program/shell/currentoperation.h"
+#include "program/shell/node.h"
 #include "program/templates/templaterunner.h"
 
 namespace {
@@ -51,6 +53,10 @@ IDispatch* MakeCurrentOperation(const FORM_PARAMS_INFO& request)
     op->m_folderId = request.FolderID;
     op->m_templateId = request.TemplateID;
     op->m_formId = request.FormItemID;
+    // A dialog run for a binder files the new operation there when it is saved.
+    if (request.ElemType == etBinder)
+        if (CNode* binder = CElementRegistry::GetBinderNode(request.ElemRef); binder && binder->m_type != 0)
+            op->m_binderId = request.ElemRef;
     op->LoadFormInfo();
     op->GetTransList(0)->GetRow(0)->m_date = op->m_date;
     op->UpdateDisplayTexts();

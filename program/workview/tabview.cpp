@@ -3,19 +3,24 @@
 #include "base/foundation/commandids.h"
 #include "base/foundation/elementtype.h"
 #include "base/ui/appdata.h"
+#include "data/session/sysparams.h"
 #include "platform/core/context.h"
 #include "platform/ui/cmdtarget.h"
 #include "platform/ui/resources.h"
 #include "program/shell/columns.h"
 #include "program/shell/ids.h"
+#include "program/shell/elementnodes.h"
 #include "program/shell/mainframe.h"
+#include "program/shell/node.h"
 #include "program/workview/complistctrl.h"
 #include "program/workview/webpages.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,16 +46,40 @@ struct BarRow {
     std::initializer_list<std::pair<UINT, UINT>> buttons; // command, text
 };
 
+// A text of 0: the button shows the tip of its command's string.
 const BarRow kBars[] = {
-    {IDR_DOCUMENTS_TAB_BAR, {{ID_DOC_NEW, IDS_CREATE}, {ID_REFRESH, IDS_BUTTON_REFRESH}}},
+    {IDR_DOCUMENTS_TAB_BAR, {{ID_DOC_NEW, IDS_CREATE}, {ID_REFRESH, IDS_BUTTON_REFRESH}, {ID_LIST_VIEW_STYLE, 0}}},
     {IDR_JOURNAL_TAB_BAR, {{ID_JRN_NEW, IDS_CREATE}}},
-    {IDR_REPORTS_TAB_BAR, {{ID_REP_NEW, IDS_CREATE}, {ID_REP_DELETE, IDS_BUTTON_DELETE}}},
-    {IDR_FILES_TAB_BAR, {{ID_ATTACH_ADD, IDS_BUTTON_OPEN}, {ID_ATTACH_DELETE, IDS_BUTTON_DELETE}}},
-    {IDR_DOCUMENTS_TRASH_TAB_BAR, {{ID_TRASH_RESTORE, IDS_BUTTON_RESTORE}, {ID_DOC_DELETE, IDS_BUTTON_DELETE}}},
+    {IDR_REPORTS_TAB_BAR, {{ID_REP_NEW, IDS_CREATE}, {ID_REP_DELETE, IDS_BUTTON_DELETE}, {ID_LIST_VIEW_STYLE, 0}}},
+    {IDR_FILES_TAB_BAR,
+     {{ID_ATTACH_ADD, IDS_BUTTON_OPEN}, {ID_ATTACH_DELETE, IDS_BUTTON_DELETE}, {ID_LIST_VIEW_STYLE, 0}}},
+    {IDR_DOCUMENTS_TRASH_TAB_BAR,
+     {{ID_TRASH_RESTORE, IDS_BUTTON_RESTORE}, {ID_DOC_DELETE, IDS_BUTTON_DELETE}, {ID_LIST_VIEW_STYLE, 0}}},
     {IDR_JOURNAL_TRASH_TAB_BAR, {{ID_TRASH_RESTORE, IDS_BUTTON_RESTORE}, {ID_JRN_DELETE, IDS_BUTTON_DELETE}}},
     {IDR_PRICE_TAB_BAR, {{ID_REFRESH, IDS_BUTTON_RELOAD}}},
     {IDR_WEB_TAB_BAR, {{ID_REFRESH, IDS_BUTTON_RELOAD}}},
 };
+// The menus of the buttons' drop-downs.
+enum : UINT { kNewDocumentMenu = 800, kJournalMenus = 805, kListMenus = 806, kNewReportMenu = 811 };
+
+QString buttonText(UINT command, UINT text)
+{
+    if (text)
+        return CResources::LoadString(text);
+    const QString whole = CResources::LoadString(command);
+    return whole.contains(u'\n') ? whole.section(u'\n', 1, 1) : whole;
+}
+
+// The folder's "New" offers its kinds of documents only for a folder of the cache that neither a
+// template nor a form fixes; the root offers them too.
+bool folderOffersKinds(long id)
+{
+    if (id == 0)
+        return true;
+    const auto* folder = dynamic_cast<const CFolder*>(CElementRegistry::GetNode(id, etFolder));
+    return folder && folder->m_templateId == 0 && folder->m_formId == 0;
+}
+
 int slot(int id)
 {
     return id - CTabView74::TabDocuments;
@@ -232,7 +261,7 @@ void CTabView74::showToolBar(UINT id)
                 bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
                 bar->setIconSize(QSize(16, 16));
                 for (const auto& [command, text] : kBars[k].buttons) {
-                    QAction* action = bar->addAction(CResources::LoadString(text));
+                    QAction* action = bar->addAction(buttonText(command, text));
                     action->setData(command); // the command the button sends, for who looks at the bar
                     QObject::connect(action, &QAction::triggered, [command = command] {
                         if (CMainFrame* frame = extGetMainFrame())
@@ -241,10 +270,188 @@ void CTabView74::showToolBar(UINT id)
                 }
                 m_toolbars[k] = bar;
                 m_bars->addWidget(bar);
+                // The list style and the journal's new operation have their arrows from the start.
+                setArrow(bar, ID_LIST_VIEW_STYLE, true);
+                setArrow(bar, ID_JRN_NEW, true);
             }
             m_bars->setCurrentWidget(m_toolbars[k]);
         }
     m_shownBar = id;
+}
+
+QToolBar* CTabView74::toolBar(UINT id) const
+{
+    for (size_t k = 0; k < std::size(kBars); ++k)
+        if (kBars[k].id == id)
+            return m_toolbars[k];
+    return nullptr;
+}
+
+QToolBar* CTabView74::shownBar() const
+{
+    return toolBar(m_shownBar);
+}
+
+QAction* CTabView74::ButtonAction(UINT command) const
+{
+    if (QToolBar* bar = shownBar())
+        for (QAction* a : bar->actions())
+            if (a->data().toUInt() == command)
+                return a;
+    return nullptr;
+}
+
+QToolButton* CTabView74::Button(UINT command) const
+{
+    QAction* action = ButtonAction(command);
+    return action ? qobject_cast<QToolButton*>(shownBar()->widgetForAction(action)) : nullptr;
+}
+
+void CTabView74::setArrow(QToolBar* bar, UINT command, bool on)
+{
+    if (!bar)
+        return;
+    for (QAction* a : bar->actions()) {
+        if (a->data().toUInt() != command)
+            continue;
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+        if (!button)
+            continue;
+        if (!on) {
+            button->setMenu(nullptr);
+            button->setPopupMode(QToolButton::DelayedPopup);
+            continue;
+        }
+        // One menu per button, kept while the arrow comes and goes; it is filled each time it
+        // opens, from the selection of that moment.
+        auto* menu = button->findChild<QMenu*>(QStringLiteral("dropDown"), Qt::FindDirectChildrenOnly);
+        if (!menu) {
+            menu = new QMenu(button);
+            menu->setObjectName(QStringLiteral("dropDown"));
+            QObject::connect(menu, &QMenu::aboutToShow, menu, [this, command, menu] { FillDropDown(command, menu); });
+        }
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+}
+
+bool CTabView74::FillDropDown(UINT command, QMenu* menu)
+{
+    menu->clear();
+    const long view = m_selection ? m_selection->command : 0;
+    const long id = m_selection ? m_selection->value : 0;
+    UINT resource = 0;
+    int sub = 0, preferred = 0;
+    switch (command) {
+    case ID_LIST_VIEW_STYLE: resource = kListMenus; break;
+    case ID_JRN_NEW: {
+        resource = kJournalMenus;
+        // A folder or template that brings its own template makes the new operation by it first.
+        const CNode* node = !m_selection || id == 0     ? nullptr
+                            : view == ID_VIEW_FOLDERS   ? CElementRegistry::GetNode(id, etFolder)
+                            : view == ID_VIEW_TEMPLATES ? CElementRegistry::GetNode(id, etTemplate)
+                                                        : nullptr;
+        if (const auto* folder = dynamic_cast<const CFolder*>(node); folder && folder->m_templateId != 0)
+            preferred = 1;
+        else if (node && view == ID_VIEW_TEMPLATES && node->m_type != 0)
+            preferred = 1;
+        break;
+    }
+    case ID_DOC_NEW:
+        if (!m_selection || view == ID_VIEW_TEMPLATES || (view == ID_VIEW_FOLDERS && !folderOffersKinds(id)))
+            return false;
+        resource = kNewDocumentMenu;
+        break;
+    case ID_REP_NEW: {
+        if (!m_selection || view < ID_VIEW_FOLDERS || view > ID_VIEW_BINDERS)
+            return false;
+        resource = kNewReportMenu;
+        sub = id != 0 ? 1 : 0;
+        if (view == ID_VIEW_ACCOUNTS) {
+            // An account has reports of its own; a chart of accounts (type -1) those of a kind.
+            const long account = id != 0 ? id : (extGetSysParams() ? extGetSysParams()->DefaultPlan : 0);
+            const CNode* node = account ? CElementRegistry::GetNode(account, etAccount) : nullptr;
+            if (!node)
+                return false;
+            sub = node->m_type != -1 ? 1 : 0;
+        }
+        break;
+    }
+    default: return false;
+    }
+    const auto tree = CResources::LoadMenu(resource);
+    if (!tree || int(tree->children.size()) <= sub)
+        return false;
+    AfxBuildMenu(menu, tree->children[size_t(sub)]);
+    QList<QAction*> items;
+    for (QAction* a : menu->actions()) {
+        if (const UINT item = AfxActionId(a); item && !a->menu()) {
+            items << a;
+            QObject::connect(a, &QAction::triggered, menu, [item] {
+                if (CMainFrame* frame = extGetMainFrame())
+                    frame->PostMessage(WM_COMMAND, item);
+            });
+        }
+    }
+    if (command != ID_LIST_VIEW_STYLE && !items.isEmpty())
+        menu->setDefaultAction(items.value(preferred, items.first()));
+    return true;
+}
+
+void CTabView74::adjustBars()
+{
+    // The bars follow the tree's selection; without one they stay as they are.
+    if (!m_selection)
+        return;
+    const long view = m_selection->command;
+    const long id = m_selection->value;
+    const bool favorites = view == ID_VIEW_FAVORITES;
+    const auto showButton = [](QToolBar* bar, UINT command, bool on) {
+        if (bar)
+            for (QAction* a : bar->actions())
+                if (a->data().toUInt() == command)
+                    a->setVisible(on);
+    };
+    switch (m_shownTab) {
+    case TabDocuments:
+        if (QToolBar* bar = toolBar(IDR_DOCUMENTS_TAB_BAR); bar && m_shownBar == IDR_DOCUMENTS_TAB_BAR) {
+            showButton(bar, ID_DOC_NEW, !favorites);
+            showButton(bar, ID_REFRESH, favorites);
+            setArrow(bar, ID_DOC_NEW, view != ID_VIEW_TEMPLATES && (view != ID_VIEW_FOLDERS || folderOffersKinds(id)));
+        }
+        break;
+    case TabJournal:
+        if (QToolBar* bar = toolBar(IDR_JOURNAL_TAB_BAR); bar && m_shownBar == IDR_JOURNAL_TAB_BAR)
+            showButton(bar, ID_JRN_NEW, !favorites);
+        break;
+    case TabReports: {
+        QToolBar* bar = toolBar(IDR_REPORTS_TAB_BAR);
+        if (!bar)
+            break;
+        showButton(bar, ID_REP_NEW, !favorites);
+        UINT text = 0; // 0: the text stays
+        bool arrow = false;
+        if (favorites || view < ID_VIEW_FIRST || view > ID_VIEW_LAST) {
+            arrow = false;
+        } else if (view == ID_VIEW_FOLDERS || view == ID_VIEW_TEMPLATES) {
+            text = IDS_BUTTON_OPEN;
+        } else if (view == ID_VIEW_ACCOUNTS) {
+            arrow = id != 0 || (extGetSysParams() && extGetSysParams()->DefaultPlan != 0);
+            text = arrow ? IDS_CREATE : IDS_BUTTON_OPEN;
+        } else {
+            arrow = id != 0;
+            text = arrow ? IDS_CREATE : IDS_BUTTON_OPEN;
+        }
+        setArrow(bar, ID_REP_NEW, arrow);
+        for (QAction* a : bar->actions())
+            if (a->data().toUInt() == ID_REP_NEW && text && a->text() != CResources::LoadString(text)) {
+                a->setText(CResources::LoadString(text));
+                bar->update();
+            }
+        break;
+    }
+    default: break;
+    }
 }
 
 void CTabView74::showPane(int id)
@@ -261,6 +468,7 @@ void CTabView74::showPane(int id)
     case TabPrice: showToolBar(IDR_PRICE_TAB_BAR); break;
     default: showToolBar(IDR_WEB_TAB_BAR); break;
     }
+    adjustBars();
 }
 
 void CTabView74::rebuild(DWORD tabs)
@@ -368,6 +576,7 @@ void CTabView74::chooseTabs(const CUpdateHint& hint)
         if (m_shownTab == TabDocuments || m_shownTab == TabJournal)
             showPane(m_shownTab);
     }
+    adjustBars();
     if (m_shownTab == TabWeb && !address.isEmpty())
         WebPane()->Load(ResolveWebAddress(address, findFile));
 }
@@ -430,6 +639,7 @@ void CTabView74::OnUpdate(long hint, const CUpdateHint* data)
         if (data)
             chooseTabs(*data);
         break;
+    case HINT_KIND_SWITCHED: adjustBars(); break;
     case HINT_TABS_MASK: rebuild(data ? DWORD(data->value) : m_tabsMask); break;
     case HINT_DATABASE_CLOSED: SelectTab(TabDocuments); break;
     default: break;

@@ -37,6 +37,7 @@ class CTabWebPane;
 class QStackedWidget;
 class QTabBar;
 class QToolBar;
+class QAction;
 
 // A tab's pane that follows the view's hints (the journal).
 class CTabViewPane {
@@ -92,6 +93,11 @@ public:
     // The tool bar of the shown tab (IDR_DOCUMENTS_TAB_BAR ...).
     UINT ShownToolBar() const { return m_shownBar; }
     void SelectTab(int id);
+    // The button of the command on the shown tab's bar (null when it has none), and its action.
+    class QToolButton* Button(UINT command) const;
+    QAction* ButtonAction(UINT command) const;
+    // Fills the drop-down menu of a button for the selection; false when it has none there.
+    bool FillDropDown(UINT command, class QMenu* menu);
     // Puts another window in a tab's place (the journal, the price grid ...).
     void SetPane(int id, QWidget* pane);
     // A tab's pane, made on the first call.
@@ -109,6 +115,12 @@ private:
     void insertTab(int id);
     void showPane(int id);
     void showToolBar(UINT id);
+    QToolBar* toolBar(UINT id) const;
+    QToolBar* shownBar() const;
+    // Gives a button of the bar its drop-down arrow (with the menu that fills itself) or takes it away.
+    void setArrow(QToolBar* bar, UINT command, bool on);
+    // The buttons of the shown tab's bar as the selection wants them.
+    void adjustBars();
     QWidget* makePane(int id);
     // The lists made so far.
     std::vector<CComListCtrl*> madeLists() const;

@@ -6,6 +6,8 @@
 #include "platform/com/classregistry.h"
 #include "platform/com/errorinfo.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 
@@ -113,6 +115,22 @@ TEST_F(AddInsTest, RemoveDeletesTheValueAndReleasesTheAddIn)
     ASSERT_TRUE(GetMachineProfile().DeleteEntry(AddInsSection(), GuidToString(TestAddIn('B').clsid)));
     EXPECT_FALSE(manager().Remove(0));
     EXPECT_EQ(manager().GetCount(), 2);
+}
+
+// The add-ins fill the menu they are given through its handle, each from the command after the
+// last one's; a handle that is not being filled takes nothing.
+TEST_F(AddInsTest, ActionsGoIntoTheMenuTheyAreGiven)
+{
+    ListThree(); // A with three actions, B with two, C with none
+    QMenu menu;
+    EXPECT_EQ(CAddInsManager::FillActionsMenu(&menu, 6000), 5);
+    QStringList items;
+    for (QAction* a : menu.actions())
+        items << QStringLiteral("%1 %2").arg(a->data().toUInt()).arg(a->text());
+    EXPECT_EQ(items, QStringList({"6000 Действие A1", "6001 Действие A2", "6002 Действие A3", "6003 Действие B1",
+                                  "6004 Действие B2"}));
+    EXPECT_FALSE(CAddInsManager::AppendMenuW(1, 0, 6005, u"Поздно"));
+    EXPECT_EQ(menu.actions().size(), 5);
 }
 
 TEST_F(AddInsTest, WalksGoInOrderAndStopWhereTheAnswerIsKnown)

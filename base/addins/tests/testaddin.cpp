@@ -4,9 +4,9 @@
 // add-in's are bound to the program's.
 //
 // Definitions: ADDIN_LETTER (class identifier, names and display text), ADDIN_FLAGS,
-// ADDIN_MENU_ITEMS, ADDIN_COMMAND (the command it answers) with ADDIN_COMMAND_RESULT,
-// ADDIN_MAY_CLOSE, ADDIN_AFTER_REGISTER, ADDIN_RAISE_COMMAND (a DoCommand2 command it fails with
-// an exception; 0 for none), ADDIN_ITEM_OBJECT (gives itself for any item name) and
+// ADDIN_MENU_ITEMS (the actions it adds to the menu it is given), ADDIN_COMMAND (the command it
+// answers) with ADDIN_COMMAND_RESULT, ADDIN_MAY_CLOSE, ADDIN_AFTER_REGISTER, ADDIN_RAISE_COMMAND
+// (a DoCommand2 command it fails with an exception; 0 for none), ADDIN_ITEM_OBJECT (gives itself for any item name) and
 // ADDIN_REGISTER_FAILS (its DllRegisterServer fails before recording anything).
 //
 // Besides the add-in's dispatch identifiers it answers DISPID 100, a property with the calls it
@@ -145,7 +145,14 @@ public:
         case ADDIN_DISPID_ACTIONS_MENU: setBool(result, false); return S_OK;
         case ADDIN_DISPID_ELEMENT_REPORTS:
         case ADDIN_DISPID_TERMINATE: return S_OK;
-        case ADDIN_DISPID_FILL_ACTIONS_MENU: setLong(result, ADDIN_MENU_ITEMS); return S_OK;
+        case ADDIN_DISPID_FILL_ACTIONS_MENU:
+            // Its items, "Действие A1" ..., from the first command it is given.
+            for (LONG n = 0; n < ADDIN_MENU_ITEMS; ++n) {
+                const std::u16string text = u"Действие " + std::u16string(1, kLetter) + number(n + 1);
+                CAddInsManager::AppendMenuW(longArg(0), 0, UINT(longArg(1) + n), text.c_str());
+            }
+            setLong(result, ADDIN_MENU_ITEMS);
+            return S_OK;
         case ADDIN_DISPID_HAS_ACTIONS_MENU: setBool(result, ADDIN_MENU_ITEMS > 0); return S_OK;
         case ADDIN_DISPID_CLOSE_ALL_DOCUMENTS: setBool(result, ADDIN_MAY_CLOSE); return S_OK;
         case ADDIN_DISPID_GET_ITEM_NAME2:

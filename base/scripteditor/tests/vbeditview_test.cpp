@@ -1,3 +1,4 @@
+#include "base/foundation/tests/profilefixture.h"
 #include "base/scripteditor/stringdialog.h"
 #include "base/scripteditor/vbeditview.h"
 #include "base/scripteditor/vbhighlighter.h"
@@ -88,7 +89,9 @@ TEST(VBEditViewTest, BreakpointsSelectionAndPicture)
     EXPECT_TRUE(view.grab().save(QDir::temp().filePath(QStringLiteral("scripteditor_view.png"))));
 }
 
-TEST(StringDialogTest, ShowsMarksAndWritesCode)
+using StringDialogTest = TempProfileTest;
+
+TEST_F(StringDialogTest, ShowsMarksAndWritesCode)
 {
     CStringDialog dialog;
     dialog.SetCode(QStringLiteral("s = \"Sum: \" & CStr(x) & vbLf & _\n   \"end\""));
@@ -122,4 +125,24 @@ TEST(StringDialogTest, ShowsMarksAndWritesCode)
     EXPECT_TRUE(broken.Edit()->toPlainText().isEmpty());
     broken.accept(); // an empty text is a Cancel
     EXPECT_EQ(broken.result(), QDialog::Rejected);
+}
+
+// The size the user gave the dialog is the size it opens with next time, whether it ended with OK
+// or Cancel; a size below the minimum opens at the minimum.
+TEST_F(StringDialogTest, KeepsItsSizeForTheNextOpening)
+{
+    QSize first;
+    {
+        CStringDialog dialog;
+        first = dialog.size();
+        dialog.resize(first + QSize(120, 80));
+        dialog.reject();
+    }
+    CStringDialog again;
+    EXPECT_EQ(again.size(), first + QSize(120, 80));
+    again.resize(10, 10); // below the minimum: the dialog keeps its minimum
+    again.SetCode(QStringLiteral("s = \"a\""));
+    again.accept();
+    CStringDialog third;
+    EXPECT_EQ(third.size(), third.minimumSize());
 }

@@ -12,14 +12,19 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFile>
 #include <QTest>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
+#include <QPrintPreviewWidget>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -306,6 +311,44 @@ TEST(ReportSpreadsheet, FilesBeginWithTheHeadingAndHoldDaysWithoutIndents)
     EXPECT_TRUE(ods.contains(QStringLiteral("office:date-value=\"2026-01-01\"")));
     EXPECT_FALSE(ods.contains(QStringLiteral("00:00:00")));
     EXPECT_TRUE(ods.contains(QStringLiteral(">Раздел</text:p>")));
+}
+
+// The preview is a window beside the report's: it tells its pages in the report window's status
+// bar, and its Print closes it and prints from the report window.
+TEST(ReportWindowTest, PreviewTellsItsPagesInTheWindowAndPrintsFromIt)
+{
+    ReportRequest request;
+    request.kind = ReportKind::CashBook;
+    ReportWindow window(request, sample(2));
+    window.show();
+    // A modal dialog is answered, so that a preview that would wait for the user fails instead.
+    const auto rejectModal = [](QString* seen) {
+        QTimer::singleShot(0, [seen] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                *seen = QString::fromUtf8(dialog->metaObject()->className());
+                dialog->reject();
+            }
+        });
+    };
+    QString modal;
+    rejectModal(&modal);
+    window.preview();
+    QApplication::processEvents();
+    EXPECT_TRUE(modal.isEmpty()) << qPrintable(modal);
+    QPointer<QWidget> preview;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->parentWidget() == &window && w->findChild<QPrintPreviewWidget*>())
+            preview = w;
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Страница 1"));
+
+    QAction* print = preview->findChild<QAction*>(QStringLiteral("preview58116"));
+    ASSERT_NE(print, nullptr);
+    rejectModal(&modal);
+    print->trigger();
+    EXPECT_EQ(modal, QStringLiteral("QPrintDialog"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(preview.isNull());
 }
 
 // The report window's menu hands the report to the desktop's spreadsheet program (34002), as a

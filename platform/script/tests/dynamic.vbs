@@ -13,6 +13,20 @@ Function UsesLocals()
     UsesLocals = Eval("local_ + 1")
 End Function
 CheckT "Eval and Execute see locals", UsesLocals(), 16, "Integer"
+' An object comes out of Eval as the object: one without a default member can be Set from it.
+Class Plain
+    Public Name
+End Class
+Class Counted
+    Public Default Property Get Value
+        Value = 7
+    End Property
+End Class
+Dim plainObj: Set plainObj = New Plain
+Dim viaEval: Set viaEval = Eval("plainObj")
+CheckT "Eval hands over the object", viaEval Is plainObj, True, "Boolean"
+Dim seven: Set seven = New Counted
+CheckT "Eval's object in arithmetic is its default", Eval("seven") + 1, 8, "Integer"
 Function Twice(x)
     Twice = x * 2
 End Function

@@ -5,11 +5,15 @@
 #include "program/shell/tests/scriptprobe.h"
 #include "program/shell/tests/shellfixture.h"
 
+#include "base/addins/addinsmanager.h"
 #include "base/foundation/elementtype.h"
 #include "base/properties/objectbrowser.h"
 #include "base/properties/propertypane.h"
 #include "base/web/webpane.h"
 #include "base/ui/appdata.h"
+#include "platform/com/dispatchdriver.h"
+#include "platform/com/typeinfo.h"
+#include "platform/core/bstr.h"
 #include "platform/ui/propsheet.h"
 #include "platform/ui/resources.h"
 #include "program/shell/ids.h"
@@ -95,7 +99,28 @@ TEST_F(FrameServices, ObjectBrowserOpensFromTheMainWindowAndClosesWithTheFloatin
     CBrowserSheet* browser = frame->ObjectBrowser();
     ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(browser->widget()->isVisible());
-    EXPECT_GT(browser->Libraries()->count(), 0);
+    // Every library of the program's objects is listed, each by its name.
+    QStringList listed;
+    for (int k = 0; k < browser->Libraries()->count(); ++k)
+        listed << browser->Libraries()->itemText(k);
+    for (const char* name :
+         {"OLE Automation", "Zemvik 7.4", "Morvat Common 7.4", "Morvat Dialog 7.4", "MorvatSheet7", "ZemvikReports"})
+        EXPECT_TRUE(listed.contains(QString::fromUtf8(name))) << name << " in " << qPrintable(listed.join(u'|'));
+    EXPECT_FALSE(listed.contains(QString())) << qPrintable(listed.join(u'|'));
+    const auto classesOf = [&](const QString& library) {
+        QStringList names;
+        for (const ComPtr<ITypeLib>& lib : LoadedTypeLibs()) {
+            BSTR doc = nullptr;
+            if (SUCCEEDED(lib->GetDocumentation(-1, nullptr, &doc, nullptr, nullptr)) && BstrToQString(doc) == library)
+                for (const BrowserItem& item : extBrowseObjects(lib.get()))
+                    names << item.name;
+            SysFreeString(doc);
+        }
+        return names;
+    };
+    EXPECT_TRUE(classesOf(QStringLiteral("Zemvik 7.4")).contains(QStringLiteral("Application")));
+    EXPECT_TRUE(classesOf(QStringLiteral("Zemvik 7.4")).contains(QStringLiteral("Workarea")));
+    EXPECT_EQ(classesOf(QStringLiteral("Morvat Common 7.4")), (QStringList{"Assistant", "Map", "Pattern"}));
     EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, FLOAT_OBJECT_BROWSER, 0), 1);
     // Asked again (the script editor's button sends the same command), the same window.
     frame->SendMessage(WM_COMMAND, ID_VBEDIT_BROWSER, 0);
@@ -104,6 +129,41 @@ TEST_F(FrameServices, ObjectBrowserOpensFromTheMainWindowAndClosesWithTheFloatin
     frame->SendMessage(WM_COMMAND, ID_CLOSE_FLOATING, 0);
     EXPECT_EQ(frame->ObjectBrowser(), nullptr);
     EXPECT_EQ(frame->SendMessage(WM_ZEM_FLOATSTATE, FLOAT_OBJECT_BROWSER, 0), 0);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// An add-in that provides actions shows the gear button of a book without menu actions, and its
+// actions follow in the button's menu from command 6000; the command chosen goes to the add-ins.
+TEST_F(FrameServices, GearMenuOffersTheAddInsActions)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    CMainFrame* frame = extGetMainFrame();
+    if (extGetWorkArea()->m_actions.empty()) {
+        EXPECT_FALSE(frame->m_mainToolBar.FindAction(ID_MENU_ACTIONS)->isVisible());
+    }
+    QMenu before;
+    frame->FillActionsMenu(&before);
+    const qsizetype own = before.actions().size();
+
+    ASSERT_EQ(CAddInsManager::GetManager().RegisterAddIn(QStringLiteral(ZEM_TEST_ADDIN_A)), ADDIN_REGISTERED);
+    m_answers.push_back(IDOK);
+    ASSERT_TRUE(m_app->CloseDatabase());
+    ASSERT_NE(m_app->OpenDocumentFile(DemoUdl()), nullptr);
+    m_messages.clear(); // the question before the book closed
+    EXPECT_TRUE(frame->m_mainToolBar.FindAction(ID_MENU_ACTIONS)->isVisible());
+    QMenu menu;
+    ASSERT_TRUE(frame->FillActionsMenu(&menu));
+    QStringList added;
+    for (QAction* a : menu.actions().mid(own))
+        if (!a->isSeparator())
+            added << QStringLiteral("%1 %2").arg(AfxActionId(a)).arg(a->text());
+    EXPECT_EQ(added, QStringList({"6000 Действие A1", "6001 Действие A2", "6002 Действие A3"}));
+
+    frame->SendMessage(WM_COMMAND, 6001, 0);
+    COleDispatchDriver addIn(CAddInsManager::GetManager().GetAddIn(0));
+    QString calls;
+    addIn.GetProperty(100, VT_BSTR, &calls); // the test add-in's record of its calls
+    EXPECT_TRUE(calls.endsWith(QStringLiteral("9(6001);"))) << qPrintable(calls);
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 

@@ -5,6 +5,7 @@
 #include "base/script/scripthost.h"
 #include "base/scripteditor/vbeditmanager.h"
 #include "base/ui/appdata.h"
+#include "base/web/htmlview.h"
 #include "outside/forms/formmanager.h"
 #include "outside/reports/reportmanager.h"
 #include "platform/ui/resources.h"
@@ -126,6 +127,42 @@ TEST_F(Shell, ABookNamedOnTheCommandLineOpensAfterTheWindowIsShown)
     m_answers.push_back(IDOK);
     app.CloseDatabase();
     app.ExitInstance();
+}
+
+// The option to open the last book makes a start without arguments open the first recent entry;
+// without it such a start opens nothing.
+TEST_F(Shell, LastBookReopensAtStartWhenTheOptionSaysSo)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    ASSERT_TRUE(extGetWorkArea()->m_bOpen);
+    Stop();
+    ASSERT_TRUE(Start({}));
+    EXPECT_FALSE(extGetWorkArea()->m_bOpen);
+    extGetAppData()->m_dwOptions |= 0x40;
+    Stop();
+    ASSERT_TRUE(Start({}));
+    ASSERT_TRUE(extGetWorkArea()->m_bOpen);
+    EXPECT_EQ(extGetWorkArea()->GetPathName(), DemoUdl());
+}
+
+// In the web interface a book named on the command line opens and the web layout follows it.
+TEST_F(Shell, WebInterfaceOpensTheNamedBookUnderTheWebLayout)
+{
+    ASSERT_TRUE(Start({QStringLiteral("/WEBUI"), DemoUdl()}));
+    EXPECT_TRUE(extGetWorkArea()->m_bOpen);
+    EXPECT_EQ(extGetMainFrame()->GetLayoutMode(), CMainFrame::LayoutWeb);
+}
+
+// Closing the book closes the HTML windows with the other documents' windows.
+TEST_F(Shell, ClosingTheBookClosesItsHtmlWindows)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    ASSERT_NE(extGetHtmlManager()->Navigate(QStringLiteral("zemhelp:/index.htm")), nullptr);
+    CDocTemplate* pages = extGetHtmlManager()->Template();
+    ASSERT_TRUE(pages && !pages->Documents().empty());
+    m_answers.push_back(IDOK);
+    ASSERT_TRUE(m_app->CloseDatabase());
+    EXPECT_TRUE(pages->Documents().empty());
 }
 
 TEST_F(Shell, StartedForAutomationShowsNoWindowAndOpensNothing)

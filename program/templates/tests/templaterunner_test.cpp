@@ -5,6 +5,7 @@
 #include "program/shell/tests/scriptprobe.h"
 
 #include "base/script/scripterror.h"
+#include "data/documents/binders.h"
 #include "data/session/sysparams.h"
 #include "data/templates/templates.h"
 #include "dialogs/formparams.h"
@@ -160,6 +161,30 @@ TEST_F(TemplateRuns, DialogsCurrentOperationIsANewAppliedOneOrTheDocuments)
               QStringLiteral("%1|Аренда склада|2|False").arg(id).toStdString());
     stored.DocumentID = 999999;
     EXPECT_EQ(current(stored), nullptr);
+    EXPECT_TRUE(m_reporter.shown.isEmpty()) << qPrintable(m_reporter.shown.join(u'\n'));
+}
+
+// A dialog run for a binder (kind 5) files its new operation in that binder when it is saved.
+TEST_F(TemplateRuns, DialogsNewCurrentOperationForABinderIsFiledThere)
+{
+    SHORT_BINDER_INFO binder;
+    binder.Name = QStringLiteral("Договоры аренды");
+    binder.Type = 1;
+    ASSERT_TRUE(binder.DB_CreateNew(0, GUID_NULL));
+    FORM_PARAMS_INFO request;
+    request.ElemType = etBinder;
+    request.ElemRef = binder.ID;
+    auto* fresh = reinterpret_cast<IDispatch*>(
+        extGetMainFrame()->SendMessage(WM_ZEM_CURRENTOPERATION, 0, reinterpret_cast<LPARAM>(&request)));
+    ASSERT_NE(fresh, nullptr);
+    m_probe->Add(QStringLiteral("fresh"), fresh);
+    ASSERT_EQ(run(QStringLiteral("a01 = Workarea.GetAccID(\"01\") : a02 = Workarea.GetAccID(\"02\")\n"
+                                 "fresh.Trans(1).AccDbID = a01 : fresh.Trans(1).AccCrID = a02 : fresh.Trans(1).Sum = 5 : "
+                                 "fresh.Sum = 5 : saved = fresh.Save\n"
+                                 "For Each b In fresh.Binders : ids = ids & b.ID : Next")),
+              "");
+    EXPECT_EQ(eval(QStringLiteral("saved & \" \" & fresh.Binders.Count & \" \" & ids")),
+              QStringLiteral("True 1 %1").arg(binder.ID).toStdString());
     EXPECT_TRUE(m_reporter.shown.isEmpty()) << qPrintable(m_reporter.shown.join(u'\n'));
 }
 

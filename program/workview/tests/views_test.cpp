@@ -2,6 +2,7 @@
 // the browser with the object only the program's own pages get.
 #include "base/foundation/commandids.h"
 #include "platform/ui/cmdtarget.h"
+#include "platform/ui/resources.h"
 #include "program/shell/commandhooks.h"
 #include "program/workview/tests/workviewfixture.h"
 
@@ -22,7 +23,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -126,6 +129,85 @@ TEST_F(TabbedView, ChoosesTheTabsAndToolBarsForTheSelection)
     mask.value = 0x5;
     view.OnUpdate(HINT_TABS_MASK, &mask);
     EXPECT_EQ(view.TabIds(), (V{22, 24}));
+}
+
+// The bars' buttons follow the selection: which show, their texts and arrows, and the drop-down
+// menus the arrows open.
+TEST_F(TabbedView, BarsFollowTheSelectionWithTheirDropDowns)
+{
+    ASSERT_TRUE(Open());
+    CTabView74 view;
+    const auto select = [&](long command, long type, long id, int image = 0) {
+        CUpdateHint hint = selection(command, type, image);
+        hint.value = id;
+        view.OnUpdate(HINT_SELECTION, &hint);
+    };
+    const auto arrow = [&](UINT command) {
+        QToolButton* b = view.Button(command);
+        return b && b->popupMode() == QToolButton::MenuButtonPopup && b->menu();
+    };
+    struct Menu {
+        std::vector<UINT> ids;
+        UINT preferred = 0;
+        bool operator==(const Menu&) const = default;
+    };
+    const auto dropDown = [&](UINT command) {
+        QMenu menu;
+        Menu got;
+        if (!view.FillDropDown(command, &menu))
+            return got;
+        for (QAction* a : menu.actions())
+            if (!a->isSeparator())
+                got.ids.push_back(AfxActionId(a));
+        got.preferred = menu.defaultAction() ? AfxActionId(menu.defaultAction()) : 0;
+        return got;
+    };
+
+    // Documents: "New" with its kinds, but not for templates; the favourites refresh instead.
+    select(ID_VIEW_FOLDERS, etFolder, 0);
+    ASSERT_EQ(view.ShownToolBar(), UINT(IDR_DOCUMENTS_TAB_BAR));
+    EXPECT_TRUE(arrow(ID_DOC_NEW));
+    EXPECT_TRUE(arrow(ID_LIST_VIEW_STYLE));
+    EXPECT_EQ(dropDown(ID_DOC_NEW), (Menu{{30974, 30987, 30988, 30989}, 30974}));
+    EXPECT_EQ(dropDown(ID_LIST_VIEW_STYLE).ids, (std::vector<UINT>{59408, 59410, 59411}));
+    select(ID_VIEW_TEMPLATES, etTemplate, 0);
+    EXPECT_FALSE(arrow(ID_DOC_NEW));
+    EXPECT_TRUE(dropDown(ID_DOC_NEW).ids.empty());
+    EXPECT_TRUE(view.ButtonAction(ID_DOC_NEW)->isVisible());
+    EXPECT_FALSE(view.ButtonAction(ID_REFRESH)->isVisible());
+    select(ID_VIEW_FAVORITES, etFavorites, 0, 12);
+    EXPECT_FALSE(view.ButtonAction(ID_DOC_NEW)->isVisible());
+    EXPECT_TRUE(view.ButtonAction(ID_REFRESH)->isVisible());
+
+    // The journal's new operation.
+    select(ID_VIEW_AGENTS, etAgent, 0);
+    view.SelectTab(CTabView74::TabJournal);
+    EXPECT_TRUE(arrow(ID_JRN_NEW));
+    EXPECT_EQ(dropDown(ID_JRN_NEW), (Menu{{30939, 30989}, 30939}));
+
+    // Reports: "Create" with the kinds where an element is selected, else "Open".
+    view.SelectTab(CTabView74::TabReports);
+    const QString create = CResources::LoadString(IDS_CREATE), open = CResources::LoadString(IDS_BUTTON_OPEN);
+    const struct {
+        long command, type, id;
+        QString text;
+        bool arrow;
+        std::vector<UINT> menu;
+    } cases[] = {
+        {ID_VIEW_FOLDERS, etFolder, 0, open, false, {30976, 30978}},
+        {ID_VIEW_AGENTS, etAgent, 1, create, true, {30976, 30984, 30985, 30986, 30978}},
+        {ID_VIEW_AGENTS, etAgent, 0, open, false, {30976, 30978}},
+        {ID_VIEW_TEMPLATES, etTemplate, 1, open, false, {}},
+    };
+    for (const auto& c : cases) {
+        select(c.command, c.type, c.id);
+        ASSERT_EQ(view.ShownTab(), CTabView74::TabReports) << c.command;
+        EXPECT_EQ(view.ButtonAction(ID_REP_NEW)->text(), c.text) << c.command << " " << c.id;
+        EXPECT_EQ(arrow(ID_REP_NEW), c.arrow) << c.command << " " << c.id;
+        EXPECT_EQ(dropDown(ID_REP_NEW).ids, c.menu) << c.command << " " << c.id;
+    }
+    select(ID_VIEW_FAVORITES, etFavorites, 0, 97);
+    EXPECT_FALSE(view.ButtonAction(ID_REP_NEW)->isVisible());
 }
 
 // A list and a pane that note the selections they are told of (their element ids).
