@@ -3,6 +3,7 @@
 #include "base/foundation/messages.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/elementnodes.h"
+#include "program/shell/ids.h"
 #include "platform/ui/modal.h"
 
 #include "base/ui/appdata.h"
@@ -12,8 +13,6 @@ namespace {
 
 // {035A86F7-2FBF-11D2-95B3-0080480180F7}
 constexpr GUID IID_IAccount{0x035a86f7, 0x2fbf, 0x11d2, {0x95, 0xb3, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
-
-enum : UINT { IDS_PLAN_IN_PLAN = 28118 };
 
 long databaseDefaultPlan()
 {

@@ -30,7 +30,6 @@ constexpr TreeKind kKinds[] = {
 };
 
 constexpr UINT IDS_ACCOUNT_NEEDS_BLANK = 46400;
-constexpr UINT IDS_PLAN_IN_PLAN = 28118;
 
 // Copies each row of a kind's query into its element object and the row list.
 template <class Query, class Row>

@@ -116,6 +116,8 @@ protected:
         for (const QString& user : {kAnna, kBoris})
             zdbtest::callProcedure(*owner, "bp_user_create", {user, kPassword});
         zdbtest::callProcedure(*owner, "bp_user_include", {kAnna, "db_accessadmin"});
+        // Boris sees every folder: a clerk from whom rights hide documents runs no script SQL.
+        zdbtest::callProcedure(*owner, "bp_acl_setflag", {kBoris, 0, 0, 0x1, 0});
         settings_ = TestServer::settingsFor(*db_);
     }
 

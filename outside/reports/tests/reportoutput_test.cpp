@@ -251,18 +251,18 @@ TEST(ReportWindowTest, ShowsTheReportAndSavesItByTheFileType)
     const QByteArray csvBytes = csv.readAll();
     EXPECT_TRUE(csvBytes.startsWith("\xEF\xBB\xBF"));
     const QStringList csvLines = QString::fromUtf8(csvBytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    ASSERT_EQ(csvLines.size(), 8);
-    EXPECT_EQ(csvLines[0], QStringLiteral("Документ;Приход;Расход;Кол-во"));
-    EXPECT_EQ(csvLines[2], QStringLiteral("\"ПКО №0 <script> \"\"x\"\"\";123,46;;1,5"));
+    ASSERT_EQ(csvLines.size(), 12); // the report's four heading lines, then its table
+    EXPECT_EQ(csvLines[4], QStringLiteral("Документ;Приход;Расход;Кол-во"));
+    EXPECT_EQ(csvLines[6], QStringLiteral("\"ПКО №0 <script> \"\"x\"\"\";123,46;;1,5"));
     EXPECT_TRUE(window.saveAs(dir.filePath(QStringLiteral("r.fods"))));
     QFile ods(dir.filePath(QStringLiteral("r.fods")));
     ASSERT_TRUE(ods.open(QIODevice::ReadOnly));
     const QString odsText = QString::fromUtf8(ods.readAll());
     EXPECT_TRUE(odsText.contains(QStringLiteral("office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"")));
     EXPECT_TRUE(odsText.contains(QStringLiteral("office:value-type=\"currency\" office:value=\"123.4567\"")));
-    EXPECT_TRUE(odsText.contains(QStringLiteral("office:value-type=\"date\" office:date-value=\"2026-01-02T00:00:00\"")));
+    EXPECT_TRUE(odsText.contains(QStringLiteral("office:value-type=\"date\" office:date-value=\"2026-01-02\"")));
     EXPECT_TRUE(odsText.contains(QStringLiteral("office:value-type=\"float\" office:value=\"1.5\"")));
-    EXPECT_EQ(odsText.count(QStringLiteral("<table:table-row>")), 8); // the captions and the seven rows
+    EXPECT_EQ(odsText.count(QStringLiteral("<table:table-row>")), 13); // the heading, an empty row, the captions and the seven rows
 
     // Escape closes the window.
     window.show();
@@ -297,7 +297,9 @@ TEST(ReportSpreadsheet, FilesBeginWithTheHeadingAndHoldDaysWithoutIndents)
 {
     ReportDocument doc = sample(1);
     doc.addRow(RowKind::GroupHeader, 1, {QStringLiteral("  Раздел")});
-    const QString csv = QString::fromUtf8(reportToCsv(doc)).mid(1); // after the byte-order mark
+    const QByteArray bytes = reportToCsv(doc);
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QString csv = QString::fromUtf8(bytes.mid(3)); // after the byte-order mark
     const QStringList lines = csv.split(QStringLiteral("\r\n"));
     ASSERT_GE(lines.size(), 6);
     EXPECT_EQ(lines.mid(0, 5),
