@@ -129,7 +129,7 @@ void writersGoOnThroughRestarts(ScratchServer& server, int kClients, const Conne
     std::map<int, std::pair<qlonglong, qlonglong>> book; // id: header's sum, rows' sum
     {
         zdb::Statement q = check->statement("SELECT o.op_id, o.op_sum, (SELECT sum(t.tr_sum) FROM transactions t "
-                                       "WHERE t.op_id = o.op_id) FROM operations o");
+                                            "WHERE t.op_id = o.op_id) FROM operations o");
         q.run({});
         while (q.next())
             book[int(q.integer(0))] = {q.integer(1), q.integer(2)};

@@ -50,7 +50,8 @@ ScratchServer::ScratchServer() : dir_(QDir::tempPath() + QStringLiteral("/zemvik
     f.write(kScratchPassword);
     f.close();
     if (::getuid() == 0)
-        QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("postgres:postgres"), dir_.path()});
+        QProcess::execute(QStringLiteral("chown"),
+                          {QStringLiteral("-R"), QStringLiteral("postgres:postgres"), dir_.path()});
     ready_ = run(QStringLiteral("initdb"),
                  {QStringLiteral("-D"), data(), QStringLiteral("-U"), QStringLiteral("postgres"),
                   QStringLiteral("--auth-local=trust"), QStringLiteral("--auth-host=scram-sha-256"),

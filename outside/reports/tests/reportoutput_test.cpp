@@ -262,7 +262,8 @@ TEST(ReportWindowTest, ShowsTheReportAndSavesItByTheFileType)
     EXPECT_TRUE(odsText.contains(QStringLiteral("office:value-type=\"currency\" office:value=\"123.4567\"")));
     EXPECT_TRUE(odsText.contains(QStringLiteral("office:value-type=\"date\" office:date-value=\"2026-01-02\"")));
     EXPECT_TRUE(odsText.contains(QStringLiteral("office:value-type=\"float\" office:value=\"1.5\"")));
-    EXPECT_EQ(odsText.count(QStringLiteral("<table:table-row>")), 13); // the heading, an empty row, the captions and the seven rows
+    EXPECT_EQ(odsText.count(QStringLiteral("<table:table-row>")),
+              13); // the heading, an empty row, the captions and the seven rows
 
     // Escape closes the window.
     window.show();

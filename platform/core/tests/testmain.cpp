@@ -57,8 +57,8 @@ char g_running[512] = "";
 
 void nameTheRunningTest(int signal)
 {
-    const char* what = signal == SIGTERM || signal == SIGINT ? "\n*** ended by a signal in test: "
-                                                              : "\n*** crashed in test: ";
+    const char* what =
+        signal == SIGTERM || signal == SIGINT ? "\n*** ended by a signal in test: " : "\n*** crashed in test: ";
     [[maybe_unused]] ssize_t n = write(STDERR_FILENO, what, std::strlen(what));
     n = write(STDERR_FILENO, g_running, std::strlen(g_running));
     n = write(STDERR_FILENO, "\n", 1);
@@ -79,8 +79,7 @@ constexpr bool kSanitized = false;
 #endif
 
 // Keeps what failed, and says it again, all together, when the program ends.
-class FailureSummary : public testing::EmptyTestEventListener
-{
+class FailureSummary : public testing::EmptyTestEventListener {
 public:
     void OnTestStart(const testing::TestInfo& test) override
     {
@@ -136,17 +135,12 @@ private:
 // Points the temporary and the user's folders into `root`, each folder made.
 void useScratchFolders(const QString& root)
 {
-    const struct
-    {
+    const struct {
         const char* variable;
         const char* folder;
     } kFolders[] = {
-        {"TMPDIR", "tmp"},
-        {"XDG_CONFIG_HOME", "config"},
-        {"XDG_DATA_HOME", "data"},
-        {"XDG_CACHE_HOME", "cache"},
-        {"XDG_STATE_HOME", "state"},
-        {"XDG_RUNTIME_DIR", "runtime"},
+        {"TMPDIR", "tmp"},           {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
+        {"XDG_CACHE_HOME", "cache"}, {"XDG_STATE_HOME", "state"},   {"XDG_RUNTIME_DIR", "runtime"},
     };
     // Others may pass through the root: a test runs a PostgreSQL server of its own as the user
     // "postgres" in a folder under the temporary one, which is open to all as /tmp is.
