@@ -10,7 +10,7 @@ source tools/packages.sh
 install_packages build run
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target zemvik zemvik-demo
+cmake --build "$BUILD" -j"$(nproc)" --target zemvik zemvik-demo zemvik-db
 
 DEMO_DIR=${ZEMVIK_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/Zemvik/demo}
 UDL=$("$BUILD/program/zemvik-demo" "$DEMO_DIR")
