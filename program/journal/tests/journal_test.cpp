@@ -41,6 +41,7 @@
 #include "program/templates/formitem.h"
 #include "program/workview/tabview.h"
 #include "program/workview/webpages.h"
+#include "program/workview/comtreeview.h"
 #include "program/workview/workpage.h"
 
 #include "data/reference/agents.h"
@@ -1299,8 +1300,14 @@ TEST_F(Journal, JournalTabOnTheDemoBook)
     for (int k = 0; k < 9; ++k)
         many.emplace_back("10", "60", 100 * (k + 1));
     save(QStringLiteral("Поступление материалов"), 15, many);
+    // The tree announces its own selection a moment after it changes (the saves above refill it):
+    // a hint sent while that announcement is pending would be overridden by it.
+    const auto treeSettled = [&] {
+        static_cast<void>(QTest::qWaitFor([&] { return !page->Tree()->AnnouncePending(); }, 60000));
+    };
     CUpdateHint hint;
     hint.command = 30814; // all documents
+    treeSettled();
     page->Update(HINT_SELECTION, &hint);
     page->Tabs()->SelectTab(CTabView74::TabJournal);
     Pump();
@@ -1313,6 +1320,7 @@ TEST_F(Journal, JournalTabOnTheDemoBook)
     // The incomplete documents are only the one without a credit account; the trash is empty.
     for (const auto& [command, rows] : {std::pair{30813, 1}, std::pair{30812, 0}}) {
         hint.command = command;
+        treeSettled();
         page->Update(HINT_SELECTION, &hint);
         Pump();
         // On a loaded machine the view's refill may come a few turns of the loop later.
