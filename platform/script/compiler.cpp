@@ -527,6 +527,17 @@ void Compiler::collectLocals(Block& block)
 void Compiler::finishFunction()
 {
     emitOp(OpCode::Return);
+    for (const LoopSkip& skip : m_loopSkips) {
+        m_pos = skip.pos;
+        m_resumeSkips.push_back({skip.first, skip.last, here()});
+        int index = 0;
+        findBuiltin(QString::fromLatin1(kLoopSkipName), &index);
+        emitOp(OpCode::PushInt, skip.hidden);
+        emitOp(OpCode::CallBuiltin, index, 1);
+        emitOp(OpCode::Pop);
+        emitOp(OpCode::Jump, skip.body);
+    }
+    m_loopSkips.clear();
     foldJumpsToReturn();
     m_fn->anyByVal = std::find(m_fn->byVal.begin(), m_fn->byVal.end(), true) != m_fn->byVal.end();
     m_fn->frameSlots = m_fn->nlocals + m_fn->maxStack;
@@ -1199,9 +1210,8 @@ void Compiler::compileFor(Stmt& s)
         emitOp(OpCode::PushInt, 1);
     m_pos = s.pos;
     int init = emitOp(OpCode::ForInit, idx, hidden, st);
-    compileCountedLoop(s, OpCode::ForNext, idx, hidden, st);
-    // A loop whose bounds failed does not run: Resume Next goes on after it.
-    m_resumeSkips.push_back({first, init, here()});
+    int body = compileCountedLoop(s, OpCode::ForNext, idx, hidden, st);
+    m_loopSkips.push_back({first, init, hidden, body, s.pos});
 }
 
 void Compiler::compileForEach(Stmt& s)
@@ -1209,14 +1219,17 @@ void Compiler::compileForEach(Stmt& s)
     auto [st, idx] = variableFor(s.var, s.varPos);
     int hidden = newHidden();
     newHidden();
+    int first = here();
     compileExpr(*s.value);
     m_pos = s.pos;
-    emitOp(OpCode::ForEachInit, idx, hidden, st);
-    compileCountedLoop(s, OpCode::ForEachNext, idx, hidden, st);
+    int init = emitOp(OpCode::ForEachInit, idx, hidden, st);
+    int body = compileCountedLoop(s, OpCode::ForEachNext, idx, hidden, st);
+    m_loopSkips.push_back({first, init, hidden, body, s.pos});
     emitOp(OpCode::ClearVar, hidden, StLocal);
 }
 
-void Compiler::compileCountedLoop(Stmt& s, OpCode next, int var, int hidden, int storage)
+// The body's first instruction.
+int Compiler::compileCountedLoop(Stmt& s, OpCode next, int var, int hidden, int storage)
 {
     // Init and Next skip the jump that follows them to go on looping.
     int skip = emitOp(OpCode::Jump, 0);
@@ -1233,6 +1246,7 @@ void Compiler::compileCountedLoop(Stmt& s, OpCode next, int var, int hidden, int
     for (int j : m_loops.back().exits)
         patch(j, here());
     m_loops.pop_back();
+    return body;
 }
 
 void Compiler::compileDo(Stmt& s)
