@@ -1096,10 +1096,29 @@ void Compiler::compileCallStatement(Stmt& s)
         s.target = std::move(call.left);
     } else if (t.kind == ExprKind::Call) {
         compileCall(t);
+        if (discardsConversion(t)) {
+            // A numeric conversion whose value nobody takes fails with 458 once the conversion
+            // itself has succeeded, as scripts written for the language expect.
+            emitOp(OpCode::Pop);
+            m_pos = t.pos;
+            emitRuntimeError(ErrUnsupportedType);
+        }
     } else {
         fail(ErrExpectedStatement, t.pos);
     }
     emitOp(OpCode::Pop);
+}
+
+bool Compiler::discardsConversion(Expr& call)
+{
+    static const char* const kNumeric[] = {"cbyte", "cint", "clng", "csng", "cdbl", "ccur"};
+    Expr& callee = *call.left;
+    if (callee.kind != ExprKind::Name || call.args.size() != 1)
+        return false;
+    QString key = callee.text.toLower();
+    if (std::none_of(std::begin(kNumeric), std::end(kNumeric), [&](const char* n) { return key == QLatin1String(n); }))
+        return false;
+    return resolve(callee.text, false).kind == Resolved::Builtin;
 }
 
 int Compiler::compileJumpIfFalse(Expr& cond)

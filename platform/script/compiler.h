@@ -55,6 +55,7 @@ private:
     void compileProcedureBody(ProcDecl& decl, Function* fn, ClassInfo* cls, const std::vector<QString>& implicit);
     void collectLocals(Block& block);
     void finishFunction();
+    bool discardsConversion(Expr& call);
     void foldJumpsToReturn();
     void borrowScope(const Function* scope);
     bool evalConst(Expr& e, VARIANT& out);
