@@ -1,5 +1,6 @@
 #include "base/foundation/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -20,6 +21,65 @@ int SkipSign(const QString& text, bool& negative)
         ++i;
     negative = i < text.size() && text[i] == QLatin1Char('-');
     return negative ? i + 1 : i;
+}
+
+// A non-negative finite double as the shortest decimal that reads back as it (1.005, not the
+// 1.00499999999999989... it holds): rounding at a decimal place goes by the digits the value
+// was typed or computed as, so that 1.005 to cents is 1.01 and 5285656.5874 is 5285656.59.
+using Wide = unsigned __int128;
+struct Decimal {
+    Wide digits = 0;
+    int exponent = 0;
+};
+
+Decimal ShortestDecimal(double x)
+{
+    char text[40];
+    const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific).ptr;
+    Decimal d;
+    int fraction = 0;
+    const char* p = text;
+    bool afterPoint = false;
+    for (; p < end && *p != 'e'; ++p) {
+        if (*p == '.') {
+            afterPoint = true;
+            continue;
+        }
+        d.digits = d.digits * 10 + Wide(*p - '0');
+        if (afterPoint)
+            ++fraction;
+    }
+    int exponent = 0;
+    if (p < end)
+        std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+    d.exponent = exponent - fraction;
+    return d;
+}
+
+// n * 10^k, false when it leaves the 128 bits.
+bool ScaleUp(Wide& n, int k)
+{
+    const Wide limit = ~Wide(0) / 10;
+    for (; k > 0; --k) {
+        if (n > limit)
+            return false;
+        n *= 10;
+    }
+    return true;
+}
+
+// The double nearest n * 10^e.
+double FromDecimal(Wide n, int e)
+{
+    std::string text;
+    do {
+        text.insert(text.begin(), char('0' + int(n % 10)));
+        n /= 10;
+    } while (n);
+    text += 'e' + std::to_string(e);
+    double r = 0;
+    std::from_chars(text.data(), text.data() + text.size(), r);
+    return r;
 }
 
 } // namespace
@@ -77,19 +137,23 @@ double extRoundDouble(double value, double step)
 {
     if (value < 0)
         return -extRoundDouble(-value, step);
-    if (step <= 0)
+    if (step <= 0 || !std::isfinite(value) || !std::isfinite(step))
         return value;
-    if (step < 1) {
-        // A value whose hundredfold overflows has no digits left at the step's scale.
-        if (!std::isfinite(value * 100))
-            return value;
-        return extRoundDouble(value * 100, step * 100) / 100;
-    }
-    const double r = std::fmod(value, step);
-    double result = value - r;
-    if (r + 0.0000001 - step / 2 >= 0)
-        result += step;
-    return result;
+    // Both as the decimals they are written with: value = v * 10^ev, step = s * 10^es.
+    Decimal v = ShortestDecimal(value);
+    Decimal s = ShortestDecimal(step);
+    const int e = std::min(v.exponent, s.exponent);
+    Wide vs = v.digits, ss = s.digits;
+    if (!ScaleUp(vs, v.exponent - e))
+        return value; // far above the step's last digit: nothing left to round
+    if (!ScaleUp(ss, s.exponent - e))
+        return 0; // far below half a step
+    const Wide rest = vs % ss;
+    if (rest < ss - rest)
+        return FromDecimal(vs - rest, e);
+    if (vs - rest > ~Wide(0) - ss)
+        return value;
+    return FromDecimal(vs - rest + ss, e);
 }
 
 COleCurrency extRoundCurrency(const COleCurrency& amount, const COleCurrency& step)

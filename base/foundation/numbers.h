@@ -17,7 +17,8 @@ double extStringToDouble(const QString& text);
 LONG extStringToLong(const QString& text);
 
 // The value rounded to a multiple of the step, halves away from zero; a step of 0 or less
-// leaves it unchanged.
+// leaves it unchanged. Both are taken as the shortest decimals that read back as them, and the
+// rounding is exact on those decimals: 1.005 by 0.01 is 1.01, 395592.8052 by 0.01 is 395592.81.
 double extRoundDouble(double value, double step);
 
 // The amount rounded to a multiple of the step, halves away from zero, exactly on the counts;

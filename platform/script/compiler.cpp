@@ -527,6 +527,17 @@ void Compiler::collectLocals(Block& block)
 void Compiler::finishFunction()
 {
     emitOp(OpCode::Return);
+    for (const LoopSkip& skip : m_loopSkips) {
+        m_pos = skip.pos;
+        m_resumeSkips.push_back({skip.first, skip.last, here()});
+        int index = 0;
+        findBuiltin(QString::fromLatin1(kLoopSkipName), &index);
+        emitOp(OpCode::PushInt, skip.hidden);
+        emitOp(OpCode::CallBuiltin, index, 1);
+        emitOp(OpCode::Pop);
+        emitOp(OpCode::Jump, skip.body);
+    }
+    m_loopSkips.clear();
     foldJumpsToReturn();
     m_fn->anyByVal = std::find(m_fn->byVal.begin(), m_fn->byVal.end(), true) != m_fn->byVal.end();
     m_fn->frameSlots = m_fn->nlocals + m_fn->maxStack;
@@ -1085,10 +1096,29 @@ void Compiler::compileCallStatement(Stmt& s)
         s.target = std::move(call.left);
     } else if (t.kind == ExprKind::Call) {
         compileCall(t);
+        if (discardsConversion(t)) {
+            // A numeric conversion whose value nobody takes fails with 458 once the conversion
+            // itself has succeeded, as scripts written for the language expect.
+            emitOp(OpCode::Pop);
+            m_pos = t.pos;
+            emitRuntimeError(ErrUnsupportedType);
+        }
     } else {
         fail(ErrExpectedStatement, t.pos);
     }
     emitOp(OpCode::Pop);
+}
+
+bool Compiler::discardsConversion(Expr& call)
+{
+    static const char* const kNumeric[] = {"cbyte", "cint", "clng", "csng", "cdbl", "ccur"};
+    Expr& callee = *call.left;
+    if (callee.kind != ExprKind::Name || call.args.size() != 1)
+        return false;
+    QString key = callee.text.toLower();
+    if (std::none_of(std::begin(kNumeric), std::end(kNumeric), [&](const char* n) { return key == QLatin1String(n); }))
+        return false;
+    return resolve(callee.text, false).kind == Resolved::Builtin;
 }
 
 int Compiler::compileJumpIfFalse(Expr& cond)
@@ -1199,9 +1229,8 @@ void Compiler::compileFor(Stmt& s)
         emitOp(OpCode::PushInt, 1);
     m_pos = s.pos;
     int init = emitOp(OpCode::ForInit, idx, hidden, st);
-    compileCountedLoop(s, OpCode::ForNext, idx, hidden, st);
-    // A loop whose bounds failed does not run: Resume Next goes on after it.
-    m_resumeSkips.push_back({first, init, here()});
+    int body = compileCountedLoop(s, OpCode::ForNext, idx, hidden, st);
+    m_loopSkips.push_back({first, init, hidden, body, s.pos});
 }
 
 void Compiler::compileForEach(Stmt& s)
@@ -1209,14 +1238,17 @@ void Compiler::compileForEach(Stmt& s)
     auto [st, idx] = variableFor(s.var, s.varPos);
     int hidden = newHidden();
     newHidden();
+    int first = here();
     compileExpr(*s.value);
     m_pos = s.pos;
-    emitOp(OpCode::ForEachInit, idx, hidden, st);
-    compileCountedLoop(s, OpCode::ForEachNext, idx, hidden, st);
+    int init = emitOp(OpCode::ForEachInit, idx, hidden, st);
+    int body = compileCountedLoop(s, OpCode::ForEachNext, idx, hidden, st);
+    m_loopSkips.push_back({first, init, hidden, body, s.pos});
     emitOp(OpCode::ClearVar, hidden, StLocal);
 }
 
-void Compiler::compileCountedLoop(Stmt& s, OpCode next, int var, int hidden, int storage)
+// The body's first instruction.
+int Compiler::compileCountedLoop(Stmt& s, OpCode next, int var, int hidden, int storage)
 {
     // Init and Next skip the jump that follows them to go on looping.
     int skip = emitOp(OpCode::Jump, 0);
@@ -1233,6 +1265,7 @@ void Compiler::compileCountedLoop(Stmt& s, OpCode next, int var, int hidden, int
     for (int j : m_loops.back().exits)
         patch(j, here());
     m_loops.pop_back();
+    return body;
 }
 
 void Compiler::compileDo(Stmt& s)

@@ -55,6 +55,7 @@ private:
     void compileProcedureBody(ProcDecl& decl, Function* fn, ClassInfo* cls, const std::vector<QString>& implicit);
     void collectLocals(Block& block);
     void finishFunction();
+    bool discardsConversion(Expr& call);
     void foldJumpsToReturn();
     void borrowScope(const Function* scope);
     bool evalConst(Expr& e, VARIANT& out);
@@ -76,7 +77,7 @@ private:
     void compileFor(Stmt& s);
     void compileForEach(Stmt& s);
     void compileDo(Stmt& s);
-    void compileCountedLoop(Stmt& s, OpCode next, int var, int hidden, int storage);
+    int compileCountedLoop(Stmt& s, OpCode next, int var, int hidden, int storage);
     void compileWith(Stmt& s);
     void compileDim(Stmt& s);
     void compileReDim(Stmt& s);
@@ -118,6 +119,14 @@ private:
         int first, last, target;
     };
     std::vector<ResumeSkip> m_resumeSkips;
+    // A For or For Each whose bounds or collection failed under On Error Resume Next still runs
+    // its body once, entered through code placed after the procedure's end; its Next then
+    // fails. Instructions first .. last resume there.
+    struct LoopSkip {
+        int first, last, hidden, body;
+        Pos pos;
+    };
+    std::vector<LoopSkip> m_loopSkips;
     std::vector<Loop> m_loops;
     std::vector<int> m_withSlots;
     Pos m_pos;

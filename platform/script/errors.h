@@ -34,6 +34,7 @@ enum ErrNo : int {
     ErrNamedArgs = 446,
     ErrWrongArgs = 450,
     ErrNotCollection = 451,
+    ErrUnsupportedType = 458,
     ErrNameRedefined = 1041,
     ErrVariableUndefined = 500,
     ErrIllegalAssign = 501,

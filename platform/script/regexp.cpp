@@ -7,6 +7,7 @@
 #include "platform/script/value.h"
 
 #include <QRegularExpression>
+#include <optional>
 #include <vector>
 
 namespace vbs {
@@ -81,6 +82,45 @@ QString matcherPattern(const QString& pattern)
     return out;
 }
 
+// A compiled pattern. The compiled (JIT) matcher keeps its backtracking on a stack of a fixed
+// size, which a repetition over a long text (a list of 50,000 numbers) overflows; such a match
+// is run again by the interpreting matcher, which keeps its backtracking on the heap: a long
+// subject costs memory in proportion, never the machine's stack.
+class Pattern {
+public:
+    Pattern(const QString& pattern, QRegularExpression::PatternOptions options)
+        : m_fast(pattern, options), m_pattern(pattern), m_options(options)
+    {
+        if (!m_fast.isValid())
+            throwError(ErrRegExpSyntax);
+    }
+
+    int captureCount() const { return m_fast.captureCount(); }
+
+    // The first match at or after pos. A match that still gives up (a backtracking limit) is
+    // an error: answering "no match" would be a wrong answer.
+    QRegularExpressionMatch match(const QString& text, qsizetype pos) const
+    {
+        constexpr auto kind = QRegularExpression::NormalMatch;
+        constexpr auto options = QRegularExpression::DontCheckSubjectStringMatchOption;
+        QRegularExpressionMatch m = m_fast.match(text, pos, kind, options);
+        if (m.isValid())
+            return m;
+        if (!m_interpreted)
+            m_interpreted.emplace(QStringLiteral("(*NO_JIT)") + m_pattern, m_options);
+        m = m_interpreted->match(text, pos, kind, options);
+        if (!m.isValid())
+            throwError(ErrOutOfStack);
+        return m;
+    }
+
+private:
+    QRegularExpression m_fast;
+    mutable std::optional<QRegularExpression> m_interpreted;
+    QString m_pattern;
+    QRegularExpression::PatternOptions m_options;
+};
+
 // The text a pattern runs over. Its UTF-16 is checked once here, with every lone surrogate
 // read as U+FFFD (one unit for one, so positions stay those of the text), so that each match
 // need not check the whole text again: a global Replace or Execute stays linear.
@@ -97,16 +137,8 @@ public:
         }
     }
 
-    // The first match at or after pos. A match that gives up (the engine's backtracking limit)
-    // is an error: answering "no match" would be a wrong answer.
-    QRegularExpressionMatch match(const QRegularExpression& re, qsizetype pos) const
-    {
-        QRegularExpressionMatch m = re.match(m_text, pos, QRegularExpression::NormalMatch,
-                                             QRegularExpression::DontCheckSubjectStringMatchOption);
-        if (!m.isValid())
-            throwError(ErrOutOfStack);
-        return m;
-    }
+    // The first match at or after pos.
+    QRegularExpressionMatch match(const Pattern& pattern, qsizetype pos) const { return pattern.match(m_text, pos); }
 
     const QString& text() const { return m_text; }
 
@@ -259,22 +291,19 @@ protected:
     }
 
 private:
-    QRegularExpression compiled()
+    Pattern compiled() const
     {
         QRegularExpression::PatternOptions opts = QRegularExpression::NoPatternOption;
         if (m_ignoreCase)
             opts |= QRegularExpression::CaseInsensitiveOption;
         if (m_multiline)
             opts |= QRegularExpression::MultilineOption;
-        QRegularExpression re(matcherPattern(m_pattern), opts);
-        if (!re.isValid())
-            throwError(ErrRegExpSyntax);
-        return re;
+        return Pattern(matcherPattern(m_pattern), opts);
     }
 
     void execute(const QString& text, VARIANT& result)
     {
-        QRegularExpression re = compiled();
+        Pattern re = compiled();
         Subject subject(text);
         std::vector<COleVariant> matches;
         int pos = 0;
@@ -307,7 +336,7 @@ private:
 
     QString replace(const QString& text, const QString& with)
     {
-        QRegularExpression re = compiled();
+        Pattern re = compiled();
         Subject subject(text);
         QString out;
         int pos = 0, last = 0;

@@ -203,6 +203,15 @@ void fnRaiseAtRun(Vm&, VARIANT* args, int argc, VARIANT&)
 {
     throwNamedError(toLong(args[0]), argc > 1 ? toStr(args[1]) : QString());
 }
+// A For or For Each whose bounds or collection failed under Resume Next enters its body through
+// this: the limit (or collection) is left Empty and its mark of Integer bounds cleared, so that
+// the loop's Next fails.
+void fnLoopSkip(Vm& vm, VARIANT* args, int, VARIANT&)
+{
+    VARIANT& hidden = vm.currentFrame()->base[toLong(args[0])];
+    hidden.wReserved1 = 0;
+    vclear(hidden);
+}
 void fnGlobalMe(Vm& vm, VARIANT*, int, VARIANT& r)
 {
     setDispatch(r, vm.globalObject);
@@ -213,6 +222,7 @@ void fnGlobalMe(Vm& vm, VARIANT*, int, VARIANT& r)
 const Builtin kMiscBuiltins[] = {
     {kRaiseAtRunName, fnRaiseAtRun, 1, 2},
     {kGlobalMeName, fnGlobalMe, 0, 0},
+    {kLoopSkipName, fnLoopSkip, 1, 1},
     {"Err", fnErr, 0, 0},
     {"Eval", fnEval, 1, 1},
     {"Execute", fnExecute, 1, 1},

@@ -419,6 +419,8 @@ bool Vm::forNext(const Instr& in)
         counter = varAddr(in.c, in.a);
     VARIANT& hLimit = f.base[in.b];
     VARIANT& hStep = f.base[in.b + 1];
+    if (hLimit.vt == VT_EMPTY) [[unlikely]]
+        throwError(ErrForLoopNotInit); // entered by ForSkip: the bounds had failed
     if (counter->vt == VT_I2 && hStep.vt == VT_I2) {
         int v = counter->iVal + hStep.iVal;
         if (v >= -32768 && v <= 32767)
@@ -522,7 +524,8 @@ bool Vm::forEachNext(const Instr& in)
         vmove(*var, item);
         return true;
     }
-    return false;
+    // Entered by ForSkip: the collection had failed.
+    throwError(ErrNotCollection);
 }
 
 namespace {

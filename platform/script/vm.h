@@ -125,6 +125,8 @@ struct Builtin {
 inline constexpr char kRaiseAtRunName[] = "]raise";
 // The one that gives the script's global object: Me outside a class.
 inline constexpr char kGlobalMeName[] = "]me";
+// Marks a For's hidden slot (the argument) as a loop never started: its Next then fails.
+inline constexpr char kLoopSkipName[] = "]loopskip";
 // Library functions and constants (runtime*.cpp); looked up by lower-case name at compile time.
 const Builtin* findBuiltin(const QString& name, int* index = nullptr);
 const Builtin& builtinAt(int index);

@@ -17,6 +17,7 @@
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -418,9 +419,11 @@ COleVariant CGlobal::Round2(const COleVariant& valueArg, const COleVariant& prec
     const COleVariant value = plain(valueArg);
     const long n = std::labs(iCheckOptionalLong(precisionArg, 0));
     if (value.vt == VT_R4 || value.vt == VT_R8) {
-        double step = 1;
-        for (long k = 0; k < n; ++k)
-            step /= 10;
+        // One division by an exact power of ten: the step is the double nearest 10^-n.
+        double scale = 1;
+        for (long k = 0; k < n && k < 22; ++k)
+            scale *= 10;
+        const double step = n <= 22 ? 1 / scale : std::pow(10.0, -double(n));
         return COleVariant(extRoundDouble(value.vt == VT_R4 ? double(value.fltVal) : value.dblVal, step));
     }
     if (value.vt == VT_CY) {

@@ -3,6 +3,7 @@
 #include "base/foundation/tests/qstringprint.h"
 
 #include <gtest/gtest.h>
+#include <iomanip>
 #include <limits>
 
 namespace {
@@ -49,6 +50,37 @@ TEST(RoundDouble, ToSteps)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_NEAR(extRoundDouble(c.value, c.step), c.result, 1e-9);
+    }
+    // Ordinary amounts of 1 to 15 integer digits to cents, each tie decided on the decimal it is
+    // written as, not on the binary value a hair above or below it.
+    const Case amounts[] = {
+        {1.005, 0.01, 1.01},
+        {2.675, 0.01, 2.68},
+        {-1.005, 0.01, -1.01},
+        {12.345, 0.01, 12.35},
+        {12.3449, 0.01, 12.34},
+        {100.125, 0.01, 100.13},
+        {4095.995, 0.01, 4096},
+        {10000.004, 0.01, 10000},
+        {395592.8052, 0.01, 395592.81},
+        {395592.805, 0.01, 395592.81},
+        {5285656.5874, 0.01, 5285656.59},
+        {5285656.585, 0.01, 5285656.59},
+        {12345678.994999, 0.01, 12345678.99},
+        {987654321.005, 0.01, 987654321.01},
+        {1234567890.125, 0.01, 1234567890.13},
+        {98765432109.115, 0.01, 98765432109.12},
+        {123456789012.345, 0.01, 123456789012.35},
+        {1234567890123.455, 0.01, 1234567890123.46},
+        {12345678901234.5, 0.01, 12345678901234.5},
+        {123456789012345.6, 0.01, 123456789012345.6},
+        {123456789012345.6, 1, 123456789012346},
+        {0.125, 0.05, 0.15},
+        {0.1 + 0.2, 0.1, 0.3},
+    };
+    for (const Case& c : amounts) {
+        SCOPED_TRACE(testing::Message() << std::setprecision(17) << c.value << " by " << c.step);
+        EXPECT_EQ(extRoundDouble(c.value, c.step), c.result);
     }
     // Scaling a small step up must not overflow the value into NaN.
     EXPECT_EQ(extRoundDouble(1e308, 0.01), 1e308);

@@ -85,7 +85,7 @@ CheckErr "Len with two arguments", 450
 Call CInt(1, 2)
 CheckErr "Call CInt with two arguments", 450
 Call CInt(1)
-CheckErr "Call CInt(1) runs as a statement", 0
+CheckErr "Call CInt(1) runs as a statement and fails", 458
 x = .prop
 CheckErr ".prop outside With", 505
 .prop = 1

@@ -122,6 +122,39 @@ x = UBound(Array(1), 2)
 CheckErr "UBound dimension", 9
 On Error GoTo 0
 
+' A conversion called as a statement: the conversion's own error, and when it succeeds, a
+' numeric one fails with 458 for the value nobody takes; CBool, CDate and CStr do not.
+Dim convArgs, convName, convErrs, ci, cj
+On Error Resume Next
+convArgs = Array("", "-1", "258", 32767.5, 1E+40, Null, Empty, True, Nothing)
+convErrs = Array( _
+    Array("CByte", Array(13, 6, 6, 6, 6, 94, 458, 458, 91)), _
+    Array("CInt", Array(13, 458, 458, 6, 6, 94, 458, 458, 91)), _
+    Array("CLng", Array(13, 458, 458, 458, 6, 94, 458, 458, 91)), _
+    Array("CSng", Array(13, 458, 458, 458, 6, 94, 458, 458, 91)), _
+    Array("CDbl", Array(13, 458, 458, 458, 458, 94, 458, 458, 91)), _
+    Array("CCur", Array(13, 458, 458, 458, 6, 94, 458, 458, 91)), _
+    Array("CBool", Array(13, 0, 0, 0, 0, 94, 0, 0, 91)), _
+    Array("CDate", Array(13, 0, 0, 0, 6, 94, 0, 0, 91)), _
+    Array("CStr", Array(0, 0, 0, 0, 0, 94, 0, 0, 91)))
+For ci = 0 To UBound(convErrs)
+    convName = convErrs(ci)(0)
+    For cj = 0 To UBound(convArgs)
+        If IsObject(convArgs(cj)) Then Set x = convArgs(cj) Else x = convArgs(cj)
+        Execute "Call " & convName & "(x)"
+        CheckErr "Call " & convName & " of argument " & cj, convErrs(ci)(1)(cj)
+        Execute convName & " x"
+        CheckErr convName & " x of argument " & cj, convErrs(ci)(1)(cj)
+    Next
+Next
+CByte 7
+CheckErr "CByte 7", 458
+Call CLng("12")
+CheckErr "Call CLng of a number's text", 458
+x = CLng("12")
+CheckErr "a conversion that is used", 0
+On Error GoTo 0
+
 ' Trigonometry and the byte forms of the text functions.
 CheckT "Sin", Round(Sin(0), 6), 0, "Double"
 CheckT "Cos", Cos(0), 1, "Double"

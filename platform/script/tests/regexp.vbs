@@ -52,6 +52,24 @@ On Error Goto 0
 runaway.Pattern = "x+y"
 CheckT "the same text otherwise", runaway.Test(String(40, "x") & "!xxy"), True, "Boolean"
 
+' A repetition over a long text is no runaway: matched or not, it answers.
+Dim longList, numbers: Set numbers = New RegExp
+numbers.Pattern = "^(\d+,)*\d+$"
+longList = Replace(String(50000, "x"), "x", "12,") & "3"
+CheckT "a list of 50 001 numbers", numbers.Test(longList), True, "Boolean"
+CheckT "the same list ending badly", numbers.Test(longList & "x"), False, "Boolean"
+CheckT "the same list broken in the middle", numbers.Test(longList & ",," & longList), False, "Boolean"
+numbers.Pattern = "(a|b)*c"
+CheckT "100 000 choices before the end", numbers.Test(String(100000, "a") & "c"), True, "Boolean"
+CheckT "100 000 choices and no end", numbers.Test(String(100000, "b") & "d"), False, "Boolean"
+numbers.Pattern = "(\d+,)*(\d+)"
+numbers.Global = True
+Set found = numbers.Execute(longList & " 7")
+CheckT "Execute over the long list", found.Count, 2, "Long"
+CheckT "its first match whole", Len(found(0).Value), Len(longList), "Long"
+CheckT "its last group", found(0).SubMatches(1), "3", "String"
+CheckT "Replace over the long list", numbers.Replace(longList & "x" & longList, "n"), "nxn", "String"
+
 ' Global Replace and Execute over many matches (each match does not rescan the text).
 Dim many
 Set many = New RegExp

@@ -28,25 +28,69 @@ Show (1) + 2
 CheckT "a call with an expression starting in parentheses", echoed_, 3, "Integer"
 
 ' ---- Resume Next past a failed For and Select ----
-Dim i, turns, hit
+' A For whose bound or step fails runs its body once, the error pending and the counter as it
+' was; its Next then fails with 92. A For Each over a collection that fails ends with 451.
+Dim i, turns, hit, seen
 On Error Resume Next
-turns = 0
+turns = 0: i = "before"
 For i = 1 To 2 Step 1 / 0
     turns = turns + 1
+    seen = Err.Number
+    CheckT "the counter as it was", i, "before", "String"
 Next
-CheckErr "the For's error", 11
-CheckT "the loop did not run", turns, 0, "Integer"
-turns = 0
+CheckErr "Next of a loop that never started", 92
+CheckT "the body ran once", turns, 1, "Integer"
+CheckT "with the step's error pending", seen, 11, "Long"
+turns = 0: i = 4
 For i = 1 To "x"
     turns = turns + 1
+    seen = Err.Number
 Next
-CheckErr "a For bound that is no number", 13
-CheckT "nor with a bad bound", turns, 0, "Integer"
+CheckErr "after a bound that is no number", 92
+CheckT "once with a bad bound", turns, 1, "Integer"
+CheckT "its error in the body", seen, 13, "Long"
+CheckT "the counter unchanged", i, 4, "Integer"
 turns = 0
 For i = 1 / 0 To 2
     turns = turns + 1
 Next
-CheckT "nor with a bad start", turns, 0, "Integer"
+CheckT "once with a bad start", turns, 1, "Integer"
+CheckT "the counter not assigned", i, 4, "Integer"
+CheckErr "and Next failed", 92
+turns = 0
+For i = 1 To Null
+    turns = turns + 1: seen = Err.Number
+Next
+CheckErr "a Null limit", 92
+CheckT "the Null's error in the body", seen, 94, "Long"
+' The same loop started soundly the next time runs as any other.
+Dim pass, limits: limits = Array("x", 3)
+For pass = 0 To 1
+    turns = 0
+    For i = 1 To limits(pass)
+        turns = turns + 1
+    Next
+    CheckErr "the inner loop's end, pass " & pass, Array(92, 0)(pass)
+    CheckT "the inner loop's turns, pass " & pass, turns, Array(1, 3)(pass), "Integer"
+Next
+Dim e
+turns = 0: e = "before"
+For Each e In 1 / 0
+    turns = turns + 1
+    seen = Err.Number
+Next
+CheckErr "For Each over a failed collection", 451
+CheckT "its body ran once", turns, 1, "Integer"
+CheckT "with the collection's error pending", seen, 11, "Long"
+CheckT "its variable as it was", e, "before", "String"
+turns = 0
+For Each e In 5
+    turns = turns + 1
+    seen = Err.Number
+Next
+CheckErr "For Each over no collection", 451
+CheckT "ran once too", turns, 1, "Integer"
+CheckT "with its error pending", seen, 451, "Long"
 Err.Clear
 
 hit = "none"
@@ -70,7 +114,7 @@ Function LoopInProcedure()
     Next
     LoopInProcedure = "n=" & n & " err=" & Err.Number
 End Function
-CheckT "the same inside a procedure", LoopInProcedure(), "n= err=5", "String"
+CheckT "the same inside a procedure", LoopInProcedure(), "n=1 err=92", "String"
 
 ' A loop that runs, with a handler: unchanged.
 On Error Resume Next
@@ -82,7 +126,7 @@ CheckT "a sound loop under Resume Next", turns, 3, "Integer"
 On Error GoTo 0
 
 ' ---- For Each ends with its variable Empty ----
-Dim e, total
+Dim total
 For Each e In Array(1, 2, 3)
     total = total + e
 Next

@@ -70,9 +70,12 @@ TEST_F(GlobalObject, FunctionsGiveTheirResults)
          "[][b][b][]"},
         {"E(\"x = Token(\"\"a\"\", 1, \"\"\"\")\")", "29002"},
         {"\"[\" & CharAt(\"abc\", 0) & CharAt(\"abc\", 3) & CharAt(\"abc\", 4) & \"]\"", "[c]"},
-        // Rounding: halves away from zero, the tolerance of the step, money to four decimals.
+        // Rounding: halves away from zero on the decimal written, money to four decimals.
         {"Round2(2.5) & \" \" & Round2(-2.5) & \" \" & (Round2(1.005, 2) = 1.01) & \" \" & (Round2(1.25, -1) = 1.3)",
          "3 -3 True True"},
+        {"(Round2(5285656.5874, 2) = 5285656.59) & \" \" & (Round2(395592.8052, 2) = 395592.81) & \" \" & "
+         "(Round2(2.675, 2) = 2.68) & \" \" & (Round2(123456789012.345, 2) = 123456789012.35)",
+         "True True True True"},
         {"TypeName(Round2(CCur(1.23456), 6)) & \" \" & (Round2(CCur(1.23456), 6) = CCur(1.2346)) & \" \" & "
          "TypeName(Round2(\"2.5\")) & \" \" & Round2(7)",
          "Currency True String 7"},
