@@ -432,6 +432,43 @@ TEST_F(Intranet, EveryReportKindKeepsHiddenFoldersAndAccountsFromTheClerk)
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
+// A user on another machine logs on through the form in a real browser and reaches a report:
+// the logon leads to the report list on the server the browser talks to, which the page's own
+// rules let it follow, and "/" is that list too.
+TEST_F(Intranet, ABrowserLogsOnThroughTheFormAndReachesAReport)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        GTEST_SKIP() << "no chromium: the logon is not tried in a browser here";
+    const QString udl = SecuredDemoBook(m_messages);
+    ASSERT_FALSE(udl.isEmpty());
+    enableIntranet(QStringLiteral("0.0.0.0"));
+    CIDataSource* ds = extGetIDataSource();
+    ds->CredentialsGiven = true;
+    ds->LogonUser = QStringLiteral("boss");
+    ds->LogonPassword = QStringLiteral("boss-pass");
+    ASSERT_TRUE(Start({udl})) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    ds->CredentialsGiven = false;
+    const int port = CHttpServer::Instance().Port();
+
+    HeadlessBrowser browser;
+    ASSERT_TRUE(browser.Started());
+    ASSERT_TRUE(browser.Open(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+    ASSERT_TRUE(browser.WaitFor(QStringLiteral("document.querySelector('input[name=password]')")));
+    browser.Evaluate(QStringLiteral("document.querySelector('input[name=user]').value = 'clerk';"
+                                    "document.querySelector('input[name=password]').value = 'clerk-pass';"
+                                    "document.querySelector('form').requestSubmit(); true"));
+    EXPECT_TRUE(browser.WaitFor(QStringLiteral("document.querySelector('a[href*=\"rep=RepBalance\"]')")))
+        << qPrintable(browser.Evaluate(QStringLiteral("location.href + ' ' + document.body.innerText")).toString());
+    browser.Evaluate(QStringLiteral("document.querySelector('a[href*=\"rep=RepBalance\"]').click(); true"));
+    EXPECT_TRUE(browser.WaitFor(QStringLiteral("location.search.includes('RepBalance') && document.querySelector('table')")))
+        << qPrintable(browser.Evaluate(QStringLiteral("location.href + ' ' + document.body.innerText")).toString());
+    // "/" of a logged-on user is the report list too.
+    browser.Evaluate(QStringLiteral("location.href = '/'; true"));
+    EXPECT_TRUE(browser.WaitFor(QStringLiteral("location.pathname == '/' && "
+                                               "document.querySelector('a[href*=\"rep=RepBalance\"]')")))
+        << qPrintable(browser.Evaluate(QStringLiteral("location.href + ' ' + document.body.innerText")).toString());
+}
+
 // A page is built on a worker thread: the window's thread goes on serving while it is built. The
 // worker waits for a timer of the window's thread to fire, which could never happen if the page
 // were built on that thread.
