@@ -1,6 +1,7 @@
 // The commands of the sheet view's current page: page breaks and print titles, the grid, rows
 // and columns inserted and deleted by the selection, merging, the page set-up, printing and the
 // print preview.
+#include "base/preview/previewview.h"
 #include "platform/ui/cmdtarget.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -11,7 +12,6 @@
 
 #include <QInputDialog>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -250,14 +250,12 @@ BOOL CSheetView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
         PrintSheet(*this, printer);
         return TRUE;
     }
-    case ID_FILE_PRINT_PREVIEW: {
-        QPrinter printer(QPrinter::HighResolution);
-        QPrintPreviewDialog preview(&printer, Widget());
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                         [this](QPrinter* p) { PrintSheet(*this, *p); });
-        AfxExecModal(preview);
+    case ID_FILE_PRINT_PREVIEW:
+        // The preview tells its pages in this book's frame and prints through it.
+        if (CPreviewViewEx2* preview =
+                CPreviewViewEx2::StartPreview(this, [this](QPrinter* p) { PrintSheet(*this, *p); }))
+            preview->widget()->show();
         return TRUE;
-    }
     default: return CView::OnCmdMsg(nID, nCode, pExtra);
     }
 }

@@ -40,12 +40,15 @@ void addMoneyColumns(ReportDocument& doc, std::initializer_list<unsigned> captio
         doc.addColumn(repText(caption), ColumnKind::Money, 14);
 }
 
-// Rows per corresponding account ordered by its code; a turnover row for the period.
+// Rows per corresponding account ordered by its code; a turnover row for the period. An account
+// the user may not see gets no row: its code and its turnover with this account stay hidden.
 void addCorrespondents(BuildContext& c, const std::map<QString, std::pair<long, Pair>>& byCode, int level)
 {
     for (const auto& [code, entry] : byCode)
-        c.doc.addRow(RowKind::Detail, level,
-                     {c.names.account(entry.first), moneyOrBlank(entry.second.debit), moneyOrBlank(entry.second.credit)});
+        if (!entry.first || c.accountVisible(entry.first))
+            c.doc.addRow(RowKind::Detail, level,
+                         {c.names.account(entry.first), moneyOrBlank(entry.second.debit),
+                          moneyOrBlank(entry.second.credit)});
 }
 
 void addBalanceRow(BuildContext& c, RowKind kind, int level, const QString& text, qint64 balance)
@@ -116,6 +119,9 @@ bool buildChess(BuildContext& c)
     std::map<QString, long> debits, credits;
     std::map<std::pair<long, long>, qint64> sums;
     for (const REPCHESS_ITEM& item : q.items) {
+        // Turnover between accounts the user may see, as the balance shows only those.
+        if (!c.accountVisible(item.Long1) || !c.accountVisible(item.Long2))
+            continue;
         debits.emplace(c.names.accountCode(item.Long1), item.Long1);
         credits.emplace(c.names.accountCode(item.Long2), item.Long2);
         sums[{item.Long1, item.Long2}] += amountOf(item.Sum);
@@ -378,6 +384,10 @@ bool buildCommon(BuildContext& c)
         if (credit)
             period.credit += sum;
         balance += (debit ? sum : 0) - (credit ? sum : 0);
+        // The balance is the account's; a document of a hidden folder, or a transaction with an
+        // account the user may not see, is not listed.
+        if (!c.transactionVisible(item))
+            continue;
         const auto [bd, bc] = balanceCells(balance);
         const QString text = item.Text2.isEmpty() ? item.Text1 : QStringLiteral("%1 № %2").arg(item.Text1, item.Text2);
         c.doc.addRow(RowKind::Detail, 0,

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -126,6 +127,24 @@ bool buildCashOrBank(BuildContext& c)
         balance = q.balance;
     }
 
+    // The operations of the account in folders the user may not see: their rows are left out,
+    // while the running balance stays the account's.
+    struct Hidden : CNRepWizardQuery {
+        BuildContext* c = nullptr;
+        std::set<long> operations;
+        void Next(NREPWIZ_ITEM& item) override
+        {
+            if (!c->transactionVisible(item))
+                operations.insert(item.Long1);
+        }
+    } hidden;
+    hidden.c = &c;
+    hidden.AccountID = r.account;
+    hidden.DateFrom = c.from;
+    hidden.DateTo = c.to;
+    if (!hidden.QueryAll())
+        return c.dataFailed();
+
     CollectedRows<DBC_SUBLIST_REPORT, REP_SUBLIST_ITEM> q;
     q.Long1 = r.account;
     q.Long2 = r.corrAccount;
@@ -156,8 +175,10 @@ bool buildCashOrBank(BuildContext& c)
             const REP_SUBLIST_ITEM& item = q.items[i];
             const qint64 sum = amountOf(item.Value1);
             const bool receipt = item.Long2 == 1;
-            (receipt ? dayIn : dayOut) += sum;
             balance += receipt ? sum : -sum;
+            if (hidden.operations.count(item.Long1) || !c.accountVisible(item.Long3))
+                continue;
+            (receipt ? dayIn : dayOut) += sum;
             c.doc.addRow(RowKind::Detail, 1,
                          {documentText(item.Text1, item.Text3), c.names.accountCode(item.Long3), c.names.agent(item.Long4),
                           receipt ? moneyCell(sum) : QVariant(), receipt ? QVariant() : moneyCell(sum)});
@@ -247,6 +268,9 @@ bool buildJournal(BuildContext& c)
         c.doc.addRow(RowKind::GroupHeader, 0, {q.items[i].Text1.toQString()});
         for (; i < q.items.size() && q.items[i].Long3 == op; ++i) {
             const REP_JOURNAL_ITEM& item = q.items[i];
+            // A transaction with an account the user may not see is left out too.
+            if ((item.Long1 && !c.accountVisible(item.Long1)) || (item.Long2 && !c.accountVisible(item.Long2)))
+                continue;
             total += amountOf(item.Sum);
             c.doc.addRow(RowKind::Detail, 1,
                          {QString(), c.names.accountCode(item.Long1), c.names.accountCode(item.Long2),
@@ -377,7 +401,17 @@ bool buildWizard(BuildContext& c)
     CSet<long> own;
     if (r.account && !SHORT_ACCOUNT_INFO::DB_LoadSub(r.account, own))
         return c.dataFailed();
-    CollectedRows<CNRepWizardQuery, NREPWIZ_ITEM> q;
+    struct Rows : CNRepWizardQuery {
+        BuildContext* c = nullptr;
+        std::vector<NREPWIZ_ITEM> items;
+        // Transactions of a folder, or with an account, the user may not see are left out.
+        void Next(NREPWIZ_ITEM& item) override
+        {
+            if (c->transactionVisible(item))
+                items.push_back(item);
+        }
+    } q;
+    q.c = &c;
     q.AccountID = r.account;
     q.Long1 = r.element;
     q.Long2 = r.corrAccount;

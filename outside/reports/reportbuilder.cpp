@@ -5,6 +5,7 @@
 #include "data/access/accessmessages.h"
 #include "data/access/acl.h"
 #include "data/reference/accounts.h"
+#include "data/reports/repwizard.h"
 #include "outside/cmlib/cmstrings.h"
 #include "platform/ui/resources.h"
 
@@ -75,6 +76,13 @@ bool BuildContext::accountVisible(long account)
     if (added)
         it->second = SHORT_ACCOUNT_INFO::IsVisible(account);
     return it->second;
+}
+
+bool BuildContext::transactionVisible(const NREPWIZ_ITEM& item)
+{
+    // The folder is the seventh number of the row; an account of 0 is no account.
+    return folderVisible(item.Long7) && (!item.Account1 || accountVisible(item.Account1))
+           && (!item.Account2 || accountVisible(item.Account2));
 }
 
 bool BuildContext::refuse(const QString& message)

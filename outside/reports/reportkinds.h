@@ -15,6 +15,8 @@
 #include <span>
 #include <vector>
 
+struct NREPWIZ_ITEM;
+
 // A data set's query that keeps every row it is handed, in order.
 template <class Query, class Item>
 struct CollectedRows : Query {
@@ -35,6 +37,8 @@ struct BuildContext {
     // worker thread builds for): documents of a folder, an account.
     bool folderVisible(long folder);
     bool accountVisible(long account);
+    // A transaction of the wizard's data set: its operation's folder and both its accounts.
+    bool transactionVisible(const NREPWIZ_ITEM& item);
 
     // A data set failed: its message has been shown already.
     bool dataFailed();

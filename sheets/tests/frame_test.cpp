@@ -20,6 +20,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QTabBar>
 #include <QTest>
@@ -340,7 +342,6 @@ TEST_F(SheetFrameTest, BookMembersRunTheFrameCommandsAndButtonTags)
         const char* dialog;
     };
     std::vector<Print> prints{
-        {"ShtBook.Preview", "QPrintPreviewDialog"},
         {"ShtBook.Print True", "QPrintDialog"},
     };
     // Printing without the dialog goes to the default printer; where there is none the print
@@ -400,6 +401,41 @@ TEST_F(SheetFrameTest, BookMembersRunTheFrameCommandsAndButtonTags)
     ASSERT_TRUE(Run(QStringLiteral("ShtBook.Copy\nShtBook.Paste\nShtBook.Cut\nShtBook.Preview\nShtBook.Print True")));
     QTimer::singleShot(0, [] { EXPECT_EQ(QApplication::activeModalWidget(), nullptr); });
     QApplication::processEvents();
+}
+
+// The preview is a window of its own beside the book: it tells its pages in the book's frame, and
+// its Print closes it and prints through that frame.
+TEST_F(SheetFrameTest, PreviewTellsItsPagesInTheFrameAndPrintsThroughIt)
+{
+    Open();
+    AfxGetEnableMap().Add(m_frame->m_hWnd);
+    ASSERT_EQ(m_book->CalcExpression(QStringLiteral("ShtBook.Preview")), S_OK);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // The preview's own window: the book's frame holds it too, as its owner.
+    QPointer<QWidget> window;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* preview = w->findChild<QPrintPreviewWidget*>(); preview && preview->window() == w && w->isVisible())
+            window = w;
+    ASSERT_FALSE(window.isNull());
+    EXPECT_NE(window.data(), m_frame->m_hWnd->window());
+    EXPECT_EQ(m_frame->GetMessageText(), QStringLiteral("Страница 1"));
+
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown = QString::fromUtf8(dialog->metaObject()->className());
+            dialog->reject();
+        }
+    });
+    QAction* print = window->findChild<QAction*>(QStringLiteral("preview58116"));
+    ASSERT_NE(print, nullptr);
+    print->trigger();
+    EXPECT_EQ(shown, QStringLiteral("QPrintDialog"));
+    // The window is closed at once and goes at the next turn of the loop.
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return window.isNull(); }, 60000));
+    AfxGetEnableMap().Remove(m_frame->m_hWnd);
 }
 
 namespace {

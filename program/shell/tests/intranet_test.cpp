@@ -9,9 +9,14 @@
 #include "platform/core/profilestore.h"
 
 #include "data/access/acl.h"
+#include "data/operations/operations.h"
+#include "data/operations/store.h"
+#include "data/reference/accounts.h"
 #include "data/values/prices.h"
 #include "outside/reports/reportmanager.h"
 #include "platform/com/dispatchdriver.h"
+#include "program/shell/accounthash.h"
+#include "program/shell/elements.h"
 #include "program/shell/ids.h"
 #include "program/shell/intranetpages.h"
 #include "program/shell/mainframe.h"
@@ -33,6 +38,7 @@
 
 #include <atomic>
 #include <future>
+#include <tuple>
 
 namespace {
 
@@ -262,9 +268,13 @@ TEST_F(Intranet, PagesAreBuiltWithTheLoggedOnUsersRights)
     // accountant's notes.
     const QDate today = QDate::currentDate();
     const long hidden = 5, shown = 3;
-    // The clerk sees every folder but that one.
+    // The clerk sees every folder but that one, and every account of the chart: without accounts
+    // she would see no transaction at all, only the headings of her folders' documents.
     ASSERT_TRUE(ACL_INFO::SetFlags(QStringLiteral("clerk"), etFolder, 0, aclVisible, 0));
     ASSERT_TRUE(ACL_INFO::SetFlags(QStringLiteral("clerk"), etFolder, hidden, DWORD(aclVisible) << 16, 0));
+    const long chart = SHORT_ACCOUNT_INFO::DB_GetPlanID(AccountIdByCode(QStringLiteral("51"), 0));
+    ASSERT_NE(chart, 0);
+    ASSERT_TRUE(ACL_INFO::SetFlags(QStringLiteral("clerk"), etAccount, chart, aclPlanOpen | aclVisible, 0));
 
     const auto login = [&](const QByteArray& user) {
         const QByteArray form = "user=" + user + "&password=" + user + "-pass";
@@ -313,6 +323,150 @@ TEST_F(Intranet, PagesAreBuiltWithTheLoggedOnUsersRights)
     EXPECT_TRUE(extIsAdminMode());
     EXPECT_EQ(ds->UserName, QStringLiteral("boss"));
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// Every report kind a clerk asks for leaves out the document of the folder hidden from her and
+// the account she may not see (or refuses the request); the administrator's pages show both, and
+// the clerk's lists still show the document she may see, so that the comparison means something.
+TEST_F(Intranet, EveryReportKindKeepsHiddenFoldersAndAccountsFromTheClerk)
+{
+    const QString udl = SecuredDemoBook(m_messages);
+    ASSERT_FALSE(udl.isEmpty());
+    const long hiddenFolder = 5, shownFolder = 3;
+    const QString secretDocument = QStringLiteral("Тайная записка"), openDocument = QStringLiteral("Открытая записка");
+    const QString secretCode = QStringLiteral("08.7"), secretName = QStringLiteral("Приобретение взрослых животных");
+    ASSERT_TRUE(AsSecuredBookAdministrator(udl, [&] {
+        const long bank = AccountIdByCode(QStringLiteral("51"), 0), cash = AccountIdByCode(QStringLiteral("50.1"), 0),
+                   secret = AccountIdByCode(secretCode, 0);
+        if (!bank || !cash || !secret)
+            return false;
+        // One document in the hidden folder between visible accounts, one in a visible folder
+        // with the hidden account, and one the clerk may see whole.
+        for (auto [name, folder, credit] : {std::tuple{secretDocument, hiddenFolder, cash},
+                                            std::tuple{QStringLiteral("Покупка стада"), shownFolder, secret},
+                                            std::tuple{openDocument, shownFolder, cash}}) {
+            OPERATION_SAVE_INFO op;
+            op.Date = COleVariant(COleDateTime::GetCurrentTime());
+            op.Name = name;
+            op.NewFolderID = folder;
+            op.DoneState = osDone; // the reports show done documents
+            TRANSACTION_INFO t;
+            t.Sum = COleVariant(COleCurrency(1234, 0));
+            t.AccDbID = bank;
+            t.AccCrID = credit;
+            t.Date = op.Date;
+            op.Trans.push_back(t);
+            if (!DB_Operation_Save(op))
+                return false;
+        }
+        CAccountHash::Invalidate(); // read again by the application, as its user
+        const QString clerk = QStringLiteral("clerk");
+        return ACL_INFO::SetFlags(clerk, etFolder, 0, aclVisible, 0)
+               && ACL_INFO::SetFlags(clerk, etFolder, hiddenFolder, DWORD(aclVisible) << 16, 0)
+               && ACL_INFO::SetFlags(clerk, etAccount, SHORT_ACCOUNT_INFO::DB_GetPlanID(bank), aclPlanOpen | aclVisible, 0)
+               && ACL_INFO::SetFlags(clerk, etAccount, secret, DWORD(aclVisible) << 16, 0);
+    }));
+    enableIntranet(QStringLiteral("0.0.0.0"));
+    CIDataSource* ds = extGetIDataSource();
+    ds->CredentialsGiven = true;
+    ds->LogonUser = QStringLiteral("boss");
+    ds->LogonPassword = QStringLiteral("boss-pass");
+    ASSERT_TRUE(Start({udl})) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    ds->CredentialsGiven = false;
+    const int port = CHttpServer::Instance().Port();
+    const auto login = [&](const QByteArray& user) {
+        const QByteArray form = "user=" + user + "&password=" + user + "-pass";
+        const HttpAnswer a = Fetch(port, "POST /zemvik.login HTTP/1.0\r\nContent-Length: "
+                                             + QByteArray::number(form.size()) + "\r\n\r\n" + form);
+        const QByteArray cookie = a.headers.value("set-cookie");
+        return cookie.left(cookie.indexOf(';'));
+    };
+    const QByteArray clerk = login("clerk"), boss = login("boss");
+    ASSERT_FALSE(clerk.isEmpty());
+    ASSERT_FALSE(boss.isEmpty());
+
+    const QDate today = QDate::currentDate();
+    const QByteArray period = "&from=" + today.addMonths(-1).toString(Qt::ISODate).toLatin1()
+                              + "&to=" + today.addMonths(1).toString(Qt::ISODate).toLatin1();
+    const char* kinds[] = {"RepBalance&acc=51",
+                           "RepChess",
+                           "RepSynth&acc=51",
+                           "RepTurn&acc=51",
+                           "RepSubList&acc=51",
+                           "RepGLedger&acc=51",
+                           "RepBankList&acc=51",
+                           "RepCashBook&acc=51",
+                           "RepDocList",
+                           "RepJournal",
+                           "RepPriceList",
+                           "RepCross&acc=51&an=2",
+                           "RepWizard",
+                           "RepWizard&acc=51",
+                           "RepWizard2&grp=4",
+                           "RepCommon&acc=51",
+                           "RepTax"};
+    const auto secrets = [&](const QString& page) {
+        QStringList found;
+        for (const QString& secret : {secretDocument, secretCode, secretName})
+            if (page.contains(secret))
+                found << secret;
+        return found;
+    };
+    QStringList shownToBoss, shownToClerk;
+    for (const char* kind : kinds) {
+        const QByteArray query = QByteArray("rep=") + kind + period;
+        const HttpAnswer asBoss = Fetch(port, pageRequest(query, boss));
+        const HttpAnswer asClerk = Fetch(port, pageRequest(query, clerk));
+        ASSERT_NE(asClerk.status, 0) << kind;
+        const QString page = AnsiToQString(asClerk.body);
+        EXPECT_TRUE(secrets(page).isEmpty()) << kind << ": " << qPrintable(secrets(page).join(QStringLiteral(", ")));
+        if (!secrets(AnsiToQString(asBoss.body)).isEmpty())
+            shownToBoss << QString::fromLatin1(kind);
+        if (page.contains(openDocument))
+            shownToClerk << QString::fromLatin1(kind);
+    }
+    for (const char* kind : {"RepChess", "RepWizard", "RepWizard2&grp=4", "RepCommon&acc=51", "RepBankList&acc=51"})
+        EXPECT_TRUE(shownToBoss.contains(QString::fromLatin1(kind))) << kind << " shows the boss nothing to hide";
+    for (const char* kind : {"RepJournal", "RepDocList", "RepWizard", "RepCommon&acc=51", "RepBankList&acc=51"})
+        EXPECT_TRUE(shownToClerk.contains(QString::fromLatin1(kind))) << kind << " hides from the clerk what she may see";
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// A user on another machine logs on through the form in a real browser and reaches a report:
+// the logon leads to the report list on the server the browser talks to, which the page's own
+// rules let it follow, and "/" is that list too.
+TEST_F(Intranet, ABrowserLogsOnThroughTheFormAndReachesAReport)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        GTEST_SKIP() << "no chromium: the logon is not tried in a browser here";
+    const QString udl = SecuredDemoBook(m_messages);
+    ASSERT_FALSE(udl.isEmpty());
+    enableIntranet(QStringLiteral("0.0.0.0"));
+    CIDataSource* ds = extGetIDataSource();
+    ds->CredentialsGiven = true;
+    ds->LogonUser = QStringLiteral("boss");
+    ds->LogonPassword = QStringLiteral("boss-pass");
+    ASSERT_TRUE(Start({udl})) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    ds->CredentialsGiven = false;
+    const int port = CHttpServer::Instance().Port();
+
+    HeadlessBrowser browser;
+    ASSERT_TRUE(browser.Started());
+    ASSERT_TRUE(browser.Open(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+    ASSERT_TRUE(browser.WaitFor(QStringLiteral("document.querySelector('input[name=password]')")));
+    browser.Evaluate(QStringLiteral("document.querySelector('input[name=user]').value = 'clerk';"
+                                    "document.querySelector('input[name=password]').value = 'clerk-pass';"
+                                    "document.querySelector('form').requestSubmit(); true"));
+    EXPECT_TRUE(browser.WaitFor(QStringLiteral("document.querySelector('a[href*=\"rep=RepBalance\"]')")))
+        << qPrintable(browser.Evaluate(QStringLiteral("location.href + ' ' + document.body.innerText")).toString());
+    browser.Evaluate(QStringLiteral("document.querySelector('a[href*=\"rep=RepBalance\"]').click(); true"));
+    EXPECT_TRUE(browser.WaitFor(QStringLiteral("location.search.includes('RepBalance') && document.querySelector('table')")))
+        << qPrintable(browser.Evaluate(QStringLiteral("location.href + ' ' + document.body.innerText")).toString());
+    // "/" of a logged-on user is the report list too.
+    browser.Evaluate(QStringLiteral("location.href = '/'; true"));
+    EXPECT_TRUE(browser.WaitFor(QStringLiteral("location.pathname == '/' && "
+                                               "document.querySelector('a[href*=\"rep=RepBalance\"]')")))
+        << qPrintable(browser.Evaluate(QStringLiteral("location.href + ' ' + document.body.innerText")).toString());
 }
 
 // A page is built on a worker thread: the window's thread goes on serving while it is built. The
