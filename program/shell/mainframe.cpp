@@ -258,6 +258,7 @@ void CMainFrame::OnCreateFrame()
     m_paneDatabase = makePane(bar, 120);
     m_paneDatabase->setObjectName(QStringLiteral("paneDatabase"));
     m_paneCount = makePane(bar, 60);
+    m_paneCount->setObjectName(QStringLiteral("paneCount"));
     m_paneReadOnly = makePane(bar, 28);
     m_paneReadOnly->setObjectName(QStringLiteral("paneReadOnly"));
     m_panePeriod = makePane(bar, 110);
@@ -587,6 +588,19 @@ void CMainFrame::UpdateStatusPanes()
         }
         m_paneDatabase->setText(name);
         m_paneDatabase->setVisible(open);
+    }
+    if (m_paneCount) {
+        // The count belongs to the list or journal shown: it is asked for as a command's state,
+        // so that a pane without a count leaves it empty rather than showing an older one.
+        struct CountUI final : CCmdUI {
+            QString text;
+            void Enable(BOOL) override {}
+            void SetText(const QString& value) override { text = value; }
+        } ui;
+        ui.m_nID = ID_INDICATOR_COUNT;
+        if (open)
+            OnCmdMsg(ID_INDICATOR_COUNT, CN_UPDATE_COMMAND_UI, &ui);
+        m_paneCount->setText(ui.text);
     }
     if (m_paneReadOnly)
         m_paneReadOnly->setText(extIsReadOnly() ? QStringLiteral("RO") : QString());
