@@ -61,6 +61,9 @@
 
 #include <utility>
 
+// After the book's name in the status bar while its administrator works.
+enum : UINT { IDS_ADMIN_MARK = 52209 };
+
 namespace {
 
 // Whether the object browser's libraries were loaded in the context.
@@ -584,7 +587,7 @@ void CMainFrame::UpdateStatusPanes()
         if (open) {
             name = area->GetTitle();
             if (extIsAdminMode())
-                name += QStringLiteral(" (admin)");
+                name += CResources::LoadString(IDS_ADMIN_MARK);
         }
         m_paneDatabase->setText(name);
         m_paneDatabase->setVisible(open);
@@ -603,7 +606,7 @@ void CMainFrame::UpdateStatusPanes()
         m_paneCount->setText(ui.text);
     }
     if (m_paneReadOnly)
-        m_paneReadOnly->setText(extIsReadOnly() ? QStringLiteral("RO") : QString());
+        m_paneReadOnly->setText(extIsReadOnly() ? CResources::LoadString(ID_INDICATOR_RO) : QString());
     if (m_panePeriod)
         m_panePeriod->setText(open ? area->m_period.GetBarTitle() : CResources::LoadString(ID_INDICATOR_PERIOD));
     (void)ds;
