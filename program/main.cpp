@@ -8,6 +8,8 @@
 
 #include <QApplication>
 
+#include <memory>
+
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -20,7 +22,9 @@ int main(int argc, char** argv)
     // The browsers of the HTML windows need these before the application object exists.
     AfxInitWebEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    auto quiet = std::make_unique<CQuietWithoutOpenGL>();
     QApplication qt(argc, argv);
+    quiet.reset();
     InstallWorkViews();
     QApplication::setApplicationName(QStringLiteral("Zemvik"));
     int code = 1;

@@ -53,7 +53,10 @@ bool CComboEdit::PreQtEvent(QEvent* event)
         return false;
     if (event->type() == QEvent::FocusOut) {
         auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::PopupFocusReason && !m_pCombo->IsDroppedDown()) {
+        // The window losing the activation (another window over it, or a dialog closed with
+        // Cancel) is no leaving of the field: the typed text is read when the user leaves it or a
+        // button uses it, and is told wrong once.
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !m_pCombo->IsDroppedDown()) {
             if (m_pCombo->KillFocusDate())
                 AfxSendNotify(m_pCombo, kCalHidden);
         }

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -55,6 +57,34 @@ void UseSoftwareWebDrawing()
     // window showed. The X11 windows then go without OpenGL: the context is not made.
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
+namespace {
+
+void writeUnlessNoOpenGL(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && text.contains(QLatin1String("Cannot create platform OpenGL context")))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    std::fflush(stderr);
+    if (type == QtFatalMsg)
+        std::abort();
+}
+
+} // namespace
+
+CQuietWithoutOpenGL::CQuietWithoutOpenGL()
+{
+    if (qgetenv("QT_XCB_GL_INTEGRATION") != "none")
+        return;
+    m_previous = qInstallMessageHandler(&writeUnlessNoOpenGL);
+    m_installed = true;
+}
+
+CQuietWithoutOpenGL::~CQuietWithoutOpenGL()
+{
+    if (m_installed)
+        qInstallMessageHandler(m_previous);
 }
 
 void AfxInitWebEngine()

@@ -23,6 +23,22 @@ bool WebViewNeedsSoftwareRendering(const QString& deviceFolder);
 // parts that act as the application starts need it before the application object.
 void UseSoftwareWebDrawing();
 
+// While it lives, the notice of the X11 platform that it makes no OpenGL context goes unsaid when
+// the program itself turned OpenGL off for drawing in software: the shared context the browsers
+// have the application object make is refused then, and nothing is wrong. Every other message
+// is written as always. Made around the application object's construction.
+class CQuietWithoutOpenGL {
+public:
+    CQuietWithoutOpenGL();
+    ~CQuietWithoutOpenGL();
+    CQuietWithoutOpenGL(const CQuietWithoutOpenGL&) = delete;
+    CQuietWithoutOpenGL& operator=(const CQuietWithoutOpenGL&) = delete;
+
+private:
+    bool m_installed = false;
+    QtMessageHandler m_previous = nullptr;
+};
+
 // True for a page that may receive the program's objects.
 bool IsTrustedPageUrl(const QUrl& url);
 

@@ -59,6 +59,12 @@ bool DB_CreateUser(const QString& name, const QString& name2, bool grant)
     return callNames(QStringLiteral("{call bp_user_create} ?, ?"), {name, DB_InitialPassword()});
 }
 
+bool DB_CreateUserWithPassword(const QString& name, const QString& password)
+{
+    return callNames(QStringLiteral("{call bp_user_create} ?, ?"),
+                     {name, password.isEmpty() ? DB_InitialPassword() : password});
+}
+
 bool DB_CreateGroup(const QString& name, const QString&)
 {
     return callNames(QStringLiteral("{call sp_addrole} ?"), {u'_' + name});

@@ -28,6 +28,10 @@ public:
 QString DB_InitialPassword();
 
 bool DB_CreateUser(const QString& name, const QString& name2, bool grant);
+// A new user with the password given (the initial password when it is empty), in one call: the
+// password is never set afterwards, when whoever made the user may no longer set it (the opener
+// of a single-file book administers it only while it has no users).
+bool DB_CreateUserWithPassword(const QString& name, const QString& password);
 bool DB_CreateGroup(const QString& name, const QString& second = QString());
 bool DB_User_ChangePWD(const QString& login, const QString& oldPassword, const QString& newPassword);
 bool DB_DeleteUser(const QString& name);

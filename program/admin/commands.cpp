@@ -9,6 +9,7 @@
 #include "program/admin/menuactionsdlg.h"
 #include "program/admin/options.h"
 #include "program/admin/updates.h"
+#include "program/admin/usersdlg.h"
 #include "program/items/elementsheet.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/ids.h"
@@ -48,6 +49,11 @@ void RegisterAdminCommands()
                                                    if (!IsAclPageEnabled())
                                                        ui->Enable(FALSE);
                                                }});
+    extRegisterShellCommand(ID_USERS_DIALOG, {&CUsersDialog::ShowDialog, [whileOpen](CCmdUI* ui) {
+                                                  whileOpen(ui);
+                                                  if (!extIsAdminMode())
+                                                      ui->Enable(FALSE);
+                                              }});
     CWorkArea::ConfigUpdatesHook() = [] { RunConfigUpdates(); };
     CElementSheet::AccessPageHook() = [](ElementType kind, long id, const QString& name,
                                          const CAclCheckRights&) -> std::unique_ptr<CPropertyPage> {

@@ -29,7 +29,7 @@
 #include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
 #include "program/shell/ids.h"
-#include "program/shell/mainframe.h"
+#include "platform/ui/docview.h"
 #include "data/access/rights.h"
 #include "data/session/datasource.h"
 #include "base/foundation/datetext.h"
@@ -434,8 +434,7 @@ bool CJournalWnd::BeginEdit()
     m_editor->selectAll();
     m_editor->setFocus();
     update();
-    if (CMainFrame* frame = extGetMainFrame())
-        frame->SetMessageText(StatusText());
+    AfxRequestIdleUpdate(); // the status bar's count
     return true;
 }
 
@@ -674,8 +673,7 @@ void CJournalWnd::afterRowsChanged()
     updateInnerBar();
     ensureVisible(m_editRow);
     placeEditor();
-    if (CMainFrame* frame = extGetMainFrame())
-        frame->SetMessageText(StatusText());
+    AfxRequestIdleUpdate(); // the status bar's count
 }
 
 void CJournalWnd::AddTransRow()

@@ -12,6 +12,7 @@
 #include "data/operations/store.h"
 #include "data/session/datasource.h"
 #include "platform/com/errorinfo.h"
+#include "platform/ui/docview.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/documents/opendocument.h"
@@ -350,8 +351,7 @@ void CJournalWnd::ensureVisible(int index)
     if (m_top != oldTop)
         updateScrollBar();
     update();
-    if (CMainFrame* frame = extGetMainFrame())
-        frame->SetMessageText(StatusText());
+    AfxRequestIdleUpdate(); // the status bar's count
 }
 
 void CJournalWnd::updateScrollBar()

@@ -78,6 +78,7 @@ public:
     bool IsScrollInRows() const { return RowCount() >= 200; }
     QScrollBar* VerticalBar() const { return m_vbar; }
     QString StatusText() const;
+    QString CountText() const override { return StatusText(); }
     static long KindOfViewCommand(long command);
     long ViewCommand() const { return m_viewCommand; }
     long ElementId() const { return m_elementId; }

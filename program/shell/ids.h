@@ -81,6 +81,8 @@ enum : UINT {
     // the common rights (the project window's security menu and bar).
     ID_ALL_ELEMENTS_ACCESS = 30311,
     ID_COMMON_RIGHTS = 31084,
+    // The book's users (the project window's security menu), when no add-in takes the command.
+    ID_USERS_DIALOG = 31082,
     ID_NO_ACTION_BUTTON = 30925,
     ID_SHOW_HELPBAR = 30926,
     ID_PROJECT_WINDOW = 30954,

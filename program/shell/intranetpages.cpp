@@ -3,6 +3,8 @@
 #include "data/access/bookuser.h"
 #include "outside/reports/reportmanager.h"
 #include "outside/reports/reportpages.h"
+#include "platform/ui/resources.h"
+#include "program/shell/ids.h"
 
 #include <mutex>
 
@@ -29,15 +31,21 @@ CIntranetPages::~CIntranetPages()
     m_pool.waitForDone();
 }
 
-LRESULT CIntranetPages::Write(CRepHTML& page, QString& out)
+CIntranetPages::Frame CIntranetPages::PageFrame()
+{
+    return {CResources::LoadString(IDS_INTRANET_TITLE), CResources::LoadString(IDR_MAINFRAME)};
+}
+
+LRESULT CIntranetPages::Write(CRepHTML& page, QString& out, const Frame& frame)
 {
     out = QStringLiteral("<HTML> <HEAD> <META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
-                         "charset=windows-1251\">  <TITLE>Земвик-Intranet</TITLE> <LINK rel=\"stylesheet\" "
-                         "type=\"text/css\" href=\"base.css\"> </HEAD> ");
+                         "charset=windows-1251\">  <TITLE>%1</TITLE> <LINK rel=\"stylesheet\" "
+                         "type=\"text/css\" href=\"base.css\"> </HEAD> ")
+              .arg(frame.title.toHtmlEscaped());
     page.Output = &out;
     if (!extGetReportManager()->DoHTML(page))
         return 0;
-    out += QStringLiteral("<P CLASS=\"COPYRIGHT\">Земвик 7.4</P></HTML>");
+    out += QStringLiteral("<P CLASS=\"COPYRIGHT\">%1</P></HTML>").arg(frame.program.toHtmlEscaped());
     // A page saying why a request was refused or failed goes out with its HTTP status.
     return page.Status == 200 ? 1 : page.Status;
 }
@@ -51,8 +59,9 @@ LRESULT CIntranetPages::Answer(const HTTP_INTRANET_REQUEST& request, const HTTP_
         page.ParseGet(*request.Query);
     // What belongs to the window is read here, on its thread.
     page.WorkPeriod = reportWorkPeriod();
+    const Frame frame = PageFrame();
     if (!forUser || !forUser->Done)
-        return Write(page, *request.Page);
+        return Write(page, *request.Page, frame);
 
     // A session's page is its user's; only where nobody logs on is it the program's own user's.
     const auto* loggedOn = dynamic_cast<const CIntranetUser*>(forUser->User);
@@ -64,7 +73,7 @@ LRESULT CIntranetPages::Answer(const HTTP_INTRANET_REQUEST& request, const HTTP_
     QString* target = request.Page;
     std::function<void(LRESULT)> done = forUser->Done;
     std::function<void()> before = m_beforeBuild;
-    m_pool.start([this, page, user, target, done, before]() mutable {
+    m_pool.start([this, page, user, target, done, before, frame]() mutable {
         if (before)
             before();
         auto out = std::make_shared<QString>();
@@ -75,7 +84,7 @@ LRESULT CIntranetPages::Answer(const HTTP_INTRANET_REQUEST& request, const HTTP_
             if (user->EnsureConnected()) {
                 CThreadUser::Scope scope(*user);
                 user->Messages.clear();
-                result = Write(page, *out);
+                result = Write(page, *out, frame);
             }
             user->LeaveThread(); // the session's next page may be built on another worker
         }

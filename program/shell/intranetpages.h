@@ -16,6 +16,9 @@
 class CBookUser;
 struct CRepHTML;
 
+// The pages' title in the interface's language.
+enum : UINT { IDS_INTRANET_TITLE = 41096 };
+
 // What the server keeps for a user who logged on: the user on the book.
 class CIntranetUser : public CHttpUser {
 public:
@@ -42,8 +45,15 @@ public:
     // Tests: runs on the worker before each page is built.
     void SetBeforeBuild(std::function<void()> hook) { m_beforeBuild = std::move(hook); }
 
+    // The texts around a page's body, in the interface's language: read on the window's thread,
+    // since the pages are built on workers.
+    struct Frame {
+        QString title; // the page's title
+        QString program; // the program's name at the page's foot
+    };
+    static Frame PageFrame();
     // Writes the whole page into `out`: 1, the page's error status, or 0 when none was written.
-    static LRESULT Write(CRepHTML& page, QString& out);
+    static LRESULT Write(CRepHTML& page, QString& out, const Frame& frame);
 
 private:
     QThreadPool m_pool;

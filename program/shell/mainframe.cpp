@@ -61,6 +61,9 @@
 
 #include <utility>
 
+// After the book's name in the status bar while its administrator works.
+enum : UINT { IDS_ADMIN_MARK = 52209 };
+
 namespace {
 
 // Whether the object browser's libraries were loaded in the context.
@@ -258,6 +261,7 @@ void CMainFrame::OnCreateFrame()
     m_paneDatabase = makePane(bar, 120);
     m_paneDatabase->setObjectName(QStringLiteral("paneDatabase"));
     m_paneCount = makePane(bar, 60);
+    m_paneCount->setObjectName(QStringLiteral("paneCount"));
     m_paneReadOnly = makePane(bar, 28);
     m_paneReadOnly->setObjectName(QStringLiteral("paneReadOnly"));
     m_panePeriod = makePane(bar, 110);
@@ -583,13 +587,26 @@ void CMainFrame::UpdateStatusPanes()
         if (open) {
             name = area->GetTitle();
             if (extIsAdminMode())
-                name += QStringLiteral(" (admin)");
+                name += CResources::LoadString(IDS_ADMIN_MARK);
         }
         m_paneDatabase->setText(name);
         m_paneDatabase->setVisible(open);
     }
+    if (m_paneCount) {
+        // The count belongs to the list or journal shown: it is asked for as a command's state,
+        // so that a pane without a count leaves it empty rather than showing an older one.
+        struct CountUI final : CCmdUI {
+            QString text;
+            void Enable(BOOL) override {}
+            void SetText(const QString& value) override { text = value; }
+        } ui;
+        ui.m_nID = ID_INDICATOR_COUNT;
+        if (open)
+            OnCmdMsg(ID_INDICATOR_COUNT, CN_UPDATE_COMMAND_UI, &ui);
+        m_paneCount->setText(ui.text);
+    }
     if (m_paneReadOnly)
-        m_paneReadOnly->setText(extIsReadOnly() ? QStringLiteral("RO") : QString());
+        m_paneReadOnly->setText(extIsReadOnly() ? CResources::LoadString(ID_INDICATOR_RO) : QString());
     if (m_panePeriod)
         m_panePeriod->setText(open ? area->m_period.GetBarTitle() : CResources::LoadString(ID_INDICATOR_PERIOD));
     (void)ds;

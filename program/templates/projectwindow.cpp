@@ -124,8 +124,8 @@ ON_COMMAND(ID_PROJECT_RESULTS, OnToggleResults)
 ON_UPDATE_COMMAND_UI(ID_PROJECT_RESULTS, OnUpdateResults)
 ON_COMMAND_RANGE(ID_PROJECT_ADDIN_SECURITY, ID_PROJECT_ADDIN_SECURITY, OnAddinCommand)
 ON_UPDATE_COMMAND_UI(ID_PROJECT_ADDIN_SECURITY, OnUpdateRightsCommand)
-ON_COMMAND_RANGE(ID_PROJECT_ADDIN_USERS, ID_PROJECT_ADDIN_ROLES, OnAddinCommand)
-ON_UPDATE_COMMAND_UI_RANGE(ID_PROJECT_ADDIN_USERS, ID_PROJECT_ADDIN_SECURITY_LOG, OnUpdateRightsCommand)
+ON_COMMAND_RANGE(ID_USERS_DIALOG, ID_PROJECT_ADDIN_ROLES, OnAddinCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_USERS_DIALOG, ID_PROJECT_ADDIN_SECURITY_LOG, OnUpdateRightsCommand)
 ON_COMMAND_RANGE(ID_PROJECT_ADDIN_SECURITY_LOG, ID_PROJECT_ADDIN_SECURITY_LOG, OnAddinCommand)
 ON_COMMAND(ID_PROJECT_NO_ACTION, OnNoAction)
 ON_COMMAND_RANGE(ID_PROPERTY_PANE, ID_VBEDIT_BROWSER, OnMainWindowCommand)
@@ -598,7 +598,11 @@ void CProjectWindow::OnAddinCommand(UINT id)
         if (CIDataSource::CheckSecurityOn())
             CAddInsManager::DoCommand(ADDIN_CMD_SECURITY);
         break;
-    case ID_PROJECT_ADDIN_USERS: CAddInsManager::DoCommand(ADDIN_CMD_USERS); break;
+    case ID_USERS_DIALOG:
+        // An administration add-in may keep the users; without one the program's own dialog does.
+        if (!CAddInsManager::DoCommand(ADDIN_CMD_USERS))
+            OnMainWindowCommand(ID_USERS_DIALOG);
+        break;
     case ID_PROJECT_ADDIN_ROLES: CAddInsManager::DoCommand(ADDIN_CMD_ROLES); break;
     case ID_PROJECT_ADDIN_SECURITY_LOG: CAddInsManager::DoCommand(ADDIN_CMD_SECURITY_LOG); break;
     default: break;

@@ -34,7 +34,8 @@ enum : UINT {
     ID_PROJECT_RESULTS = 31077,
     ID_PROJECT_ADDIN_SECURITY = 31078,
     ID_PROJECT_NO_ACTION = 31079,
-    ID_PROJECT_ADDIN_USERS = 31082,
+    // 31082 is ID_USERS_DIALOG (program/shell/ids.h), which program/admin carries out when no
+    // add-in takes it.
     ID_PROJECT_ADDIN_ROLES = 31083,
     // 31084 between them is ID_COMMON_RIGHTS (program/shell/ids.h), which program/admin carries out.
     ID_PROJECT_ADDIN_SECURITY_LOG = 31085,

@@ -42,7 +42,9 @@ void CCaptionView::OnUpdate(long hint, const CUpdateHint* data)
             return;
         m_caption.clear();
         m_kindTitle = data->text;
-        m_elementName.clear();
+        // An item that is no element (the recycle bin, the incomplete documents) is named as the
+        // tree names it, not by its kind's title.
+        m_elementName = data->itemText;
         if (data->value != 0) {
             const long type = ElementCommandToType(UINT(data->command));
             CNode* node =

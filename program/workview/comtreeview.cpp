@@ -660,6 +660,7 @@ void CComTreeView::announce(QTreeWidgetItem* item, bool afterEdit)
         virtualCommand >= ID_VIEW_UNTEMPLATED && virtualCommand <= ID_VIEW_ALL_DOCUMENTS) {
         static constexpr long kTypes[] = {etUntemplated, etTrash, etIncomplete, etAllDocuments};
         hint.command = long(virtualCommand);
+        hint.itemText = item->text(0);
         hint.elementType = kTypes[virtualCommand - ID_VIEW_UNTEMPLATED];
         hint.flag = hint.flag || virtualCommand == ID_VIEW_INCOMPLETE;
     }

@@ -601,6 +601,16 @@ BOOL CTabView74::RouteCommand(UINT id, int code, void* extra)
             list->OpenFindBar();
         return TRUE;
     }
+    // The status bar's count pane tells the shown list's rows (or the pane's own count).
+    if (id == ID_INDICATOR_COUNT && code == CN_UPDATE_COMMAND_UI) {
+        QString text;
+        if (auto* list = dynamic_cast<CComListCtrl*>(pane))
+            text = list->CountText();
+        else if (auto* own = dynamic_cast<CTabViewPane*>(pane))
+            text = own->CountText();
+        static_cast<CCmdUI*>(extra)->SetText(text);
+        return TRUE;
+    }
     // The web tab's "Refresh" loads its page again.
     if (auto* web = dynamic_cast<CTabWebPane*>(pane); web && id == ID_REFRESH) {
         if (code == CN_UPDATE_COMMAND_UI)

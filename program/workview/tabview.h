@@ -46,6 +46,8 @@ public:
     virtual void OnViewUpdate(long hint, const CUpdateHint* data) = 0;
     // Where the view's commands go while the pane is shown; none by default.
     virtual CCmdTarget* CommandTarget() { return nullptr; }
+    // What the status bar's count pane says while the pane is shown; empty says nothing.
+    virtual QString CountText() const { return QString(); }
 };
 
 // Makes the journal tab's pane; the journal area sets it at start-up, before a view is built.

@@ -23,8 +23,11 @@
 #include <QToolBar>
 #include <QWidget>
 
+#include <cstdio>
 #include <optional>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -413,4 +416,40 @@ TEST(WebViewDrawing, SoftwareDrawingEnvironmentKeepsTheUsersChoice)
         else
             qunsetenv(names[k]);
     }
+}
+
+// Where the program turned OpenGL off, the X11 platform's notice that it makes no context goes
+// unsaid while the application object is made; any other warning is written as always.
+TEST(WebViewDrawing, NoNoticeOfTheOpenGLTurnedOff)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray path = dir.filePath(QStringLiteral("stderr.txt")).toLocal8Bit();
+    const std::optional<QByteArray> saved = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")
+                                                ? std::optional(qgetenv("QT_XCB_GL_INTEGRATION"))
+                                                : std::nullopt;
+    std::fflush(stderr);
+    const int stderrCopy = ::dup(2);
+    std::FILE* file = std::fopen(path.constData(), "w");
+    ASSERT_NE(file, nullptr);
+    ::dup2(::fileno(file), 2);
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    {
+        CQuietWithoutOpenGL quiet;
+        qWarning("QXcbIntegration: Cannot create platform OpenGL context, neither GLX nor EGL are enabled");
+        qWarning("Something else");
+    }
+    std::fflush(stderr);
+    ::dup2(stderrCopy, 2);
+    ::close(stderrCopy);
+    std::fclose(file);
+    if (saved)
+        qputenv("QT_XCB_GL_INTEGRATION", *saved);
+    else
+        qunsetenv("QT_XCB_GL_INTEGRATION");
+    QFile written(QString::fromLocal8Bit(path));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLocal8Bit(written.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Something else"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("OpenGL"))) << qPrintable(text);
 }

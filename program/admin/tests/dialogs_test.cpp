@@ -1,11 +1,19 @@
-// The small dialogs: the database information sheet, the menu actions and the own company.
+// The small dialogs: the database information sheet, the menu actions, the own company and the
+// book's users.
 #include "program/shell/tests/shellfixture.h"
 
 #include "base/ui/appdata.h"
 #include "data/access/menuactions.h"
 #include "platform/ui/tests/modal.h"
+#include "program/admin/commands.h"
 #include "program/admin/dbinfo.h"
 #include "program/admin/menuactionsdlg.h"
+#include "program/admin/usersdlg.h"
+#include "platform/ui/resources.h"
+#include "data/session/datasource.h"
+#include "program/shell/mainframe.h"
+#include "program/shell/ids.h"
+#include <QPushButton>
 #include "base/foundation/commandids.h"
 
 #include <QApplication>
@@ -132,6 +140,60 @@ TEST_F(AdminDialogs, OwnCompanyIsChosenFromTheVisibleOnes)
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_GT(dlg.m_id, 0);
+}
+
+// The administrator gives the book its first user through the users dialog; that user then logs on
+// and administers the book. Passwords that differ are refused and make nobody.
+TEST_F(AdminDialogs, UsersDialogMakesTheBooksFirstUser)
+{
+    // The program's areas register their commands as it starts; the menus reach the dialog
+    // through the main window, the project window's menu too.
+    RegisterAdminCommands();
+    ASSERT_TRUE(Start({DemoUdl()}));
+    ASSERT_TRUE(extIsAdminMode());
+    const auto button = [](QWidget* dialog, int id) -> QPushButton* {
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->property("zemCtrlId").toInt() == id)
+                return b;
+        return nullptr;
+    };
+    const auto fillCard = [](const char* name, const char* password, const char* again) {
+        auto* card = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(card, nullptr);
+        qobject_cast<QLineEdit*>(card->GetDlgItemWidget(IDC_USER_NAME))->setText(QString::fromUtf8(name));
+        qobject_cast<QLineEdit*>(card->GetDlgItemWidget(IDC_USER_PASSWORD))->setText(QString::fromUtf8(password));
+        qobject_cast<QLineEdit*>(card->GetDlgItemWidget(IDC_USER_CONFIRM))->setText(QString::fromUtf8(again));
+        card->OnOK();
+        if (card->widget()->isVisible()) // refused: the user gives up
+            card->EndDialog(IDCANCEL);
+    };
+    QStringList listed;
+    whileModal([&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        auto* list = dialog->findChild<QTreeWidget*>();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->topLevelItemCount(), 0);
+        ASSERT_NE(button(dialog, ID_LIST_ADD), nullptr);
+        whileModal([&] { fillCard("anna", "anna-pass", "anna-typo"); });
+        button(dialog, ID_LIST_ADD)->click();
+        EXPECT_EQ(list->topLevelItemCount(), 0);
+        whileModal([&] { fillCard("anna", "anna-pass", "anna-pass"); });
+        button(dialog, ID_LIST_ADD)->click();
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            listed << list->topLevelItem(i)->text(0);
+        qobject_cast<QDialog*>(dialog)->reject();
+    });
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_USERS_DIALOG, 0);
+    EXPECT_EQ(listed, QStringList{QStringLiteral("anna")});
+    EXPECT_EQ(m_messages, QStringList{AfxLoadString(IDS_USER_PASSWORDS_DIFFER)}) << qPrintable(m_messages.join("\n"));
+    Stop();
+
+    m_messages.clear();
+    ASSERT_TRUE(StartAs(DemoUdl(), QStringLiteral("anna"))) << qPrintable(m_messages.join("\n"));
+    EXPECT_EQ(extGetIDataSource()->UserName, QStringLiteral("anna")) << qPrintable(m_messages.join("\n"));
+    EXPECT_TRUE(extIsAdminMode());
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join("\n"));
 }
 
 } // namespace

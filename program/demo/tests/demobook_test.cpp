@@ -16,6 +16,7 @@
 #include "data/templates/templates.h"
 #include "dialogs/dialogdoc.h"
 #include "dialogs/dialogmanager.h"
+#include "dialogs/items/dateitem.h"
 #include "dialogs/items/selectoritem.h"
 #include "program/demo/demobook.h"
 #include "program/operations/operation.h"
@@ -33,6 +34,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 #include <map>
 #include <vector>
@@ -74,6 +78,13 @@ protected:
             byTemplate[COperationHash::GetLoadedOperation(id)->m_templateId].push_back(id);
         return byTemplate;
     }
+
+    // Opens the dialog of the template's form as the program does for a new document, lets
+    // `play` act as the user once it shows (with the dialog and a click on its OK button) and
+    // waits until it closes. DoModal's result; `made` is the document the dialog saved, 0 for none.
+    std::string enterThroughDialog(const QString& templateName,
+                                   const std::function<void(CDialogDoc* dialog, const std::function<void()>& ok)>& play,
+                                   long& made);
 
     static inline QString s_udl;
 };
@@ -302,12 +313,21 @@ TEST_F(DemoBook, CurrenciesSpellTheirAmountsInTheirOwnWords)
     }
 }
 
-TEST_F(DemoBook, TheReceiptDialogEntersADocument)
+std::string
+DemoBook::enterThroughDialog(const QString& templateName,
+                             const std::function<void(CDialogDoc* dialog, const std::function<void()>& ok)>& play,
+                             long& made)
 {
+    made = 0;
     TemplateRow found;
-    ASSERT_TRUE(found.QueryAll());
-    const FULL_TEMPLATE_INFO& receipt = found.templates.at(QStringLiteral("Приходный кассовый ордер"));
-    const size_t before = documentsByTemplate()[receipt.ID].size();
+    EXPECT_TRUE(found.QueryAll());
+    const auto it = found.templates.find(templateName);
+    if (it == found.templates.end()) {
+        ADD_FAILURE() << "no template " << qPrintable(templateName);
+        return {};
+    }
+    const FULL_TEMPLATE_INFO& kind = it->second;
+    const std::vector<long> before = documentsByTemplate()[kind.ID];
     struct Forms : DBC_FORM_QUERY {
         void OnRow(const FORM_ITEM_INFO& row) override
         {
@@ -317,16 +337,20 @@ TEST_F(DemoBook, TheReceiptDialogEntersADocument)
         long form = 0;
         QString file;
     } forms;
-    forms.form = receipt.FormID;
-    ASSERT_TRUE(forms.Query());
+    forms.form = kind.FormID;
+    EXPECT_TRUE(forms.Query());
 
     FORM_PARAMS_INFO params;
-    params.TemplateID = receipt.ID;
-    params.FormItemID = receipt.FormID;
+    params.TemplateID = kind.ID;
+    params.FormItemID = kind.FormID;
     IDispatch* dialog = extGetDialogManager()->CreateDialogWithParams(forms.file, params);
-    ASSERT_NE(dialog, nullptr);
+    if (!dialog) {
+        ADD_FAILURE() << "no dialog for " << qPrintable(templateName);
+        return {};
+    }
     dialog->AddRef();
     probe().Add(QStringLiteral("Dlg"), dialog);
+    auto* doc = dynamic_cast<CDialogDoc*>(CAutomationObject::FromIDispatch(dialog));
     bool played = false;
     QTimer poll;
     poll.setInterval(20);
@@ -340,49 +364,174 @@ TEST_F(DemoBook, TheReceiptDialogEntersADocument)
                 if (b->text() == QStringLiteral("OK"))
                     b->click();
         };
-        // Without a payer, and then without a sum, OK says what is missing and keeps the dialog.
-        pressOk();
-        // The payer is typed as a user types it: part of a counterparty's name finds it.
-        auto* payer = dynamic_cast<CDlgSelector*>(dynamic_cast<CDialogDoc*>(CAutomationObject::FromIDispatch(dialog))
-                                                      ->FindItemByName(QStringLiteral("selParty")));
-        ASSERT_NE(payer, nullptr);
-        QLineEdit* line = payer->m_edit.edit();
-        line->setFocus();
-        line->insert(QStringLiteral("стройинвест"));
-        QTest::keyClick(line, Qt::Key_Tab);
-        QApplication::processEvents();
-        EXPECT_EQ(line->text(), QStringLiteral("ООО «Стройинвест»"));
-        pressOk();
-        EXPECT_EQ(m_messages, QStringList({QStringLiteral("Укажите, от кого приняты деньги."),
-                                           QStringLiteral("Укажите сумму больше нуля.")}));
-        m_messages.clear();
-        EXPECT_EQ(run(QStringLiteral("Dlg.Control(\"txtSum\").Value = 1250.5\n"
-                                     "Dlg.Control(\"txtBasis\").Text = \"Оплата по счету № 44\"")),
-                  "");
-        // The sum shows as the program shows sums.
-        EXPECT_EQ(eval(QStringLiteral("Replace(Dlg.Control(\"txtSum\").Text, \",\", \".\")")), "1 250.50");
-        pressOk();
+        play(doc, pressOk);
+        // A dialog the play left open is closed as the user gives up.
+        if (QApplication::activeModalWidget() == modal)
+            static_cast<QDialog*>(modal)->done(2);
     });
     poll.start();
     QTimer::singleShot(60000, [] {
         while (QWidget* modal = QApplication::activeModalWidget())
             static_cast<QDialog*>(modal)->done(2);
     });
-    EXPECT_EQ(eval(QStringLiteral("Dlg.DoModal")), "1") << qPrintable(m_messages.join(u'\n'));
+    const std::string result = eval(QStringLiteral("Dlg.DoModal"));
     poll.stop();
     EXPECT_TRUE(played);
     dialog->Release();
+    std::vector<long> after = documentsByTemplate()[kind.ID];
+    for (long id : after)
+        if (std::find(before.begin(), before.end(), id) == before.end())
+            made = std::max(made, id);
+    return result;
+}
 
-    const std::vector<long> after = documentsByTemplate()[receipt.ID];
-    ASSERT_EQ(after.size(), before + 1) << qPrintable(m_messages.join(u'\n'));
-    const long id = *std::max_element(after.begin(), after.end());
+// Types into a dialog's line as a user does: a click into it, the old text selected when `replace`
+// says so, and the keys.
+void typeInto(QLineEdit* line, const QString& text, bool replace)
+{
+    ASSERT_NE(line, nullptr);
+    line->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(line->width() - 4, line->height() / 2));
+    if (replace)
+        line->selectAll();
+    QTest::keyClicks(line, text);
+}
+
+QLineEdit* lineOf(CDialogDoc* dialog, const QString& name)
+{
+    CDialogItem* item = dialog ? dialog->FindItemByName(name) : nullptr;
+    if (auto* date = dynamic_cast<CDlgDate*>(item))
+        return date->m_dateCombo.Edit().edit();
+    if (auto* selector = dynamic_cast<CDlgSelector*>(item))
+        return selector->m_edit.edit();
+    return item ? qobject_cast<QLineEdit*>(item->m_hWnd) : nullptr;
+}
+
+// A counterparty or goods typed as a user types them: part of the name finds the element.
+void choose(CDialogDoc* dialog, const QString& selector, const QString& part)
+{
+    QLineEdit* line = lineOf(dialog, selector);
+    ASSERT_NE(line, nullptr);
+    line->setFocus();
+    line->insert(part);
+    QTest::keyClick(line, Qt::Key_Tab);
+    QApplication::processEvents();
+}
+
+TEST_F(DemoBook, TheReceiptDialogEntersADocument)
+{
+    long id = 0;
+    const std::string result = enterThroughDialog(
+        QStringLiteral("Приходный кассовый ордер"),
+        [&](CDialogDoc* dialog, const std::function<void()>& pressOk) {
+            // Without a payer, and then without a sum, OK says what is missing and keeps the dialog.
+            pressOk();
+            // The payer is typed as a user types it: part of a counterparty's name finds it.
+            choose(dialog, QStringLiteral("selParty"), QStringLiteral("стройинвест"));
+            EXPECT_EQ(lineOf(dialog, QStringLiteral("selParty"))->text(), QStringLiteral("ООО «Стройинвест»"));
+            pressOk();
+            EXPECT_EQ(m_messages, QStringList({QStringLiteral("Укажите, от кого приняты деньги."),
+                                               QStringLiteral("Укажите сумму больше нуля.")}));
+            m_messages.clear();
+            EXPECT_EQ(run(QStringLiteral("Dlg.Control(\"txtSum\").Value = 1250.5\n"
+                                         "Dlg.Control(\"txtBasis\").Text = \"Оплата по счету № 44\"")),
+                      "");
+            // The sum shows as the program shows sums.
+            EXPECT_EQ(eval(QStringLiteral("Replace(Dlg.Control(\"txtSum\").Text, \",\", \".\")")), "1 250.50");
+            pressOk();
+        },
+        id);
+    EXPECT_EQ(result, "1") << qPrintable(m_messages.join(u'\n'));
+    ASSERT_NE(id, 0) << qPrintable(m_messages.join(u'\n'));
     ASSERT_EQ(run(QStringLiteral("Set r = Workarea.Operation(%1)").arg(id)), "");
+    TemplateRow found;
+    ASSERT_TRUE(found.QueryAll());
     EXPECT_EQ(eval(QStringLiteral(
                   "(r.Sum = 1250.5) & \"|\" & r.Memo & \"|\" & (r.Trans(1).AgFromID > 0) & \"|\" & r.FormID")),
-              QStringLiteral("True|Оплата по счету № 44|True|%1").arg(receipt.FormID).toStdString());
+              QStringLiteral("True|Оплата по счету № 44|True|%1")
+                  .arg(found.templates.at(QStringLiteral("Приходный кассовый ордер")).FormID)
+                  .toStdString());
     // Numbered by the form's autonumbering, after the demo's seven cash receipts.
     EXPECT_GE(std::stoi(eval(QStringLiteral("CLng(r.DocNo)"))), 8);
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+}
+
+// A date typed into a document's dialog in any of the user's forms is the document's date; the
+// calendar is not needed.
+TEST_F(DemoBook, ATypedDateIsTheDocumentsDate)
+{
+    struct Case {
+        const char* kind;
+        const char* party;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"Платежное поручение поставщику", "волга", "16.12.2026"},
+        {"Приходный кассовый ордер", "альфа", "16/12/2026"},
+        {"Приходный кассовый ордер", "кузнецов", "16.12.26"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        long id = 0;
+        const std::string result = enterThroughDialog(
+            QString::fromUtf8(c.kind),
+            [&](CDialogDoc* dialog, const std::function<void()>& pressOk) {
+                choose(dialog, QStringLiteral("selParty"), QString::fromUtf8(c.party));
+                typeInto(lineOf(dialog, QStringLiteral("txtSum")), QStringLiteral("100"), true);
+                typeInto(lineOf(dialog, QStringLiteral("dtDate")), QString::fromUtf8(c.typed), true);
+                pressOk();
+            },
+            id);
+        EXPECT_EQ(result, "1") << qPrintable(m_messages.join(u'\n'));
+        ASSERT_NE(id, 0) << qPrintable(m_messages.join(u'\n'));
+        ASSERT_EQ(run(QStringLiteral("Set r = Workarea.Operation(%1)").arg(id)), "");
+        EXPECT_EQ(eval(QStringLiteral("Year(r.Date) & \"-\" & Month(r.Date) & \"-\" & Day(r.Date) & \"|\" & r.Sum")),
+                  "2026-12-16|100");
+        EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+        m_messages.clear();
+    }
+}
+
+// A typed text that is no date is shown as wrong, keeps the dialog open and saves nothing.
+TEST_F(DemoBook, AWrongDateSavesNothing)
+{
+    long id = 0;
+    bool stayed = false;
+    const std::string result = enterThroughDialog(
+        QStringLiteral("Платежное поручение поставщику"),
+        [&](CDialogDoc* dialog, const std::function<void()>& pressOk) {
+            choose(dialog, QStringLiteral("selParty"), QStringLiteral("волга"));
+            typeInto(lineOf(dialog, QStringLiteral("txtSum")), QStringLiteral("100"), true);
+            typeInto(lineOf(dialog, QStringLiteral("dtDate")), QStringLiteral("32.13.2026"), true);
+            pressOk();
+            stayed = QApplication::activeModalWidget() && QApplication::activeModalWidget()->isVisible();
+            EXPECT_EQ(lineOf(dialog, QStringLiteral("dtDate"))->text(), QStringLiteral("32.13.2026"));
+        },
+        id);
+    EXPECT_TRUE(stayed);
+    EXPECT_NE(result, "1");
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Введите правильную дату.")}) << qPrintable(m_messages.join(u'\n'));
+}
+
+// "2" typed into a quantity that shows its zero as "0.00" is 2, not 0.002.
+TEST_F(DemoBook, AQuantityTypedReplacesItsZero)
+{
+    long id = 0;
+    const std::string result = enterThroughDialog(
+        QStringLiteral("Реализация товаров (НДС 20%)"),
+        [&](CDialogDoc* dialog, const std::function<void()>& pressOk) {
+            choose(dialog, QStringLiteral("selParty"), QStringLiteral("альфа"));
+            choose(dialog, QStringLiteral("selGoods"), QStringLiteral("стеллаж"));
+            typeInto(lineOf(dialog, QStringLiteral("txtQty")), QStringLiteral("2"), false);
+            typeInto(lineOf(dialog, QStringLiteral("txtPrice")), QStringLiteral("8640"), false);
+            pressOk();
+        },
+        id);
+    EXPECT_EQ(result, "1") << qPrintable(m_messages.join(u'\n'));
+    ASSERT_NE(id, 0) << qPrintable(m_messages.join(u'\n'));
+    ASSERT_EQ(run(QStringLiteral("Set r = Workarea.Operation(%1)").arg(id)), "");
+    EXPECT_EQ(eval(QStringLiteral("r.Trans(1).Qty & \"|\" & r.Trans(1).Sum")), "2|17280");
 }
 
 } // namespace

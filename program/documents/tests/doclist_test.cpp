@@ -70,10 +70,12 @@
 #include "outside/forms/formdoc.h"
 #include "outside/forms/formmanager.h"
 #include "program/workview/comtreeview.h"
+#include "program/workview/captionview.h"
 #include "program/workview/tabview.h"
 #include "program/workview/workpage.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <QAbstractButton>
 #include <QDialog>
@@ -418,6 +420,39 @@ TEST_F(DocList, TrashDeleteAndRestore)
     showVirtual(ID_VIEW_ALL_DOCUMENTS);
     EXPECT_GE(rowOf(id), 0);
     extGetIDataSource()->Mode |= CIDataSource::ModeAdmin;
+}
+
+// The status bar's count and the caption tell what is shown: the recycle bin by its own name and
+// its rows, one fewer after a restore; the reports tab its reports.
+TEST_F(DocList, TheCountAndTheCaptionFollowTheViewShown)
+{
+    const auto count = [] {
+        AfxGetApp()->OnIdle(0);
+        return extGetMainFrame()->m_paneCount->text();
+    };
+    const long id = saveNew(QStringLiteral("В корзину"), QStringLiteral("T-8"), 8);
+    ASSERT_TRUE(DB_Operation_ToTrash({id}));
+    showVirtual(ID_VIEW_TRASH);
+    ASSERT_TRUE(list()->IsTrashView());
+    EXPECT_EQ(page()->Caption()->Caption(), QStringLiteral("Корзина"));
+    if (!list()->m_showOperations)
+        list()->OnToggleShowOperations();
+    ASSERT_GE(rowOf(id), 0);
+    const int inTrash = list()->Model()->RowCount();
+    EXPECT_EQ(count(), QStringLiteral("Всего: %1").arg(inTrash));
+
+    select(list(), {id});
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_TRASH_RESTORE, 0);
+    EXPECT_EQ(rowOf(id), -1) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_EQ(count(), QStringLiteral("Всего: %1").arg(inTrash - 1));
+
+    // The reports tab counts its reports, whatever was shown before.
+    showFirstFolder();
+    page()->Tabs()->SelectTab(CTabView74::TabReports);
+    Pump();
+    ASSERT_EQ(page()->Tabs()->ShownTab(), CTabView74::TabReports);
+    EXPECT_EQ(count(), QStringLiteral("Всего: %1").arg(page()->Tabs()->ReportList()->Model()->RowCount()));
+    EXPECT_GT(page()->Tabs()->ReportList()->Model()->RowCount(), 0);
 }
 
 // A change of the work period from its menu reads the open list anew at once.

@@ -183,7 +183,7 @@ TEST_F(Shell, ReadOnlySwitchHoldsAcrossABookAndComesBackAfterARestart)
     ASSERT_TRUE(Start(args));
     EXPECT_TRUE(extIsReadOnly());
     ASSERT_TRUE(extGetWorkArea()->m_bOpen);
-    EXPECT_EQ(extGetMainFrame()->m_paneReadOnly->text(), QStringLiteral("RO"));
+    EXPECT_EQ(extGetMainFrame()->m_paneReadOnly->text(), QStringLiteral("Только чтение"));
     m_answers.push_back(IDOK);
     ASSERT_TRUE(m_app->CloseDatabase());
     EXPECT_TRUE(extIsReadOnly()); // back to the switch, not to writable

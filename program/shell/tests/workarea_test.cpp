@@ -55,7 +55,7 @@ TEST_F(WorkArea, OpensTheBookShowsItsChartAndClosesAfterAsking)
     ASSERT_TRUE(area->m_bOpen);
     EXPECT_EQ(frame->GetLayoutMode(), CMainFrame::LayoutWork);
     EXPECT_EQ(area->GetTitle(), QStringLiteral("demo"));
-    EXPECT_EQ(frame->m_paneDatabase->text(), QStringLiteral("demo (admin)"));
+    EXPECT_EQ(frame->m_paneDatabase->text(), QStringLiteral("demo (администратор)"));
     EXPECT_EQ(frame->m_panePeriod->text(), area->m_period.GetBarTitle());
     // The owner of a single-file book is its administrator: every view is there.
     auto* view = dynamic_cast<CDefaultView*>(frame->GetActiveView());
