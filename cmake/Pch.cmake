@@ -2,8 +2,8 @@
 # and parsing them is most of a small file's compile time. With -DZEM_PCH=ON (the default of the
 # CI build type) the targets share four precompiled headers instead of parsing them per file: Qt
 # Core, or Core and Widgets, each with or without GoogleTest, after what reaches a target through
-# its links; each is compiled once by a small target of its own (zem_pch_core_widgets ...) and
-# reused by every target of its set. A header made per target did not pay: with GCC each took as
+# its links; each is compiled once by a small target of its own (zem_pch_core, zem_pch_core_gtest,
+# zem_pch_core_widgets, zem_pch_core_widgets_gtest) and reused by every target of its set. A header made per target did not pay: with GCC each took as
 # long as a dozen of its files to compile.
 #
 # GCC uses a precompiled header only where the compiler's options and the macros are those it was

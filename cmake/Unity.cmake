@@ -29,54 +29,6 @@ set(ZEM_UNITY_ALONE
   base/scripteditor/tests/vbsyntax_test.cpp
   base/ui/tests/sheets_test.cpp
   base/web/tests/htmlview_test.cpp
-  data/payroll/reports.cpp
-  data/reference/tests/recipes_test.cpp
-  data/reference/tests/series_test.cpp
-  data/reports/tests/repledgers_test.cpp
-  data/reports/tests/repsublist_test.cpp
-  data/reports/tests/reptax_test.cpp
-  data/session/datasource.cpp
-  data/values/prices.cpp
-  data/values/tests/prices_test.cpp
-  database/access/procs_store.cpp
-  database/access/procs_tree.cpp
-  database/access/procs_users.cpp
-  database/access/tests/access_procedures_test.cpp
-  database/documents/procs_externals.cpp
-  database/documents/procs_favorites.cpp
-  database/documents/procs_folders.cpp
-  database/journal/procs_docfind.cpp
-  database/journal/procs_documents.cpp
-  database/journal/procs_taxes.cpp
-  database/operations/procs_autonum.cpp
-  database/operations/procs_load.cpp
-  database/operations/procs_trash.cpp
-  database/operations/tests/save_steps_test.cpp
-  database/operations/tests/versions_test.cpp
-  database/payroll/procs_journal.cpp
-  database/payroll/procs_mtdcodes.cpp
-  database/payroll/procs_props.cpp
-  database/payroll/procs_templates.cpp
-  database/procs_service.cpp
-  database/reference/procs_accounts.cpp
-  database/reference/procs_banks.cpp
-  database/reference/procs_currencies.cpp
-  database/reference/procs_entities.cpp
-  database/reference/procs_enums.cpp
-  database/reference/procs_misc.cpp
-  database/reference/procs_miscattr.cpp
-  database/reference/procs_norms.cpp
-  database/reference/procs_units.cpp
-  database/reports/procs_datasets.cpp
-  database/reports/procs_ledgers.cpp
-  database/reports/procs_sublists.cpp
-  database/reports/procs_wizard.cpp
-  database/templates/procs_finder.cpp
-  database/templates/procs_forms.cpp
-  database/tests/procedure_rights_test.cpp
-  database/tests/procedures_test.cpp
-  database/tool/tests/kill_test.cpp
-  database/values/procs_prices.cpp
   dialogs/dialogfind.cpp
   dialogs/items/dateitem.cpp
   dialogs/items/meteritem.cpp
@@ -85,11 +37,6 @@ set(ZEM_UNITY_ALONE
   dialogs/items/treeitem.cpp
   outside/reports/reportpages.cpp
   outside/reports/tests/reportwizards_test.cpp
-  platform/oledb/adocommand.cpp
-  platform/oledb/adofields.cpp
-  platform/oledb/adoparameter.cpp
-  platform/oledb/adorecordset.cpp
-  platform/storage/tests/commitsharing_test.cpp
   program/accounts/autonumdialogs.cpp
   program/accounts/bank.cpp
   program/accounts/bankaccountdialogs.cpp

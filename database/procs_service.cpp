@@ -9,7 +9,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_service {
 
 // Return value 1 when the logged-on user administers this database, else 0.
 void bp_user_isadmin(Call& c)
@@ -170,11 +170,11 @@ const Procedure kProcedures[] = {
     {"bp_database_stat", bp_database_stat, "", Access::Reads, kAnyone},
 };
 
-} // namespace
+} // namespace procs_service
 
 std::span<const Procedure> serviceProcedures()
 {
-    return kProcedures;
+    return procs_service::kProcedures;
 }
 
 } // namespace zdb

@@ -6,7 +6,7 @@
 #include "data/session/record.h"
 #include "database/payroll/records.h"
 
-namespace {
+namespace reports {
 
 DB_RECORD_READER(readDocument, PDOCUMENT_INFO, ZDB_PREP_DOCLIST_RECORD)
 DB_RECORD_READER(readLine, PJOURNAL_INFO, ZDB_PREP_SUBLIST_RECORD)
@@ -17,13 +17,13 @@ struct YearBillRow : YEARBILL_ITEM {
 };
 DB_RECORD_READER(readYearBill, YearBillRow, ZDB_PREP_YEARBILL_RECORD)
 
-} // namespace
+} // namespace reports
 
 bool DBCP_DOCLIST_REPORT::Query()
 {
     PDOCUMENT_INFO row;
-    return PayrollRunReport(QStringLiteral(" {call pp_rep_doclist} ?,?,?"), {Long1, Long2, Long7}, row, readDocument,
-                            [&](PDOCUMENT_INFO* r) {
+    return PayrollRunReport(QStringLiteral(" {call pp_rep_doclist} ?,?,?"), {Long1, Long2, Long7}, row,
+                            reports::readDocument, [&](PDOCUMENT_INFO* r) {
                                 PayrollZeroWhenEmpty({&r->Sum1, &r->Sum2, &r->Sum3});
                                 OnDocumentRow(r);
                             });
@@ -33,12 +33,12 @@ bool DBCP_SUBLIST_REPORT::Query()
 {
     PJOURNAL_INFO row;
     return PayrollRunReport(QStringLiteral(" {call pp_rep_sublist} ?,?,?,?"), {Long1, Long2, Long7, Flag ? 1L : 0L},
-                            row, readLine, [&](PJOURNAL_INFO* r) { OnJournalRow(r); });
+                            row, reports::readLine, [&](PJOURNAL_INFO* r) { OnJournalRow(r); });
 }
 
 bool DBCP_YEARBILL_REPORT::BuildForAgent(long agent, long year)
 {
-    YearBillRow row;
+    reports::YearBillRow row;
     return PayrollRunReport(QStringLiteral(" {call pp_rep_yearbill} ?,?,?"), {year, agent, Flag ? 1L : 0L}, row,
-                            readYearBill, [&](YEARBILL_ITEM* r) { OnYearBillRow(r); });
+                            reports::readYearBill, [&](YEARBILL_ITEM* r) { OnYearBillRow(r); });
 }

@@ -16,7 +16,7 @@
 #include "platform/oledb/udl.h"
 #include "database/connection.h"
 
-namespace {
+namespace datasource {
 
 COleDateTime nullDate()
 {
@@ -47,14 +47,14 @@ void closeConnections(CIDataSource& ds)
     ds.PooledOpen = false;
 }
 
-} // namespace
+} // namespace datasource
 
 CDbOpenError& extGetDbOpenError()
 {
     return zemState<CDbOpenError>();
 }
 
-CIDataSource::CIDataSource() : OpenTime(nullDate()) {}
+CIDataSource::CIDataSource() : OpenTime(datasource::nullDate()) {}
 
 CIDataSource::~CIDataSource()
 {
@@ -75,7 +75,7 @@ void CIDataSource::Close()
     // The caches go first: a cached object may still give back what it holds in the book.
     if (IsOpen())
         ReleaseBookCaches();
-    closeConnections(*this);
+    datasource::closeConnections(*this);
 }
 
 bool CIDataSource::connect(const QString& udlPath)
@@ -194,7 +194,7 @@ bool CIDataSource::Open(const QString& udlPath)
         return false;
     }
     DB_ClearProtocolDays(Session);
-    UserName = Integrated ? systemUserName() : LogonUser;
+    UserName = Integrated ? datasource::systemUserName() : LogonUser;
     OpenTime = COleDateTime::GetCurrentTime();
     return true;
 }
@@ -238,7 +238,7 @@ bool CIDataSource::IsLogonForbidden(oledb::Session& session)
     oledb::Command cmd(session, QStringLiteral("{call bp_user_loadrights}"));
     oledb::Rowset rs = cmd.Execute();
     while (rs.MoveNext() == S_OK)
-        if (rs.GetI2(1) == kUserFlagsKind && (DWORD(rs.GetI4(3)) & kLogonForbidden))
+        if (rs.GetI2(1) == datasource::kUserFlagsKind && (DWORD(rs.GetI4(3)) & datasource::kLogonForbidden))
             return true;
     return false;
 }
@@ -289,11 +289,11 @@ void CIDataSource::SetConnectionPool()
         return;
     InitString = DataSource->GetInitializationString(false);
     InitPassword.Seal(oledb::ConnectionString::parse(init)->value(QStringLiteral("Password")));
-    closeConnections(*this); // the book stays open, now on pooled sessions: its caches stay
+    datasource::closeConnections(*this); // the book stays open, now on pooled sessions: its caches stay
     PooledOpen = true;
 }
 
-namespace {
+namespace datasource {
 
 int lockCall(const QString& command, const QString& name)
 {
@@ -319,7 +319,7 @@ void appendGroups(QStringList& groups, oledb::Rowset& rs, oledb::DBLENGTH bytes)
     }
 }
 
-} // namespace
+} // namespace datasource
 
 QString CIDataSource::PooledInitString() const
 {
@@ -357,14 +357,14 @@ int CIDataSource::Lock(const QString& name)
 {
     if (Pooled)
         return extGetAppLockHolder().Lock(PooledInitString(), name);
-    return lockCall(QStringLiteral("{? = call bp_applock} ?"), name);
+    return datasource::lockCall(QStringLiteral("{? = call bp_applock} ?"), name);
 }
 
 int CIDataSource::Unlock(const QString& name)
 {
     if (Pooled)
         return extGetAppLockHolder().Unlock(name);
-    return lockCall(QStringLiteral("{? = call bp_appunlock} ?"), name);
+    return datasource::lockCall(QStringLiteral("{? = call bp_appunlock} ?"), name);
 }
 
 bool CIDataSource::GetServerInfo(SERVER_INFO& info)
@@ -395,7 +395,7 @@ void CIDataSource::GetUserGroups(QStringList& groups)
         CPSession ps;
         oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_user_getgroups}"));
         oledb::Rowset rs = cmd.Execute();
-        appendGroups(groups, rs, 256);
+        datasource::appendGroups(groups, rs, 256);
         return true;
     });
     if (!ok)
@@ -409,7 +409,7 @@ void CIDataSource::GetUserGroups(QStringList& groups, const QString& user)
         oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_user_getgroups2} ?"));
         cmd.SetWStr(1, user, 258);
         oledb::Rowset rs = cmd.Execute();
-        appendGroups(groups, rs, 258);
+        datasource::appendGroups(groups, rs, 258);
         return true;
     });
     if (!ok)
@@ -436,7 +436,7 @@ bool CIDataSource::LoadProtectedPeriod()
     return true;
 }
 
-namespace {
+namespace datasource {
 
 // The steps both gates share: a database without the label is not ours, the expected number
 // opens silently, a newer one opens after a warning, an older one is refused.
@@ -456,7 +456,7 @@ bool versionGate(const QString& label, long number, long expected, unsigned notO
     return false;
 }
 
-} // namespace
+} // namespace datasource
 
 bool CIDataSource::CheckDBVersion()
 {
@@ -469,13 +469,13 @@ bool CIDataSource::CheckDBVersion()
         DbShowMessage(DbLoadString(IDS_DB_VERSION_60), DbMessageIcon::None);
         return false;
     }
-    return versionGate(p.Version, p.VersionNo, 404, IDS_DB_NOT_OURS, IDS_DB_NEWER, IDS_DB_OLDER);
+    return datasource::versionGate(p.Version, p.VersionNo, 404, IDS_DB_NOT_OURS, IDS_DB_NEWER, IDS_DB_OLDER);
 }
 
 bool CIDataSource::CheckPayrollDBVersion()
 {
-    return versionGate(SysParams.VersionP, SysParams.VersionPNo, 233, IDS_DB_PAYROLL_NOT_OURS, IDS_DB_PAYROLL_NEWER,
-                       IDS_DB_PAYROLL_OLDER);
+    return datasource::versionGate(SysParams.VersionP, SysParams.VersionPNo, 233, IDS_DB_PAYROLL_NOT_OURS,
+                                   IDS_DB_PAYROLL_NEWER, IDS_DB_PAYROLL_OLDER);
 }
 
 CIDataSource* extGetIDataSource()

@@ -6,7 +6,7 @@
 #include "data/session/record.h"
 #include "database/values/records.h"
 
-namespace {
+namespace prices {
 
 DB_RECORD_READER(readPriceList, PRICE_LIST_INFO, ZDB_PRICE_LIST_RECORD)
 DB_RECORD_BINDER(bindPriceList, PRICE_LIST_INFO, ZDB_PRICE_LIST_RECORD)
@@ -51,14 +51,14 @@ bool setSingle(const PRICE_BODY_INFO& row, long listId)
     });
 }
 
-} // namespace
+} // namespace prices
 
 // --- PRICE_LIST_INFO -----------------------------------------------------------------------------
 
 bool PRICE_LIST_INFO::DB_Update()
 {
     return DB_RunSave(QStringLiteral("{? = call bp_prlist_update} ?, ?, ?, ?"), ID,
-                      [&](oledb::Command& cmd) { bindPriceList(cmd, 2, *this); });
+                      [&](oledb::Command& cmd) { prices::bindPriceList(cmd, 2, *this); });
 }
 
 bool PRICE_LIST_INFO::DB_Delete(long id)
@@ -78,7 +78,7 @@ bool DBC_PRICE_LISTS::QueryAll()
         QStringLiteral("{call bp_prlist_load}"), [](oledb::Command&) {},
         [&](const oledb::Rowset& rs) {
             row = PRICE_LIST_INFO();
-            readPriceList(rs, row);
+            prices::readPriceList(rs, row);
             // The list's own entry decides, a deny included; only a list without an entry of its
             // own falls back to the entry of all price lists (id 0).
             if (extAclIsItemFlagRoot(AccessListKey(alPriceList), row.ID, aclVisible))
@@ -91,7 +91,7 @@ bool DBC_PRICE_LISTS::QueryAll()
 bool PRICE_ITEM_INFO::DB_Update()
 {
     return DB_RunSave(QStringLiteral("{? = call bp_prname_update} ?, ?, ?, ?, ?, ?"), ID,
-                      [&](oledb::Command& cmd) { bindPriceKind(cmd, 2, *this); });
+                      [&](oledb::Command& cmd) { prices::bindPriceKind(cmd, 2, *this); });
 }
 
 bool PRICE_ITEM_INFO::DB_Delete(long id)
@@ -135,7 +135,7 @@ bool DBC_PRICENAME::QueryAll()
         QStringLiteral("{call bp_prname_load}"), [](oledb::Command&) {},
         [&](const oledb::Rowset& rs) {
             row = PRICE_ITEM_INFO();
-            readPriceKind(rs, row);
+            prices::readPriceKind(rs, row);
             OnRow(row);
         });
 }
@@ -147,7 +147,7 @@ bool DBC_PRICENAME::QueryPrice(long listId)
         QStringLiteral("{call bp_prname_inprice} ?"), [&](oledb::Command& cmd) { cmd.SetI4(1, qint32(listId)); },
         [&](const oledb::Rowset& rs) {
             row = PRICE_ITEM_INFO();
-            readPriceKindInList(rs, row);
+            prices::readPriceKindInList(rs, row);
             OnRow(row);
         });
 }
@@ -168,18 +168,18 @@ bool PRICE_BODY_INFO::DB_Update(long listId)
 
 bool PRICE_BODY_INFO::DB_SetSingle(long listId)
 {
-    return setSingle(*this, listId);
+    return prices::setSingle(*this, listId);
 }
 
 bool PRICE_BODY_INFO::DB_DeleteSingle(long listId)
 {
-    Price = zeroMoney();
-    return setSingle(*this, listId);
+    Price = prices::zeroMoney();
+    return prices::setSingle(*this, listId);
 }
 
 bool PRICE_BODY_INFO::DB_QuerySingle(long listId)
 {
-    Price = zeroMoney();
+    Price = prices::zeroMoney();
     return DbReported(false, [&] {
         CPSession ps;
         oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_price_get} ?,?,?,?"));
@@ -214,7 +214,7 @@ bool PRICE_BODY_INFO::DB_Edit(long id, const COleCurrency& amount)
         CPSession ps;
         oledb::Command cmd(ps.GetSession(), QStringLiteral("{call bp_price_edit} ?,?"));
         cmd.SetI4(1, qint32(id));
-        cmd.SetVariant(2, moneyVariant(amount));
+        cmd.SetVariant(2, prices::moneyVariant(amount));
         cmd.Execute();
         return true;
     });
@@ -226,7 +226,7 @@ bool DBC_PRICEBODY::Query(const PRICE_BODYQUERY& query)
     return DB_RunRowQuery(
         QStringLiteral("{call bp_price_folder} ?,?,?"),
         [&](oledb::Command& cmd) {
-            cmd.SetVariant(1, dateVariant(query.Date));
+            cmd.SetVariant(1, prices::dateVariant(query.Date));
             cmd.SetI4(2, qint32(query.ListID));
             cmd.SetI4(3, qint32(query.FolderID));
         },
@@ -282,7 +282,7 @@ bool DBC_PRICE_SHEET::Query(const DBC_PRICE_SHEET_INFO& info)
     return DB_RunRowQuery(
         info.Sheet ? QStringLiteral("{call bpp_price_sheet} ?,?,?") : QStringLiteral("{call bp_price_folder2} ?,?,?"),
         [&](oledb::Command& cmd) {
-            cmd.SetVariant(1, dateVariant(info.Date));
+            cmd.SetVariant(1, prices::dateVariant(info.Date));
             cmd.SetI4(2, qint32(info.FirstID));
             cmd.SetI4(3, qint32(info.SecondID));
         },

@@ -7,7 +7,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_store {
 
 // (op, state, holder, value): 1 read the flag word, 2 store it, 3 list the next states, 5 add a
 // next state, 6 remove one. Reads answer for any holder; changes are an administrator's.
@@ -178,11 +178,11 @@ const Procedure kProcedures[] = {
     {"bp_usrprm_set", bp_usrprm_set, "tivvvv", kAnyone},
 };
 
-} // namespace
+} // namespace procs_store
 
 std::span<const Procedure> storeProcedures()
 {
-    return kProcedures;
+    return procs_store::kProcedures;
 }
 
 } // namespace zdb

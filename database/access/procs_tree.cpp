@@ -11,7 +11,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_tree {
 
 constexpr int kAncestors = 8;
 
@@ -236,11 +236,11 @@ const Procedure kProcedures[] = {
     {"bp_tree_delete", bp_tree_delete, "iiiiiiiiii", elementIn(0, 1, acl::kEdit)},
 };
 
-} // namespace
+} // namespace procs_tree
 
 std::span<const Procedure> treeProcedures()
 {
-    return kProcedures;
+    return procs_tree::kProcedures;
 }
 
 } // namespace zdb

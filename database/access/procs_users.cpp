@@ -9,7 +9,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_users {
 
 QString nameArg(Call& c, int i)
 {
@@ -181,11 +181,11 @@ const Procedure kProcedures[] = {
     {"bp_users_load", bp_users_load, "", Access::Reads, kAnyone},
 };
 
-} // namespace
+} // namespace procs_users
 
 std::span<const Procedure> userProcedures()
 {
-    return kProcedures;
+    return procs_users::kProcedures;
 }
 
 } // namespace zdb

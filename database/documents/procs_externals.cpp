@@ -10,7 +10,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_externals {
 
 constexpr int kShared = 100; // added to the kind of an attachment shared by all elements
 
@@ -119,11 +119,11 @@ const Procedure kProcedures[] = {
     {"bp_external_mult", bp_external_mult, "i", kAnyWriter},
 };
 
-} // namespace
+} // namespace procs_externals
 
 std::span<const Procedure> externalProcedures()
 {
-    return kProcedures;
+    return procs_externals::kProcedures;
 }
 
 } // namespace zdb

@@ -8,7 +8,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_favorites {
 
 QString missing(int id)
 {
@@ -111,11 +111,11 @@ const Procedure kProcedures[] = {
     {"bp_favorite_removefrom", bp_favorite_removefrom, "iii", kAnyWriter},
 };
 
-} // namespace
+} // namespace procs_favorites
 
 std::span<const Procedure> favoriteProcedures()
 {
-    return kProcedures;
+    return procs_favorites::kProcedures;
 }
 
 } // namespace zdb

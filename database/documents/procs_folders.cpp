@@ -13,7 +13,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_folders {
 
 constexpr int kFolder = 0; // the folders' kind in tree_items
 
@@ -182,11 +182,11 @@ const Procedure kProcedures[] = {
     {"bp_folder_guid", bp_folder_guid, "v", Access::Reads, kAnyone},
 };
 
-} // namespace
+} // namespace procs_folders
 
 std::span<const Procedure> folderProcedures()
 {
-    return kProcedures;
+    return procs_folders::kProcedures;
 }
 
 } // namespace zdb

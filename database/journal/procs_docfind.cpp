@@ -36,7 +36,7 @@ namespace zdb {
 
 using namespace args;
 
-namespace {
+namespace procs_docfind {
 
 enum Compare { kContains = 0, kEqual = 1, kBegins = 2, kGreater = 3, kLess = 4 };
 
@@ -213,11 +213,11 @@ const Procedure kProcedures[] = {
     {"bp_document_find", bp_document_find, "iiiiiivvviivi", Access::Reads, kAnyone},
 };
 
-} // namespace
+} // namespace procs_docfind
 
 std::span<const Procedure> docFindProcedures()
 {
-    return kProcedures;
+    return procs_docfind::kProcedures;
 }
 
 } // namespace zdb

@@ -12,7 +12,7 @@ namespace zdb {
 
 using namespace args;
 
-namespace {
+namespace procs_documents {
 
 const RowCheck kOperation = ZDB_ROW_SHARED("SELECT 1 FROM operations WHERE op_id = ?");
 
@@ -82,11 +82,11 @@ const Procedure kProcedures[] = {
     {"bp_operation_loadextext", bp_operation_loadextext, "i", Access::Reads, kAnyone},
 };
 
-} // namespace
+} // namespace procs_documents
 
 std::span<const Procedure> journalDocumentProcedures()
 {
-    return kProcedures;
+    return procs_documents::kProcedures;
 }
 
 } // namespace zdb

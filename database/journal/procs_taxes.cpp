@@ -13,7 +13,7 @@ namespace zdb {
 
 using namespace args;
 
-namespace {
+namespace procs_taxes {
 
 // (id): every definition for 0, by name; else the one definition (no row when there is none).
 void bp_taxreps_load(Call& c)
@@ -84,11 +84,11 @@ const Procedure kProcedures[] = {
     {"bp_tax_trans", bp_tax_trans, "i", Access::Reads, kAnyone},
 };
 
-} // namespace
+} // namespace procs_taxes
 
 std::span<const Procedure> taxProcedures()
 {
-    return kProcedures;
+    return procs_taxes::kProcedures;
 }
 
 } // namespace zdb

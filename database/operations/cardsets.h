@@ -9,6 +9,7 @@
 // Ids per call; unused slots are 0.
 inline constexpr int kCardSetChunk = 32;
 
+// clang-format off
 #define ZDB_ACCOUNT_CARDSET_RECORD(X)                                                                                  \
     X(acc_id, Int, ID, 0, Never, 0)                                                                                    \
     ZDB_ACCOUNT_CARD_RECORD(X)
@@ -18,3 +19,4 @@ inline constexpr int kCardSetChunk = 32;
 #define ZDB_ENTITY_CARDSET_RECORD(X)                                                                                   \
     X(e.ent_id, Int, ID, 0, Never, 0)                                                                                  \
     ZDB_ENTITY_CARD_RECORD(X)
+// clang-format on

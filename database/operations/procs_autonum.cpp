@@ -15,7 +15,7 @@ namespace zdb {
 
 using namespace args;
 
-namespace {
+namespace procs_autonum {
 
 void bp_autonum_loadall(Call& c)
 {
@@ -73,11 +73,11 @@ const Procedure kProcedures[] = {
     {"bp_operation_autonum", bp_operation_autonum, "i", kAnyWriter},
 };
 
-} // namespace
+} // namespace procs_autonum
 
 std::span<const Procedure> autonumProcedures()
 {
-    return kProcedures;
+    return procs_autonum::kProcedures;
 }
 
 } // namespace zdb

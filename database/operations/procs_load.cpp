@@ -24,7 +24,7 @@ namespace zdb {
 using namespace args;
 using namespace ops;
 
-namespace {
+namespace procs_load {
 
 constexpr auto kHeaders = sqlJoin("SELECT ", zdbColumns(ZDB_OPERATION_RECORD).text, " FROM operations ");
 constexpr auto kTransactions = sqlJoin("SELECT ", zdbColumns(ZDB_TRANSACTION_RECORD).text, " FROM transactions ");
@@ -185,11 +185,11 @@ const Procedure kProcedures[] = {
     {"bp_operation_move", bp_operation_move, "ii", document(0, 0, acl::kMoveOps).into(1)},
 };
 
-} // namespace
+} // namespace procs_load
 
 std::span<const Procedure> operationLoadProcedures()
 {
-    return kProcedures;
+    return procs_load::kProcedures;
 }
 
 } // namespace zdb

@@ -22,7 +22,7 @@ namespace zdb {
 using namespace args;
 using namespace ops;
 
-namespace {
+namespace procs_trash {
 
 void setState(Connection& conn, int id, int done)
 {
@@ -108,11 +108,11 @@ const Procedure kProcedures[] = {
     {"bp_trash_info", bp_trash_info, "i", Access::Reads, kAnyone},
 };
 
-} // namespace
+} // namespace procs_trash
 
 std::span<const Procedure> operationTrashProcedures()
 {
-    return kProcedures;
+    return procs_trash::kProcedures;
 }
 
 } // namespace zdb

@@ -14,7 +14,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_journal {
 
 constexpr auto kSelect = sqlJoin("SELECT ", zdbColumns(ZDB_PJOURNAL_RECORD).text, " FROM payroll_journal j ");
 
@@ -286,8 +286,6 @@ void pp_pjournal_setonefield(Call& c)
     args::requireOneRow(q, missingLine(id));
 }
 
-} // namespace
-
 const Procedure kJournalProcedures[] = {
     {"pp_pjournal_update", pp_pjournal_update, "iimmiiiiiiiiiitiiiitdddmttmmmtttit", kAnyWriter},
     {"pp_pjournal_misc_update", pp_pjournal_misc_update, "iiii", kAnyWriter},
@@ -303,9 +301,11 @@ const Procedure kJournalProcedures[] = {
     {"pp_pjournal_setonefield", pp_pjournal_setonefield, "iivvv", kAnyWriter},
 };
 
+} // namespace procs_journal
+
 std::span<const Procedure> payrollJournalProcedures()
 {
-    return kJournalProcedures;
+    return procs_journal::kJournalProcedures;
 }
 
 } // namespace zdb

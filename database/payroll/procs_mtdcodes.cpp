@@ -7,7 +7,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_mtdcodes {
 
 constexpr int kGroup = 0;
 // The kinds whose amounts make up a worker's totals: accruals add, deductions subtract.
@@ -269,8 +269,6 @@ void pp_mtdcode_save(Call& c)
                     missingCode);
 }
 
-} // namespace
-
 const Procedure kMtdCodeProcedures[] = {
     {"pp_mtdcode_tree", pp_mtdcode_tree, "iiiiiiii", Access::Reads, kAnyone},
     {"pp_mtdcode_load7", pp_mtdcode_load7, "iiiiiii", Access::Reads, kAnyone},
@@ -293,9 +291,11 @@ const Procedure kMtdCodeProcedures[] = {
     {"pp_mtdcode_save", pp_mtdcode_save, "ittttimitttimt", element(acl::kMethodCode, 0, acl::kEdit)},
 };
 
+} // namespace procs_mtdcodes
+
 std::span<const Procedure> payrollMtdCodeProcedures()
 {
-    return kMtdCodeProcedures;
+    return procs_mtdcodes::kMtdCodeProcedures;
 }
 
 } // namespace zdb

@@ -11,7 +11,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_props {
 
 constexpr int kFactClass = 1;
 constexpr int kAgentKind = 2;
@@ -116,8 +116,6 @@ void pp_prop_history(Call& c)
     c.addResult(ResultSet(std::move(q), kinds));
 }
 
-} // namespace
-
 const Procedure kPropProcedures[] = {
     {"pp_agent_props_all", pp_agent_props_all, "ii", Access::Reads, kAnyone},
     {"pp_agent_props", pp_agent_props, "iid", Access::Reads, kAnyone},
@@ -126,9 +124,11 @@ const Procedure kPropProcedures[] = {
     {"pp_prop_history", pp_prop_history, "iii", Access::Reads, kAnyone},
 };
 
+} // namespace procs_props
+
 std::span<const Procedure> payrollPropProcedures()
 {
-    return kPropProcedures;
+    return procs_props::kPropProcedures;
 }
 
 } // namespace zdb

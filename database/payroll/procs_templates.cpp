@@ -8,7 +8,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_templates {
 
 constexpr auto kSelect = sqlJoin("SELECT ", zdbColumns(ZDB_PTEMPLATE_RECORD).text, " FROM payroll_templates ");
 
@@ -97,8 +97,6 @@ void pp_ptempl_methods(Call& c)
     c.addResult(ResultSet(std::move(q)));
 }
 
-} // namespace
-
 const Procedure kTemplateProcedures[] = {
     {"pp_ptempl_tree", pp_ptempl_tree, "iiiiiiii", Access::Reads, kAnyone},
     {"pp_ptempl_load", pp_ptempl_load, "i", Access::Reads, kAnyone},
@@ -109,9 +107,11 @@ const Procedure kTemplateProcedures[] = {
     {"pp_ptempl_methods", pp_ptempl_methods, "i", Access::Reads, kAnyone},
 };
 
+} // namespace procs_templates
+
 std::span<const Procedure> payrollTemplateProcedures()
 {
-    return kTemplateProcedures;
+    return procs_templates::kTemplateProcedures;
 }
 
 } // namespace zdb

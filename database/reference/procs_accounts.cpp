@@ -19,7 +19,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_accounts {
 
 constexpr int kAccount = 1; // the accounts' kind in tree_items
 constexpr int kChartKind = -1; // the kind a new chart gets
@@ -416,7 +416,7 @@ const Procedure kProcedures[] = {
     {"bp_account_save", bp_account_save, "iivvvtvv", element(acl::kAccount, 0, acl::kEdit)},
 };
 
-} // namespace
+} // namespace procs_accounts
 
 // A moved account takes its code into the chart it lands in, where the code must be free; a
 // chart keeps its code among the charts wherever it stands. A shortcut belongs to the chart of its
@@ -437,13 +437,13 @@ void placerules::accountPlace(Connection& conn, int element, const Ancestors& an
     if (!chart && top)
         throw Error(Error::Kind::BadInput, QStringLiteral("An account belongs to a chart of accounts."));
     if (!chart)
-        requireFreeCode(conn, code, element, chartOf(element, anc));
+        procs_accounts::requireFreeCode(conn, code, element, procs_accounts::chartOf(element, anc));
 }
 
 std::span<const Procedure> accountProcedures()
 {
     static const std::vector<Procedure> all = [] {
-        std::vector<Procedure> v(std::begin(kProcedures), std::end(kProcedures));
+        std::vector<Procedure> v(std::begin(procs_accounts::kProcedures), std::end(procs_accounts::kProcedures));
         for (const Procedure& p : enumProcedures())
             v.push_back(p);
         return v;

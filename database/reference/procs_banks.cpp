@@ -13,7 +13,7 @@ namespace zdb {
 
 using namespace args;
 
-namespace {
+namespace procs_banks {
 
 constexpr auto kBanksByName =
     sqlJoin("SELECT ", zdbColumns(ZDB_BANK_RECORD).text, " FROM banks ORDER BY zem_fold(bank_name), bank_id");
@@ -219,11 +219,11 @@ const Procedure kProcedures[] = {
     {"bp_bankacc_swap", bp_bankacc_swap, "ii", kAnyWriter},
 };
 
-} // namespace
+} // namespace procs_banks
 
 std::span<const Procedure> bankProcedures()
 {
-    return kProcedures;
+    return procs_banks::kProcedures;
 }
 
 } // namespace zdb

@@ -15,7 +15,7 @@ namespace zdb {
 
 using namespace args;
 
-namespace {
+namespace procs_currencies {
 
 // The kind asked for: itself, or the default kind for 0 (0 when there is none).
 int rateKind(Connection& conn, int kind)
@@ -268,11 +268,11 @@ const Procedure kProcedures[] = {
     {"bp_rate_crncy", bp_rate_crncy, "iiv", Access::Reads, kAnyone},
 };
 
-} // namespace
+} // namespace procs_currencies
 
 std::span<const Procedure> rateProcedures()
 {
-    return kProcedures;
+    return procs_currencies::kProcedures;
 }
 
 std::span<const Procedure> currencyProcedures()

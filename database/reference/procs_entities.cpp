@@ -17,7 +17,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_entities {
 
 constexpr int kEntity = 3; // the entities' kind in tree_items
 
@@ -316,12 +316,12 @@ const Procedure kProcedures[] = {
     {"bp_asset_save", bp_asset_save, "idvdvdvvvvdvdvv", element(acl::kEntity, 0, acl::kEdit)},
 };
 
-} // namespace
+} // namespace procs_entities
 
 std::span<const Procedure> entityProcedures()
 {
     static const std::vector<Procedure> all = [] {
-        std::vector<Procedure> v(std::begin(kProcedures), std::end(kProcedures));
+        std::vector<Procedure> v(std::begin(procs_entities::kProcedures), std::end(procs_entities::kProcedures));
         for (const Procedure& p : unitProcedures())
             v.push_back(p);
         return v;

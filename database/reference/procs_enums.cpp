@@ -9,7 +9,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_enums {
 
 // (id or 0, name, tag) -> the enumeration's id: a new one for 0, else the one changed.
 void bp_enumname_update(Call& c)
@@ -110,11 +110,11 @@ const Procedure kProcedures[] = {
     {"bp_enum_values", bp_enum_values, "i", Access::Reads, kAnyone},
 };
 
-} // namespace
+} // namespace procs_enums
 
 std::span<const Procedure> enumProcedures()
 {
-    return kProcedures;
+    return procs_enums::kProcedures;
 }
 
 } // namespace zdb

@@ -34,7 +34,7 @@ std::span<const Procedure> miscProcedures()
     return all;
 }
 
-namespace {
+namespace procs_misc {
 
 constexpr int kMisc = 4;
 constexpr int kAnalyticType = -1;
@@ -408,11 +408,11 @@ const Procedure kProcedures[] = {
     {"bp_misc_save", bp_misc_save, "ivvvvvvvvvvvvvvv", element(acl::kMisc, 0, acl::kEdit)},
 };
 
-} // namespace
+} // namespace procs_misc
 
 std::span<const Procedure> miscElementProcedures()
 {
-    return kProcedures;
+    return procs_misc::kProcedures;
 }
 
 // A moved element or a shortcut keeps the rules of creation: a type at the top, a group or item
@@ -425,18 +425,19 @@ void placerules::miscPlace(Connection& conn, int element, const Ancestors& anc, 
         Statement q = conn.statement("SELECT msc_type, msc_no FROM misc_items WHERE msc_id = ?");
         q.run({element});
         if (!q.next())
-            throw Error(Error::Kind::NotFound, missingElement(element));
+            throw Error(Error::Kind::NotFound, procs_misc::missingElement(element));
         type = q.value(0).toInt();
         number = q.value(1).toInt();
     }
     const int parent = anc[0];
-    if ((parent == 0) != (type == kAnalyticType))
+    if ((parent == 0) != (type == procs_misc::kAnalyticType))
         throw Error(Error::Kind::Refused, parent == 0
                                               ? QStringLiteral("Only analytic types stand at the top of the misc tree.")
                                               : QStringLiteral("An analytic type stands at the top of the misc tree."));
     if (parent == 0)
         return;
-    if (const int parentNumber = numberBelow(conn, parent, missingElement(parent)); parentNumber != number)
+    if (const int parentNumber = procs_misc::numberBelow(conn, parent, procs_misc::missingElement(parent));
+        parentNumber != number)
         throw Error(Error::Kind::Refused,
                     QStringLiteral("The misc element belongs to the analytic type number %1 and cannot stand "
                                    "below the type number %2.")

@@ -12,7 +12,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_miscattr {
 
 constexpr qint64 kHidden = 1;
 
@@ -120,11 +120,11 @@ const Procedure kProcedures[] = {
     {"bp_misc_loadattr", bp_misc_loadattr, "", Access::Reads, kAnyone},
 };
 
-} // namespace
+} // namespace procs_miscattr
 
 std::span<const Procedure> miscAttributeProcedures()
 {
-    return kProcedures;
+    return procs_miscattr::kProcedures;
 }
 
 } // namespace zdb

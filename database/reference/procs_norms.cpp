@@ -10,7 +10,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_norms {
 
 // (id). Rows: id, name, code, text 1, text 2, memo: every norm by name for id 0, else the one norm.
 void bp_norm_load(Call& c)
@@ -61,11 +61,11 @@ const Procedure kProcedures[] = {
     {"bp_norm_setvalue", bp_norm_setvalue, "iiiv", kAnyWriter},
 };
 
-} // namespace
+} // namespace procs_norms
 
 std::span<const Procedure> normProcedures()
 {
-    return kProcedures;
+    return procs_norms::kProcedures;
 }
 
 } // namespace zdb

@@ -9,7 +9,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_units {
 
 // What keeps a unit from being deleted, with the code bp_unit_candelete answers.
 const args::Keeper kKeepers[] = {
@@ -210,11 +210,11 @@ const Procedure kProcedures[] = {
     {"bp_entunit_load", bp_entunit_load, "i", Access::Reads, kAnyone},
 };
 
-} // namespace
+} // namespace procs_units
 
 std::span<const Procedure> unitProcedures()
 {
-    return kProcedures;
+    return procs_units::kProcedures;
 }
 
 } // namespace zdb

@@ -17,7 +17,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_datasets {
 
 using reports::AccountTree;
 using reports::money;
@@ -352,11 +352,11 @@ const Procedure kProcedures[] = {
     {"bp_rep_synth4", bp_rep_synth4, "iiidii", Access::Reads, kAnyone},
 };
 
-} // namespace
+} // namespace procs_datasets
 
 std::span<const Procedure> reportDataProcedures()
 {
-    return kProcedures;
+    return procs_datasets::kProcedures;
 }
 
 } // namespace zdb

@@ -16,7 +16,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_ledgers {
 
 using reports::AccountTree;
 using reports::money;
@@ -214,11 +214,11 @@ const Procedure kProcedures[] = {
     {"bp_rep_taxrep", bp_rep_taxrep, "iii", Access::Reads, kAnyone},
 };
 
-} // namespace
+} // namespace procs_ledgers
 
 std::span<const Procedure> reportLedgerProcedures()
 {
-    return kProcedures;
+    return procs_ledgers::kProcedures;
 }
 
 } // namespace zdb

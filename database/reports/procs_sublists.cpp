@@ -14,7 +14,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_sublists {
 
 using reports::AccountTree;
 using reports::money;
@@ -267,11 +267,11 @@ const Procedure kProcedures[] = {
     {"bp_rep_taxlist", bp_rep_taxlist, "tiiddi", Access::Reads, kAnyone},
 };
 
-} // namespace
+} // namespace procs_sublists
 
 std::span<const Procedure> reportListProcedures()
 {
-    return kProcedures;
+    return procs_sublists::kProcedures;
 }
 
 } // namespace zdb

@@ -23,7 +23,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_wizard {
 
 using reports::AccountTree;
 using reports::Period;
@@ -105,11 +105,11 @@ const Procedure kProcedures[] = {
     {"bp_rep_wiz3", bp_rep_wiz3, "iiiiiddiiiiiii", Access::Reads, kAnyone},
 };
 
-} // namespace
+} // namespace procs_wizard
 
 std::span<const Procedure> reportWizardProcedures()
 {
-    return kProcedures;
+    return procs_wizard::kProcedures;
 }
 
 } // namespace zdb

@@ -16,7 +16,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_finder {
 
 #define ZDB_FIND_PATH(id)                                                                                              \
     id ", COALESCE(t.a1, 0), COALESCE(t.a2, 0), COALESCE(t.a3, 0), COALESCE(t.a4, 0), "                                \
@@ -123,11 +123,11 @@ const Procedure kProcedures[] = {
     {"bp_element_find", bp_element_find, "iiiitiitiit", Access::Reads, kAnyone},
 };
 
-} // namespace
+} // namespace procs_finder
 
 std::span<const Procedure> finderProcedures()
 {
-    return kProcedures;
+    return procs_finder::kProcedures;
 }
 
 } // namespace zdb

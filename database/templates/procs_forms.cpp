@@ -11,7 +11,7 @@
 
 namespace zdb {
 
-namespace {
+namespace procs_forms {
 
 constexpr int kForm = 14;
 constexpr int kScriptModule = 3;
@@ -161,11 +161,11 @@ const Procedure kProcedures[] = {
     {"bp_form_deletelink", bp_form_deletelink, "ii", element(acl::kForm, 0, acl::kEdit)},
 };
 
-} // namespace
+} // namespace procs_forms
 
 std::span<const Procedure> formProcedures()
 {
-    return kProcedures;
+    return procs_forms::kProcedures;
 }
 
 } // namespace zdb

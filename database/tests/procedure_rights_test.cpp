@@ -12,7 +12,7 @@
 
 using namespace zdb;
 
-namespace {
+namespace procedure_rights_test {
 
 const QString kDenied = QStringLiteral("Доступ запрещен!");
 constexpr double kDay = 46096; // 15.03.2026
@@ -49,8 +49,6 @@ QVariantList header(int id, double date, int folder, int state)
     args[26] = state ? QVariant(state) : QVariant();
     return args;
 }
-
-} // namespace
 
 TEST(ProcedureNeeds, EveryProcedureDeclaresWhatItNeeds)
 {
@@ -441,3 +439,5 @@ TEST_P(ProcedureRightsTest, AMoveNeedsTheTargetsRightAndTheOwnCompanyTheAdminist
         EXPECT_EQ(e.kind(), Error::Kind::NotFound);
     }
 }
+
+} // namespace procedure_rights_test

@@ -8,7 +8,7 @@
 using namespace zdb;
 using zdbtest::EngineTest;
 
-namespace {
+namespace procedures_test {
 
 struct Result {
     std::optional<int> ret;
@@ -44,8 +44,6 @@ std::map<QString, QVariantList> sysParams(Connection& conn)
         out[row[0].toString()] = row;
     return out;
 }
-
-} // namespace
 
 TEST(Registry, FindsProceduresWithoutRegardToCase)
 {
@@ -181,3 +179,5 @@ TEST_P(ProceduresTest, ElementEditsAreLoggedOnlyWhileTheBookKeepsALog)
     using A = std::array<int, 3>;
     EXPECT_EQ(entries(), (std::vector<A>{{2, agent, 1}, {2, agent, 2}, {3, entity, 1}, {2, agent, 3}}));
 }
+
+} // namespace procedures_test

@@ -15,7 +15,7 @@ namespace zdb {
 
 using namespace args;
 
-namespace {
+namespace procs_prices {
 
 void requireList(Connection& conn, int id)
 {
@@ -386,11 +386,11 @@ const Procedure kProcedures[] = {
     {"bp_price_folder2", bp_price_folder2, "dii", Access::Reads, kAnyone},
 };
 
-} // namespace
+} // namespace procs_prices
 
 std::span<const Procedure> priceProcedures()
 {
-    return kProcedures;
+    return procs_prices::kProcedures;
 }
 
 } // namespace zdb

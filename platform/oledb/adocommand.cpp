@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("ADODB.Command");
+const QString kCommandSource = QStringLiteral("ADODB.Command");
 
 const IID IID_AdoCommand = {0x5b1c7a36, 0x8e0f, 0x4f52, {0x9d, 0x41, 0x2a, 0x61, 0x0e, 0x7c, 0x3b, 0x01}};
 
@@ -18,7 +18,7 @@ std::vector<COleVariant> arrayValues(const VARIANT& given)
     COleVariant a;
     VariantCopyInd(&a, &given);
     if (!(a.vt & VT_ARRAY) || !a.parray || SafeArrayGetDim(a.parray) != 1)
-        ado::Throw(ado::adErrInvalidArgument, kSource);
+        ado::Throw(ado::adErrInvalidArgument, kCommandSource);
     LONG lower = 0, upper = -1;
     SafeArrayGetLBound(a.parray, 1, &lower);
     SafeArrayGetUBound(a.parray, 1, &upper);
@@ -80,7 +80,7 @@ COleVariant CAdoCommand::GetActiveConnection()
 
 void CAdoCommand::SetActiveConnection(const VARIANT& connection)
 {
-    m_connection = CAdoConnection::Resolve(connection, kSource);
+    m_connection = CAdoConnection::Resolve(connection, kCommandSource);
 }
 
 void CAdoCommand::SetCommandType(LONG type)
@@ -89,15 +89,15 @@ void CAdoCommand::SetCommandType(LONG type)
     case ado::adCmdText:
     case ado::adCmdStoredProc:
     case ado::adCmdUnknown: m_type = type; return;
-    case ado::adCmdTable: ado::Throw(ado::adErrFeatureNotAvailable, kSource);
-    default: ado::Throw(ado::adErrInvalidArgument, kSource);
+    case ado::adCmdTable: ado::Throw(ado::adErrFeatureNotAvailable, kCommandSource);
+    default: ado::Throw(ado::adErrInvalidArgument, kCommandSource);
     }
 }
 
 void CAdoCommand::SetCommandTimeout(LONG seconds)
 {
     if (seconds < 0)
-        ado::Throw(ado::adErrInvalidArgument, kSource);
+        ado::Throw(ado::adErrInvalidArgument, kCommandSource);
     m_timeout = seconds;
 }
 
@@ -115,12 +115,12 @@ IDispatch* CAdoCommand::CreateParameter(const VARIANT& name, const VARIANT& type
     if (!ado::IsMissing(name)) {
         COleVariant text;
         if (FAILED(VariantChangeType(&text, &name, 0, VT_BSTR)))
-            ado::Throw(ado::adErrInvalidArgument, kSource);
+            ado::Throw(ado::adErrInvalidArgument, kCommandSource);
         p->SetName(BstrToQString(text.bstrVal));
     }
-    p->SetType(ado::LongArg(type, ado::adEmpty, kSource));
-    p->SetDirection(ado::LongArg(direction, ado::adParamInput, kSource));
-    p->SetSize(ado::LongArg(size, 0, kSource));
+    p->SetType(ado::LongArg(type, ado::adEmpty, kCommandSource));
+    p->SetDirection(ado::LongArg(direction, ado::adParamInput, kCommandSource));
+    p->SetSize(ado::LongArg(size, 0, kCommandSource));
     if (!ado::IsMissing(value))
         p->SetValue(value);
     return d.detach();
@@ -140,7 +140,7 @@ IDispatch* CAdoCommand::returnSlot() const
 CAdoConnection::Statement CAdoCommand::MakeStatement(const VARIANT* values)
 {
     if (m_text.trimmed().isEmpty())
-        ado::Throw(ado::adErrInvalidArgument, kSource, QStringLiteral("The command has no text."));
+        ado::Throw(ado::adErrInvalidArgument, kCommandSource, QStringLiteral("The command has no text."));
     CAdoConnection::Statement statement;
     statement.text = m_text;
     statement.procedureName = m_type == ado::adCmdStoredProc;
@@ -158,14 +158,14 @@ CAdoConnection::Statement CAdoCommand::MakeStatement(const VARIANT* values)
 
 IDispatch* CAdoCommand::Execute(VARIANT* recordsAffected, const VARIANT& parameters, const VARIANT& options)
 {
-    const LONG how = ado::LongArg(options, -1, kSource);
+    const LONG how = ado::LongArg(options, -1, kCommandSource);
     if (how != -1 && (how & ado::adCmdTable))
-        ado::Throw(ado::adErrFeatureNotAvailable, kSource);
+        ado::Throw(ado::adErrFeatureNotAvailable, kCommandSource);
     if (how != -1 && (how & ado::adCmdStoredProc))
         m_type = ado::adCmdStoredProc;
     CAdoConnection* connection = CAdoConnection::FromDispatch(m_connection);
     if (!connection || !connection->IsOpen())
-        ado::Throw(ado::adErrInvalidConnection, kSource);
+        ado::Throw(ado::adErrInvalidConnection, kCommandSource);
     const CAdoConnection::Statement statement = MakeStatement(&parameters);
     CAdoConnection::Result result = connection->Run(statement);
     if (IDispatch* slot = returnSlot(); slot && result.returnValue)

@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("ADODB.Fields");
+const QString kFieldsSource = QStringLiteral("ADODB.Fields");
 
 const IID IID_AdoFields = {0x5b1c7a32, 0x8e0f, 0x4f52, {0x9d, 0x41, 0x2a, 0x61, 0x0e, 0x7c, 0x3b, 0x01}};
 const IID IID_AdoField = {0x5b1c7a33, 0x8e0f, 0x4f52, {0x9d, 0x41, 0x2a, 0x61, 0x0e, 0x7c, 0x3b, 0x01}};
@@ -56,11 +56,11 @@ IDispatch* CAdoFields::Item(const VARIANT& index)
         for (int i = 0; i < m_recordset->ColumnCount(); ++i)
             if (m_recordset->ColumnAt(i).name.compare(name, Qt::CaseInsensitive) == 0)
                 return CAdoField::Create(m_recordset, i);
-        ado::Throw(ado::adErrItemNotFound, kSource);
+        ado::Throw(ado::adErrItemNotFound, kFieldsSource);
     }
-    const LONG at = ado::LongArg(plain, -1, kSource);
+    const LONG at = ado::LongArg(plain, -1, kFieldsSource);
     if (at < 0 || at >= m_recordset->ColumnCount())
-        ado::Throw(ado::adErrItemNotFound, kSource);
+        ado::Throw(ado::adErrItemNotFound, kFieldsSource);
     return CAdoField::Create(m_recordset, int(at));
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("ADODB.Parameter");
+const QString kParameterSource = QStringLiteral("ADODB.Parameter");
 const QString kCollection = QStringLiteral("ADODB.Parameters");
 
 const IID IID_AdoParameter = {0x5b1c7a34, 0x8e0f, 0x4f52, {0x9d, 0x41, 0x2a, 0x61, 0x0e, 0x7c, 0x3b, 0x01}};
@@ -41,14 +41,14 @@ const DispatchMap& CAdoParameter::dispatchMap()
 void CAdoParameter::SetDirection(LONG direction)
 {
     if (direction < ado::adParamUnknown || direction > ado::adParamReturnValue)
-        ado::Throw(ado::adErrInvalidArgument, kSource);
+        ado::Throw(ado::adErrInvalidArgument, kParameterSource);
     m_direction = direction;
 }
 
 void CAdoParameter::SetSize(LONG size)
 {
     if (size < 0)
-        ado::Throw(ado::adErrInvalidArgument, kSource);
+        ado::Throw(ado::adErrInvalidArgument, kParameterSource);
     m_size = size;
 }
 
@@ -60,7 +60,7 @@ void CAdoParameter::SetValue(const VARIANT& value)
         v.Clear();
     // A field given as the value is read now: moving its recordset later does not change it.
     if (v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN)
-        v = ado::PlainValue(v, kSource);
+        v = ado::PlainValue(v, kParameterSource);
     m_value = v;
 }
 
@@ -79,7 +79,7 @@ COleVariant CAdoParameter::BoundValue() const
         return m_value;
     COleVariant converted;
     if (FAILED(VariantChangeType(&converted, &m_value, 0, vt)))
-        ado::Throw(ado::adErrInvalidArgument, kSource,
+        ado::Throw(ado::adErrInvalidArgument, kParameterSource,
                    QStringLiteral("The value of parameter '%1' does not convert to its type %2.").arg(m_name).arg(m_type));
     // A text longer than the parameter's size is cut to it, as the column would hold it.
     if (vt == VT_BSTR && m_size > 0 && LONG(SysStringLen(converted.bstrVal)) > m_size)

@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("ADODB.Recordset");
+const QString kRecordsetSource = QStringLiteral("ADODB.Recordset");
 
 const IID IID_AdoRecordset = {0x5b1c7a31, 0x8e0f, 0x4f52, {0x9d, 0x41, 0x2a, 0x61, 0x0e, 0x7c, 0x3b, 0x01}};
 
@@ -126,7 +126,7 @@ void CAdoRecordset::forward()
         m_eof = !m_source->fetch(m_current);
     } catch (const oledb::Exception& e) {
         m_eof = true;
-        ado::ThrowProvider(e, m_attached ? m_attached->ProviderSource() : kSource);
+        ado::ThrowProvider(e, m_attached ? m_attached->ProviderSource() : kRecordsetSource);
     }
     if (!m_eof)
         ++m_read;
@@ -164,7 +164,7 @@ void CAdoRecordset::Drain()
 void CAdoRecordset::CheckOpen() const
 {
     if (!m_open)
-        ado::Throw(ado::adErrObjectClosed, kSource);
+        ado::Throw(ado::adErrObjectClosed, kRecordsetSource);
 }
 
 void CAdoRecordset::Open(const VARIANT& source, const VARIANT& activeConnection, const VARIANT& cursorType,
@@ -172,12 +172,12 @@ void CAdoRecordset::Open(const VARIANT& source, const VARIANT& activeConnection,
 {
     Q_UNUSED(lockType); // every recordset is read-only
     if (m_open)
-        ado::Throw(ado::adErrObjectOpen, kSource);
+        ado::Throw(ado::adErrObjectOpen, kRecordsetSource);
     if (!ado::IsMissing(activeConnection))
-        m_connection = CAdoConnection::Resolve(activeConnection, kSource);
+        m_connection = CAdoConnection::Resolve(activeConnection, kRecordsetSource);
     if (!ado::IsMissing(cursorType))
-        SetCursorType(ado::LongArg(cursorType, ado::adOpenForwardOnly, kSource));
-    const LONG how = ado::LongArg(options, -1, kSource);
+        SetCursorType(ado::LongArg(cursorType, ado::adOpenForwardOnly, kRecordsetSource));
+    const LONG how = ado::LongArg(options, -1, kRecordsetSource);
 
     const VARIANT* s = &source;
     while (s->vt == (VT_BYREF | VT_VARIANT) && s->pvarVal)
@@ -186,20 +186,20 @@ void CAdoRecordset::Open(const VARIANT& source, const VARIANT& activeConnection,
     if (s->vt == VT_DISPATCH || s->vt == (VT_BYREF | VT_DISPATCH)) {
         CAdoCommand* command = CAdoCommand::FromDispatch(s->vt == VT_DISPATCH ? s->pdispVal : *s->ppdispVal);
         if (!command)
-            ado::Throw(ado::adErrInvalidArgument, kSource);
+            ado::Throw(ado::adErrInvalidArgument, kRecordsetSource);
         statement = command->MakeStatement(nullptr);
         m_connection = command->Connection();
     } else if (s->vt == VT_BSTR || s->vt == (VT_BYREF | VT_BSTR)) {
         statement.text = BstrToQString(s->vt == VT_BSTR ? s->bstrVal : *s->pbstrVal);
         if (how != -1 && (how & ado::adCmdTable))
-            ado::Throw(ado::adErrFeatureNotAvailable, kSource);
+            ado::Throw(ado::adErrFeatureNotAvailable, kRecordsetSource);
         statement.procedureName = how != -1 && (how & ado::adCmdStoredProc);
     } else {
-        ado::Throw(ado::adErrInvalidArgument, kSource);
+        ado::Throw(ado::adErrInvalidArgument, kRecordsetSource);
     }
     CAdoConnection* connection = CAdoConnection::FromDispatch(m_connection);
     if (!connection || !connection->IsOpen())
-        ado::Throw(ado::adErrInvalidConnection, kSource);
+        ado::Throw(ado::adErrInvalidConnection, kRecordsetSource);
     CAdoConnection::Result result = connection->Run(statement);
     openOn(connection, std::move(result.rows), [connection, statement] { return connection->Run(statement).rows; });
 }
@@ -225,7 +225,7 @@ bool CAdoRecordset::GetBOF()
 const COleVariant& CAdoRecordset::Value(int index)
 {
     if (GetEOF() || GetBOF())
-        ado::Throw(ado::adErrNoCurrentRecord, kSource);
+        ado::Throw(ado::adErrNoCurrentRecord, kRecordsetSource);
     const ado::Row& row = m_client ? m_rows[size_t(m_index)] : m_current;
     return row[size_t(index)];
 }
@@ -233,7 +233,7 @@ const COleVariant& CAdoRecordset::Value(int index)
 void CAdoRecordset::MoveNext()
 {
     if (GetEOF())
-        ado::Throw(ado::adErrNoCurrentRecord, kSource);
+        ado::Throw(ado::adErrNoCurrentRecord, kRecordsetSource);
     forward();
 }
 
@@ -241,10 +241,10 @@ void CAdoRecordset::MovePrevious()
 {
     CheckOpen();
     if (!m_client)
-        ado::Throw(ado::adErrFeatureNotAvailable, kSource,
+        ado::Throw(ado::adErrFeatureNotAvailable, kRecordsetSource,
                    QStringLiteral("The recordset reads forward only and cannot move backward."));
     if (GetBOF())
-        ado::Throw(ado::adErrNoCurrentRecord, kSource);
+        ado::Throw(ado::adErrNoCurrentRecord, kRecordsetSource);
     --m_index;
 }
 
@@ -253,14 +253,14 @@ void CAdoRecordset::MoveFirst()
     CheckOpen();
     if (m_client) {
         if (m_rows.empty())
-            ado::Throw(ado::adErrNoCurrentRecord, kSource);
+            ado::Throw(ado::adErrNoCurrentRecord, kRecordsetSource);
         m_index = 0;
         return;
     }
     if (m_read == 1 && !m_eof)
         return; // on the first row already: nothing to read again
     if (!m_rerun)
-        ado::Throw(ado::adErrFeatureNotAvailable, kSource);
+        ado::Throw(ado::adErrFeatureNotAvailable, kRecordsetSource);
     // A forward stream starts over by running its statement again.
     m_source.reset();
     try {
@@ -272,12 +272,12 @@ void CAdoRecordset::MoveFirst()
     }
     if (!m_source) {
         shut();
-        ado::Throw(ado::adErrObjectClosed, kSource);
+        ado::Throw(ado::adErrObjectClosed, kRecordsetSource);
     }
     try {
         fetchFirst();
     } catch (const oledb::Exception& e) {
-        const QString provider = m_attached ? m_attached->ProviderSource() : kSource;
+        const QString provider = m_attached ? m_attached->ProviderSource() : kRecordsetSource;
         shut();
         ado::ThrowProvider(e, provider);
     }
@@ -287,10 +287,10 @@ void CAdoRecordset::MoveLast()
 {
     CheckOpen();
     if (!m_client)
-        ado::Throw(ado::adErrFeatureNotAvailable, kSource,
+        ado::Throw(ado::adErrFeatureNotAvailable, kRecordsetSource,
                    QStringLiteral("The recordset reads forward only and cannot move to its last row."));
     if (m_rows.empty())
-        ado::Throw(ado::adErrNoCurrentRecord, kSource);
+        ado::Throw(ado::adErrNoCurrentRecord, kRecordsetSource);
     m_index = long(m_rows.size()) - 1;
 }
 
@@ -298,18 +298,18 @@ void CAdoRecordset::Move(LONG count, const VARIANT& start)
 {
     CheckOpen();
     if (!ado::IsMissing(start))
-        ado::Throw(ado::adErrFeatureNotAvailable, kSource);
+        ado::Throw(ado::adErrFeatureNotAvailable, kRecordsetSource);
     if (count == 0) {
         // A move of nothing still needs a current record.
         if (GetEOF() || GetBOF())
-            ado::Throw(ado::adErrNoCurrentRecord, kSource);
+            ado::Throw(ado::adErrNoCurrentRecord, kRecordsetSource);
         return;
     }
     if ((count > 0 && GetEOF()) || (count < 0 && GetBOF()))
-        ado::Throw(ado::adErrNoCurrentRecord, kSource);
+        ado::Throw(ado::adErrNoCurrentRecord, kRecordsetSource);
     if (!m_client) {
         if (count < 0)
-            ado::Throw(ado::adErrFeatureNotAvailable, kSource,
+            ado::Throw(ado::adErrFeatureNotAvailable, kRecordsetSource,
                        QStringLiteral("The recordset reads forward only and cannot move backward."));
         for (LONG i = 0; i < count && !m_eof; ++i)
             forward();
@@ -348,12 +348,12 @@ COleVariant CAdoRecordset::GetRows(const VARIANT& rows, const VARIANT& start, co
 {
     CheckOpen();
     if (!ado::IsMissing(start) || !ado::IsMissing(fields))
-        ado::Throw(ado::adErrFeatureNotAvailable, kSource);
-    const LONG wanted = ado::LongArg(rows, ado::adGetRowsRest, kSource);
+        ado::Throw(ado::adErrFeatureNotAvailable, kRecordsetSource);
+    const LONG wanted = ado::LongArg(rows, ado::adGetRowsRest, kRecordsetSource);
     if (wanted < ado::adGetRowsRest)
-        ado::Throw(ado::adErrInvalidArgument, kSource);
+        ado::Throw(ado::adErrInvalidArgument, kRecordsetSource);
     if (GetEOF() || GetBOF())
-        ado::Throw(ado::adErrNoCurrentRecord, kSource);
+        ado::Throw(ado::adErrNoCurrentRecord, kRecordsetSource);
     std::vector<ado::Row> taken;
     while (!GetEOF() && (wanted < 0 || LONG(taken.size()) < wanted)) {
         taken.push_back(m_client ? m_rows[size_t(m_index)] : m_current);
@@ -363,7 +363,7 @@ COleVariant CAdoRecordset::GetRows(const VARIANT& rows, const VARIANT& start, co
     SAFEARRAYBOUND bounds[2] = {{ULONG(ColumnCount()), 0}, {ULONG(taken.size()), 0}};
     SAFEARRAY* psa = SafeArrayCreate(VT_VARIANT, 2, bounds);
     if (!psa)
-        throw COleDispatchException::fromScode(E_OUTOFMEMORY, QString(), kSource);
+        throw COleDispatchException::fromScode(E_OUTOFMEMORY, QString(), kRecordsetSource);
     for (LONG r = 0; r < LONG(taken.size()); ++r)
         for (LONG f = 0; f < ColumnCount(); ++f) {
             const LONG at[2] = {f, r};
@@ -378,18 +378,18 @@ COleVariant CAdoRecordset::GetRows(const VARIANT& rows, const VARIANT& start, co
 void CAdoRecordset::SetCursorType(LONG type)
 {
     if (m_open)
-        ado::Throw(ado::adErrObjectOpen, kSource);
+        ado::Throw(ado::adErrObjectOpen, kRecordsetSource);
     if (type < ado::adOpenUnspecified || type > ado::adOpenStatic)
-        ado::Throw(ado::adErrInvalidArgument, kSource);
+        ado::Throw(ado::adErrInvalidArgument, kRecordsetSource);
     m_cursorType = type == ado::adOpenUnspecified ? LONG(ado::adOpenForwardOnly) : type;
 }
 
 void CAdoRecordset::SetCursorLocation(LONG location)
 {
     if (m_open)
-        ado::Throw(ado::adErrObjectOpen, kSource);
+        ado::Throw(ado::adErrObjectOpen, kRecordsetSource);
     if (location != ado::adUseServer && location != ado::adUseClient)
-        ado::Throw(ado::adErrInvalidArgument, kSource);
+        ado::Throw(ado::adErrInvalidArgument, kRecordsetSource);
     m_cursorLocation = location;
 }
 
@@ -401,6 +401,6 @@ COleVariant CAdoRecordset::GetActiveConnection()
 void CAdoRecordset::SetActiveConnection(const VARIANT& connection)
 {
     if (m_open)
-        ado::Throw(ado::adErrObjectOpen, kSource);
-    m_connection = CAdoConnection::Resolve(connection, kSource);
+        ado::Throw(ado::adErrObjectOpen, kRecordsetSource);
+    m_connection = CAdoConnection::Resolve(connection, kRecordsetSource);
 }

@@ -4,7 +4,7 @@
 #include "data/reference/recipes.h"
 #include "data/reference/tests/currencyfixture.h"
 
-namespace {
+namespace recipes_test {
 
 using RecipeRows = Kept<DBC_RECIPES_QUERY, RECIPE_INFO>;
 using EntryRows = Kept<DBC_RECIPENTRY_QUERY, RECIPENTRY_INFO>;
@@ -13,8 +13,6 @@ COleVariant money(LONGLONG tenThousandths)
 {
     return COleVariant(COleCurrency::FromInt64(tenThousandths));
 }
-
-} // namespace
 
 class RecipesTest : public CurrencyFixture {};
 ZDB_BOTH_ENGINES(RecipesTest);
@@ -171,3 +169,5 @@ TEST_P(RecipesTest, EntriesSendTheirQuantityAlwaysAndGoWithTheirRecipe)
     EXPECT_FALSE(RECIPE_INFO::DB_Delete(r.ID));
     EXPECT_EQ(messages_.size(), 1u);
 }
+
+} // namespace recipes_test

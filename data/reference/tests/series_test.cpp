@@ -4,7 +4,7 @@
 #include "data/reference/series.h"
 #include "data/reference/tests/currencyfixture.h"
 
-namespace {
+namespace series_test {
 
 using SeriesRows = Kept<DBC_SERIES_QUERY, SERIES_INFO>;
 
@@ -12,8 +12,6 @@ COleVariant money(LONGLONG tenThousandths)
 {
     return COleVariant(COleCurrency::FromInt64(tenThousandths));
 }
-
-} // namespace
 
 class SeriesTest : public CurrencyFixture {
 protected:
@@ -180,3 +178,5 @@ TEST_P(SeriesTest, AnEntitysSeriesAndSetsOfSeriesSevenAtATime)
     EXPECT_FALSE(none.QuerySet(set));
     EXPECT_EQ(messages_.size(), 2u);
 }
+
+} // namespace series_test

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace {
+namespace repledgers_test {
 
 using Rows = std::vector<std::vector<qint64>>;
 
@@ -39,8 +39,6 @@ struct Register : DBC_DOCLIST_REPORT {
         return out;
     }
 };
-
-} // namespace
 
 class ReportLedgersTest : public ReportBookTest {};
 ZDB_BOTH_ENGINES(ReportLedgersTest);
@@ -122,3 +120,5 @@ TEST_P(ReportLedgersTest, TheRegisterOfDocuments)
     ASSERT_TRUE(done.Query());
     EXPECT_EQ(done.ids(), (std::vector<long>{2, 3, 4}));
 }
+
+} // namespace repledgers_test

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace {
+namespace repsublist_test {
 
 qint64 roubles(const VARIANT& v)
 {
@@ -34,8 +34,6 @@ struct Meter : CRepMeter {
     int GetPos() const override { return pos; }
     void SetPos(int p) override { pos = p; }
 };
-
-} // namespace
 
 class ReportListsTest : public ReportBookTest {
 protected:
@@ -98,3 +96,5 @@ TEST_P(ReportListsTest, TheCashBookAndTheBankStatement)
     ASSERT_TRUE(againstCash.QueryBL(nullptr));
     EXPECT_EQ(againstCash.rows.size(), 1u);
 }
+
+} // namespace repsublist_test

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-namespace {
+namespace reptax_test {
 
 qint64 roubles(const VARIANT& v)
 {
@@ -38,8 +38,6 @@ struct Meter : CRepMeter {
     int GetPos() const override { return pos; }
     void SetPos(int p) override { pos = p; }
 };
-
-} // namespace
 
 class ReportTaxTest : public ReportBookTest {};
 ZDB_BOTH_ENGINES(ReportTaxTest);
@@ -126,3 +124,5 @@ TEST(TaxListFilter, NamesTheTaxOnlyAsAWholeItem)
           Case{"- НДС", false}, Case{"--НДС", false}, Case{"Акциз, НДС", false}, Case{"", false}, Case{";", false}})
         EXPECT_EQ(TaxListNamesTax(QString::fromUtf8(c.list), QStringLiteral("НДС")), c.names) << c.list;
 }
+
+} // namespace reptax_test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace prices_test {
 
 template <class Query, class Row>
 struct Kept : Query {
@@ -192,4 +192,4 @@ TEST_P(PricesTest, AListIsSeenByItsOwnEntryElseByTheEntryOfAllLists)
 
 ZDB_BOTH_ENGINES(PricesTest);
 
-} // namespace
+} // namespace prices_test

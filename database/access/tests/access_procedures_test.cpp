@@ -11,7 +11,7 @@
 
 using namespace zdb;
 
-namespace {
+namespace access_procedures_test {
 
 std::vector<std::vector<QVariant>> run(Connection& conn, const char* name, QVariantList args = {},
                                        std::optional<int>* ret = nullptr)
@@ -43,8 +43,6 @@ Error::Kind failureOf(Connection& conn, const char* name, QVariantList args)
     }
     return Error::Kind(-1);
 }
-
-} // namespace
 
 class AccessProceduresTest : public zdbtest::EngineTest {
 protected:
@@ -264,3 +262,5 @@ TEST_P(AccessProceduresTest, RightsWrittenUnderTheClientsNameReachHoldersWithOrd
     const auto left = run(*admin, "bp_acl_loadforelem", {0, 10});
     EXPECT_TRUE(left.empty());
 }
+
+} // namespace access_procedures_test

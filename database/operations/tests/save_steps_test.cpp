@@ -7,7 +7,7 @@
 
 using namespace zdb;
 
-namespace {
+namespace save_steps_test {
 
 int run(Connection& conn, const char* name, QVariantList args)
 {
@@ -77,6 +77,6 @@ TEST_P(SaveStepsTest, LaterStepsFollowWhatAnotherStatementWroteBetween)
     }
 }
 
-} // namespace
-
 ZDB_BOTH_ENGINES(SaveStepsTest);
+
+} // namespace save_steps_test

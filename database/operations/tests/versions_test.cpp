@@ -11,7 +11,7 @@
 
 using namespace zdb;
 
-namespace {
+namespace versions_test {
 
 Call run(Connection& conn, const char* name, QVariantList args)
 {
@@ -181,6 +181,6 @@ TEST_P(OperationVersionsTest, AFailedSaveKeepsTheVersionItWasLoadedAt)
     EXPECT_EQ(rowSums(op), (std::vector<qlonglong>{30000}));
 }
 
-} // namespace
-
 ZDB_BOTH_ENGINES(OperationVersionsTest);
+
+} // namespace versions_test

@@ -30,7 +30,7 @@
 using namespace zdb;
 using namespace std::chrono;
 
-namespace {
+namespace kill_test {
 
 int rounds()
 {
@@ -182,8 +182,6 @@ protected:
     QString book, udl;
 };
 
-} // namespace
-
 // A writer saves one currency after another until it is killed; every save it reported done is in
 // the book, and at most the one it was making when it died is there unreported.
 TEST_F(Kills, SavesReportedDoneSurviveTheirWriter)
@@ -292,3 +290,5 @@ TEST_F(Kills, ACreateKilledAnywhereLeavesNoHalfBook)
         EXPECT_EQ(checkSchema(*conn).join(u'\n').toStdString(), "");
     }
 }
+
+} // namespace kill_test

@@ -22,7 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace commitsharing_test {
 
 // A second process that runs a body of storage calls step by step: at each step it
 // reports a result and waits until the test lets it go on. The child reports through
@@ -144,8 +144,6 @@ protected:
 
     QTemporaryDir dir;
 };
-
-} // namespace
 
 // The holder commits twice; after each commit the file at the path is a new one,
 // and every opener, by the path or by a link to it, still meets the deny mode. A
@@ -376,3 +374,5 @@ TEST_F(CommitSharing, RemovingTheLockFileNeverStrandsAnOpener)
     EXPECT_EQ(stranded, 0);
     EXPECT_EQ(entries(), QStringList{QStringLiteral("busy.zcp")});
 }
+
+} // namespace commitsharing_test
