@@ -5,6 +5,7 @@
 #include "program/shell/automationerrors.h"
 #include "program/shell/findtext.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/workareamembers.h"
 
 #include <algorithm>
 #include <map>
@@ -276,23 +277,26 @@ void RegisterAutonumObjects()
 {
     if (!FirstRegistration(&RegisterAutonumObjects))
         return;
+    extWorkAreaMembers()
+        // Workarea.Autonum(ID): a new rule object, Nothing when the book has no such rule.
+        .readOnly(u"Autonum", 72,
+                  [](LONG id) -> IDispatch* {
+                      auto* rule = new CAutonum;
+                      rule->m_id = id;
+                      if (!rule->Load()) {
+                          rule->ExternalRelease();
+                          return nullptr;
+                      }
+                      return handOut(rule);
+                  },
+                  {u"ID"})
+        // Workarea.AutoNums: every rule of the book.
+        .readOnly(u"AutoNums", 93, [] {
+            auto* rules = new CAutonums;
+            rules->LoadAll(); // a failure was shown; the collection holds what was read
+            return rules->GetIDispatch(false);
+        });
     CAccountFactories& hooks = extRegisterArea<CAccountFactories>();
-    // Workarea.Autonum(ID): a new rule object, Nothing when the book has no such rule.
-    hooks.autonum = [](const std::vector<COleVariant>& args) {
-        auto* rule = new CAutonum;
-        rule->m_id = args.at(0).lVal;
-        if (!rule->Load()) {
-            rule->ExternalRelease();
-            return COleVariant();
-        }
-        return MemberObject(handOut(rule));
-    };
-    // Workarea.AutoNums: every rule of the book.
-    hooks.autonums = [](const std::vector<COleVariant>&) {
-        auto* rules = new CAutonums;
-        rules->LoadAll(); // a failure was shown; the collection holds what was read
-        return MemberObject(rules->GetIDispatch(false));
-    };
     hooks.autonumName = [](long id) { return GetAutonumName(id); };
     extAreaEvents().releaseCaches.push_back(&ResetAutonumNames);
 }

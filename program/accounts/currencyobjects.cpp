@@ -8,32 +8,17 @@
 #include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/workareamembers.h"
 
 namespace {
 
-// An object as a member's answer: the variant takes the reference the object was made with.
-COleVariant object(IDispatch* dispatch)
-{
-    COleVariant result;
-    if (dispatch) {
-        VARIANT v;
-        VariantInit(&v);
-        v.vt = VT_DISPATCH;
-        v.pdispVal = dispatch;
-        result.Attach(v);
-    }
-    return result;
-}
-
 // The id of a member that names one object: 0 names none and is refused as the work area's
 // element members refuse it; an id the book does not have gives Nothing.
-long idArgument(const std::vector<COleVariant>& args)
+long idArgument(LONG id)
 {
-    COleVariant id(args.at(0));
-    id.ChangeType(VT_I4);
-    if (id.lVal == 0)
+    if (id == 0)
         ThrowInvalidArgument();
-    return id.lVal;
+    return id;
 }
 
 bool fillCurrencyText(ELEMENT_TEXT_REQUEST& request)
@@ -56,16 +41,15 @@ void RegisterCurrencyObjects()
 {
     if (!FirstRegistration(&RegisterCurrencyObjects))
         return;
+    extWorkAreaMembers()
+        .readOnly(u"Curs", 6, [] { return CCurrencyHash::CreateCollection(); })
+        .readOnly(u"Banks", 15, [] { return (new CBanks)->GetIDispatch(false); })
+        .readOnly(u"RateKinds", 26, [] { return CRateKinds::Create(); })
+        .readOnly(u"Cur", 53,
+                  [](LONG id) { return CCurrencyHash::GetDispatch(CCurrencyHash::GetCurrency(idArgument(id))); }, {u"ID"})
+        .readOnly(u"Bank", 62, [](LONG id) { return CBankHash::CreateCopy(idArgument(id)); }, {u"ID"})
+        .readOnly(u"RateKind", 69, [](LONG id) { return CRateKindHash::GetRateKind(idArgument(id)); }, {u"ID"});
     CAccountFactories& f = extRegisterArea<CAccountFactories>();
-    f.currencies = [](const auto&) { return object(CCurrencyHash::CreateCollection()); };
-    f.currency = [](const auto& args) {
-        return object(CCurrencyHash::GetDispatch(CCurrencyHash::GetCurrency(idArgument(args))));
-    };
-    f.banks = [](const auto&) { return object((new CBanks)->GetIDispatch(false)); };
-    f.bank = [](const auto& args) { return object(CBankHash::CreateCopy(idArgument(args))); };
-    f.rateKinds = [](const auto&) { return object(CRateKinds::Create()); };
-    f.rateKind = [](const auto& args) { return object(CRateKindHash::GetRateKind(idArgument(args))); };
-
     f.findBank = [](const ::GUID& guid) -> IDispatch* {
         const long id = guid == GUID_NULL ? 0 : BANK_INFO::DB_GetGUID(guid);
         return id ? CBankHash::CreateCopy(id) : nullptr;

@@ -31,6 +31,7 @@
 #include "program/shell/commandhooks.h"
 #include "program/shell/ids.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/workareamembers.h"
 #include "program/operations/operation.h"
 #include "program/operations/windowhooks.h"
 #include "program/shell/defaultview.h"
@@ -155,12 +156,19 @@ void RegisterDocumentObjects()
 {
     if (!FirstRegistration(&RegisterDocumentObjects))
         return;
+    extWorkAreaMembers()
+        .readOnly(u"Finder", 30, [] { return CreateDocumentFinder(); })
+        .method(u"Browse", 39,
+                [](SHORT kind, const COleVariant& id1, const COleVariant& id2, const COleVariant& flags,
+                   const COleVariant& caption) {
+                    if ((kind < 1 || kind > 7) && kind != 15)
+                        ThrowAutomationError(AUTO_E_BADARG);
+                    return LONG(browse({COleVariant(kind), id1, id2, flags, caption}));
+                },
+                {u"Kind", u"ID1", u"ID2", u"Flags", u"Caption"})
+        .optional(4)
+        .method(u"OpenDocument", 78, [](LONG id) { return OpenDocument(id); }, {u"ID"});
     CDocumentFactories& hooks = extRegisterArea<CDocumentFactories>();
-    hooks.finder = [](const std::vector<COleVariant>&) { return MemberObject(CreateDocumentFinder()); };
-    hooks.browse = [](const std::vector<COleVariant>& args) { return COleVariant(LONG(browse(args))); };
-    hooks.openDocument = [](const std::vector<COleVariant>& args) {
-        return MemberObject(OpenDocument(optionalLong(args, 0)));
-    };
     hooks.selectElement = SelectElement;
     hooks.folderProperties = ShowFolderProperties;
     hooks.binderProperties = ShowBinderProperties;

@@ -13,6 +13,7 @@
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/workareamembers.h"
 
 namespace {
 
@@ -30,13 +31,6 @@ IDispatch* entityUnitsDispatch(CNode* entity)
         entityUnits().Store(entity->m_id, units);
     }
     return ItemsDispatch(units);
-}
-
-long argLong(const COleVariant& value)
-{
-    COleVariant v(value);
-    v.ChangeType(VT_I4);
-    return v.lVal;
 }
 
 bool unitText(ELEMENT_TEXT_REQUEST& request)
@@ -74,21 +68,18 @@ void RegisterUnitObjects()
 {
     if (!FirstRegistration(&RegisterUnitObjects))
         return;
+    extWorkAreaMembers()
+        .readOnly(u"Units", 7, [] { return CreateUnitsCollection()->GetIDispatch(false); })
+        .readOnly(u"Unit", 59,
+                  [](LONG id) {
+                      LoadAllUnits();
+                      return CloneUnitDispatch(FindUnit(id));
+                  },
+                  {u"ID"})
+        .readOnly(u"Enum", 70, [](const COleVariant& ider) { return ItemsDispatch(GetEnumFromVariant(ider)); }, {u"Ider"})
+        .readOnly(u"Norm", 80, [](const COleVariant& index) { return GetNormFromVariant(index); }, {u"Index"})
+        .readOnly(u"Enums", 89, [] { return (new CEnumCollection)->GetIDispatch(false); });
     CItemFactories& f = extRegisterArea<CItemFactories>();
-    f.units = [](const std::vector<COleVariant>&) {
-        return ItemsObjectAnswer(CreateUnitsCollection()->GetIDispatch(false));
-    };
-    f.unit = [](const std::vector<COleVariant>& args) {
-        LoadAllUnits();
-        return ItemsObjectAnswer(CloneUnitDispatch(FindUnit(argLong(args.at(0)))));
-    };
-    f.enumeration = [](const std::vector<COleVariant>& args) {
-        return ItemsObjectAnswer(ItemsDispatch(GetEnumFromVariant(args.at(0))));
-    };
-    f.norm = [](const std::vector<COleVariant>& args) { return ItemsObjectAnswer(GetNormFromVariant(args.at(0))); };
-    f.enumerations = [](const std::vector<COleVariant>&) {
-        return ItemsObjectAnswer((new CEnumCollection)->GetIDispatch(false));
-    };
     f.findUnit = [](const ::GUID& guid) -> IDispatch* {
         const long id = UNIT_INFO::DB_GetGUID(guid);
         return id ? CloneUnitDispatch(FindUnit(id)) : nullptr;

@@ -41,17 +41,6 @@ bool ItemsTextMatches(const QString& field, const QString& text, long like)
     return like == 1 ? field.startsWith(text) : like == 2 ? field == text : field.contains(text);
 }
 
-COleVariant ItemsObjectAnswer(IDispatch* object)
-{
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_DISPATCH;
-    v.pdispVal = object;
-    COleVariant answer;
-    answer.Attach(v);
-    return answer;
-}
-
 void ItemsBroadcastChanged(long kind, long id)
 {
     if (CAppData* data = extGetAppData())

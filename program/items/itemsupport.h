@@ -89,8 +89,6 @@ IDispatch* ItemsDispatch(T* object)
     return object ? object->GetIDispatch(true) : nullptr;
 }
 
-// A work-area member's answer carrying an object: the variant takes the reference handed to it.
-COleVariant ItemsObjectAnswer(IDispatch* object);
 // Tells the open windows that an element of `kind` changed (their lists show it again).
 void ItemsBroadcastChanged(long kind, long id);
 

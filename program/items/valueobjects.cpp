@@ -7,29 +7,9 @@
 #include "program/items/elementparams.h"
 #include "program/items/pricecache.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/workareamembers.h"
 
 namespace {
-
-// An object for the shell, which takes over the reference handed in.
-COleVariant object(IDispatch* dispatch)
-{
-    VARIANT v;
-    VariantInit(&v);
-    if (dispatch) {
-        v.vt = VT_DISPATCH;
-        v.pdispVal = dispatch;
-    }
-    COleVariant result;
-    result.Attach(v);
-    return result;
-}
-
-LONG longArg(const std::vector<COleVariant>& args, size_t i)
-{
-    COleVariant v(args.at(i));
-    v.ChangeType(VT_I4);
-    return v.lVal;
-}
 
 // The default list changes as in the price lists dialog: its right, and the right to edit the
 // list that becomes the default.
@@ -49,27 +29,26 @@ void RegisterPriceObjects()
 {
     if (!FirstRegistration(&RegisterPriceObjects))
         return;
-    CItemFactories& hooks = extRegisterArea<CItemFactories>();
-    hooks.priceLists = [](const std::vector<COleVariant>&) { return object(CreatePriceListsCollection()); };
-    hooks.priceKinds = [](const std::vector<COleVariant>&) { return object(CreatePriceKindsCollection()); };
-    hooks.priceList = [](const std::vector<COleVariant>& args) {
-        CPriceList* list = GetPriceList(longArg(args, 0));
-        return object(list ? list->GetIDispatch(true) : nullptr);
-    };
-    hooks.priceKind = [](const std::vector<COleVariant>& args) { return object(GetPriceKindDispatch(longArg(args, 0))); };
-    hooks.defPriceList = [](const std::vector<COleVariant>&) { return COleVariant(LONG(GetDefaultPriceListId())); };
-    hooks.setDefPriceList = [](const std::vector<COleVariant>& args) {
-        setDefaultPriceList(longArg(args, 0));
-        return COleVariant();
-    };
-    hooks.params = [](const std::vector<COleVariant>&) { return object(GetDatabaseParams()->GetIDispatch(true)); };
-    hooks.facts = [](const std::vector<COleVariant>& args) {
-        const COleVariant date = args.empty() ? COleVariant::Missing() : args[0];
-        return object(GetDatabaseFacts(FactsDateArgument(date))->GetIDispatch(true));
-    };
+    extWorkAreaMembers()
+        .readOnly(u"Params", 17, [] { return GetDatabaseParams()->GetIDispatch(true); })
+        .readOnly(u"PriceLists", 22, [] { return CreatePriceListsCollection(); })
+        .readOnly(u"PriceKinds", 23, [] { return CreatePriceKindsCollection(); })
+        .property(
+            u"DefPriceList", 27, [] { return LONG(GetDefaultPriceListId()); }, [](LONG id) { setDefaultPriceList(id); })
+        .readOnly(u"PriceList", 66,
+                  [](LONG id) -> IDispatch* {
+                      CPriceList* list = GetPriceList(id);
+                      return list ? list->GetIDispatch(true) : nullptr;
+                  },
+                  {u"ID"})
+        .readOnly(u"PriceKind", 67, [](LONG id) { return GetPriceKindDispatch(id); }, {u"ID"})
+        .readOnly(u"Facts", 71,
+                  [](const COleVariant& date) { return GetDatabaseFacts(FactsDateArgument(date))->GetIDispatch(true); },
+                  {u"Date"})
+        .optional(1);
     // The element objects' own parameters and facts; the element keeps them, and a script that
     // holds them past the element finds no Parent.
-    CItemFactories& values = hooks;
+    CItemFactories& values = extRegisterArea<CItemFactories>();
     values.elementParams = [](CCmdTarget* owner, long kind, long id, long subKind) -> CCmdTarget* {
         auto* params = new CParamCollection(owner);
         params->m_key = FullElementType{ElementType(kind), id, subKind};

@@ -15,6 +15,7 @@
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/workareamembers.h"
 #include "program/shell/ids.h"
 
 namespace {
@@ -718,7 +719,5 @@ void RegisterBindingObjects()
     if (!FirstRegistration(&RegisterBindingObjects))
         return;
     // The own company's binding: reads give the own company, writes change nothing.
-    extRegisterArea<COperationFactories>().mcBind = [](const std::vector<COleVariant>&) {
-        return MemberObject(NewAgentBind(nullptr, false, false));
-    };
+    extWorkAreaMembers().readOnly(u"MCBind", 82, [] { return NewAgentBind(nullptr, false, false); });
 }

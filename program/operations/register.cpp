@@ -17,28 +17,11 @@
 #include "program/shell/elements.h"
 #include "program/shell/mainapp.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/workareamembers.h"
 
 #include <cstring>
 
 namespace {
-
-// An object for the shell, which takes over the one reference.
-COleVariant object(IDispatch* dispatch)
-{
-    COleVariant v;
-    if (dispatch) {
-        v.vt = VT_DISPATCH;
-        v.pdispVal = dispatch;
-    }
-    return v;
-}
-
-long argLong(const std::vector<COleVariant>& args, size_t i)
-{
-    COleVariant v(args.at(i));
-    v.ChangeType(VT_I4);
-    return v.lVal;
-}
 
 // The saved operation of the id from the cache, read at once when it is new there; an id the book
 // does not have leaves no entry behind.
@@ -145,36 +128,36 @@ void RegisterOperationObjects()
     if (!FirstRegistration(&RegisterOperationObjects))
         return;
     CParam::ResolveElementHook() = resolveParamElement;
+    extWorkAreaMembers()
+        .readOnly(u"LastDocDate", 28,
+                  [] {
+                      CMainApp* app = extGetMainApp();
+                      return app ? app->m_currentDate : COleDateTime();
+                  })
+        .readOnly(u"StateSet", 29, [] { return CStateSet::Create(); })
+        .method(u"CreateOperation", 38, [] { return newOperation(GUID_NULL); })
+        .method(u"CreateOperationGUID", 49,
+                [](const QString& text) {
+                    WorkAreaGuidArgument(text);
+                    ::GUID guid = GUID_NULL;
+                    GuidFromString(text.trimmed(), &guid);
+                    if (guid == GUID_NULL)
+                        ThrowInvalidArgument();
+                    return newOperation(guid);
+                },
+                {u"GUID"})
+        .readOnly(u"Operation", 63, [](LONG id) { return id ? operation(id) : nullptr; }, {u"ID"})
+        .readOnly(u"Operations", 68,
+                  [](SHORT kind, LONG id) {
+                      if ((kind < 1 || kind > 7) && kind != 15)
+                          ThrowAutomationError(AUTO_E_BADARG);
+                      std::vector<long> ids;
+                      LoadDocIds(kind - 1, id, ids);
+                      return CreateOperations(std::move(ids));
+                  },
+                  {u"Kind", u"KindID"})
+        .method(u"RemoveOperationFromCache", 100, [](LONG id) { COperationHash::Remove(id); }, {u"ID"});
     COperationFactories& hooks = extRegisterArea<COperationFactories>();
-    hooks.lastDocDate = [](const std::vector<COleVariant>&) {
-        CMainApp* app = extGetMainApp();
-        return app ? COleVariant(app->m_currentDate) : COleVariant();
-    };
-    hooks.stateSet = [](const std::vector<COleVariant>&) { return object(CStateSet::Create()); };
-    hooks.createOperation = [](const std::vector<COleVariant>&) { return object(newOperation(GUID_NULL)); };
-    hooks.createOperationGuid = [](const std::vector<COleVariant>& args) {
-        COleVariant text(args.at(0));
-        text.ChangeType(VT_BSTR);
-        ::GUID guid = GUID_NULL;
-        GuidFromString(BstrToQString(text.bstrVal).trimmed(), &guid);
-        if (guid == GUID_NULL)
-            ThrowInvalidArgument();
-        return object(newOperation(guid));
-    };
-    hooks.operation = [](const std::vector<COleVariant>& args) {
-        const long id = argLong(args, 0);
-        return object(id ? operation(id) : nullptr);
-    };
-    hooks.operations = [](const std::vector<COleVariant>& args) {
-        const long kind = argLong(args, 0);
-        std::vector<long> ids;
-        LoadDocIds(kind - 1, argLong(args, 1), ids); // the shell has checked the kind
-        return object(CreateOperations(std::move(ids)));
-    };
-    hooks.removeFromCache = [](const std::vector<COleVariant>& args) {
-        COperationHash::Remove(argLong(args, 0));
-        return COleVariant();
-    };
     hooks.findOperation = [](const ::GUID& guid) -> IDispatch* {
         const long id = SHORT_OPERATION_INFO::DB_GetGUID(guid);
         return id ? operation(id) : nullptr;

@@ -117,13 +117,3 @@ std::function<bool(long&)> AreaTreeCommand(long treeKind, UINT command)
     default: return nullptr;
     }
 }
-
-COleVariant MemberObject(IDispatch* object)
-{
-    COleVariant value;
-    if (object) {
-        value.vt = VT_DISPATCH;
-        value.pdispVal = object;
-    }
-    return value;
-}

@@ -1,8 +1,9 @@
 #pragma once
 // What areas above the shell make for it: script objects (the collections of tree elements, the
-// Site snapshot of the element tree, the work area's members), element texts, sheets and tree
-// commands. The shell's own objects hand them out through each area's interface, so the shell
-// needs no include of theirs; each area fills its own once per context at registration.
+// Site snapshot of the element tree), element texts, sheets and tree commands. The shell's own
+// objects hand them out through each area's interface, so the shell needs no include of theirs;
+// each area fills its own once per context at registration. The work area's members that an area
+// owns it adds to the work area's table itself (workareamembers.h).
 
 #include "platform/core/context.h"
 #include "platform/core/olevariant.h"
@@ -34,18 +35,13 @@ struct SELECTOR_PARAMS {
     QString Caption;
 };
 
-// A member of the work area's automation object carried out by an area above the shell: it
-// takes the member's arguments in order and answers its value (VT_EMPTY for a put or a method
-// without a result); it raises its errors as the shell's own members do (automationerrors.h).
-using AutomationMember = std::function<COleVariant(const std::vector<COleVariant>& args)>;
-
 // The objects, element texts and commands that the areas above the shell make for it: one
 // interface per area, which its registration fills in the current context and callers find by
 // its type. A member left empty means that the area (or that part of it) was not registered:
 // tests of the areas below fill what they link.
 
 // program/templates: the collections of tree elements, the template element, the project's
-// forms, the global object of scripts and the tax reports.
+// forms and the global object of scripts.
 struct CTemplateFactories {
     static constexpr char kArea[] = "templates";
     // A new collection of tree elements of ElementType `kind` (0-6) holding `ids` in order;
@@ -73,8 +69,6 @@ struct CTemplateFactories {
     // A project item's texts (short name, name) and name; false or empty when there is none.
     std::function<bool(ELEMENT_TEXT_REQUEST& request)> projectItemText;
     std::function<QString(long id)> projectItemName;
-    // Workarea.ProjectItem, ProjectItems, TaxReport and TaxReports.
-    AutomationMember projectItem, projectItems, taxReport, taxReports;
 };
 
 // program/workview: the Site object of the element tree made last.
@@ -88,8 +82,6 @@ struct CWorkViewFactories {
 // program/accounts: currencies, rate kinds, banks, autonumbering and the accounts' services.
 struct CAccountFactories {
     static constexpr char kArea[] = "accounts";
-    // Workarea.Curs, Cur, Banks, Bank, RateKinds, RateKind, Autonum and AutoNums.
-    AutomationMember currencies, currency, banks, bank, rateKinds, rateKind, autonum, autonums;
     // Workarea.FindGUID of a bank: the object, or null when no bank has the GUID.
     std::function<IDispatch*(const ::GUID& guid)> findBank;
     // A currency's texts and name, an autonumbering rule's name.
@@ -109,11 +101,6 @@ struct CAccountFactories {
 // and the element sheets.
 struct CItemFactories {
     static constexpr char kArea[] = "items";
-    // Workarea.Units, Unit, Enum, Norm, Enums, PriceLists, PriceKinds, PriceList, PriceKind,
-    // DefPriceList (its put apart), Params and Facts.
-    AutomationMember units, unit, enumeration, norm, enumerations;
-    AutomationMember priceLists, priceKinds, priceList, priceKind, defPriceList, setDefPriceList;
-    AutomationMember params, facts;
     // Workarea.FindGUID of a unit: the object, or null when no unit has the GUID.
     std::function<IDispatch*(const ::GUID& guid)> findUnit;
     // The frame's preload (WM_ZEM_LOADCACHE) of series: reads the ids not cached yet in one query.
@@ -151,10 +138,6 @@ struct CItemFactories {
 // program/operations: the documents' objects and their collections.
 struct COperationFactories {
     static constexpr char kArea[] = "operations";
-    // Workarea.LastDocDate, StateSet, CreateOperation, CreateOperationGUID, Operation, Operations
-    // and MCBind; the removal of a cached operation.
-    AutomationMember lastDocDate, stateSet, createOperation, createOperationGuid, operation, operations;
-    AutomationMember mcBind, removeFromCache;
     // Workarea.FindGUID of a document: the object, or null when no document has the GUID.
     std::function<IDispatch*(const ::GUID& guid)> findOperation;
     // A document's texts: false when it does not exist.
@@ -171,8 +154,6 @@ struct COperationFactories {
 // finder.
 struct CDocumentFactories {
     static constexpr char kArea[] = "documents";
-    // Workarea.Finder, Browse and OpenDocument.
-    AutomationMember finder, browse, openDocument;
     // The element selector of ElementType `kind` (0-6) run on the request: true on OK, the chosen
     // id then in the request.
     std::function<bool(SELECTOR_PARAMS& request, long kind)> selectElement;
@@ -274,9 +255,6 @@ std::function<bool(long& id)> AreaTreeCommand(long treeKind, UINT command);
 
 // The current context's lists of the areas' events.
 CAreaEvents& extAreaEvents();
-
-// A member's object answer: VT_DISPATCH taking the object's reference (VT_EMPTY for null).
-COleVariant MemberObject(IDispatch* object);
 
 // True the first time an area registers in the current context: each Register function of an
 // area starts with `if (!FirstRegistration(&RegisterX)) return;`, so the program and a test may

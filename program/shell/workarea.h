@@ -138,6 +138,7 @@ public:
     QString GetTopLevelName() override { return QStringLiteral("Workarea"); }
     void GetGUID(GuidType kind, GUID& guid) override;
     const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
+    // The shell's members and those the areas registered in the context (workareamembers.h).
     static const DispatchMap& dispatchMap();
     HRESULT GetTypeLib(LCID lcid, ITypeLib** pp) override;
 
@@ -164,9 +165,6 @@ private:
     bool fireLock(DISPID id, std::vector<VARIANT> args, size_t lockIndex);
 
     // ---- automation members of IWorkarea (workareaauto.cpp) ----
-    // Members whose objects this version does not make: they raise one clear error.
-    template <DISPID N, class R, class... A>
-    R Unavailable(A...);
     IDispatch* GetApplication();
     IDispatch* GetPeriodDisp();
     IUnknown* GetDao();
@@ -188,9 +186,6 @@ private:
     bool CommitTrans();
     bool Rollback();
     IDispatch* CreateReport(const QString& name);
-    IDispatch* CreateOperationGUID(const QString& guid);
-    LONG Browse(SHORT kind, const COleVariant& id1, const COleVariant& id2, const COleVariant& flags,
-                const COleVariant& caption);
     QString GetAccCode(LONG id);
     COleCurrency GetCurRate(LONG curId, const COleVariant& rateId, const COleVariant& date);
     void SetCurRate(LONG curId, LONG rateId, COleDateTime date, COleCurrency value);
@@ -205,8 +200,6 @@ private:
     bool RestoreOperation(LONG id);
     template <long Type>
     IDispatch* GetElement(LONG id);
-    IDispatch* ProjectItems(SHORT type);
-    IDispatch* Operations(SHORT kind, LONG kindId);
     COleVariant GetUserParam(const QString& name);
     void SetUserParam(const QString& name, const COleVariant& value);
     IDispatch* ElementFinder(SHORT kind, const COleVariant& extra);
@@ -230,7 +223,6 @@ private:
     void DeferExec(const QString& command, const COleVariant& param);
     LONG GetAccIdOld(const QString& code, const COleVariant& plan);
     IDispatch* EmptyElement(LONG kind);
-    void RemoveOperationFromCache(LONG id);
 
     bool openSteps(const QString& path);
     void loadMasks();

@@ -47,6 +47,7 @@
 
 #include <optional>
 #include "program/shell/vbwindow.h"
+#include "program/shell/workareamembers.h"
 #include "program/shell/workareaperiod.h"
 
 #include <QFileInfo>
@@ -229,17 +230,6 @@ long elementIdByGuid(long type, const ::GUID& guid)
     }
 }
 
-::GUID parseGuid(const QString& text)
-{
-    // The "{guid {...}}" text that the objects' GUID properties give, or the plain braced one.
-    ::GUID guid = String2Guid(text.trimmed());
-    if (guid == GUID_NULL)
-        CLSIDFromString(reinterpret_cast<LPCOLESTR>(text.trimmed().utf16()), &guid);
-    if (guid == GUID_NULL)
-        ThrowAutomationError(AUTO_E_BADARG);
-    return guid;
-}
-
 struct ReportName {
     const char16_t* name;
     long kind;
@@ -264,131 +254,18 @@ VARIANT copyOf(const COleVariant& v)
 
 // ---- the dispatch table ---------------------------------------------------------------------
 
-namespace {
-
-template <class R>
-R resultAs(COleVariant& value)
-{
-    if constexpr (std::is_same_v<R, IDispatch*>) {
-        if (value.vt != VT_DISPATCH || !value.pdispVal)
-            return nullptr;
-        value.pdispVal->AddRef();
-        return value.pdispVal;
-    } else if constexpr (std::is_same_v<R, COleDateTime>) {
-        return value.vt == VT_EMPTY || value.vt == VT_NULL ? COleDateTime() : COleDateTime(value);
-    } else {
-        value.ChangeType(VT_I4);
-        return R(value.lVal);
-    }
-}
-
-// The member of an area's interface that makes the work area's member N (its put when `Put`).
-template <DISPID N, bool Put>
-constexpr auto areaMemberOf()
-{
-    if constexpr (N == 6)
-        return &CAccountFactories::currencies;
-    else if constexpr (N == 7)
-        return &CItemFactories::units;
-    else if constexpr (N == 15)
-        return &CAccountFactories::banks;
-    else if constexpr (N == 17)
-        return &CItemFactories::params;
-    else if constexpr (N == 22)
-        return &CItemFactories::priceLists;
-    else if constexpr (N == 23)
-        return &CItemFactories::priceKinds;
-    else if constexpr (N == 26)
-        return &CAccountFactories::rateKinds;
-    else if constexpr (N == 27)
-        return Put ? &CItemFactories::setDefPriceList : &CItemFactories::defPriceList;
-    else if constexpr (N == 28)
-        return &COperationFactories::lastDocDate;
-    else if constexpr (N == 29)
-        return &COperationFactories::stateSet;
-    else if constexpr (N == 30)
-        return &CDocumentFactories::finder;
-    else if constexpr (N == 38)
-        return &COperationFactories::createOperation;
-    else if constexpr (N == 39)
-        return &CDocumentFactories::browse;
-    else if constexpr (N == 49)
-        return &COperationFactories::createOperationGuid;
-    else if constexpr (N == 53)
-        return &CAccountFactories::currency;
-    else if constexpr (N == 59)
-        return &CItemFactories::unit;
-    else if constexpr (N == 62)
-        return &CAccountFactories::bank;
-    else if constexpr (N == 63)
-        return &COperationFactories::operation;
-    else if constexpr (N == 64)
-        return &CTemplateFactories::projectItem;
-    else if constexpr (N == 65)
-        return &CTemplateFactories::projectItems;
-    else if constexpr (N == 66)
-        return &CItemFactories::priceList;
-    else if constexpr (N == 67)
-        return &CItemFactories::priceKind;
-    else if constexpr (N == 68)
-        return &COperationFactories::operations;
-    else if constexpr (N == 69)
-        return &CAccountFactories::rateKind;
-    else if constexpr (N == 70)
-        return &CItemFactories::enumeration;
-    else if constexpr (N == 71)
-        return &CItemFactories::facts;
-    else if constexpr (N == 72)
-        return &CAccountFactories::autonum;
-    else if constexpr (N == 78)
-        return &CDocumentFactories::openDocument;
-    else if constexpr (N == 80)
-        return &CItemFactories::norm;
-    else if constexpr (N == 82)
-        return &COperationFactories::mcBind;
-    else if constexpr (N == 84)
-        return &CTemplateFactories::taxReport;
-    else if constexpr (N == 85)
-        return &CTemplateFactories::taxReports;
-    else if constexpr (N == 89)
-        return &CItemFactories::enumerations;
-    else if constexpr (N == 93)
-        return &CAccountFactories::autonums;
-}
-
-} // namespace
-
-// A member whose object an area above the shell makes runs there, through the area's interface
-// (objecthooks.h); until that area is registered, scripts hear that this version does not have it.
-template <DISPID N, class R, class... A>
-R CWorkArea::Unavailable(A... args)
-{
-    if (const AutomationMember member = extAreaHook(areaMemberOf<N, std::is_void_v<R>>())) {
-        COleVariant value = member(std::vector<COleVariant>{COleVariant(args)...});
-        if constexpr (!std::is_void_v<R>)
-            return resultAs<R>(value);
-        else
-            return;
-    }
-    const DispMember* member = dispatchMap().find(N);
-    ThrowUnavailable(member ? QStringLiteral("Workarea.") + member->name : QStringLiteral("Workarea"));
-}
-
 const DispatchMap& CWorkArea::dispatchMap()
 {
-    static const DispatchMap map = [] {
+    // The shell's own members; the areas add theirs in the context (workareamembers.h).
+    static const DispatchMap own = [] {
         DispatchMap m(QStringLiteral("IWorkarea"), IID_IWorkarea);
-        m.setDocumentation(QStringLiteral("Рабочая область"));
         using W = CWorkArea;
-        using D = IDispatch*;
         DispatchMapBuilder<W>(m)
             .readOnly(u"Application", 1, &W::GetApplication)
             .readOnly(u"Period", 2, &W::GetPeriodDisp)
             .readOnly(u"DaoDatabase", 3, &W::GetDao)
             .readOnly(u"Map", 4, &W::GetMapDisp)
             .readOnly(u"Site", 5, &W::GetSite)
-            .readOnly(u"Curs", 6, &W::Unavailable<6, D>)
-            .readOnly(u"Units", 7, &W::Unavailable<7, D>)
             .readOnly(u"Folders", 8, &W::GetCollection<etFolder>)
             .readOnly(u"Accounts", 9, &W::GetCollection<etAccount>)
             .readOnly(u"Agents", 10, &W::GetCollection<etAgent>)
@@ -396,22 +273,13 @@ const DispatchMap& CWorkArea::dispatchMap()
             .readOnly(u"Binders", 12, &W::GetCollection<etBinder>)
             .readOnly(u"Templates", 13, &W::GetCollection<etTemplate>)
             .readOnly(u"Miscs", 14, &W::GetCollection<etMisc>)
-            .readOnly(u"Banks", 15, &W::Unavailable<15, D>)
             .readOnly(u"AdoConnection", 16, &W::GetAdoConnection)
-            .readOnly(u"Params", 17, &W::Unavailable<17, D>)
             .readOnly(u"DaoEngine", 18, &W::GetDao)
             .readOnly(u"MyCompany", 19, &W::GetMyCompany)
             .readOnly(u"Version", 20, &W::GetVersion)
             .readOnly(u"Window", 21, &W::GetWindow)
-            .readOnly(u"PriceLists", 22, &W::Unavailable<22, D>)
-            .readOnly(u"PriceKinds", 23, &W::Unavailable<23, D>)
             .property(u"DefPlanID", 24, &W::GetDefPlanID, &W::SetDefPlanID)
             .readOnly(u"DefCurID", 25, &W::GetDefCurID)
-            .readOnly(u"RateKinds", 26, &W::Unavailable<26, D>)
-            .property(u"DefPriceList", 27, &W::Unavailable<27, LONG>, &W::Unavailable<27, void, LONG>)
-            .readOnly(u"LastDocDate", 28, &W::Unavailable<28, COleDateTime>)
-            .readOnly(u"StateSet", 29, &W::Unavailable<29, D>)
-            .readOnly(u"Finder", 30, &W::Unavailable<30, D>)
             .readOnly(u"DBUser", 31, &W::GetDBUser)
             .readOnly(u"UserGroups", 32, &W::GetUserGroups)
             .method(u"OpenDatabase", 33, &W::OpenDatabase, {u"FileName", u"Flags"})
@@ -420,9 +288,6 @@ const DispatchMap& CWorkArea::dispatchMap()
             .method(u"CommitTrans", 35, &W::CommitTrans)
             .method(u"Rollback", 36, &W::Rollback)
             .method(u"CreateReport", 37, &W::CreateReport, {u"ReportName"})
-            .method(u"CreateOperation", 38, &W::Unavailable<38, D>)
-            .method(u"Browse", 39, &W::Browse, {u"Kind", u"ID1", u"ID2", u"Flags", u"Caption"})
-            .optional(4)
             .method(u"GetAccCode", 40, &W::GetAccCode, {u"ID"})
             .method(u"GetCurRate", 41, &W::GetCurRate, {u"CurID", u"RateID", u"Date"})
             .optional(2)
@@ -435,32 +300,17 @@ const DispatchMap& CWorkArea::dispatchMap()
             .method(u"MoveDocTo", 46, &W::MoveDocTo, {u"ID", u"Folder"})
             .method(u"FindGUID", 47, &W::FindGUID, {u"Kind", u"GUID"})
             .method(u"RemoveElem", 48, &W::RemoveElem, {u"Kind", u"KindID"})
-            .method(u"CreateOperationGUID", 49, &W::CreateOperationGUID, {u"GUID"})
             .method(u"IsUsrRightSet", 50, &W::IsUsrRightSet, {u"RightNo"})
             .method(u"RemoveOperation", 51, &W::RemoveOperation, {u"ID", u"Flags"})
             .optional(1)
             .method(u"RestoreOperation", 52, &W::RestoreOperation, {u"ID"})
-            .readOnly(u"Cur", 53, &W::Unavailable<53, D, LONG>, {u"ID"})
             .readOnly(u"Folder", 54, &W::GetElement<etFolder>, {u"ID"})
             .readOnly(u"Binder", 55, &W::GetElement<etBinder>, {u"ID"})
             .readOnly(u"Account", 56, &W::GetElement<etAccount>, {u"ID"})
             .readOnly(u"Agent", 57, &W::GetElement<etAgent>, {u"ID"})
             .readOnly(u"Entity", 58, &W::GetElement<etEntity>, {u"ID"})
-            .readOnly(u"Unit", 59, &W::Unavailable<59, D, LONG>, {u"ID"})
             .readOnly(u"Template", 60, &W::GetElement<etTemplate>, {u"ID"})
             .readOnly(u"Misc", 61, &W::GetElement<etMisc>, {u"ID"})
-            .readOnly(u"Bank", 62, &W::Unavailable<62, D, LONG>, {u"ID"})
-            .readOnly(u"Operation", 63, &W::Unavailable<63, D, LONG>, {u"ID"})
-            .readOnly(u"ProjectItem", 64, &W::Unavailable<64, D, LONG>, {u"ID"})
-            .readOnly(u"ProjectItems", 65, &W::ProjectItems, {u"Type"})
-            .readOnly(u"PriceList", 66, &W::Unavailable<66, D, LONG>, {u"ID"})
-            .readOnly(u"PriceKind", 67, &W::Unavailable<67, D, LONG>, {u"ID"})
-            .readOnly(u"Operations", 68, &W::Operations, {u"Kind", u"KindID"})
-            .readOnly(u"RateKind", 69, &W::Unavailable<69, D, LONG>, {u"ID"})
-            .readOnly(u"Enum", 70, &W::Unavailable<70, D, COleVariant>, {u"Ider"})
-            .readOnly(u"Facts", 71, &W::Unavailable<71, D, COleVariant>, {u"Date"})
-            .optional(1)
-            .readOnly(u"Autonum", 72, &W::Unavailable<72, D, LONG>, {u"ID"})
             .property(u"UserParam", 73, &W::GetUserParam, &W::SetUserParam, {u"Name"})
             .readOnly(u"ElementFinder", 74, &W::ElementFinder, {u"Kind", u"Extra"})
             .optional(1)
@@ -468,36 +318,28 @@ const DispatchMap& CWorkArea::dispatchMap()
             .optional(1)
             .readOnly(u"IsDatabaseOpen", 76, &W::GetIsDatabaseOpen)
             .method(u"CloseDatabase", 77, &W::CloseDatabaseMember)
-            .method(u"OpenDocument", 78, &W::Unavailable<78, D, LONG>, {u"ID"})
             .readOnly(u"Assistant", 79, &W::GetAssistant)
-            .readOnly(u"Norm", 80, &W::Unavailable<80, D, COleVariant>, {u"Index"})
             .method(u"SetTimer", 81, &W::SetTimerMember, {u"Elapsed"})
-            .readOnly(u"MCBind", 82, &W::Unavailable<82, D>)
             .method(u"OpenDatabase2", 83, &W::OpenDatabase2, {u"FileName", u"ConnStr", u"Flags"})
             .optional(2)
-            .readOnly(u"TaxReport", 84, &W::Unavailable<84, D, LONG>, {u"ID"})
-            .readOnly(u"TaxReports", 85, &W::Unavailable<85, D>)
             .readOnly(u"MyCompanies", 86, &W::GetMyCompanies)
             .method(u"SetMyCompany", 87, &W::SetMyCompany, {u"ID"})
             .method(u"Invoke", 88, &W::Invoke,
                     {u"Name", u"Arg1", u"Arg2", u"Arg3", u"Arg4", u"Arg5", u"Arg6", u"Arg7", u"Arg8"})
             .optional(8)
-            .readOnly(u"Enums", 89, &W::Unavailable<89, D>)
             .method(u"RefreshPeriod", 90, &W::RefreshPeriod)
             .readOnly(u"RepElem", 91, &W::RepElem, {u"ID"})
             .readOnly(u"IsCmnRightEnabled", 92, &W::IsCmnRightEnabled, {u"Kind", u"Right"})
-            .readOnly(u"AutoNums", 93, &W::Unavailable<93, D>)
             .method(u"SetDocXStatus", 94, &W::SetDocXStatus, {u"ID", u"XStatus"})
             .readOnly(u"FileName", 95, &W::GetFileName)
             .readOnly(u"PathName", 96, &W::GetPathNameMember)
             .method(u"DeferExec", 97, &W::DeferExec, {u"Command", u"Param"})
             .method(u"GetAccIdOld", 98, &W::GetAccIdOld, {u"Code", u"Plan"})
             .optional(1)
-            .readOnly(u"EmptyElement", 99, &W::EmptyElement, {u"Kind"})
-            .method(u"RemoveOperationFromCache", 100, &W::RemoveOperationFromCache, {u"ID"});
+            .readOnly(u"EmptyElement", 99, &W::EmptyElement, {u"Kind"});
         return m;
     }();
-    return map;
+    return WorkAreaTable(own, QStringLiteral("Рабочая область"));
 }
 
 // ---- objects ----------------------------------------------------------------------------------
@@ -595,7 +437,7 @@ IDispatch* CWorkArea::Like(SHORT kind, const QString& what, const COleVariant& m
 
 IDispatch* CWorkArea::FindGUID(SHORT kind, const QString& text)
 {
-    const ::GUID guid = parseGuid(text);
+    const ::GUID guid = WorkAreaGuidArgument(text);
     if (kind >= zmFolder && kind <= zmTemplate) {
         const ElementType type = AutomationToElementType(kind);
         const long id = elementIdByGuid(type, guid);
@@ -607,33 +449,6 @@ IDispatch* CWorkArea::FindGUID(SHORT kind, const QString& text)
     if (kind == zmOperation || kind == zmBank || kind == zmUnit)
         ThrowUnavailable(QStringLiteral("Workarea.FindGUID(%1)").arg(kind));
     return nullptr;
-}
-
-IDispatch* CWorkArea::CreateOperationGUID(const QString& guid)
-{
-    parseGuid(guid);
-    return Unavailable<49, IDispatch*>(guid);
-}
-
-IDispatch* CWorkArea::ProjectItems(SHORT type)
-{
-    if (type < 1 || type > 4)
-        ThrowAutomationError(AUTO_E_BADARG);
-    return Unavailable<65, IDispatch*>(type);
-}
-
-IDispatch* CWorkArea::Operations(SHORT kind, LONG id)
-{
-    if ((kind < 1 || kind > 7) && kind != 15)
-        ThrowAutomationError(AUTO_E_BADARG);
-    return Unavailable<68, IDispatch*>(kind, id);
-}
-
-LONG CWorkArea::Browse(SHORT kind, const COleVariant& a, const COleVariant& b, const COleVariant& c, const COleVariant& d)
-{
-    if ((kind < 1 || kind > 7) && kind != 15)
-        ThrowAutomationError(AUTO_E_BADARG);
-    return Unavailable<39, LONG>(kind, a, b, c, d);
 }
 
 long CWorkArea::StandardReportKind(const QString& name)
@@ -1102,13 +917,6 @@ bool CWorkArea::SetDocXStatus(LONG id, const QString& status)
     if (const auto& cached = extAreaHook(&COperationFactories::documentXStatus))
         cached(id, padded);
     return true;
-}
-
-void CWorkArea::RemoveOperationFromCache(LONG id)
-{
-    // The operations area keeps the cache; without it nothing is cached to drop.
-    if (const auto remove = extAreaHook(&COperationFactories::removeFromCache))
-        remove({COleVariant(id)});
 }
 
 // ---- user parameters and script calls -----------------------------------------------------------

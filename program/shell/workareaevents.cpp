@@ -4,6 +4,7 @@
 
 #include "platform/com/typeinfo.h"
 #include "program/shell/mainapp.h"
+#include "program/shell/workareamembers.h"
 
 namespace {
 
@@ -127,7 +128,9 @@ DispatchMap makeEventsMap()
 
 HRESULT CWorkArea::GetTypeLib(LCID, ITypeLib** pp)
 {
-    static ComPtr<ITypeLib> lib = [] {
+    // Made in the context, from the table of its areas' members.
+    ComPtr<ITypeLib>& lib = WorkAreaTypeLib();
+    if (!lib) {
         ComPtr<ICreateTypeLib2> create;
         CreateTypeLib2(SYS_WIN32, nullptr, &create);
         create->SetGuid(LIBID_Zemvik7s);
@@ -144,10 +147,8 @@ HRESULT CWorkArea::GetTypeLib(LCID, ITypeLib** pp)
         CMainApp::dispatchMap().AddToTypeLib(create.get(), &appInfo);
         AddCoClassToTypeLib(create.get(), QStringLiteral("Application"), CLSID_ZemvikApplication, appInfo.get(),
                             nullptr, QStringLiteral("Приложение"), 0);
-        ComPtr<ITypeLib> read;
-        create.queryInterface(IID_ITypeLib, read);
-        return read;
-    }();
+        create.queryInterface(IID_ITypeLib, lib);
+    }
     if (!lib)
         return E_FAIL;
     *pp = lib.get();

@@ -24,6 +24,7 @@
 #include "program/shell/elements.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
+#include "program/shell/workareamembers.h"
 #include "program/templates/projectitems.h"
 #include "program/shell/ids.h"
 
@@ -526,18 +527,23 @@ void RegisterProjectItems()
         info.folderId = item->m_folderId;
         return true;
     };
+    extWorkAreaMembers()
+        // Workarea.ProjectItem(ID): the cached item, Nothing when unknown.
+        .readOnly(u"ProjectItem", 64,
+                  [](LONG id) -> IDispatch* {
+                      CFormItem* item = GetFormItem(id);
+                      return item ? item->GetIDispatch(true) : nullptr;
+                  },
+                  {u"ID"})
+        // Workarea.ProjectItems(Type): the items of type Type - 1.
+        .readOnly(u"ProjectItems", 65,
+                  [](SHORT type) {
+                      if (type < 1 || type > 4)
+                          ThrowAutomationError(AUTO_E_BADARG);
+                      return CreateProjectItems(type - 1);
+                  },
+                  {u"Type"});
     CTemplateFactories& hooks = extRegisterArea<CTemplateFactories>();
-    // Workarea.ProjectItem(ID): the cached item, Nothing when unknown.
-    hooks.projectItem = [](const std::vector<COleVariant>& args) {
-        CFormItem* item = GetFormItem(args.at(0).lVal);
-        return MemberObject(item ? item->GetIDispatch(true) : nullptr);
-    };
-    // Workarea.ProjectItems(Type): the items of type Type - 1 (the shell checked 1 to 4).
-    hooks.projectItems = [](const std::vector<COleVariant>& args) {
-        COleVariant type(args.at(0));
-        type.ChangeType(VT_I4);
-        return MemberObject(CreateProjectItems(type.lVal - 1));
-    };
     hooks.projectItemText = [](ELEMENT_TEXT_REQUEST& request) {
         const CFormItem* item = GetFormItem(request.ID);
         if (!item)

@@ -7,6 +7,7 @@
 #include "program/shell/commandhooks.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
+#include "program/shell/workareamembers.h"
 #include "program/templates/taxreportsdialog.h"
 
 #include <map>
@@ -76,18 +77,6 @@ QString filePart(const QString& path)
 {
     const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     return path.mid(slash + 1);
-}
-
-// A work-area member's object as its answer: the variant takes our reference.
-COleVariant objectValue(IDispatch* object)
-{
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_DISPATCH;
-    v.pdispVal = object;
-    COleVariant result;
-    result.Attach(v);
-    return result;
 }
 
 } // namespace
@@ -265,17 +254,13 @@ void RegisterTaxReportObjects()
 {
     if (!FirstRegistration(&RegisterTaxReportObjects))
         return;
-    CTemplateFactories& factories = extRegisterArea<CTemplateFactories>();
-    factories.taxReport = [](const std::vector<COleVariant>& args) {
-        COleVariant id(args.at(0));
-        id.ChangeType(VT_I4);
-        return objectValue(dispatchOf(GetTaxReport(id.lVal)));
-    };
-    factories.taxReports = [](const std::vector<COleVariant>&) {
-        auto* reports = new CTaxReports; // the creation's reference goes to the script
-        reports->FillIds();
-        return objectValue(reports->GetIDispatch(false));
-    };
+    extWorkAreaMembers()
+        .readOnly(u"TaxReport", 84, [](LONG id) { return dispatchOf(GetTaxReport(id)); }, {u"ID"})
+        .readOnly(u"TaxReports", 85, [] {
+            auto* reports = new CTaxReports; // the creation's reference goes to the script
+            reports->FillIds();
+            return reports->GetIDispatch(false);
+        });
     extAreaEvents().releaseCaches.push_back(ReleaseTaxReports);
     extRegisterShellCommand(ID_TAX_REPORTS, {ShowTaxReportsDialog, [](CCmdUI* ui) {
                                                  CWorkArea* area = extGetWorkArea();

@@ -7,14 +7,14 @@
 #include "data/tests/dbfixture.h"
 #include "program/accounts/autonum.h"
 #include "program/accounts/register.h"
-#include "program/shell/objecthooks.h"
+#include "program/shell/workareamembers.h"
 
 namespace {
 
 // A work-area member as the shell calls it, its object handed on with the member's reference.
-IDispatch* member(AutomationMember CAccountFactories::*made, std::vector<COleVariant> args = {})
+IDispatch* member(const QString& name, std::vector<COleVariant> args = {})
 {
-    COleVariant value = extRequireHook(made)(args);
+    COleVariant value = CallWorkAreaMember(name, args);
     if (value.vt != VT_DISPATCH)
         return nullptr;
     IDispatch* object = value.pdispVal;
@@ -48,7 +48,7 @@ protected:
             ASSERT_TRUE(rule.DB_Save());
             m_ids.push_back(rule.ID);
         }
-        m_probe.Add(QStringLiteral("Rules"), member(&CAccountFactories::autonums));
+        m_probe.Add(QStringLiteral("Rules"), member(QStringLiteral("AutoNums")));
     }
     void TearDown() override
     {
@@ -82,20 +82,20 @@ TEST_P(AutonumTest, TheCollectionHandsOutNewCopiesAndFindsByEachText)
     EXPECT_EQ(GetAutonumName(created), QStringLiteral("Накладные"));
 
     // A rule not in the list is still deleted from the book.
-    m_probe.Add(QStringLiteral("Other"), member(&CAccountFactories::autonums));
+    m_probe.Add(QStringLiteral("Other"), member(QStringLiteral("AutoNums")));
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Other.RemoveID(") + QString::number(created)
                            + QStringLiteral(") & \" \" & "
                                             "Rules.RemoveID(")
                            + QString::number(created) + QStringLiteral(") & \" \" & Rules.Count")),
               "True True 2");
     EXPECT_TRUE(GetAutonumName(created).isEmpty());
-    m_probe.Add(QStringLiteral("Fresh"), member(&CAccountFactories::autonums));
+    m_probe.Add(QStringLiteral("Fresh"), member(QStringLiteral("AutoNums")));
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Fresh.Count")), "2");
 }
 
 TEST_P(AutonumTest, ARuleSavesOnlyWhatChangedAndCutsItsTexts)
 {
-    m_probe.Add(QStringLiteral("R"), member(&CAccountFactories::autonum, {COleVariant(LONG(m_ids[0]))}));
+    m_probe.Add(QStringLiteral("R"), member(QStringLiteral("Autonum"), {COleVariant(LONG(m_ids[0]))}));
     // The same values change nothing; the default member is the name.
     m_probe.Run(QStringLiteral("R.Prefix = \"СЧ-\" : R.Number = 12 : R = \"Счета\""));
     EXPECT_EQ(m_probe.Eval(QStringLiteral("R.Modified & \" \" & R & \" \" & R.Save()")), "False Счета True");
@@ -114,7 +114,7 @@ TEST_P(AutonumTest, ARuleSavesOnlyWhatChangedAndCutsItsTexts)
     EXPECT_EQ(m_probe.Eval(QStringLiteral("R.Modified & \" \" & (E(\"R.ID = 5\") <> 0)")), "True True");
 
     // An id the book does not have gives Nothing.
-    EXPECT_EQ(member(&CAccountFactories::autonum, {COleVariant(LONG(987654))}), nullptr);
+    EXPECT_EQ(member(QStringLiteral("Autonum"), {COleVariant(LONG(987654))}), nullptr);
 }
 
 TEST_P(AutonumTest, TheNamesCacheReadsOnceUntilReset)

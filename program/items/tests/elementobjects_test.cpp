@@ -454,8 +454,8 @@ TEST_P(ElementObjects, ScriptsMakeReferenceListsOnlyWithTheirRights)
     card.UnSelf = 1; // the entity's units are its own
     ASSERT_TRUE(card.DB_Save());
     probe_.Add(QStringLiteral("E"), CElementRegistry::GetDisp(etEntity, id));
-    probe_.Add(QStringLiteral("Units"), member(&CItemFactories::units));
-    probe_.Add(QStringLiteral("Enums"), member(&CItemFactories::enumerations));
+    probe_.Add(QStringLiteral("Units"), member(u"Units"));
+    probe_.Add(QStringLiteral("Enums"), member(u"Enums"));
     ASSERT_EQ(run("Set U = Units.Create(\"кг\") : unit = U.ID"), "");
     asUser();
     const std::string denied = AccessLoadString(IDS_ACCESS_DENIED).toStdString();

@@ -13,9 +13,8 @@
 
 namespace {
 
-constexpr auto kPriceLists = &CItemFactories::priceLists, kPriceKinds = &CItemFactories::priceKinds,
-               kDefPriceList = &CItemFactories::defPriceList, kSetDefPriceList = &CItemFactories::setDefPriceList,
-               kPriceList = &CItemFactories::priceList, kPriceKind = &CItemFactories::priceKind;
+constexpr const char16_t *kPriceLists = u"PriceLists", *kPriceKinds = u"PriceKinds", *kDefPriceList = u"DefPriceList",
+                         *kPriceList = u"PriceList", *kPriceKind = u"PriceKind";
 
 class PriceObjects : public ValuesTest {
 protected:
@@ -133,7 +132,7 @@ TEST_P(PriceObjects, PricesOnDatesInTheGivenOrTheDefaultList)
     EXPECT_EQ(eval("p & \" \" & (CDate(c) = DateSerial(2024, 1, 10))"), "100 True");
 
     // Made the default, the list serves calls that name none.
-    value(kSetDefPriceList, {COleVariant(LONG(std::stol(eval("L.ID"))))});
+    put(kDefPriceList, COleVariant(LONG(std::stol(eval("L.ID")))));
     EXPECT_EQ(eval("L.Modified & \" \" & K.GetEntPrice(Item, DateSerial(2024, 3, 1))"), "False 100");
     EXPECT_EQ(GetPriceList(std::stol(eval("L.ID")))->m_flags & CPriceList::Default, CPriceList::Default);
     EXPECT_EQ(eval("K.DelEntPrice(Item, DateSerial(2024, 1, 10)) & \" \" & K.GetEntPrice(Item, DateSerial(2024, 3, 1))"),
@@ -168,7 +167,7 @@ TEST_P(PriceObjects, ChangesNeedTheRightsOfTheProgramsOwnCommands)
         EXPECT_EQ(eval(c.change), c.refused) << c.change;
         EXPECT_EQ(shown(), denied) << c.change;
     }
-    value(kSetDefPriceList, {COleVariant(LONG(list))});
+    put(kDefPriceList, COleVariant(LONG(list)));
     EXPECT_EQ(shown(), denied);
     EXPECT_EQ(value(kDefPriceList).lVal, 0);
     EXPECT_EQ(eval("K.GetEntPrice(Item, Date, L.ID)"), "5");
@@ -178,7 +177,7 @@ TEST_P(PriceObjects, ChangesNeedTheRightsOfTheProgramsOwnCommands)
     extGetAcl().EnableElement(AccessListKey(alPriceList), list, aclVisible | acl0002 | acl0004);
     for (const char* change : {"K.Save", "L.Save", "K.SetEntPrice(Item, Date, 9, L.ID)", "L.RemovePriceKind(K.ID)"})
         EXPECT_EQ(eval(change), "True") << change;
-    value(kSetDefPriceList, {COleVariant(LONG(list))});
+    put(kDefPriceList, COleVariant(LONG(list)));
     EXPECT_EQ(value(kDefPriceList).lVal, list);
     EXPECT_EQ(shown(), "");
 

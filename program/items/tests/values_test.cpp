@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr auto kParams = &CItemFactories::params, kFacts = &CItemFactories::facts;
+constexpr const char16_t *kParams = u"Params", *kFacts = u"Facts";
 
 class DatabaseValues : public ValuesTest {
 protected:

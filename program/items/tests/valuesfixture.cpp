@@ -2,6 +2,7 @@
 
 #include "data/access/acl.h"
 #include "program/items/register.h"
+#include "program/shell/workareamembers.h"
 
 void ValuesTest::SetUp()
 {
@@ -18,18 +19,23 @@ void ValuesTest::TearDown()
     DbFixture::TearDown();
 }
 
-IDispatch* ValuesTest::member(AutomationMember CItemFactories::*made, std::vector<COleVariant> args)
+IDispatch* ValuesTest::member(const char16_t* name, std::vector<COleVariant> args)
 {
-    COleVariant v = extRequireHook(made)(args);
+    COleVariant v = value(name, std::move(args));
     if (v.vt != VT_DISPATCH || !v.pdispVal)
         return nullptr;
     v.pdispVal->AddRef();
     return v.pdispVal;
 }
 
-COleVariant ValuesTest::value(AutomationMember CItemFactories::*made, std::vector<COleVariant> args)
+COleVariant ValuesTest::value(const char16_t* name, std::vector<COleVariant> args)
 {
-    return extRequireHook(made)(args);
+    return CallWorkAreaMember(QString::fromUtf16(name), args);
+}
+
+void ValuesTest::put(const char16_t* name, const COleVariant& value)
+{
+    CallWorkAreaMember(QString::fromUtf16(name), {value}, true);
 }
 
 void ValuesTest::releaseCaches()

@@ -14,8 +14,10 @@ protected:
 
     // The work area's member that the items area makes (as the shell calls it), its object with
     // one reference.
-    static IDispatch* member(AutomationMember CItemFactories::*made, std::vector<COleVariant> args = {});
-    static COleVariant value(AutomationMember CItemFactories::*made, std::vector<COleVariant> args = {});
+    static IDispatch* member(const char16_t* name, std::vector<COleVariant> args = {});
+    static COleVariant value(const char16_t* name, std::vector<COleVariant> args = {});
+    // Writes the member's value.
+    static void put(const char16_t* name, const COleVariant& value);
     // Empties the caches as a closing book does.
     static void releaseCaches();
     // Takes the administrator's rights away; the access lists then decide.

@@ -123,10 +123,10 @@ TEST(AreaContexts, AnAreaNotRegisteredIsNamed)
     }
     EXPECT_THROW(extRequireHook(&CDocumentFactories::selectElement), CAreaNotRegistered);
     // Registered, but without that part: still an error, not a call through an empty function.
-    extRegisterArea<CDocumentFactories>().finder = [](const std::vector<COleVariant>&) { return COleVariant(); };
+    extRegisterArea<CDocumentFactories>().folderProperties = [](long) { return false; };
     EXPECT_THROW(extRequireHook(&CDocumentFactories::selectElement), CAreaNotRegistered);
     EXPECT_FALSE(extAreaHook(&CDocumentFactories::selectElement));
-    EXPECT_TRUE(extAreaHook(&CDocumentFactories::finder));
+    EXPECT_TRUE(extAreaHook(&CDocumentFactories::folderProperties));
 }
 
 TEST(AreaContexts, TwoContextsShareNothingTheAreasRegister)

@@ -18,8 +18,8 @@
 #include "program/accounts/register.h"
 #include "program/operations/formitems.h"
 #include "program/shell/elements.h"
-#include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
+#include "program/shell/workareamembers.h"
 #include "program/templates/collections.h"
 #include "program/templates/formitem.h"
 #include "program/templates/projectitems.h"
@@ -39,9 +39,9 @@ long registered(short type, const QString& name, const QString& file)
 }
 
 // A work-area member as the shell calls it, its object handed on with the member's reference.
-IDispatch* member(AutomationMember CTemplateFactories::*made, std::vector<COleVariant> args = {})
+IDispatch* member(const QString& name, std::vector<COleVariant> args = {})
 {
-    COleVariant value = extRequireHook(made)(args);
+    COleVariant value = CallWorkAreaMember(name, args);
     if (value.vt != VT_DISPATCH)
         return nullptr;
     IDispatch* object = value.pdispVal;
@@ -86,7 +86,7 @@ ZDB_BOTH_ENGINES(ProjectItemsTest);
 
 TEST_P(ProjectItemsTest, OperationsTakeTheirFormFromTheCachedItem)
 {
-    m_probe.Add(QStringLiteral("Item"), member(&CTemplateFactories::projectItem, {COleVariant(LONG(m_invoice))}));
+    m_probe.Add(QStringLiteral("Item"), member(QStringLiteral("ProjectItem"), {COleVariant(LONG(m_invoice))}));
     ASSERT_EQ(m_probe.Eval(QStringLiteral("E(\"Item.ShortName = \"\"СЧ\"\"\") & Item.Save()")), "0True");
     CFormItemInfo info;
     ASSERT_TRUE(FindFormItem(m_invoice, info));
@@ -99,7 +99,7 @@ TEST_P(ProjectItemsTest, OperationsTakeTheirFormFromTheCachedItem)
 
 TEST_P(ProjectItemsTest, ListsOfOneTypeFindSortAndHandOutTheCachedItems)
 {
-    m_probe.Add(QStringLiteral("Forms"), member(&CTemplateFactories::projectItems, {COleVariant(SHORT(1))}));
+    m_probe.Add(QStringLiteral("Forms"), member(QStringLiteral("ProjectItems"), {COleVariant(SHORT(1))}));
     m_probe.Run(
         QStringLiteral("Function Names(c)\n For Each x In c : Names = Names & x.Name & \",\" : Next\nEnd Function"));
     // Ordered by name; items are the cache's own objects.
@@ -107,9 +107,17 @@ TEST_P(ProjectItemsTest, ListsOfOneTypeFindSortAndHandOutTheCachedItems)
                   QStringLiteral("Forms.Count & \" \" & Names(Forms) & \" \" & Forms.TypeName & \" \" & Forms.IsEmpty")),
               "2 Акт,Счёт, ProjectItems False");
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Forms(2).ID")), std::to_string(m_invoice));
+    // The types are 1 to 4.
+    for (const SHORT type : {SHORT(0), SHORT(5)})
+        try {
+            member(QStringLiteral("ProjectItems"), {COleVariant(type)});
+            ADD_FAILURE() << "type " << type;
+        } catch (const COleDispatchException& error) {
+            EXPECT_EQ(error.m_wCode, 10000) << "type " << type;
+        }
     CFormItem* invoice = GetFormItem(m_invoice);
     ASSERT_NE(invoice, nullptr);
-    m_probe.Add(QStringLiteral("Same"), member(&CTemplateFactories::projectItem, {COleVariant(LONG(m_invoice))}));
+    m_probe.Add(QStringLiteral("Same"), member(QStringLiteral("ProjectItem"), {COleVariant(LONG(m_invoice))}));
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Same Is Forms(2)")), "True");
     EXPECT_EQ(m_probe.Eval(QStringLiteral("E(\"x = Forms(0)\") & \" \" & E(\"x = Forms(3)\")")), "10000 10000");
 
@@ -128,7 +136,7 @@ TEST_P(ProjectItemsTest, ListsOfOneTypeFindSortAndHandOutTheCachedItems)
               "Акт,Счёт,1000010000");
 
     // Every type by the work area's numbering (type + 1); a type above the modules refused.
-    m_probe.Add(QStringLiteral("Modules"), member(&CTemplateFactories::projectItems, {COleVariant(SHORT(4))}));
+    m_probe.Add(QStringLiteral("Modules"), member(QStringLiteral("ProjectItems"), {COleVariant(SHORT(4))}));
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Modules.Count & \" \" & Modules(1).FileName & \" \" & Modules(1).Type")),
               "1 calc.zvb 3");
     EXPECT_THROW(CreateProjectItems(4), COleDispatchException);
@@ -137,7 +145,7 @@ TEST_P(ProjectItemsTest, ListsOfOneTypeFindSortAndHandOutTheCachedItems)
 
 TEST_P(ProjectItemsTest, PropertiesMarkTheItemModifiedAndSaveWritesTheRegistry)
 {
-    m_probe.Add(QStringLiteral("Item"), member(&CTemplateFactories::projectItem, {COleVariant(LONG(m_act))}));
+    m_probe.Add(QStringLiteral("Item"), member(QStringLiteral("ProjectItem"), {COleVariant(LONG(m_act))}));
     // A value equal to the current one changes nothing; Save of an unchanged item writes nothing.
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Item.Save() & \" \" & Item.Modified")), "True False");
     m_probe.Run(QStringLiteral("Item.Name = \"Акт\" : Item.FolderID = 0"));
@@ -172,7 +180,7 @@ TEST_P(ProjectItemsTest, PropertiesMarkTheItemModifiedAndSaveWritesTheRegistry)
     ASSERT_EQ(bound.DB_Load(), LoadResultLoaded);
     bound.FormID = m_act;
     ASSERT_TRUE(bound.DB_Save());
-    m_probe.Add(QStringLiteral("Again"), member(&CTemplateFactories::projectItem, {COleVariant(LONG(m_act))}));
+    m_probe.Add(QStringLiteral("Again"), member(QStringLiteral("ProjectItem"), {COleVariant(LONG(m_act))}));
     EXPECT_EQ(m_probe.Eval(QStringLiteral("(Again.Autonum Is Nothing) & \" \" & Again.Templates.Count")), "True 1");
     m_probe.Run(QStringLiteral("Again.AutonumID = ") + QString::number(rule.ID));
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Again.Autonum.Prefix & \" \" & Again.Templates(1).Name")),
@@ -184,7 +192,7 @@ TEST_P(ProjectItemsTest, PropertiesMarkTheItemModifiedAndSaveWritesTheRegistry)
     EXPECT_EQ(m_probe.Eval(QStringLiteral("(Again.Params Is Again.Params) & \" \" & (Again.Params.Parent Is Again)")),
               "True True");
     ReleaseFormItems();
-    m_probe.Add(QStringLiteral("Third"), member(&CTemplateFactories::projectItem, {COleVariant(LONG(m_act))}));
+    m_probe.Add(QStringLiteral("Third"), member(QStringLiteral("ProjectItem"), {COleVariant(LONG(m_act))}));
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Third.Params.Count & \" \" & Third.Params(1).Value")), "1 ф. 2");
 }
 
@@ -199,12 +207,12 @@ TEST_P(ProjectItemsTest, ADialogItemCompilesItsDialog)
     ASSERT_TRUE(doc->OnSaveDocument(source));
     doc->ExternalRelease();
     const long item = registered(FORM_ITEM_INFO::kDialog, QStringLiteral("Выбор"), source);
-    m_probe.Add(QStringLiteral("Item"), member(&CTemplateFactories::projectItem, {COleVariant(LONG(item))}));
+    m_probe.Add(QStringLiteral("Item"), member(QStringLiteral("ProjectItem"), {COleVariant(LONG(item))}));
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Item.Compile(\"") + target + QStringLiteral("\")")), "True");
     EXPECT_TRUE(CDialogManager::IsCompiledDialogFile(target));
     EXPECT_FALSE(CDialogManager::IsCompiledDialogFile(source));
 
-    m_probe.Add(QStringLiteral("Missing"), member(&CTemplateFactories::projectItem, {COleVariant(LONG(m_dialog))}));
+    m_probe.Add(QStringLiteral("Missing"), member(QStringLiteral("ProjectItem"), {COleVariant(LONG(m_dialog))}));
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Missing.Compile(\"") + dir.filePath(QStringLiteral("pick.zdc"))
                            + QStringLiteral("\")")),
               "False");
@@ -221,7 +229,7 @@ TEST_P(ProjectItemsTest, AFormItemCompilesAndOpensItsForm)
     ASSERT_TRUE(doc->OnSaveDocument(source));
     doc->ExternalRelease();
     const long item = registered(FORM_ITEM_INFO::kForm, QStringLiteral("Заказ"), source);
-    m_probe.Add(QStringLiteral("Item"), member(&CTemplateFactories::projectItem, {COleVariant(LONG(item))}));
+    m_probe.Add(QStringLiteral("Item"), member(QStringLiteral("ProjectItem"), {COleVariant(LONG(item))}));
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Item.Compile(\"") + target + QStringLiteral("\")")), "True");
     bool compiled = false;
     EXPECT_TRUE(CFormManager::IsFormFile(target, &compiled));
@@ -239,8 +247,8 @@ TEST_P(ProjectItemsTest, AFormItemCompilesAndOpensItsForm)
 
 TEST_P(ProjectItemsTest, LinksReachBothEndsAndTheirListsCannotCreate)
 {
-    m_probe.Add(QStringLiteral("A"), member(&CTemplateFactories::projectItem, {COleVariant(LONG(m_invoice))}));
-    m_probe.Add(QStringLiteral("B"), member(&CTemplateFactories::projectItem, {COleVariant(LONG(m_dialog))}));
+    m_probe.Add(QStringLiteral("A"), member(QStringLiteral("ProjectItem"), {COleVariant(LONG(m_invoice))}));
+    m_probe.Add(QStringLiteral("B"), member(QStringLiteral("ProjectItem"), {COleVariant(LONG(m_dialog))}));
     // B reads its links first; A's new incoming link from B shows at B's outgoing end.
     EXPECT_EQ(m_probe.Eval(QStringLiteral("B.Linked(False).Count")), "0");
     EXPECT_EQ(m_probe.Eval(QStringLiteral("A.AddLink(True, B.ID) & \" \" & A.AddLink(False, ")
@@ -250,7 +258,7 @@ TEST_P(ProjectItemsTest, LinksReachBothEndsAndTheirListsCannotCreate)
                                           "A.Linked(False)(1).Name")),
               "True " + std::to_string(m_invoice) + " Расчёт");
     // The module's links come from the registry when it reads them later.
-    m_probe.Add(QStringLiteral("M"), member(&CTemplateFactories::projectItem, {COleVariant(LONG(m_module))}));
+    m_probe.Add(QStringLiteral("M"), member(QStringLiteral("ProjectItem"), {COleVariant(LONG(m_module))}));
     EXPECT_EQ(m_probe.Eval(QStringLiteral("M.Linked(True)(1) Is A")), "True");
     EXPECT_EQ(m_probe.Eval(QStringLiteral("E(\"A.Linked(True).Create \"\"x\"\", \"\"x.zfm\"\"\")")), "10000");
 
@@ -266,7 +274,7 @@ TEST_P(ProjectItemsTest, LinksReachBothEndsAndTheirListsCannotCreate)
 
 TEST_P(ProjectItemsTest, CreateAndRemoveGoThroughTheRegistryAndTheCache)
 {
-    m_probe.Add(QStringLiteral("Sheets"), member(&CTemplateFactories::projectItems, {COleVariant(SHORT(3))}));
+    m_probe.Add(QStringLiteral("Sheets"), member(QStringLiteral("ProjectItems"), {COleVariant(SHORT(3))}));
     m_probe.Run(QStringLiteral("Set n = Sheets.Create(\"Новая\", \"new.zsh\")"));
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Sheets.Count & \" \" & n.Type & \" \" & n.FileName & \" \" & n.Modified")),
               "2 2 new.zsh False");
@@ -274,7 +282,7 @@ TEST_P(ProjectItemsTest, CreateAndRemoveGoThroughTheRegistryAndTheCache)
     ASSERT_NE(GetFormItem(created), nullptr);
 
     // An id not in the list still leaves the registry and the cache; the script's object stays.
-    m_probe.Add(QStringLiteral("Held"), member(&CTemplateFactories::projectItem, {COleVariant(LONG(m_module))}));
+    m_probe.Add(QStringLiteral("Held"), member(QStringLiteral("ProjectItem"), {COleVariant(LONG(m_module))}));
     m_probe.Run(QStringLiteral("Sheets.RemoveID ") + QString::number(m_module));
     EXPECT_EQ(m_probe.Eval(QStringLiteral("Sheets.Count & \" \" & Held.Name")), "2 Расчёт");
     EXPECT_EQ(GetFormItem(m_module), nullptr);
