@@ -109,6 +109,17 @@ struct DispMember {
     DispHandler get; // the method, or the property's reader
     DispHandler put; // the property's writer; null: read-only
     VARTYPE putVt = VT_EMPTY; // type of the value a writer takes
+
+    // Lets the last `count` parameters, which must be VARIANTs, be left out.
+    void setOptional(int count)
+    {
+        if (count < 0 || size_t(count) > params.size())
+            throw std::logic_error("more optional parameters than parameters");
+        for (size_t i = params.size() - size_t(count); i < params.size(); ++i)
+            if ((params[i].vt & ~VT_BYREF) != VT_VARIANT)
+                throw std::logic_error("optional parameters are VARIANTs");
+        optionalCount = count;
+    }
 };
 
 class DispatchMap {
@@ -458,12 +469,7 @@ public:
     // Modifiers of the member added last.
     DispatchMapBuilder& optional(int count)
     {
-        if (count < 0 || size_t(count) > m_last->params.size())
-            throw std::logic_error("more optional parameters than parameters");
-        for (size_t i = m_last->params.size() - size_t(count); i < m_last->params.size(); ++i)
-            if ((m_last->params[i].vt & ~VT_BYREF) != VT_VARIANT)
-                throw std::logic_error("optional parameters are VARIANTs");
-        m_last->optionalCount = count;
+        m_last->setOptional(count);
         return *this;
     }
     DispatchMapBuilder& flags(WORD funcFlags)

@@ -30,12 +30,7 @@ WorkAreaTables& tables()
 
 CWorkAreaMembers& CWorkAreaMembers::optional(int count)
 {
-    if (count < 0 || size_t(count) > m_last->params.size())
-        throw std::logic_error("more optional parameters than parameters");
-    for (size_t i = m_last->params.size() - size_t(count); i < m_last->params.size(); ++i)
-        if ((m_last->params[i].vt & ~VT_BYREF) != VT_VARIANT)
-            throw std::logic_error("optional parameters are VARIANTs");
-    m_last->optionalCount = count;
+    m_last->setOptional(count);
     return *this;
 }
 
