@@ -6,6 +6,7 @@
 #include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
 #include "platform/core/profilestore.h"
+#include "platform/ui/docview.h"
 #include "platform/ui/fontscale.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -278,11 +279,18 @@ CComListCtrl::CComListCtrl(QWidget* parent) : QWidget(parent)
     QObject::connect(m_model, &QAbstractItemModel::modelReset, this, [this] { fitToContents(); });
     QObject::connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { fitToContents(); });
     QObject::connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { fitToContents(); });
+    // The status bar's count is read at the idle update, which otherwise follows only the user's
+    // input: a list filled or changed by a load, a script or another user asks for one itself.
+    QObject::connect(m_model, &QAbstractItemModel::modelReset, this, [] { AfxRequestIdleUpdate(); });
+    QObject::connect(m_model, &QAbstractItemModel::rowsInserted, this, [] { AfxRequestIdleUpdate(); });
+    QObject::connect(m_model, &QAbstractItemModel::rowsRemoved, this, [] { AfxRequestIdleUpdate(); });
 
     m_icons = new QListView(this);
     m_icons->setModel(m_model);
     m_icons->setModelColumn(1);
     m_icons->setSelectionModel(m_report->selectionModel());
+    QObject::connect(m_report->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                     [] { AfxRequestIdleUpdate(); });
     m_icons->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_icons->setUniformItemSizes(true);
     m_stack->addWidget(m_report);

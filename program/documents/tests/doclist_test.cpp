@@ -455,6 +455,24 @@ TEST_F(DocList, TheCountAndTheCaptionFollowTheViewShown)
     EXPECT_GT(page()->Tabs()->ReportList()->Model()->RowCount(), 0);
 }
 
+// The count follows the list when it is filled or changes without any input of the user's: a
+// save by a script adds a row and the pane says so after the queued events alone.
+TEST_F(DocList, TheCountFollowsTheListWithoutInput)
+{
+    const auto shown = [] {
+        Pump();
+        return extGetMainFrame()->m_paneCount->text();
+    };
+    showVirtual(ID_VIEW_ALL_DOCUMENTS);
+    if (!list()->m_showOperations)
+        list()->OnToggleShowOperations();
+    AfxGetApp()->OnIdle(0);
+    const long id = saveNew(QStringLiteral("Без мыши"), QStringLiteral("C-1"), 5);
+    Pump();
+    ASSERT_GE(rowOf(id), 0);
+    EXPECT_EQ(shown(), QStringLiteral("Всего: %1").arg(list()->Model()->RowCount()));
+}
+
 // A change of the work period from its menu reads the open list anew at once.
 TEST_F(DocList, AChangeOfTheWorkPeriodReloadsTheOpenList)
 {
@@ -674,7 +692,8 @@ TEST_F(DocList, NewOperationFromTheListIsSaved)
         grid.SetCellText(QPoint(3, 0), QStringLiteral("1500.25"));
         sheet->SetActivePage(0);
         sheet->m_general.SetDlgItemText(1045, QStringLiteral("Внесение в кассу"));
-        sheet->PressButton(IDOK);
+        AfxGetApp()->OnIdle(0); // as after the user's typing: OK is enabled once there is a change
+        EXPECT_TRUE(sheet->PressButton(IDOK));
     });
     list()->SendMessage(WM_COMMAND, ID_DOC_NEW_OPERATION, 0);
     Pump();
