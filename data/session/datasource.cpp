@@ -94,6 +94,7 @@ bool CIDataSource::connect(const QString& udlPath)
     // its own; once it has, the owner's logon is refused and the attempts ask for a name and
     // password.
     bool askLogon = false;
+    QString typedUser; // a retry after a wrong password shows the name typed
     for (int attempt = 1; attempt <= 3; ++attempt) {
         const oledb::UdlResult udl = oledb::ReadUdlFile(udlPath);
         if (udl.hr == STG_E_FILENOTFOUND) {
@@ -116,10 +117,11 @@ bool CIDataSource::connect(const QString& udlPath)
         Integrated = cs->integratedSecurity() && !askLogon && !CredentialsGiven;
         if (!Integrated) {
             if (!CredentialsGiven) {
-                QString user, password;
+                QString user = typedUser, password;
                 const auto& logon = extGetDbHooks().logon;
                 if (!logon || !logon(user, password))
                     return false; // cancelled: no message
+                typedUser = user;
                 LogonUser = user.left(128);
                 LogonPassword = password.left(128);
             }

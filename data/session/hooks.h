@@ -14,7 +14,8 @@ enum class DbMessageIcon { None, Warning, Error, Information, Question };
 struct CDbHooks {
     // Shows a message box; returns the button's id (1 = OK).
     std::function<int(const QString& text, DbMessageIcon icon)> showMessage;
-    // The logon dialog: fills name and password; false when cancelled.
+    // The logon dialog: shows the name given (the one typed at the attempt before, or empty) and
+    // fills name and password; false when cancelled.
     std::function<bool(QString& user, QString& password)> logon;
     // The data-link dialog over the parent window (the UI's HWND, opaque here): fills the chosen
     // connection's properties ("Provider", "Data Source", "Host" ...); false when cancelled.

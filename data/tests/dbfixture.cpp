@@ -40,6 +40,7 @@ void DbFixture::SetUp()
     };
     hooks.logon = [this](QString& user, QString& password) {
         ++logonCalls_;
+        logonNamesShown_ << user;
         if (logons_.empty())
             return false;
         user = logons_.front().first;

@@ -43,6 +43,7 @@ protected:
     QString logonUser_;
     QString logonPassword_;
     int logonCalls_ = 0;
+    QStringList logonNamesShown_; // the name the logon dialog showed at each call
     QString udl_;
 
 private:

@@ -61,6 +61,7 @@ void statusMessage(const QString& text)
 bool logon(QString& user, QString& password)
 {
     CLogonDialog dialog(extGetMainFrame());
+    dialog.m_strUser = user;
     if (dialog.DoModal() != IDOK)
         return false;
     user = dialog.m_strUser;

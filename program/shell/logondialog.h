@@ -1,7 +1,7 @@
 #pragma once
 // CLogonDialog: the user name and password of a book that asks for them. Made anew for every
-// attempt, so that a retry starts empty; the password lives only in this object and in the
-// caller's variable that hands it to the connection.
+// attempt: a retry shows the name typed before and an empty password; the password lives only in
+// this object and in the caller's variable that hands it to the connection.
 
 #include "base/ui/hcdialog.h"
 

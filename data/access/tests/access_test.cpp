@@ -76,8 +76,11 @@ TEST_P(AccessTest, LogonChecksPasswordsThreeTimesAndTheDatabaseNamesTheAdministr
     EXPECT_FALSE(extGetIDataSource()->IsOpen());
 
     messages_.clear();
+    logonNamesShown_.clear();
     ASSERT_TRUE(openAs(user_, {"wrong", "7315"}));
     EXPECT_EQ(messages_.size(), 1u);
+    // The retry shows the name typed at the first attempt.
+    EXPECT_EQ(logonNamesShown_, QStringList({QString(), user_}));
     EXPECT_FALSE(extIsAdminMode()); // the database says so, whatever name the link carries
     EXPECT_EQ(extGetIDataSource()->UserName, user_);
     EXPECT_TRUE(extGetIDataSource()->LogonPassword.isEmpty());
