@@ -32,6 +32,7 @@ private:
         std::vector<int> exits;
     };
 
+    // ---- the core (compiler.cpp): emitting, constants and names, folding, resolution ----
     [[noreturn]] void fail(int number, Pos p) const;
     int emitOp(OpCode op, int a = 0, int b = 0, int c = 0);
     // A fused instruction with an Integer literal in c and a fourth operand d.
@@ -45,31 +46,30 @@ private:
     int nameIndex(const QString& name);
     int newCache();
     int newHidden();
-
-    // declarations
-    void declareGlobals(Block& block, bool topLevel);
     Function* newFunction(const QString& name);
+    bool evalConst(Expr& e, VARIANT& out);
+    void literalValue(const Expr& e, VARIANT& out);
+    static std::vector<Expr*> leftChain(Expr& e);
+    Resolved resolve(const QString& name, bool forStore);
+    std::pair<int, int> variableFor(const QString& name, Pos p); // storage, index
+
+    // ---- declarations and procedures (compiler_proc.cpp) ----
+    void declareGlobals(Block& block, bool topLevel);
     void declareClass(ClassDecl& decl);
     void compileProcedure(ProcDecl& decl, Function* fn, ClassInfo* cls);
     void compileProcedures(Block& block);
     void compileProcedureBody(ProcDecl& decl, Function* fn, ClassInfo* cls, const std::vector<QString>& implicit);
     void collectLocals(Block& block);
     void finishFunction();
-    bool discardsConversion(Expr& call);
     void foldJumpsToReturn();
     void borrowScope(const Function* scope);
-    bool evalConst(Expr& e, VARIANT& out);
-    void literalValue(const Expr& e, VARIANT& out);
 
-    // resolution
-    Resolved resolve(const QString& name, bool forStore);
-    int loadOp(Resolved r);
-
-    // statements
+    // ---- statements (compiler_stmt.cpp) ----
     void compileBlock(Block& block);
     void compileStatement(Stmt& s);
     void compileAssign(Stmt& s);
     void compileCallStatement(Stmt& s);
+    bool discardsConversion(Expr& call);
     void compileIf(Stmt& s);
     int compileJumpIfFalse(Expr& cond); // the instruction to patch with patchJump
     void patchJump(int at, int target);
@@ -79,23 +79,22 @@ private:
     void compileDo(Stmt& s);
     int compileCountedLoop(Stmt& s, OpCode next, int var, int hidden, int storage);
     void compileWith(Stmt& s);
+    void compileWithObject(Pos p);
     void compileDim(Stmt& s);
     void compileReDim(Stmt& s);
     void storeTo(const QString& name, Pos p, bool isSet);
-    std::pair<int, int> variableFor(const QString& name, Pos p); // storage, index
+    // Pushes a value that raises error number when it is computed (about name when given).
+    void emitRuntimeError(int number, const QString& name = {});
 
-    // expressions
+    // ---- expressions (compiler_expr.cpp) ----
     void compileExpr(Expr& e);
+    int loadOp(Resolved r);
     void emitBinary(const Expr& e);
-    static std::vector<Expr*> leftChain(Expr& e);
     void compileCall(Expr& e);
     // Returns the Unlock instructions to emit after the call (array elements passed ByRef).
     std::vector<Instr> compileArgs(std::vector<std::unique_ptr<Expr>>& args, bool byRefAllowed);
     bool pushElementRef(Expr& e, std::vector<Instr>& unlocks);
     void emitUnlocks(const std::vector<Instr>& unlocks);
-    void compileWithObject(Pos p);
-    // Pushes a value that raises error number when it is computed (about name when given).
-    void emitRuntimeError(int number, const QString& name = {});
     bool isPlainValue(Expr& e);
     int inPlaceOperand(Expr& e, int& index);
     bool pushVariableRef(Expr& e);

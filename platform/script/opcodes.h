@@ -1,4 +1,4 @@
-// The one list of the engine's instructions. The dispatcher (vm.cpp) and the disassembler
+// The one list of the engine's instructions. The dispatcher (vm_loop.cpp) and the disassembler
 // (disasm.cpp) are both generated from it, so they can never disagree.
 //
 // X(name, operands) where operands tells the disassembler how to show a, b and c:

@@ -196,6 +196,66 @@ private:
     bool handleError(ScriptException& ex, size_t entryDepth);
     void checkInterrupt();
 
+    // The instructions' code, inlined into the loop by family (vm_ops_*.h, which say how they
+    // take the loop's registers).
+    using BinaryFn = void (*)(VARIANT& r, const VARIANT& a, const VARIANT& b);
+    using UnaryFn = void (*)(VARIANT& r, const VARIANT& a);
+    // values and variables (vm_ops_stack.h)
+    void pushValue(VARIANT*& sp, const VARIANT& value);
+    void pushType(VARIANT*& sp, VARTYPE vt);
+    void opPushNothing(VARIANT*& sp);
+    void opPushMissing(VARIANT*& sp);
+    void opPop(VARIANT*& sp);
+    void opStoreLocal(const Instr& in, Frame* f, VARIANT*& sp);
+    void opSetTo(VARIANT& dst);
+    void opRefLocal(const Instr& in, Frame* f, VARIANT*& sp);
+    bool opMoveLocal(const Instr& in, Frame* f, VARIANT*& sp);
+    void opLoadGlobal(const Instr& in, Frame*& f, const Instr*& ip, VARIANT*& sp);
+    void opStoreGlobal(const Instr& in, VARIANT*& sp);
+    void opSetGlobal(const Instr& in);
+    void opRefGlobal(const Instr& in, Frame*& f, const Instr*& ip);
+    void opStoreField(const Instr& in, Frame* f);
+    void opRefField(const Instr& in, Frame* f);
+    void opLoadMe(Frame* f, VARIANT*& sp);
+    // operators (vm_ops_arith.h)
+    template <class Op, BinaryFn General>
+    void opArith(VARIANT*& sp);
+    template <BinaryFn General>
+    void opBinary();
+    template <class Op, BinaryFn General>
+    void opIntDivide(VARIANT*& sp);
+    template <UnaryFn General>
+    void opUnary();
+    template <class Test>
+    void opCompare(const Instr& in, Frame* f, const Instr*& ip, VARIANT*& sp);
+    void opIsSame();
+    void pushLocalAndLiteral(const Instr& in, const VARIANT& local, VARIANT*& sp);
+    bool opCmpLocalInt(const Instr& in, Frame* f, const Instr*& ip, VARIANT*& sp);
+    bool opArithLocalInt(const Instr& in, Frame* f, VARIANT*& sp);
+    bool opAddStoreLocal(const Instr& in, Frame* f, VARIANT*& sp);
+    void opAddInPlace(const Instr& in, Frame* f, VARIANT*& sp, VARIANT& dst);
+    void opConcatInPlace(const Instr& in, Frame* f);
+    // flow (vm_ops_flow.h)
+    void opJump(const Instr& in, Frame* f, const Instr*& ip, VARIANT*& sp);
+    void opJumpIf(const Instr& in, Frame* f, const Instr*& ip, VARIANT*& sp);
+    void opForInit(const Instr& in, const Instr*& ip);
+    bool opForNextFast(const Instr& in, Frame* f, const Instr*& ip);
+    void opForNext(const Instr& in, Frame* f, const Instr*& ip);
+    void opForEachInit(const Instr& in, const Instr*& ip);
+    void opForEachNext(const Instr& in, const Instr*& ip);
+    void opWithStore(const Instr& in, Frame* f);
+    void opStoreResult(const Instr& in, Frame* f);
+    void opOnError(Frame* f, bool resumeNext);
+    void opRandomize(const Instr& in);
+    void opStop(Frame* f, const Instr* ip);
+    // calls and members (vm_ops_calls.h)
+    void opCallGlobal(const Instr& in, Frame*& f, const Instr*& ip, VARIANT*& sp);
+    void opCallBuiltin(const Instr& in, Frame*& f);
+    void opCallMethod(const Instr& in, Frame*& f, const Instr*& ip);
+    void opMemberGet(const Instr& in, Frame*& f, const Instr*& ip, VARIANT*& sp);
+    void opNew(const Instr& in, Frame*& f);
+    void opNewRegExp();
+
     // instruction helpers: variables and statements (vm.cpp), calls and members (vm_calls.cpp)
     VARIANT* varAddr(int storage, int index);
     const VARIANT* inPlaceOperand(const Instr& in, const Frame& f, VARIANT*& sp, VARIANT& popped);
