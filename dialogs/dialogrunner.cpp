@@ -30,11 +30,7 @@ int CDialogRunner::DoModal()
 {
     if (!m_pDoc)
         return -1;
-    DialogTemplate t;
-    t.cx = m_pDoc->m_size.width();
-    t.cy = m_pDoc->m_size.height();
-    t.fontFace = m_pDoc->m_strFontName.left(31);
-    t.pointSize = m_pDoc->m_nFontSize;
+    DialogTemplate t = DocumentTemplate(*m_pDoc);
     t.styles = {QStringLiteral("POPUP"), QStringLiteral("CAPTION"), QStringLiteral("SYSMENU")};
     if (m_pDoc->GetResizable())
         t.styles << QStringLiteral("THICKFRAME");
@@ -116,40 +112,18 @@ bool CDialogRunner::PreQtEvent(QEvent* event)
 
 bool CDialogRunner::PreTranslateKey(QKeyEvent* e)
 {
-    const int key = e->key();
-    if (key == Qt::Key_Escape) {
+    // Alt+F4 never closes the dialog by itself: it is Escape.
+    constexpr DWORD kAltF4 = (4u << 16) | 115;
+    const DWORD fnKey = FnKeyOf(e);
+    if (e->key() == Qt::Key_Escape || fnKey == kAltF4) {
         SendMessage(WM_COMMAND, ID_DLG_PRESS_CANCEL, 0);
         return true;
     }
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
-        const SHORT shift = DialogKeyModifiers(e->modifiers());
-        const DWORD code = DWORD(112 + (key - Qt::Key_F1));
-        // Alt+F4 never closes the dialog by itself: it is Escape.
-        if (code == 115 && shift == 4) {
-            SendMessage(WM_COMMAND, ID_DLG_PRESS_CANCEL, 0);
-            return true;
-        }
-        m_dwPendingFnKey = (DWORD(shift) << 16) | code;
-        PostMessage(WM_COMMAND, ID_DLG_FIRE_FNKEY, 0);
+    if (fnKey) {
+        PostFnKey(fnKey);
         return true;
     }
     return false;
-}
-
-void CDialogRunner::OnFireFnKey()
-{
-    FirePendingFnKey(m_pDoc, m_dwPendingFnKey);
-}
-
-void CDialogRunner::OnPopupCommand(UINT id)
-{
-    FirePopupCommand(m_pDoc, id);
-}
-
-LRESULT CDialogRunner::OnCommitItem(WPARAM, LPARAM lParam)
-{
-    CommitItem(m_pDoc, lParam);
-    return 0;
 }
 
 BOOL CDialogRunner::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -212,8 +186,6 @@ void CDialogRunner::OnDestroy()
         if (app->m_pActiveWnd == this)
             app->m_pActiveWnd = nullptr;
     }
-    m_pDoc->ReleaseEngine();
-    m_pDoc->ReleaseTypeInfo();
-    m_pDoc->OnDetachWindows();
+    ReleaseDocument();
     CHCDialog::OnDestroy();
 }

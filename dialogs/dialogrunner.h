@@ -16,8 +16,6 @@ public:
     CDialogRunner();
     ~CDialogRunner() override;
 
-    CDialogDoc* m_pDoc = nullptr;
-    DWORD m_dwPendingFnKey = 0;
     int m_nDefaultId = 0;
 
     int DoModal() override;
@@ -43,9 +41,6 @@ protected:
     void OnDestroy() override;
     void OnSize(UINT nType, int cx, int cy) override;
     bool PreQtEvent(QEvent* event) override;
-    void OnFireFnKey();
-    void OnPopupCommand(UINT id);
-    LRESULT OnCommitItem(WPARAM wParam, LPARAM lParam);
 
 private:
     QObject* m_keyFilter = nullptr;

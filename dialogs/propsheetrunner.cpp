@@ -48,30 +48,12 @@ BOOL CPropertyPageRunner::OnInitDialog()
 
 bool CPropertyPageRunner::PreTranslateKey(QKeyEvent* e)
 {
-    const int key = e->key();
     // Escape reaches no cancel button on a page: the sheet's own Cancel applies.
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
-        m_dwPendingFnKey = (DWORD(DialogKeyModifiers(e->modifiers())) << 16) | DWORD(112 + (key - Qt::Key_F1));
-        PostMessage(WM_COMMAND, ID_DLG_FIRE_FNKEY, 0);
+    if (const DWORD fnKey = FnKeyOf(e)) {
+        PostFnKey(fnKey);
         return true;
     }
     return false;
-}
-
-void CPropertyPageRunner::OnFireFnKey()
-{
-    FirePendingFnKey(m_pDoc, m_dwPendingFnKey);
-}
-
-void CPropertyPageRunner::OnPopupCommand(UINT id)
-{
-    FirePopupCommand(m_pDoc, id);
-}
-
-LRESULT CPropertyPageRunner::OnCommitItem(WPARAM, LPARAM lParam)
-{
-    CommitItem(m_pDoc, lParam);
-    return 0;
 }
 
 BOOL CPropertyPageRunner::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -161,11 +143,7 @@ void CPropertyPageRunner::OnDestroy()
 {
     if (CAppData* app = extGetAppData())
         app->RemoveFromWindowList(m_hWnd);
-    if (m_pDoc) {
-        m_pDoc->ReleaseEngine();
-        m_pDoc->ReleaseTypeInfo();
-        m_pDoc->OnDetachWindows();
-    }
+    ReleaseDocument();
     CHCPropertyPage::OnDestroy();
 }
 
@@ -216,13 +194,9 @@ bool buildPages(const QStringList& files, CCmdTarget* parent, std::vector<PageDe
         d.page = std::make_unique<CPropertyPageRunner>(i);
         d.page->m_pDoc = d.doc.get();
         d.doc->m_pPageRunner = d.page.get();
-        DialogTemplate t;
+        DialogTemplate t = CDialogRunSite::DocumentTemplate(*d.doc);
         t.id = kFirstPageTemplate + UINT(i);
         t.caption = d.doc->m_strCaption;
-        t.cx = d.doc->m_size.width();
-        t.cy = d.doc->m_size.height();
-        t.fontFace = d.doc->m_strFontName.left(31);
-        t.pointSize = d.doc->m_nFontSize;
         d.page->InitModalIndirect(t);
         pages.push_back(std::move(d));
     }

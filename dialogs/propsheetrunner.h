@@ -28,9 +28,6 @@ class CPropertyPageRunner : public CHCPropertyPage, public CDialogRunSite {
 public:
     explicit CPropertyPageRunner(int index);
 
-    CDialogDoc* m_pDoc = nullptr;
-    DWORD m_dwPendingFnKey = 0;
-
     // Ends the whole sheet with 2 (after a script error).
     void CancelSheet();
     // Dispatches the waiting messages, then ends the whole sheet with `result` (Unload).
@@ -54,9 +51,6 @@ public:
 protected:
     DECLARE_MESSAGE_MAP()
     void OnDestroy() override;
-    void OnFireFnKey();
-    void OnPopupCommand(UINT id);
-    LRESULT OnCommitItem(WPARAM wParam, LPARAM lParam);
     void OnNothing() {}
     // OnWizardNext/OnWizardBack: RetVal 0 moves on, -1 stays, 1..count jumps to that page.
     LRESULT wizardMove(DISPID event);

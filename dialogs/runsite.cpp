@@ -196,6 +196,55 @@ void CDialogRunSite::CommitItem(CDialogDoc* doc, LPARAM lParam)
         item->OnCommit();
 }
 
+DialogTemplate CDialogRunSite::DocumentTemplate(const CDialogDoc& doc)
+{
+    DialogTemplate t;
+    t.cx = doc.m_size.width();
+    t.cy = doc.m_size.height();
+    t.fontFace = doc.m_strFontName.left(31);
+    t.pointSize = doc.m_nFontSize;
+    return t;
+}
+
+DWORD CDialogRunSite::FnKeyOf(const QKeyEvent* e)
+{
+    const int key = e->key();
+    if (key < Qt::Key_F1 || key > Qt::Key_F12)
+        return 0;
+    return (DWORD(DialogKeyModifiers(e->modifiers())) << 16) | DWORD(112 + (key - Qt::Key_F1));
+}
+
+void CDialogRunSite::PostFnKey(DWORD key)
+{
+    m_dwPendingFnKey = key;
+    RunWindow()->PostMessage(WM_COMMAND, ID_DLG_FIRE_FNKEY, 0);
+}
+
+void CDialogRunSite::OnFireFnKey()
+{
+    FirePendingFnKey(m_pDoc, m_dwPendingFnKey);
+}
+
+void CDialogRunSite::OnPopupCommand(UINT id)
+{
+    FirePopupCommand(m_pDoc, id);
+}
+
+LRESULT CDialogRunSite::OnCommitItem(WPARAM, LPARAM lParam)
+{
+    CommitItem(m_pDoc, lParam);
+    return 0;
+}
+
+void CDialogRunSite::ReleaseDocument()
+{
+    if (!m_pDoc)
+        return;
+    m_pDoc->ReleaseEngine();
+    m_pDoc->ReleaseTypeInfo();
+    m_pDoc->OnDetachWindows();
+}
+
 CDialogItem* CDialogRunSite::FindFlaggedItem(CDialogDoc* doc, DWORD flag)
 {
     for (CDialogItem* item : doc->m_items)

@@ -13,10 +13,13 @@
 class QKeyEvent;
 
 class CWnd;
+struct DialogTemplate;
 
 class CDialogRunSite {
 public:
     virtual ~CDialogRunSite() = default;
+
+    CDialogDoc* m_pDoc = nullptr; // the dialog that runs
 
     // Average character width and character height of the dialog font, in pixels.
     int m_nBaseUnitX = 6;
@@ -36,8 +39,28 @@ public:
     // Ends the run with `result` (a page ends its whole sheet).
     virtual void CloseWithResult(int result) = 0;
     void UpdateItemToolTip(CDialogItem* item, const QString& text);
+    // The window template of the document's size and font (the caller adds styles, or the id and
+    // caption of a page).
+    static DialogTemplate DocumentTemplate(const CDialogDoc& doc);
 
 protected:
+    // A function key pressed (code and modifier bits) waits here until its event is fired, after
+    // the key's own handling.
+    DWORD m_dwPendingFnKey = 0;
+
+    // The code and modifier bits of a function key (F1 112 ... F12 123, the modifiers in the high
+    // word); 0 for any other key.
+    static DWORD FnKeyOf(const QKeyEvent* event);
+    // Lets `key` (FnKeyOf) wait and fires it once the key event is done.
+    void PostFnKey(DWORD key);
+    // The message-map handlers of every run window: the waiting function key, a popup-menu
+    // command, an item's commit (WM_DLG_COMMIT_ITEM).
+    void OnFireFnKey();
+    void OnPopupCommand(UINT id);
+    LRESULT OnCommitItem(WPARAM wParam, LPARAM lParam);
+    // The end of a run: the document lets go of its script engine, type information and windows.
+    void ReleaseDocument();
+
     // Makes the windows of the document's items on `parent`, with ids from 100: font and tool
     // tip for each; returns the first window that takes Tab (the one to focus) and reports
     // default ids, tab strips and snap values through the callbacks.

@@ -130,6 +130,26 @@ bool ListViewer::seesElement(int kind, long id)
     return it->second;
 }
 
+ResultSet ListViewer::visibleElements(Statement&& q, int kind)
+{
+    if (who_.admin)
+        return ResultSet(std::move(q));
+    std::vector<QVariantList> rows;
+    const int columns = q.columnCount();
+    QStringList names;
+    for (int i = 0; i < columns; ++i)
+        names << q.columnName(i);
+    while (q.next()) {
+        if (!seesElement(kind, long(q.integer(0))))
+            continue;
+        QVariantList row;
+        for (int i = 0; i < columns; ++i)
+            row << q.value(i);
+        rows.push_back(std::move(row));
+    }
+    return ResultSet(std::move(rows), {}, names);
+}
+
 bool rightsHideDocuments(Connection& conn)
 {
     ListViewer viewer(conn);

@@ -4,6 +4,7 @@
 // rule the windows apply to their copy in memory (database/access/aclrules.h).
 
 #include "database/connection.h"
+#include "database/registry.h"
 
 #include <QStringList>
 #include <map>
@@ -46,6 +47,9 @@ public:
     bool seesAll() const { return who_.admin; }
     bool seesDocument(long folder, long state);
     bool seesElement(int kind, long id);
+    // The rows of `q` (run already) whose elements of `kind`, their ids in the first column, the
+    // user may see; the others are left out, their names with them. The columns keep their names.
+    ResultSet visibleElements(Statement&& q, int kind);
 
 private:
     Connection& conn_;

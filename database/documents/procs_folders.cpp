@@ -77,25 +77,7 @@ void bp_folder_tree(Call& c)
                     "0") " ORDER BY zem_fold(f.fld_name), f.fld_id");
     Statement q = c.conn().statement(kTree.text);
     q.run(elementtree::levelArgs(c, 0));
-    ListViewer viewer(c.conn());
-    if (viewer.seesAll()) {
-        c.addResult(ResultSet(std::move(q)));
-        return;
-    }
-    std::vector<QVariantList> rows;
-    const int columns = q.columnCount();
-    QStringList names;
-    for (int i = 0; i < columns; ++i)
-        names << q.columnName(i);
-    while (q.next()) {
-        if (!viewer.seesElement(kFolder, long(q.integer(0))))
-            continue;
-        QVariantList row;
-        for (int i = 0; i < columns; ++i)
-            row << q.value(i);
-        rows.push_back(std::move(row));
-    }
-    c.addResult(ResultSet(std::move(rows), {}, names));
+    c.addResult(ListViewer(c.conn()).visibleElements(std::move(q), kFolder));
 }
 
 // (id) -> 0 when the folder may be deleted, else the code of what keeps it (kKeepers).

@@ -118,40 +118,26 @@ IDispatch* CAgent::GetNested()
 bool CAgent::Save()
 {
     Load();
-    if (m_id == 0)
-        return false;
-    if (!(m_flags & Modified))
-        return true;
-    FULL_AGENT_INFO card;
-    card.ID = m_id;
-    card.Type = short(m_type);
-    for (auto [field, width] : {std::pair{&m_name, 255},
-                                {&m_memo, 255},
-                                {&m_tag, 50},
-                                {&m_code, 50},
-                                {&m_address, 255},
-                                {&m_phone, 50},
-                                {&m_vatNo, 50},
-                                {&m_regNo, 50},
-                                {&m_tabNo, 50},
-                                {&m_passport, 255},
-                                {&m_email, 255},
-                                {&m_www, 255},
-                                {&m_contact, 255},
-                                {&m_country, 50}})
-        field->truncate(width);
-    card.Name = m_name, card.Memo = m_memo, card.Tag = m_tag, card.Code = m_code;
-    card.Address = m_address, card.Phone = m_phone, card.VatNo = m_vatNo, card.RegNo = m_regNo;
-    card.TabNo = m_tabNo, card.Passport = m_passport, card.EMail = m_email, card.WWW = m_www;
-    card.Contact = m_contact, card.Country = m_country;
-    card.DateIn = cardValue(m_dateIn);
-    card.DateOut = cardValue(m_dateOut);
-    card.GUID = m_guid;
-    if (!card.DB_Save())
-        return false;
-    UpdateLabel();
-    AfterScriptSave();
-    return true;
+    return SaveCard<FULL_AGENT_INFO>([this](FULL_AGENT_INFO& card) {
+        for (auto [field, width] : {std::pair{&m_code, 50},
+                                    {&m_address, 255},
+                                    {&m_phone, 50},
+                                    {&m_vatNo, 50},
+                                    {&m_regNo, 50},
+                                    {&m_tabNo, 50},
+                                    {&m_passport, 255},
+                                    {&m_email, 255},
+                                    {&m_www, 255},
+                                    {&m_contact, 255},
+                                    {&m_country, 50}})
+            field->truncate(width);
+        card.Code = m_code, card.Address = m_address, card.Phone = m_phone, card.VatNo = m_vatNo;
+        card.RegNo = m_regNo, card.TabNo = m_tabNo, card.Passport = m_passport, card.EMail = m_email;
+        card.WWW = m_www, card.Contact = m_contact, card.Country = m_country;
+        card.DateIn = cardValue(m_dateIn);
+        card.DateOut = cardValue(m_dateOut);
+        card.GUID = m_guid;
+    });
 }
 
 const DispatchMap& CAgent::agentMap()

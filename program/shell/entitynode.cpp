@@ -138,25 +138,13 @@ bool CEntity::GetIsAsset()
 
 bool CEntity::Save()
 {
-    if (m_id == 0)
-        return false;
-    if (!(m_flags & Modified))
-        return true;
-    m_name.truncate(255), m_tag.truncate(50), m_memo.truncate(255);
-    FULL_ENTITY_INFO card;
-    card.ID = m_id;
-    card.Type = short(m_type);
-    card.Name = m_name, card.Tag = m_tag, card.Memo = m_memo;
-    card.Cat = m_cat, card.Nom = m_nom, card.Art = m_art, card.Bar = m_bar, card.Code = m_code;
-    card.UnitID = m_unitId;
-    card.UnSelf = m_unSelf ? 1 : 0;
-    card.AccID = m_accId;
-    card.AcSelf = m_acSelf ? 1 : 0;
-    if (!card.DB_Save())
-        return false;
-    UpdateLabel();
-    AfterScriptSave();
-    return true;
+    return SaveCard<FULL_ENTITY_INFO>([this](FULL_ENTITY_INFO& card) {
+        card.Cat = m_cat, card.Nom = m_nom, card.Art = m_art, card.Bar = m_bar, card.Code = m_code;
+        card.UnitID = m_unitId;
+        card.UnSelf = m_unSelf ? 1 : 0;
+        card.AccID = m_accId;
+        card.AcSelf = m_acSelf ? 1 : 0;
+    });
 }
 
 const DispatchMap& CEntity::entityMap()

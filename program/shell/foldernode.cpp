@@ -177,20 +177,7 @@ bool CBinder::RemoveOperation(LONG id)
 
 bool CBinder::Save()
 {
-    if (m_id == 0)
-        return false;
-    if (!(m_flags & Modified))
-        return true;
-    m_name.truncate(255), m_tag.truncate(50), m_memo.truncate(255);
-    FULL_BINDER_INFO card;
-    card.ID = m_id;
-    card.Type = short(m_type);
-    card.Name = m_name, card.Tag = m_tag, card.Memo = m_memo;
-    if (!card.DB_Save())
-        return false;
-    UpdateLabel();
-    AfterScriptSave();
-    return true;
+    return SaveCard<FULL_BINDER_INFO>([](FULL_BINDER_INFO&) {});
 }
 
 IDispatch* CBinder::GetNested()

@@ -163,33 +163,21 @@ IDispatch* CMisc::GetNested()
 
 bool CMisc::Save()
 {
-    if (m_id == 0)
-        return false;
-    if (!(m_flags & Modified))
-        return true;
-    m_name.truncate(255), m_tag.truncate(50), m_memo.truncate(255);
-    FULL_MISC_INFO card;
-    card.ID = m_id;
-    card.Type = short(m_type);
-    card.MscNo = m_mscNo;
-    card.Name = m_name, card.Tag = m_tag, card.Memo = m_memo;
-    WStrField<512>* strings[] = {&card.String1, &card.String2, &card.String3};
-    long* longs[] = {&card.Long1, &card.Long2, &card.Long3};
-    COleVariant* sums[] = {&card.Sum1, &card.Sum2, &card.Sum3};
-    COleVariant* dates[] = {&card.Date1, &card.Date2, &card.Date3};
-    for (int i = 0; i < 3; ++i) {
-        m_string[i].truncate(255);
-        *strings[i] = m_string[i];
-        *longs[i] = m_long[i];
-        *sums[i] = COleVariant(m_sum[i]);
-        // A missing date goes as 0, which the book stores as no date.
-        *dates[i] = COleVariant(COleDateTime(m_date[i].GetStatus() == COleDateTime::valid ? DATE(m_date[i]) : 0.0));
-    }
-    if (!card.DB_Save())
-        return false;
-    UpdateLabel();
-    AfterScriptSave();
-    return true;
+    return SaveCard<FULL_MISC_INFO>([this](FULL_MISC_INFO& card) {
+        card.MscNo = m_mscNo;
+        WStrField<512>* strings[] = {&card.String1, &card.String2, &card.String3};
+        long* longs[] = {&card.Long1, &card.Long2, &card.Long3};
+        COleVariant* sums[] = {&card.Sum1, &card.Sum2, &card.Sum3};
+        COleVariant* dates[] = {&card.Date1, &card.Date2, &card.Date3};
+        for (int i = 0; i < 3; ++i) {
+            m_string[i].truncate(255);
+            *strings[i] = m_string[i];
+            *longs[i] = m_long[i];
+            *sums[i] = COleVariant(m_sum[i]);
+            // A missing date goes as 0, which the book stores as no date.
+            *dates[i] = COleVariant(COleDateTime(m_date[i].GetStatus() == COleDateTime::valid ? DATE(m_date[i]) : 0.0));
+        }
+    });
 }
 
 const DispatchMap& CMisc::miscMap()

@@ -99,6 +99,28 @@ protected:
             m_flags |= Modified;
         }
     }
+    // A script's save of the card (Save): nothing to write unless modified; else the head (type,
+    // name, tag and memo, cut to their columns) and what `fill` adds go to the book, and the label
+    // and the registry's object follow. False without an id or when the book refuses.
+    template <class Card, class Fill>
+    bool SaveCard(Fill&& fill)
+    {
+        if (m_id == 0)
+            return false;
+        if (!(m_flags & Modified))
+            return true;
+        m_name.truncate(255), m_tag.truncate(50), m_memo.truncate(255);
+        Card card;
+        card.ID = m_id;
+        card.Type = short(m_type);
+        card.Name = m_name, card.Tag = m_tag, card.Memo = m_memo;
+        fill(card);
+        if (!card.DB_Save())
+            return false;
+        UpdateLabel();
+        AfterScriptSave();
+        return true;
+    }
     // After a save by a script: the modified mark goes; when the registry holds another object
     // of this id (this one is a detached copy), that one takes this one's data and the windows
     // and the work area's script hear of the change.

@@ -229,27 +229,12 @@ TEST_P(BindersTest, TheSearchTakesItsTextLiterallyInAnyCaseAndHidesWhatTheAccess
     card.Tag = QStringLiteral("Ёлка");
     ASSERT_TRUE(card.DB_Save());
 
-    struct Case {
-        QString pattern;
-        short field;
-        std::vector<long> ids;
-    };
-    const Case cases[] = {
+    const SearchCase cases[] = {
         {"счета", 0, {a, b}}, {"100%", 0, {a}}, {"0%о", 0, {}}, // % is a character, not a wildcard
         {"_", 0, {c}},        {"a_1", 0, {}},   {"\"o'neil\"", 0, {c}}, {"ёлк", 1, {c}}, {"ЁЛКА", 1, {c}},
         {"ёлка", 0, {}},      {"", 0, {}},
     };
-    for (const Case& k : cases) {
-        QUERY_LIKE q;
-        q.Pattern = k.pattern;
-        q.Short1 = k.field;
-        CGArray<SHORT_BINDER_INFO> found;
-        ASSERT_TRUE(DB_Binder_FindLike(q, found)) << k.pattern.toStdString();
-        std::vector<long> ids;
-        for (const SHORT_BINDER_INFO& r : found)
-            ids.push_back(r.ID);
-        EXPECT_EQ(ids, k.ids) << k.pattern.toStdString();
-    }
+    expectSearches(DB_Binder_FindLike, cases);
 
     // Two searches into one array keep both results; a plain user does not find what is hidden.
     QUERY_LIKE q;
@@ -277,9 +262,7 @@ TEST_P(BindersTest, AGroupWithBindersBelowIsKeptAndADeletedBinderTakesItsPlacesA
     EXPECT_EQ(takeMessages(), QStringList({"The binder has binders below it and cannot be deleted."}));
     EXPECT_TRUE(SHORT_BINDER_INFO::DB_CanDelete(leaf));
     ASSERT_TRUE(SHORT_BINDER_INFO::DB_Delete(leaf));
-    EXPECT_EQ(
-        scalar(QStringLiteral("SELECT count(*) FROM tree_items WHERE elem_type = 5 AND elem_id = %1").arg(leaf)).toInt(),
-        0);
+    EXPECT_EQ(rowsOf("tree_items", 5, leaf), 0);
     EXPECT_TRUE(SHORT_BINDER_INFO::DB_CanDelete(group));
     EXPECT_TRUE(SHORT_BINDER_INFO::DB_Delete(group));
     EXPECT_FALSE(SHORT_BINDER_INFO::DB_Delete(group)); // gone already

@@ -1,21 +1,5 @@
 #include "data/documents/tests/documentfixture.h"
 
-#include "data/access/acl.h"
-
-void DocumentFixture::SetUp()
-{
-    DbFixture::SetUp();
-    if (IsSkipped())
-        return;
-    ASSERT_TRUE(opened());
-}
-
-void DocumentFixture::TearDown()
-{
-    extGetAcl().Clear();
-    DbFixture::TearDown();
-}
-
 long DocumentFixture::binder(long parent, short type, const QString& name)
 {
     SHORT_BINDER_INFO b;
@@ -33,28 +17,6 @@ long DocumentFixture::folder(long parent, const QString& name)
     return id;
 }
 
-void DocumentFixture::actAsPlainUser()
-{
-    extGetIDataSource()->Mode &= ~DWORD(CIDataSource::ModeAdmin);
-    extGetAcl().Clear();
-}
-
-CTreePath DocumentFixture::pathOf(std::initializer_list<long> ids)
-{
-    CTreePath p;
-    for (long id : ids)
-        p.Add(DWORD(id));
-    return p;
-}
-
-QUERY_TREE DocumentFixture::levelOf(std::initializer_list<long> ids)
-{
-    QUERY_TREE q;
-    for (long id : ids)
-        q.Add(DWORD(id));
-    return q;
-}
-
 QStringList DocumentFixture::takeMessages()
 {
     QStringList out;
@@ -62,14 +24,4 @@ QStringList DocumentFixture::takeMessages()
         out << m.text;
     messages_.clear();
     return out;
-}
-
-QStringList BinderRows::names() const
-{
-    return namesOf(rows);
-}
-
-QStringList FolderRows::names() const
-{
-    return namesOf(rows);
 }

@@ -173,26 +173,11 @@ TEST_P(FoldersTest, TheSearchTakesItsTextLiterallyAndAppends)
     card.Tag = QStringLiteral("ЁЖ");
     card.FormID = 8;
     ASSERT_TRUE(card.DB_Save());
-    struct Case {
-        QString pattern;
-        short field;
-        std::vector<long> ids;
-    };
-    const Case cases[] = {
+    const SearchCase cases[] = {
         {"АКТЫ", 0, {a, b}}, {"50%", 0, {a}}, {"5_%", 0, {}}, {"\"ПРЕДОПЛАТА\"", 0, {a}},
         {"o'brien", 0, {b}}, {"ёж", 1, {b}},  {"ёж", 0, {}},  {"", 0, {}},
     };
-    for (const Case& k : cases) {
-        QUERY_LIKE q;
-        q.Pattern = k.pattern;
-        q.Short1 = k.field;
-        CGArray<SHORT_FOLDER_INFO> found;
-        ASSERT_TRUE(DB_Folder_FindLike(q, found)) << k.pattern.toStdString();
-        std::vector<long> ids;
-        for (const SHORT_FOLDER_INFO& r : found)
-            ids.push_back(r.ID);
-        EXPECT_EQ(ids, k.ids) << k.pattern.toStdString();
-    }
+    expectSearches(DB_Folder_FindLike, cases);
     QUERY_LIKE q;
     q.Pattern = QStringLiteral("brien");
     CGArray<SHORT_FOLDER_INFO> found;
@@ -233,9 +218,7 @@ TEST_P(FoldersTest, ChildrenDocumentsAndASystemCodeKeepAFolder)
         EXPECT_EQ(takeMessages(), c.refusal ? QStringList({c.refusal}) : QStringList()) << c.id;
     }
     EXPECT_TRUE(SHORT_FOLDER_INFO::DB_CanDelete(parent)); // its child is gone
-    EXPECT_EQ(
-        scalar(QStringLiteral("SELECT count(*) FROM tree_items WHERE elem_type = 0 AND elem_id = %1").arg(child)).toInt(),
-        0);
+    EXPECT_EQ(rowsOf("tree_items", 0, child), 0);
 
     // Its attachments go with a deleted folder; those of other kinds stay.
     exec(QStringLiteral("INSERT INTO externals (ext_type, ext_owner, ext_name) VALUES (0, %1, 'a'), (5, %1, 'b')")

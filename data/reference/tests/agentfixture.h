@@ -2,27 +2,20 @@
 // An open book of either engine for the agents' tests, with helpers that build agent trees
 // through the library itself, and a row source that keeps what it is handed.
 
+#include "data/access/tests/elementfixture.h"
 #include "data/reference/agents.h"
-#include "data/tests/dbfixture.h"
 
 #include <QDate>
-#include <initializer_list>
 #include <vector>
 
-class AgentFixture : public DbFixture {
+class AgentFixture : public ElementFixture {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
     // A new agent under the parent (0 the top); fails the test when it is not made.
     long create(long parent, short type, const QString& name);
     // A worker with its hire and dismissal dates (an invalid date: none).
     long worker(long parent, const QString& name, QDate in, QDate out = {});
-    // Turns the current user into a plain user whose access lists the test writes in memory.
-    void actAsPlainUser();
 
     static double oleDay(QDate day) { return double(QDate(1899, 12, 30).daysTo(day)); }
-    static CTreePath pathOf(std::initializer_list<long> ids);
 };
 
 struct AgentRows : DBC_AGENT_QUERY {
@@ -30,6 +23,6 @@ struct AgentRows : DBC_AGENT_QUERY {
     std::vector<FULL_AGENT_INFO> setRows;
     void OnRow(SHORT_AGENT_INFO& row) override { rows.push_back(row); }
     void OnSetRow(FULL_AGENT_INFO& row) override { setRows.push_back(row); }
-    QStringList names() const;
-    QStringList setNames() const;
+    QStringList names() const { return namesOf(rows); }
+    QStringList setNames() const { return namesOf(setRows); }
 };

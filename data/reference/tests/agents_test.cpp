@@ -183,29 +183,12 @@ TEST_P(AgentsTest, TheTreeGivesOneLevelAndHidesWhatTheAccessListsHide)
 
     // The view option and the caller's flags are the caller's own: they change no row. (Depth and
     // long paths: elementtrees_test.cpp.)
-    struct Case {
-        const char* what;
-        std::vector<long> path;
-        short viewMode;
-        long filter;
-        QStringList names;
-    };
-    const Case cases[] = {
+    const TreeLevel levels[] = {
         {"top", {}, 0, 0, {"Фирмы", "Штат"}},
         {"groups first, shortcuts too", {firms}, 0, 0, {"Банки", "Альфа", "Омега", "Петров"}},
         {"another view option and flags", {firms}, 1, 4, {"Банки", "Альфа", "Омега", "Петров"}},
     };
-    for (const Case& c : cases) {
-        QUERY_TREE q;
-        for (long id : c.path)
-            q.Add(DWORD(id));
-        q.ViewMode = c.viewMode;
-        q.Filter = c.filter;
-        AgentRows rows;
-        ASSERT_TRUE(rows.Query(q)) << c.what;
-        EXPECT_EQ(rows.names(), c.names) << c.what;
-        EXPECT_TRUE(rows.setRows.empty());
-    }
+    expectLevels<AgentRows>(levels, [](const AgentRows& rows) { EXPECT_TRUE(rows.setRows.empty()); });
 
     QUERY_TREE underFirms;
     underFirms.Add(DWORD(firms));
@@ -279,10 +262,7 @@ TEST_P(AgentsTest, TheSearchFoldsCyrillicCaseAndJudgesEachRowByItsOwnPath)
         q.Long1 = 77; // not sent
         AgentRows rows;
         ASSERT_TRUE(rows.Query(q)) << k.pattern.toStdString();
-        std::vector<long> got;
-        for (const SHORT_AGENT_INFO& r : rows.rows)
-            got.push_back(r.ID);
-        EXPECT_EQ(got, k.ids) << k.pattern.toStdString() << " field " << k.field;
+        EXPECT_EQ(idsOf(rows.rows), k.ids) << k.pattern.toStdString() << " field " << k.field;
     }
 
     actAsPlainUser();
@@ -427,23 +407,13 @@ TEST_P(AgentsTest, AnAgentIsDeletedOnlyWhenNothingKeepsIt)
     FULL_AGENT_INFO card;
     card.ID = member;
     EXPECT_EQ(card.DB_Load(), LoadResultNoRow);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM tree_items WHERE elem_type = 2 AND elem_id = %1").arg(member))
-                  .toInt(),
-              0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM acl_entries WHERE elem_type = 2 AND elem_id = %1").arg(member))
-                  .toInt(),
-              0);
+    EXPECT_EQ(rowsOf("tree_items", 2, member), 0);
+    EXPECT_EQ(rowsOf("acl_entries", 2, member), 0);
     EXPECT_TRUE(SHORT_AGENT_INFO::DB_CanDelete(group, true));
     EXPECT_TRUE(SHORT_AGENT_INFO::DB_Delete(group));
     messages_.clear();
     EXPECT_FALSE(SHORT_AGENT_INFO::DB_Delete(group)); // gone already
     EXPECT_EQ(messages_.size(), 1u);
 
-    // A failure is shown only when asked.
-    resetDataSource();
-    messages_.clear();
-    EXPECT_FALSE(SHORT_AGENT_INFO::DB_CanDelete(own, false));
-    EXPECT_TRUE(messages_.empty());
-    EXPECT_FALSE(SHORT_AGENT_INFO::DB_CanDelete(own, true));
-    EXPECT_EQ(messages_.size(), 1u);
+    expectFailureShownOnlyWhenAsked([&](bool show) { return SHORT_AGENT_INFO::DB_CanDelete(own, show); });
 }

@@ -11,14 +11,6 @@
 
 namespace {
 
-std::vector<long> idsOf(const auto& rows)
-{
-    std::vector<long> ids;
-    for (const auto& r : rows)
-        ids.push_back(r.ID);
-    return ids;
-}
-
 QUERY_TREE levelAt(const std::vector<long>& path)
 {
     QUERY_TREE q;

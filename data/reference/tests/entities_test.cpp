@@ -158,29 +158,13 @@ TEST_P(EntitiesTest, TheTreeGivesOneLevelWithGroupsFirstAndHidesWhatTheAccessLis
     });
 
     // (Depth and long paths: elementtrees_test.cpp.)
-    struct Case {
-        const char* what;
-        std::vector<long> path;
-        short viewMode;
-        long filter;
-        QStringList names;
-    };
-    const Case cases[] = {
+    const TreeLevel levels[] = {
         {"top", {}, 0, 0, {"Прочее", "Товары"}},
         {"groups of both kinds first, shortcuts too", {goods}, 0, 0, {"Услуги", "Ящики", "Гвозди", "Хлеб", "Яблоки"}},
         {"view option and flags change no row", {goods}, 3, 1, {"Услуги", "Ящики", "Гвозди", "Хлеб", "Яблоки"}},
         {"two levels down", {services, goods}, 0, 0, {"Ремонт"}},
     };
-    for (const Case& c : cases) {
-        QUERY_TREE q;
-        for (long id : c.path)
-            q.Add(DWORD(id));
-        q.ViewMode = c.viewMode;
-        q.Filter = c.filter;
-        EntityRows rows;
-        ASSERT_TRUE(rows.Query(q)) << c.what;
-        EXPECT_EQ(rows.names(), c.names) << c.what;
-    }
+    expectLevels<EntityRows>(levels);
 
     QUERY_TREE underGoods;
     underGoods.Add(DWORD(goods));
@@ -410,23 +394,12 @@ TEST_P(EntitiesTest, AnEntityIsDeletedOnlyWithoutChildrenAndTakesItsCardAndUnits
                   0)
             << table;
     for (const char* table : {"tree_items", "acl_entries"})
-        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE elem_type = 3 AND elem_id = %2")
-                             .arg(QLatin1String(table))
-                             .arg(lathe))
-                      .toInt(),
-                  0)
-            << table;
+        EXPECT_EQ(rowsOf(table, 3, lathe), 0) << table;
     EXPECT_TRUE(UNIT_INFO::DB_CanDelete(box)); // the entity's unit no longer holds the unit
     EXPECT_TRUE(SHORT_ENTITY_INFO::DB_Delete(group));
     messages_.clear();
     EXPECT_FALSE(SHORT_ENTITY_INFO::DB_Delete(group)); // gone already
     EXPECT_EQ(messages_.size(), 1u);
 
-    // A failure of the question is shown only when asked.
-    resetDataSource();
-    messages_.clear();
-    EXPECT_FALSE(SHORT_ENTITY_INFO::DB_CanDelete(lathe, false));
-    EXPECT_TRUE(messages_.empty());
-    EXPECT_FALSE(SHORT_ENTITY_INFO::DB_CanDelete(lathe, true));
-    EXPECT_EQ(messages_.size(), 1u);
+    expectFailureShownOnlyWhenAsked([&](bool show) { return SHORT_ENTITY_INFO::DB_CanDelete(lathe, show); });
 }

@@ -36,22 +36,6 @@ COleVariant EntityFixture::money(qint64 tenThousandths)
     return COleVariant(COleCurrency::FromInt64(tenThousandths));
 }
 
-QStringList EntityRows::names() const
-{
-    QStringList out;
-    for (const SHORT_ENTITY_INFO& r : rows)
-        out << r.Name.toQString();
-    return out;
-}
-
-std::vector<long> EntityRows::ids() const
-{
-    std::vector<long> out;
-    for (const SHORT_ENTITY_INFO& r : rows)
-        out.push_back(r.ID);
-    return out;
-}
-
 std::vector<long> EntUnitRows::units() const
 {
     std::vector<long> out;

@@ -33,8 +33,8 @@ protected:
 struct EntityRows : DBC_ENTITY_QUERY {
     std::vector<SHORT_ENTITY_INFO> rows;
     void OnRow(SHORT_ENTITY_INFO& row) override { rows.push_back(row); }
-    QStringList names() const;
-    std::vector<long> ids() const;
+    QStringList names() const { return namesOf(rows); }
+    std::vector<long> ids() const { return idsOf(rows); }
 };
 
 struct UnitRows : DBC_UNIT_QUERY {

@@ -292,14 +292,7 @@ TEST_P(MiscTest, TheTreeGivesOneLevelAndHidesWhatTheAccessListsHide)
     deep10.push_back(east);
     deep10.push_back(west);
 
-    struct Case {
-        const char* what;
-        std::vector<long> path;
-        short viewMode;
-        long filter;
-        QStringList names;
-    };
-    const Case cases[] = {
+    const TreeLevel levels[] = {
         {"the types", {}, 0, 0, {"Глубокий", "Люди", "Проекты", "Регионы"}},
         {"groups first, then items", {regions.ID}, 0, 0, {"Восток", "Запад", "Львов"}},
         {"another view option and flags", {regions.ID}, 2, 8, {"Восток", "Запад", "Львов"}},
@@ -308,16 +301,7 @@ TEST_P(MiscTest, TheTreeGivesOneLevelAndHidesWhatTheAccessListsHide)
         {"more than eight ids", deep10, 0, 0, {"Уровень 8"}},
         {"a full path has nothing below", deep9, 0, 0, {}},
     };
-    for (const Case& c : cases) {
-        QUERY_TREE q;
-        for (long id : c.path)
-            q.Add(DWORD(id));
-        q.ViewMode = c.viewMode;
-        q.Filter = c.filter;
-        MiscRows rows;
-        ASSERT_TRUE(rows.Query(q)) << c.what;
-        EXPECT_EQ(rows.names(), c.names) << c.what;
-    }
+    expectLevels<MiscRows>(levels);
 
     QUERY_TREE top;
     MiscRows types;
@@ -518,12 +502,8 @@ TEST_P(MiscTest, AnElementIsDeletedOnlyWhenNothingStandsBelowIt)
     FULL_MISC_INFO card;
     card.ID = item;
     EXPECT_EQ(card.DB_Load(), LoadResultNoRow);
-    EXPECT_EQ(
-        scalar(QStringLiteral("SELECT count(*) FROM tree_items WHERE elem_type = 4 AND elem_id = %1").arg(item)).toInt(),
-        0);
-    EXPECT_EQ(
-        scalar(QStringLiteral("SELECT count(*) FROM acl_entries WHERE elem_type = 4 AND elem_id = %1").arg(item)).toInt(),
-        0);
+    EXPECT_EQ(rowsOf("tree_items", 4, item), 0);
+    EXPECT_EQ(rowsOf("acl_entries", 4, item), 0);
     ASSERT_TRUE(SHORT_MISC_INFO::DB_Delete(group));
     // The type takes its attribute set with it.
     ASSERT_TRUE(SHORT_MISC_INFO::DB_Delete(t.ID));
@@ -533,12 +513,7 @@ TEST_P(MiscTest, AnElementIsDeletedOnlyWhenNothingStandsBelowIt)
     EXPECT_FALSE(SHORT_MISC_INFO::DB_Delete(item)); // gone already
     EXPECT_EQ(messages_.size(), 1u);
 
-    // A failure is shown only when asked.
-    resetDataSource();
-    messages_.clear();
-    EXPECT_FALSE(SHORT_MISC_INFO::DB_CanDelete(group, false));
-    EXPECT_TRUE(messages_.empty());
-    EXPECT_FALSE(SHORT_MISC_INFO::DB_CanDelete(group, true));
+    expectFailureShownOnlyWhenAsked([&](bool show) { return SHORT_MISC_INFO::DB_CanDelete(group, show); });
     EXPECT_EQ(SHORT_MISC_INFO::DB_GetRootID(1), 0);
     EXPECT_EQ(messages_.size(), 2u);
 }

@@ -1,21 +1,5 @@
 #include "data/reference/tests/miscfixture.h"
 
-#include "data/access/acl.h"
-
-void MiscFixture::SetUp()
-{
-    DbFixture::SetUp();
-    if (IsSkipped())
-        return;
-    ASSERT_TRUE(opened());
-}
-
-void MiscFixture::TearDown()
-{
-    extGetAcl().Clear();
-    DbFixture::TearDown();
-}
-
 SHORT_MISC_INFO MiscFixture::type(const QString& name)
 {
     SHORT_MISC_INFO t;
@@ -56,34 +40,4 @@ MiscFixture::Sample MiscFixture::sample()
     s.west = create(s.regions, SHORT_MISC_INFO::kGroup, QStringLiteral("Запад"));
     s.alpha = create(s.projects, SHORT_MISC_INFO::kItem, QStringLiteral("Альфа"));
     return s;
-}
-
-void MiscFixture::actAsPlainUser()
-{
-    extGetIDataSource()->Mode &= ~DWORD(CIDataSource::ModeAdmin);
-    extGetAcl().Clear();
-}
-
-CTreePath MiscFixture::pathOf(std::initializer_list<long> ids)
-{
-    CTreePath p;
-    for (long id : ids)
-        p.Add(DWORD(id));
-    return p;
-}
-
-QStringList MiscRows::names() const
-{
-    QStringList out;
-    for (const SHORT_MISC_INFO& r : rows)
-        out << r.Name.toQString();
-    return out;
-}
-
-std::vector<long> MiscRows::ids() const
-{
-    std::vector<long> out;
-    for (const SHORT_MISC_INFO& r : rows)
-        out.push_back(r.ID);
-    return out;
 }

@@ -3,17 +3,13 @@
 // helpers that build misc trees through the library itself, and a row source that keeps what it
 // is handed.
 
+#include "data/access/tests/elementfixture.h"
 #include "data/reference/misc.h"
-#include "data/tests/dbfixture.h"
 
-#include <initializer_list>
 #include <vector>
 
-class MiscFixture : public DbFixture {
+class MiscFixture : public ElementFixture {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
     // A new analytic type (number given by the book); fails the test when it is not made.
     SHORT_MISC_INFO type(const QString& name);
     // A new group or item under the parent, with the parent's number.
@@ -26,10 +22,6 @@ protected:
         long east, kharkiv, lviv, west, alpha;
     };
     Sample sample();
-    // Turns the current user into a plain user whose access lists the test writes in memory.
-    void actAsPlainUser();
-
-    static CTreePath pathOf(std::initializer_list<long> ids);
 };
 
 struct MiscRows : DBC_MISC_QUERY {
@@ -37,6 +29,6 @@ struct MiscRows : DBC_MISC_QUERY {
     std::vector<std::pair<SHORT_MISC_INFO, bool>> typeRows;
     void OnRow(SHORT_MISC_INFO& row) override { rows.push_back(row); }
     void OnTypeRow(SHORT_MISC_INFO& row, bool hidden) override { typeRows.emplace_back(row, hidden); }
-    QStringList names() const;
-    std::vector<long> ids() const;
+    QStringList names() const { return namesOf(rows); }
+    std::vector<long> ids() const { return idsOf(rows); }
 };

@@ -2,29 +2,14 @@
 // An open book of either engine for the tests of templates, the forms registry and the finder,
 // with helpers that build templates through the library itself.
 
-#include "data/access/acl.h"
+#include "data/access/tests/elementfixture.h"
 #include "data/session/datasource.h"
 #include "data/templates/templates.h"
-#include "data/tests/dbfixture.h"
 
 #include <gtest/gtest.h>
-#include <initializer_list>
 
-class TemplateFixture : public DbFixture {
+class TemplateFixture : public ElementFixture {
 protected:
-    void SetUp() override
-    {
-        DbFixture::SetUp();
-        if (IsSkipped())
-            return;
-        ASSERT_TRUE(open());
-    }
-    void TearDown() override
-    {
-        extGetAcl().Clear();
-        DbFixture::TearDown();
-    }
-
     // A new group (type 0) or template below the parent; fails the test when it is not made.
     long tml(long parent, short type, const QString& name)
     {
@@ -36,29 +21,14 @@ protected:
     // root of the template tree stays visible.
     void actAsPlainUser()
     {
-        extGetIDataSource()->Mode &= ~DWORD(CIDataSource::ModeAdmin);
-        extGetAcl().Clear();
+        ElementFixture::actAsPlainUser();
         extGetAcl().EnableElement(etTemplate, 0, aclVisible);
     }
     void hide(ElementType kind, long id) { extGetAcl().EnableElement(kind, id, DWORD(aclVisible) << 16); }
-
-    static CTreePath pathOf(std::initializer_list<long> ids)
-    {
-        CTreePath p;
-        for (long id : ids)
-            p.Add(DWORD(id));
-        return p;
-    }
 };
 
 struct TemplateRows : DBC_TEMPLATE_QUERY {
     std::vector<SHORT_TEMPLATE_INFO> rows;
     void OnRow(const SHORT_TEMPLATE_INFO& row) override { rows.push_back(row); }
-    QStringList names() const
-    {
-        QStringList out;
-        for (const SHORT_TEMPLATE_INFO& r : rows)
-            out << r.Name.toQString();
-        return out;
-    }
+    QStringList names() const { return namesOf(rows); }
 };
