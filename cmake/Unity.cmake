@@ -20,15 +20,6 @@ if(ZEM_UNITY)
 endif()
 
 set(ZEM_UNITY_ALONE
-  base/grids/gridedit.cpp
-  base/properties/typeprops.cpp
-  base/script/scriptstorage.cpp
-  base/script/subitems.cpp
-  base/scripteditor/tests/scriptdebugwindow_test.cpp
-  base/scripteditor/tests/vbeditor_test.cpp
-  base/scripteditor/tests/vbsyntax_test.cpp
-  base/ui/tests/sheets_test.cpp
-  base/web/tests/htmlview_test.cpp
   dialogs/dialogfind.cpp
   dialogs/items/dateitem.cpp
   dialogs/items/meteritem.cpp
