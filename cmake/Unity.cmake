@@ -20,12 +20,6 @@ if(ZEM_UNITY)
 endif()
 
 set(ZEM_UNITY_ALONE
-  dialogs/dialogfind.cpp
-  dialogs/items/dateitem.cpp
-  dialogs/items/meteritem.cpp
-  dialogs/items/pictureitem.cpp
-  dialogs/items/tabitem.cpp
-  dialogs/items/treeitem.cpp
   outside/reports/reportpages.cpp
   outside/reports/tests/reportwizards_test.cpp
   program/accounts/autonumdialogs.cpp
