@@ -20,8 +20,6 @@ if(ZEM_UNITY)
 endif()
 
 set(ZEM_UNITY_ALONE
-  outside/reports/reportpages.cpp
-  outside/reports/tests/reportwizards_test.cpp
   program/accounts/autonumdialogs.cpp
   program/accounts/bank.cpp
   program/accounts/bankaccountdialogs.cpp
