@@ -66,10 +66,6 @@ set(ZEM_UNITY_ALONE
   program/templates/templatelinks.cpp
   program/workview/comtreeview.cpp
   program/workview/findbar.h
-  sheets/bookauto.cpp
-  sheets/sheetheaders.cpp
-  sheets/sheetnav.cpp
-  sheets/sheetpicture.cpp
 )
 
 # Every target of <dir> and the folders below it.
