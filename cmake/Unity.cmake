@@ -20,23 +20,6 @@ if(ZEM_UNITY)
 endif()
 
 set(ZEM_UNITY_ALONE
-  base/grids/gridedit.cpp
-  base/properties/typeprops.cpp
-  base/script/scriptstorage.cpp
-  base/script/subitems.cpp
-  base/scripteditor/tests/scriptdebugwindow_test.cpp
-  base/scripteditor/tests/vbeditor_test.cpp
-  base/scripteditor/tests/vbsyntax_test.cpp
-  base/ui/tests/sheets_test.cpp
-  base/web/tests/htmlview_test.cpp
-  dialogs/dialogfind.cpp
-  dialogs/items/dateitem.cpp
-  dialogs/items/meteritem.cpp
-  dialogs/items/pictureitem.cpp
-  dialogs/items/tabitem.cpp
-  dialogs/items/treeitem.cpp
-  outside/reports/reportpages.cpp
-  outside/reports/tests/reportwizards_test.cpp
   program/accounts/autonumdialogs.cpp
   program/accounts/bank.cpp
   program/accounts/bankaccountdialogs.cpp
@@ -83,10 +66,6 @@ set(ZEM_UNITY_ALONE
   program/templates/templatelinks.cpp
   program/workview/comtreeview.cpp
   program/workview/findbar.h
-  sheets/bookauto.cpp
-  sheets/sheetheaders.cpp
-  sheets/sheetnav.cpp
-  sheets/sheetpicture.cpp
 )
 
 # Every target of <dir> and the folders below it.

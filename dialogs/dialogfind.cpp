@@ -9,13 +9,13 @@
 
 #include <memory>
 
-namespace {
+namespace dialogfind {
 
 struct DocRelease {
     void operator()(CDialogDoc* doc) const { doc->ExternalRelease(); }
 };
 
-} // namespace
+} // namespace dialogfind
 
 void CDialogManager::FindInFiles(const QString& name, FIND_IN_FILES& search)
 {
@@ -24,7 +24,7 @@ void CDialogManager::FindInFiles(const QString& name, FIND_IN_FILES& search)
         search.OnItemNotFound(name);
         return;
     }
-    std::unique_ptr<CDialogDoc, DocRelease> doc(openTemporary(path));
+    std::unique_ptr<CDialogDoc, dialogfind::DocRelease> doc(openTemporary(path));
     if (doc && !doc->m_bPackedCode)
         search.FindInString(doc->m_strScript, FIND_IN_FILES_RESULT::FIF_TEXT, 1, path);
 }

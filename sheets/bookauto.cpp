@@ -21,7 +21,7 @@
 #include <QScreen>
 #include <QTimer>
 
-namespace {
+namespace bookauto {
 
 constexpr GUID LIBID_MorvatSheet7{0x367ca166, 0x33ba, 0x11d2, {0x95, 0xbc, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 constexpr GUID IID_IBook{0x367ca171, 0x33ba, 0x11d2, {0x95, 0xbc, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
@@ -65,11 +65,11 @@ const DispatchMap& bookEvents()
     return map;
 }
 
-} // namespace
+} // namespace bookauto
 
 const DispatchMap* CSheetDoc::GetEventMap() const
 {
-    return &bookEvents();
+    return &bookauto::bookEvents();
 }
 
 const VARIANT& SheetDeref(const VARIANT& value)
@@ -139,8 +139,8 @@ ITypeLib* CSheetDoc::SheetTypeLib()
         ComPtr<ITypeLib> result;
         if (FAILED(CreateTypeLib2(SYS_WIN32, nullptr, &create)))
             return result;
-        create->SetGuid(LIBID_MorvatSheet7);
-        create->SetName(oleText(QStringLiteral("MorvatSheet7")));
+        create->SetGuid(bookauto::LIBID_MorvatSheet7);
+        create->SetName(bookauto::oleText(QStringLiteral("MorvatSheet7")));
         create->SetVersion(7, 4);
         create->SetLcid(0x409);
         AddEnumToTypeLib(create.get(), QStringLiteral("AlignTypes"), QStringLiteral("Константы выравнивания"),
@@ -174,7 +174,7 @@ ITypeLib* CSheetDoc::SheetTypeLib()
         AddEnumToTypeLib(create.get(), QStringLiteral("TableModes"), QStringLiteral("Константы для таблиц"),
                          {{QStringLiteral("zmRows"), 1}, {QStringLiteral("zmColumns"), 2}});
         ComPtr<ITypeInfo> book, bookEv, sheet, sheetEv, range;
-        HRESULT hr = bookEvents().AddToTypeLib(create.get(), &bookEv, 7, 4);
+        HRESULT hr = bookauto::bookEvents().AddToTypeLib(create.get(), &bookEv, 7, 4);
         if (SUCCEEDED(hr))
             hr = CSheetDoc::dispatchMap().AddToTypeLib(create.get(), &book, 7, 4);
         if (SUCCEEDED(hr))
@@ -184,14 +184,14 @@ ITypeLib* CSheetDoc::SheetTypeLib()
         if (SUCCEEDED(hr))
             hr = CRange::dispatchMap().AddToTypeLib(create.get(), &range, 7, 4);
         if (SUCCEEDED(hr))
-            hr = AddCoClassToTypeLib(create.get(), QStringLiteral("ShtBook"), CLSID_ShtBook, book.get(), bookEv.get(),
-                                     QStringLiteral("Электронная таблица"));
+            hr = AddCoClassToTypeLib(create.get(), QStringLiteral("ShtBook"), bookauto::CLSID_ShtBook, book.get(),
+                                     bookEv.get(), QStringLiteral("Электронная таблица"));
         if (SUCCEEDED(hr))
-            hr = AddCoClassToTypeLib(create.get(), QStringLiteral("ShtSheet"), CLSID_ShtSheet, sheet.get(),
+            hr = AddCoClassToTypeLib(create.get(), QStringLiteral("ShtSheet"), bookauto::CLSID_ShtSheet, sheet.get(),
                                      sheetEv.get(), QStringLiteral("Лист электронной таблицы"));
         if (SUCCEEDED(hr))
-            hr = AddCoClassToTypeLib(create.get(), QStringLiteral("ShtRange"), CLSID_ShtRange, range.get(), nullptr,
-                                     QStringLiteral("Диапазон ячеек листа таблицы"));
+            hr = AddCoClassToTypeLib(create.get(), QStringLiteral("ShtRange"), bookauto::CLSID_ShtRange, range.get(),
+                                     nullptr, QStringLiteral("Диапазон ячеек листа таблицы"));
         if (SUCCEEDED(hr))
             create.queryInterface(IID_ITypeLib, result);
         return result;
@@ -203,7 +203,7 @@ const DispatchMap& CSheetDoc::dispatchMap()
 {
     static const DispatchMap map = [] {
         using B = CSheetDoc;
-        DispatchMap m(QStringLiteral("IBook"), IID_IBook);
+        DispatchMap m(QStringLiteral("IBook"), bookauto::IID_IBook);
         DispatchMapBuilder<B>(m)
             .property(u"Visible", 1, &B::GetVisible, &B::SetVisible)
             .readOnly(u"Application", 2, &B::GetApplication)

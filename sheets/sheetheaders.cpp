@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QPalette>
 
-namespace {
+namespace sheetheaders {
 
 constexpr int kAway = -32767;
 constexpr int kLevelWidth = 16;
@@ -57,7 +57,7 @@ void eachShown(int fixed, int first, int count, int start, int limit, F f)
         pos = f(i, pos);
 }
 
-} // namespace
+} // namespace sheetheaders
 
 QString CSheetDoc::TopHeaderText(int column) const
 {
@@ -82,13 +82,13 @@ void CSheetView::DrawSelectionFrame(QPainter& dc, const QRect& rect, int sides)
     // The inside is tinted by mixing its colours with a fixed one, so the cells still read.
     dc.fillRect(QRect(l + 4, t + 4, rect.width() - 9, rect.height() - 9), QColor(0x49, 0x35, 0x15));
     dc.setCompositionMode(QPainter::RasterOp_NotDestination);
-    if (sides & sideTop)
+    if (sides & sheetheaders::sideTop)
         dc.fillRect(QRect(l, t, r - 1 - l, 3), Qt::black);
-    if (sides & sideBottom)
+    if (sides & sheetheaders::sideBottom)
         dc.fillRect(QRect(l, b - 4, r - 1 - l, 3), Qt::black);
-    if (sides & sideLeft)
+    if (sides & sheetheaders::sideLeft)
         dc.fillRect(QRect(l, t + 3, 3, b - 4 - (t + 3)), Qt::black);
-    if (sides & sideRight)
+    if (sides & sheetheaders::sideRight)
         dc.fillRect(QRect(r - 4, t + 3, 3, b - 4 - (t + 3)), Qt::black);
     dc.restore();
 }
@@ -105,34 +105,36 @@ void CSheetView::PaintSelection(QPainter& dc)
         QPoint cell(page->m_nCurColumn, page->m_nCurRow);
         page->GetMasterCell(cell);
         QRect r = page->CellRect(cell);
-        if (r.x() == kAway || r.y() == kAway)
+        if (r.x() == sheetheaders::kAway || r.y() == sheetheaders::kAway)
             return;
         // A merged block scrolled partly away starts at the cell area.
         if (r.x() < 0)
             r.setLeft(x0);
         if (r.y() < 0)
             r.setTop(y0);
-        DrawSelectionFrame(dc, r.adjusted(-2, -2, 2, 2), sideLeft | sideTop | sideRight | sideBottom);
+        DrawSelectionFrame(dc, r.adjusted(-2, -2, 2, 2),
+                           sheetheaders::sideLeft | sheetheaders::sideTop | sheetheaders::sideRight
+                               | sheetheaders::sideBottom);
         return;
     }
     const QRect sel =
         page->m_nSelType == CSheetPage::selAll ? QRect(0, 0, page->m_nColumns, page->m_nRows) : page->m_rcSel;
     int left = sel.x(), top = sel.y();
     const int right = sel.x() + sel.width(), bottom = sel.y() + sel.height();
-    int sides = sideLeft | sideTop | sideRight | sideBottom;
+    int sides = sheetheaders::sideLeft | sheetheaders::sideTop | sheetheaders::sideRight | sheetheaders::sideBottom;
     if (page->m_nFixedColumns != page->m_nLeftColumn && left < page->m_nLeftColumn) {
         left = page->m_nLeftColumn;
-        sides &= ~sideLeft;
+        sides &= ~sheetheaders::sideLeft;
     }
     if (page->m_nFixedRows != page->m_nTopRow && top < page->m_nTopRow) {
         top = page->m_nTopRow;
-        sides &= ~sideTop;
+        sides &= ~sheetheaders::sideTop;
     }
     if (left >= right || top >= bottom)
         return;
     const int x1 = page->ColumnX(left), y1 = page->RowY(top);
     const int x2 = page->ColumnX(right - 1), y2 = page->RowY(bottom - 1);
-    if (x1 == kAway || y1 == kAway || x2 == kAway || y2 == kAway)
+    if (x1 == sheetheaders::kAway || y1 == sheetheaders::kAway || x2 == sheetheaders::kAway || y2 == sheetheaders::kAway)
         return;
     const QRect area(QPoint(x1, y1), QPoint(x2 + page->ColWidth(right - 1) - 1, y2 + page->RowHeight(bottom - 1) - 1));
     if (area.isEmpty())
@@ -148,13 +150,13 @@ void CSheetView::DrawHeaderButton(QPainter& dc, const QRect& rect)
         dc.drawRect(rect.adjusted(0, 0, -1, -1));
         return;
     }
-    dc.fillRect(rect, paletteColour(QPalette::Button));
+    dc.fillRect(rect, sheetheaders::paletteColour(QPalette::Button));
     const int l = rect.left(), t = rect.top(), r = rect.right(), b = rect.bottom();
     dc.save();
-    dc.setPen(paletteColour(QPalette::Light));
+    dc.setPen(sheetheaders::paletteColour(QPalette::Light));
     dc.drawLine(l, t, r - 1, t);
     dc.drawLine(l, t, l, b - 1);
-    dc.setPen(paletteColour(QPalette::Dark));
+    dc.setPen(sheetheaders::paletteColour(QPalette::Dark));
     dc.drawLine(l, b, r, b);
     dc.drawLine(r, t, r, b);
     dc.restore();
@@ -185,7 +187,7 @@ void CSheetView::PaintHeaders(QPainter& dc, const QRect& clip)
     QFont font = dc.font();
     font.setPointSize(8);
     dc.setFont(font);
-    dc.setPen(m_bPrinting ? QColor(Qt::black) : paletteColour(QPalette::ButtonText));
+    dc.setPen(m_bPrinting ? QColor(Qt::black) : sheetheaders::paletteColour(QPalette::ButtonText));
     const auto invert = [&](const QRect& r) {
         if (m_bPrinting)
             return;
@@ -201,27 +203,30 @@ void CSheetView::PaintHeaders(QPainter& dc, const QRect& clip)
             invert(corner);
     }
     const QRect& sel = page->m_rcSel;
-    eachShown(page->m_nFixedColumns, page->m_nLeftColumn, page->m_nColumns, corner.right() + 1, clip.right(),
-              [&](int c, int x) {
-                  const int w = page->ColWidth(c);
-                  const QRect r(x, gy, w, CSheetPage::kColumnHeaderHeight);
-                  if (w > 0 && r.intersects(clip)) {
-                      TopHeaderCellDraw(dc, r, c);
-                      if (page->m_nSelType == CSheetPage::selColumns && sel.x() <= c && c < sel.x() + sel.width())
-                          invert(r);
-                  }
-                  return x + w;
-              });
-    eachShown(page->m_nFixedRows, page->m_nTopRow, page->m_nRows, corner.bottom() + 1, clip.bottom(), [&](int row, int y) {
-        const int h = page->RowHeight(row);
-        const QRect r(gx, y, CSheetPage::kRowHeaderWidth, h);
-        if (h > 0 && r.intersects(clip)) {
-            LeftHeaderCellDraw(dc, r, row);
-            if (page->m_nSelType == CSheetPage::selRows && sel.y() <= row && row < sel.y() + sel.height())
-                invert(r);
-        }
-        return y + h;
-    });
+    sheetheaders::eachShown(page->m_nFixedColumns, page->m_nLeftColumn, page->m_nColumns, corner.right() + 1,
+                            clip.right(), [&](int c, int x) {
+                                const int w = page->ColWidth(c);
+                                const QRect r(x, gy, w, CSheetPage::kColumnHeaderHeight);
+                                if (w > 0 && r.intersects(clip)) {
+                                    TopHeaderCellDraw(dc, r, c);
+                                    if (page->m_nSelType == CSheetPage::selColumns && sel.x() <= c
+                                        && c < sel.x() + sel.width())
+                                        invert(r);
+                                }
+                                return x + w;
+                            });
+    sheetheaders::eachShown(page->m_nFixedRows, page->m_nTopRow, page->m_nRows, corner.bottom() + 1, clip.bottom(),
+                            [&](int row, int y) {
+                                const int h = page->RowHeight(row);
+                                const QRect r(gx, y, CSheetPage::kRowHeaderWidth, h);
+                                if (h > 0 && r.intersects(clip)) {
+                                    LeftHeaderCellDraw(dc, r, row);
+                                    if (page->m_nSelType == CSheetPage::selRows && sel.y() <= row
+                                        && row < sel.y() + sel.height())
+                                        invert(r);
+                                }
+                                return y + h;
+                            });
     dc.restore();
 }
 
@@ -242,21 +247,22 @@ void CSheetView::PaintGroupingBands(QPainter& dc, const QRect& clip)
     dc.setFont(font);
     if (bottom > 0)
         PaintGroupLevelButtons(dc, QRect(0, 0, page->m_nLeftBandWidth, bottom));
-    eachShown(page->m_nFixedColumns, page->m_nLeftColumn, page->m_nColumns, page->LeftAreaWidth(), clip.right(),
-              [&](int c, int x) {
-                  const int w = page->ColWidth(c);
-                  const QRect r(x, 0, w, bottom);
-                  if (w > 0 && r.intersects(clip))
-                      TopGroupingCellDraw(dc, r, c);
-                  return x + w;
-              });
-    eachShown(page->m_nFixedRows, page->m_nTopRow, page->m_nRows, bottom, clip.bottom(), [&](int row, int y) {
-        const int h = page->RowHeight(row);
-        const QRect r(0, y, page->m_nLeftBandWidth, h);
-        if (h > 0 && r.intersects(clip))
-            LeftGroupingCellDraw(dc, r, row);
-        return y + h;
-    });
+    sheetheaders::eachShown(page->m_nFixedColumns, page->m_nLeftColumn, page->m_nColumns, page->LeftAreaWidth(),
+                            clip.right(), [&](int c, int x) {
+                                const int w = page->ColWidth(c);
+                                const QRect r(x, 0, w, bottom);
+                                if (w > 0 && r.intersects(clip))
+                                    TopGroupingCellDraw(dc, r, c);
+                                return x + w;
+                            });
+    sheetheaders::eachShown(page->m_nFixedRows, page->m_nTopRow, page->m_nRows, bottom, clip.bottom(),
+                            [&](int row, int y) {
+                                const int h = page->RowHeight(row);
+                                const QRect r(0, y, page->m_nLeftBandWidth, h);
+                                if (h > 0 && r.intersects(clip))
+                                    LeftGroupingCellDraw(dc, r, row);
+                                return y + h;
+                            });
     dc.restore();
 }
 
@@ -266,14 +272,15 @@ void CSheetView::PaintGroupLevelButtons(QPainter& dc, const QRect& rect)
     DrawHeaderButton(dc, rect);
     const int l = rect.x(), t = rect.y(), r = rect.x() + rect.width(), b = rect.y() + rect.height();
     dc.save();
-    dc.setPen(QPen(paletteColour(QPalette::Dark), 1));
+    dc.setPen(QPen(sheetheaders::paletteColour(QPalette::Dark), 1));
     dc.drawLine(l, b - 1, r - 1, b - 1);
     // One slot more than the highest level: the last shows everything.
     for (int n = 1; n <= page->m_nGroupLevels + 1; ++n) {
-        const int slot = l + kLevelWidth * (n - 1);
-        dc.setPen(m_bPrinting ? QColor(Qt::black) : paletteColour(QPalette::ButtonText));
-        dc.drawText(QRect(slot, t, kLevelWidth, b - t), Qt::AlignCenter | Qt::TextSingleLine, QString::number(n));
-        dc.setPen(QPen(paletteColour(QPalette::Dark), 1));
+        const int slot = l + sheetheaders::kLevelWidth * (n - 1);
+        dc.setPen(m_bPrinting ? QColor(Qt::black) : sheetheaders::paletteColour(QPalette::ButtonText));
+        dc.drawText(QRect(slot, t, sheetheaders::kLevelWidth, b - t), Qt::AlignCenter | Qt::TextSingleLine,
+                    QString::number(n));
+        dc.setPen(QPen(sheetheaders::paletteColour(QPalette::Dark), 1));
         dc.drawLine(slot + 15, t, slot + 15, b - 2);
     }
     dc.restore();
@@ -286,10 +293,10 @@ void CSheetView::DrawGroupMark(QPainter& dc, const QRect& rect, int image, bool 
         dc.drawLine(box.x() + 4, box.y() + 9, box.x() + 4, rect.y() + rect.height() - 1);
     // A box with a plus for a closed group and a minus for an open one.
     dc.save();
-    dc.setPen(QPen(paletteColour(QPalette::Dark), 1));
-    dc.setBrush(m_bPrinting ? QColor(Qt::white) : paletteColour(QPalette::Base));
+    dc.setPen(QPen(sheetheaders::paletteColour(QPalette::Dark), 1));
+    dc.setBrush(m_bPrinting ? QColor(Qt::white) : sheetheaders::paletteColour(QPalette::Base));
     dc.drawRect(box.adjusted(0, 0, -1, -1));
-    dc.setPen(QPen(m_bPrinting ? QColor(Qt::black) : paletteColour(QPalette::Text), 1));
+    dc.setPen(QPen(m_bPrinting ? QColor(Qt::black) : sheetheaders::paletteColour(QPalette::Text), 1));
     dc.drawLine(box.x() + 2, box.y() + 4, box.x() + 6, box.y() + 4);
     if (image == 0)
         dc.drawLine(box.x() + 4, box.y() + 2, box.x() + 4, box.y() + 6);
@@ -302,12 +309,12 @@ void CSheetView::LeftGroupingCellDraw(QPainter& dc, QRect rect, int row)
     if (!page || row < 0 || row >= static_cast<int>(page->m_rows.size()) || !page->m_rows[row])
         return;
     dc.save();
-    dc.setPen(QPen(paletteColour(QPalette::Dark), 1));
+    dc.setPen(QPen(sheetheaders::paletteColour(QPalette::Dark), 1));
     const int top = rect.y(), bottom = rect.y() + rect.height();
     for (int level = 0; level < 16; ++level) {
-        const int x = rect.x() + kLevelWidth * level;
-        const QRect levelRect(x, top, kLevelWidth, rect.height());
-        const int mark = groupMark(*page, row, level);
+        const int x = rect.x() + sheetheaders::kLevelWidth * level;
+        const QRect levelRect(x, top, sheetheaders::kLevelWidth, rect.height());
+        const int mark = sheetheaders::groupMark(*page, row, level);
         if (mark == 0)
             break;
         switch (mark) {
@@ -325,7 +332,7 @@ void CSheetView::LeftGroupingCellDraw(QPainter& dc, QRect rect, int row)
 
 // ---- row groups ----
 
-namespace {
+namespace sheetheaders {
 
 constexpr quint64 kExpanded = 0x4;
 constexpr quint64 kHiddenBy = 0x8;
@@ -364,13 +371,14 @@ bool isGroupHead(const CSheetPage& page, int row, int level)
            && ((page.m_rows[row]->m_groups >> (4 * level)) & 0x3) == 1;
 }
 
-} // namespace
+} // namespace sheetheaders
 
 void ToggleRowGroup(CSheetPage& page, int row, int level)
 {
-    if (!isGroupHead(page, row, level))
+    if (!sheetheaders::isGroupHead(page, row, level))
         return;
-    setGroupOpen(page, row, level, !((page.m_rows[row]->m_groups >> (4 * level)) & kExpanded));
+    sheetheaders::setGroupOpen(page, row, level,
+                               !((page.m_rows[row]->m_groups >> (4 * level)) & sheetheaders::kExpanded));
     page.Changed(kHintSizes);
     page.Changed(kHintRedraw);
 }
@@ -379,7 +387,7 @@ void ShowRowGroupLevel(CSheetPage& page, int level)
 {
     for (int row = 0; row < static_cast<int>(page.m_rows.size()); ++row)
         for (int l = 0; l < 16; ++l)
-            if (isGroupHead(page, row, l))
-                setGroupOpen(page, row, l, l < level);
+            if (sheetheaders::isGroupHead(page, row, l))
+                sheetheaders::setGroupOpen(page, row, l, l < level);
     page.Changed(kHintSizes);
 }

@@ -16,7 +16,7 @@
 
 #include <optional>
 
-namespace {
+namespace sheetnav {
 
 constexpr int kAway = -32767;
 
@@ -95,7 +95,7 @@ struct Axis {
     }
 };
 
-} // namespace
+} // namespace sheetnav
 
 // ---- units ----
 
@@ -143,7 +143,7 @@ void CSheetView::InvalidateCell(QPoint cell)
         return;
     page->GetMasterCell(cell);
     const QRect r = page->CellRect(cell);
-    if (r.x() != kAway && r.y() != kAway && r.width() > 0 && r.height() > 0)
+    if (r.x() != sheetnav::kAway && r.y() != sheetnav::kAway && r.width() > 0 && r.height() > 0)
         m_widget->viewport()->update(LogicalToDeviceRect(r.adjusted(-2, -2, 2, 2)));
 }
 
@@ -187,7 +187,7 @@ int CSheetView::HitTest(QPoint pixel)
         return m_nHitKind = hitCorner;
     int index = 0;
     if (p.y() < y0 || p.x() < x0) {
-        const Axis axis{*page, p.y() < y0};
+        const sheetnav::Axis axis{*page, p.y() < y0};
         const int kind = axis.headerHit(axis.across ? p.x() : p.y(), index);
         if (kind < 0)
             return m_nHitKind = hitNothing;
@@ -204,7 +204,7 @@ void CSheetView::OnSetCursor(QPoint pixel)
         return;
     QWidget* target = m_widget->viewport();
     const int kind = HitTest(pixel);
-    if (const auto cursor = hitCursor(kind)) {
+    if (const auto cursor = sheetnav::hitCursor(kind)) {
         target->setCursor(*cursor);
         return;
     }
@@ -440,7 +440,7 @@ void CSheetView::EndResize(QPoint pixel)
         return;
     const int delta = across ? DeviceToLogical(pixel).x() - DeviceToLogical(m_trackStart).x()
                              : DeviceToLogical(pixel).y() - DeviceToLogical(m_trackStart).y();
-    const Axis axis{*page, across};
+    const sheetnav::Axis axis{*page, across};
     // The new size is the dragged one's old size plus the drag, unbounded below: the page decides
     // what a size of zero or less shows.
     const int size = axis.size(m_trackIndex) + delta;
@@ -516,7 +516,7 @@ void CSheetView::MoveCurrentCell(int column, int row, bool byMouse)
     if (!client.isEmpty()) {
         page->RecalcFixedEnds();
         for (const bool across : {true, false}) {
-            const Axis axis{*page, across};
+            const sheetnav::Axis axis{*page, across};
             const int t = across ? column : row, cur = across ? page->m_nCurColumn : page->m_nCurRow;
             int& first = axis.first();
             if (!byMouse) {
@@ -530,7 +530,7 @@ void CSheetView::MoveCurrentCell(int column, int row, bool byMouse)
             const int clientEnd = across ? client.width() : client.height();
             auto inView = [&] {
                 const QRect logical = page->CellRect(target);
-                if ((across ? logical.x() : logical.y()) == kAway)
+                if ((across ? logical.x() : logical.y()) == sheetnav::kAway)
                     return false;
                 const QRect r = LogicalToDeviceRect(logical);
                 const int a = across ? r.x() : r.y();
@@ -741,7 +741,7 @@ int CSheetView::VisibleColumnCount() const
     CSheetPage* page = GetPage();
     if (!page)
         return 0;
-    return Axis{*page, true}.visibleCount(DeviceToLogical(QPoint(ClientRect().width(), 0)).x(), 1);
+    return sheetnav::Axis{*page, true}.visibleCount(DeviceToLogical(QPoint(ClientRect().width(), 0)).x(), 1);
 }
 
 int CSheetView::VisibleRowCount() const
@@ -749,10 +749,10 @@ int CSheetView::VisibleRowCount() const
     CSheetPage* page = GetPage();
     if (!page)
         return 0;
-    return Axis{*page, false}.visibleCount(DeviceToLogical(QPoint(0, ClientRect().height())).y(), 9);
+    return sheetnav::Axis{*page, false}.visibleCount(DeviceToLogical(QPoint(0, ClientRect().height())).y(), 9);
 }
 
-namespace {
+namespace sheetnav {
 
 // The smallest first index at which the last one still shows whole; the request unchanged when
 // the last one shows at it already or when everything fits anyway.
@@ -771,28 +771,28 @@ void limitFirst(Axis axis, int extent, int& index)
     first = saved;
 }
 
-} // namespace
+} // namespace sheetnav
 
 void CSheetView::LimitLeftColumn(int& column)
 {
     if (CSheetPage* page = GetPage())
-        limitFirst(Axis{*page, true}, DeviceToLogical(QPoint(ClientRect().width(), 0)).x(), column);
+        sheetnav::limitFirst(sheetnav::Axis{*page, true}, DeviceToLogical(QPoint(ClientRect().width(), 0)).x(), column);
 }
 
 void CSheetView::LimitTopRow(int& row)
 {
     if (CSheetPage* page = GetPage())
-        limitFirst(Axis{*page, false}, DeviceToLogical(QPoint(0, ClientRect().height())).y(), row);
+        sheetnav::limitFirst(sheetnav::Axis{*page, false}, DeviceToLogical(QPoint(0, ClientRect().height())).y(), row);
 }
 
 int CSheetView::ScrollOffsetX(const CSheetPage& page) const
 {
-    return Axis{const_cast<CSheetPage&>(page), true}.scrollOffset();
+    return sheetnav::Axis{const_cast<CSheetPage&>(page), true}.scrollOffset();
 }
 
 int CSheetView::ScrollOffsetY(const CSheetPage& page) const
 {
-    return Axis{const_cast<CSheetPage&>(page), false}.scrollOffset();
+    return sheetnav::Axis{const_cast<CSheetPage&>(page), false}.scrollOffset();
 }
 
 void CSheetView::UpdateScrollBars()
@@ -808,7 +808,7 @@ void CSheetView::UpdateScrollBars()
         return;
     m_updatingBars = true;
     for (const bool across : {true, false}) {
-        const Axis axis{*page, across};
+        const sheetnav::Axis axis{*page, across};
         QScrollBar* bar = across ? m_widget->horizontalScrollBar() : m_widget->verticalScrollBar();
         const auto px = [&](int v) {
             return across ? LogicalToDevice(QPoint(v, 0)).x() : LogicalToDevice(QPoint(0, v)).y();
@@ -861,7 +861,7 @@ void CSheetView::UpdateVScrollPos()
     m_updatingBars = false;
 }
 
-namespace {
+namespace sheetnav {
 
 // The scroll step common to both bars; returns false when the handler ends without touching
 // the bar's position.
@@ -926,7 +926,7 @@ bool scrollAxis(CSheetView& view, Axis axis, int code, int position, int clientE
     return true;
 }
 
-} // namespace
+} // namespace sheetnav
 
 void CSheetView::OnHScroll(int code, int position)
 {
@@ -936,8 +936,8 @@ void CSheetView::OnHScroll(int code, int position)
     EndEdit();
     page->RecalcTotals();
     const int before = page->m_nLeftColumn;
-    if (!scrollAxis(*this, Axis{*page, true}, code, position, ClientRect().width(),
-                    [this](int& c) { LimitLeftColumn(c); }))
+    if (!sheetnav::scrollAxis(*this, sheetnav::Axis{*page, true}, code, position, ClientRect().width(),
+                              [this](int& c) { LimitLeftColumn(c); }))
         return;
     if (page->m_nLeftColumn != before)
         InvalidateAll();
@@ -952,7 +952,8 @@ void CSheetView::OnVScroll(int code, int position)
     EndEdit();
     page->RecalcTotals();
     const int before = page->m_nTopRow;
-    if (!scrollAxis(*this, Axis{*page, false}, code, position, ClientRect().height(), [this](int& r) { LimitTopRow(r); }))
+    if (!sheetnav::scrollAxis(*this, sheetnav::Axis{*page, false}, code, position, ClientRect().height(),
+                              [this](int& r) { LimitTopRow(r); }))
         return;
     if (page->m_nTopRow != before)
         InvalidateAll();

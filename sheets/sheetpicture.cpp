@@ -25,13 +25,13 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-namespace {
+namespace sheetpicture {
 
 constexpr DWORD kPictureStreamTag = 0x0000746C; // heads the picture's own stored form
 constexpr qint64 kMostPictureBytes = 64 * 1024 * 1024; // a larger "picture" is a damaged stream
 constexpr int kScreenDpi = 96;
 
-} // namespace
+} // namespace sheetpicture
 
 // ---- the picture ----
 
@@ -49,7 +49,7 @@ bool CPagePicture::SetData(const QByteArray& bytes)
 bool CPagePicture::Load(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMostPictureBytes)
+    if (!file.open(QIODevice::ReadOnly) || file.size() > sheetpicture::kMostPictureBytes)
         return false;
     return SetData(file.readAll());
 }
@@ -60,14 +60,15 @@ QSize CPagePicture::NaturalSize() const
         return {};
     // An image that says how large it is printed keeps that size on the screen.
     const int dpmX = image.dotsPerMeterX(), dpmY = image.dotsPerMeterY();
-    const double perInchX = dpmX > 0 ? dpmX * 0.0254 : kScreenDpi, perInchY = dpmY > 0 ? dpmY * 0.0254 : kScreenDpi;
-    return QSize(int(std::lround(image.width() * kScreenDpi / perInchX)),
-                 int(std::lround(image.height() * kScreenDpi / perInchY)));
+    const double perInchX = dpmX > 0 ? dpmX * 0.0254 : sheetpicture::kScreenDpi,
+                 perInchY = dpmY > 0 ? dpmY * 0.0254 : sheetpicture::kScreenDpi;
+    return QSize(int(std::lround(image.width() * sheetpicture::kScreenDpi / perInchX)),
+                 int(std::lround(image.height() * sheetpicture::kScreenDpi / perInchY)));
 }
 
 void CPagePicture::Write(CArchive& ar) const
 {
-    ar << kPictureStreamTag << DWORD(data.size());
+    ar << sheetpicture::kPictureStreamTag << DWORD(data.size());
     ar.Write(data.constData(), UINT(data.size()));
 }
 
@@ -75,7 +76,8 @@ bool CPagePicture::Read(CArchive& ar)
 {
     DWORD tag, size;
     ar >> tag >> size;
-    if (tag != kPictureStreamTag || qint64(size) > ar.BytesRemaining() || qint64(size) > kMostPictureBytes)
+    if (tag != sheetpicture::kPictureStreamTag || qint64(size) > ar.BytesRemaining()
+        || qint64(size) > sheetpicture::kMostPictureBytes)
         throw CArchiveException(CArchiveException::genericException, QStringLiteral("damaged picture"));
     QByteArray bytes(qsizetype(size), '\0');
     ar.EnsureRead(bytes.data(), UINT(size));
@@ -84,18 +86,18 @@ bool CPagePicture::Read(CArchive& ar)
 
 // ---- the page's pictures ----
 
-namespace {
+namespace sheetpicture {
 
 DWORD anchorKey(int column, int row)
 {
     return CSheetUndo::Key(column, row);
 }
 
-} // namespace
+} // namespace sheetpicture
 
 const CPagePicture* CSheetPage::PictureAt(int column, int row) const
 {
-    const auto it = m_pictures.find(anchorKey(column, row));
+    const auto it = m_pictures.find(sheetpicture::anchorKey(column, row));
     return it == m_pictures.end() ? nullptr : &it->second;
 }
 
@@ -114,7 +116,7 @@ void CSheetPage::RecordPicture(int column, int row)
 std::unique_ptr<CPagePicture> CSheetPage::ReplacePicture(int column, int row, const CPagePicture* picture)
 {
     std::unique_ptr<CPagePicture> was;
-    const DWORD key = anchorKey(column, row);
+    const DWORD key = sheetpicture::anchorKey(column, row);
     if (const auto it = m_pictures.find(key); it != m_pictures.end()) {
         was = std::make_unique<CPagePicture>(std::move(it->second));
         m_pictures.erase(it);
@@ -130,7 +132,7 @@ bool CSheetPage::AddPicture(const CPagePicture& picture, int width, int height, 
         return false;
     const QRect sel = GetSelRect();
     RecordPicture(sel.left(), sel.top());
-    CPagePicture& placed = m_pictures[anchorKey(sel.left(), sel.top())] = picture;
+    CPagePicture& placed = m_pictures[sheetpicture::anchorKey(sel.left(), sel.top())] = picture;
     placed.width = width;
     placed.height = height;
     placed.behind = behind;
@@ -161,7 +163,7 @@ bool CSheetPage::EditPicture(CWnd* parent)
     if (!dialog.DoModal(parent))
         return false;
     RecordPicture(sel.left(), sel.top());
-    CPagePicture& edited = m_pictures[anchorKey(sel.left(), sel.top())];
+    CPagePicture& edited = m_pictures[sheetpicture::anchorKey(sel.left(), sel.top())];
     edited.width = dialog.m_nWidth;
     edited.height = dialog.m_nHeight;
     edited.behind = dialog.m_bBehind;
@@ -174,7 +176,7 @@ bool CSheetPage::DeletePicture()
     if (!PictureAt(sel.left(), sel.top()))
         return false;
     RecordPicture(sel.left(), sel.top());
-    m_pictures.erase(anchorKey(sel.left(), sel.top()));
+    m_pictures.erase(sheetpicture::anchorKey(sel.left(), sel.top()));
     return true;
 }
 

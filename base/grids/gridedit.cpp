@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace gridedit {
 constexpr int kBoxSize = 13;
 constexpr int kGlyphSize = 8;
 constexpr int kListMaxHeight = 200;
@@ -30,7 +30,7 @@ QRect WorkAreaFor(const QRect& rect)
         screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
-} // namespace
+} // namespace gridedit
 
 UINT GridVirtualKey(const QKeyEvent* e)
 {
@@ -80,7 +80,7 @@ void FitPopupToWorkArea(QRect& popup, int controlHeight, const QRect& work)
 
 void FitPopupToWorkArea(QRect& popup, int controlHeight)
 {
-    FitPopupToWorkArea(popup, controlHeight, WorkAreaFor(popup));
+    FitPopupToWorkArea(popup, controlHeight, gridedit::WorkAreaFor(popup));
 }
 
 // --- the editor window ------------------------------------------------------------------------
@@ -335,7 +335,7 @@ int CGridControlEdit::GetButtonWidth() const
 {
     if (m_nCellType >= gctButton && m_nCellType <= gctRadio)
         return m_widget ? m_widget->width() : 0;
-    return std::max(kGlyphSize + 2 * 2 + 2, GridScrollBarExtent());
+    return std::max(gridedit::kGlyphSize + 2 * 2 + 2, GridScrollBarExtent());
 }
 
 QRect CGridControlEdit::ButtonRect() const
@@ -355,7 +355,8 @@ void CGridControlEdit::DrawButton(QPainter& dc, const QRect& rect, bool pressed)
         FillSolid(&dc, rect, GetSysColor(COLOR_BTNFACE));
         const QRect r = rect.adjusted(1, 1, 0, 0);
         DrawPushButton(&dc, r, pressed);
-        DrawDotsGlyph(&dc, QPoint(r.x() + (r.width() - kGlyphSize) / 2, r.y() + (r.height() - kGlyphSize) / 2 + 1 - 4));
+        DrawDotsGlyph(&dc, QPoint(r.x() + (r.width() - gridedit::kGlyphSize) / 2,
+                                  r.y() + (r.height() - gridedit::kGlyphSize) / 2 + 1 - 4));
         break;
     }
     case gctCheck:
@@ -365,10 +366,11 @@ void CGridControlEdit::DrawButton(QPainter& dc, const QRect& rect, bool pressed)
         const GridAlignType align = m_pGrid ? m_pGrid->GetCellAlign(m_ptCell) : gaLeft;
         int left = inner.x();
         if (align == gaRight)
-            left = RectRight(inner) - kBoxSize;
+            left = RectRight(inner) - gridedit::kBoxSize;
         else if (align == gaCenter)
-            left = inner.x() + (inner.width() - kBoxSize) / 2;
-        const QRect box(left, rect.y() + (rect.height() - kBoxSize) / 2, kBoxSize, kBoxSize);
+            left = inner.x() + (inner.width() - gridedit::kBoxSize) / 2;
+        const QRect box(left, rect.y() + (rect.height() - gridedit::kBoxSize) / 2, gridedit::kBoxSize,
+                        gridedit::kBoxSize);
         DrawCheckBox(&dc, box, m_nCellType == gctRadio, m_pGrid && m_pGrid->IsCellChecked(m_ptCell), true);
         if (m_widget && m_widget->hasFocus()) {
             QPen pen(Qt::DotLine);
@@ -508,7 +510,7 @@ bool CGridControlEdit::OnChar(UINT ch, const std::function<void()>& defaultProce
             m_pGrid->PostMessage(WM_KEYDOWN, VK_RETURN, 0);
             return true;
         }
-        if (ch != 8 && ch != '.' && !kDateChars.contains(QChar(char16_t(ch))))
+        if (ch != 8 && ch != '.' && !gridedit::kDateChars.contains(QChar(char16_t(ch))))
             return false;
         defaultProcessing();
         return true;
@@ -640,8 +642,8 @@ void CGridControlEdit::DropList()
     const int itemHeight = count > 0 ? list->sizeHintForRow(0) : list->fontMetrics().height();
     int height = (itemHeight + 1) * count + 2 * 2;
     if (height < 1 || count == 0)
-        height = kListEmptyHeight;
-    height = std::min(height, kListMaxHeight);
+        height = gridedit::kListEmptyHeight;
+    height = std::min(height, gridedit::kListMaxHeight);
     const QRect window(m_widget->mapToGlobal(QPoint(0, 0)), m_widget->size());
     const int comboWidth = m_pGrid->GetComboBoxWidth(m_ptCell);
     QRect popup(window.left(), RectBottom(window) + 1, comboWidth == -1 ? window.width() : comboWidth, height);
@@ -662,7 +664,7 @@ void CGridControlEdit::OnListSelect()
 
 // --- the drop-down list -----------------------------------------------------------------------
 
-namespace {
+namespace gridedit {
 class CGridListWidget : public QListWidget {
 public:
     CGridListWidget(CGridListBox* owner, QWidget* parent) : QListWidget(parent), m_owner(owner)
@@ -700,7 +702,7 @@ protected:
 private:
     CGridListBox* m_owner;
 };
-} // namespace
+} // namespace gridedit
 
 CGridListBox::~CGridListBox()
 {
@@ -712,7 +714,7 @@ BOOL CGridListBox::Create(CGridControlEdit* owner)
     if (m_hWnd)
         return FALSE;
     m_pEdit = owner;
-    auto* w = new CGridListWidget(this, owner->widget());
+    auto* w = new gridedit::CGridListWidget(this, owner->widget());
     Attach(w);
     SetDlgCtrlID(int(IDC_GRID_LIST));
     return TRUE;
@@ -793,7 +795,7 @@ void CGridListBox::OnKillFocus()
 
 // --- the calendar -----------------------------------------------------------------------------
 
-namespace {
+namespace gridedit {
 class CGridCalendarWidget : public QCalendarWidget {
 public:
     explicit CGridCalendarWidget(CGridCalendar* owner) : QCalendarWidget(nullptr), m_owner(owner)
@@ -810,7 +812,7 @@ public:
 private:
     CGridCalendar* m_owner;
 };
-} // namespace
+} // namespace gridedit
 
 CGridCalendar::~CGridCalendar()
 {
@@ -833,7 +835,7 @@ BOOL CGridCalendar::Create(CGridControlEdit* owner, QPoint topLeft)
     if (m_hWnd)
         return FALSE;
     m_pOwner = owner;
-    auto* w = new CGridCalendarWidget(this);
+    auto* w = new gridedit::CGridCalendarWidget(this);
     if (owner->m_pGrid)
         w->setFont(owner->m_pGrid->GetGridFont());
     w->move(topLeft);

@@ -12,7 +12,7 @@
 #include <map>
 #include <utility>
 
-namespace {
+namespace typeprops {
 
 // The message an object asked for with its next failing property put (0: none).
 struct PendingPropertyError {
@@ -230,7 +230,7 @@ IDispatch* dispatchOf(CCmdTarget* object)
     return object->GetIDispatch(false);
 }
 
-} // namespace
+} // namespace typeprops
 
 void extEnumPropertiesList(ITypeInfo* ti, CPropertyList* list)
 {
@@ -238,14 +238,14 @@ void extEnumPropertiesList(ITypeInfo* ti, CPropertyList* list)
         return;
     try {
         TYPEATTR* ta = nullptr;
-        check(ti->GetTypeAttr(&ta));
+        typeprops::check(ti->GetTypeAttr(&ta));
         const WORD vars = ta->cVars, funcs = ta->cFuncs;
         ti->ReleaseTypeAttr(ta);
         for (UINT i = 0; i < vars; ++i)
-            addVariable(ti, i, list);
-        addFunctions(ti, funcs, list);
-    } catch (const TypeInfoError&) {
-        showError();
+            typeprops::addVariable(ti, i, list);
+        typeprops::addFunctions(ti, funcs, list);
+    } catch (const typeprops::TypeInfoError&) {
+        typeprops::showError();
     }
 }
 
@@ -267,7 +267,7 @@ void extRefreshProperties(CCmdTarget* object, CPropertyList* list)
 bool extGetProperty(CCmdTarget* object, CSingleProperty* row)
 {
     row->m_strDisplayText.clear();
-    IDispatch* disp = dispatchOf(object);
+    IDispatch* disp = typeprops::dispatchOf(object);
     if (!disp)
         return false;
     COleVariant value;
@@ -283,7 +283,7 @@ bool extGetProperty(CCmdTarget* object, CSingleProperty* row)
 
 void extSetProperty(CCmdTarget* object, CSingleProperty* row)
 {
-    IDispatch* disp = dispatchOf(object);
+    IDispatch* disp = typeprops::dispatchOf(object);
     if (!disp)
         return;
     VARIANT arg = row->m_varValue; // lent, not handed over
@@ -292,15 +292,15 @@ void extSetProperty(CCmdTarget* object, CSingleProperty* row)
     const WORD flags = row->m_varValue.vt == VT_DISPATCH ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;
     const HRESULT hr =
         disp->Invoke(row->m_dispid, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, nullptr, nullptr, nullptr);
-    if (hr == DISP_E_EXCEPTION && pendingErrorCode()) {
-        const UINT id = std::exchange(pendingErrorCode(), 0u);
+    if (hr == DISP_E_EXCEPTION && typeprops::pendingErrorCode()) {
+        const UINT id = std::exchange(typeprops::pendingErrorCode(), 0u);
         AfxMessageBox(id, MB_OK);
     }
 }
 
 void extSetExceptionCode(UINT nID)
 {
-    pendingErrorCode() = nID;
+    typeprops::pendingErrorCode() = nID;
 }
 
 void extBoolFlagToVariant(VARIANT* v, DWORD flags, DWORD mask, bool invert)

@@ -5,19 +5,19 @@
 #include "platform/storage/streamdevice.h"
 #include "platform/ui/modal.h"
 
-namespace {
+namespace scriptstorage {
 
 const QString kContents = QStringLiteral("Contents");
 constexpr DWORD kOpenWrite = STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_WRITE;
 constexpr DWORD kOpenReadShared = STGM_READ | STGM_SHARE_DENY_NONE | STGM_DIRECT_SWMR;
 constexpr DWORD kSubStorage = STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
-} // namespace
+} // namespace scriptstorage
 
 HRESULT CScriptDocument::LoadFromStorage(IStorage* storage)
 {
     ComPtr<IStream> stream;
-    HRESULT hr = storage->OpenStream(kContents, STGM_READ | STGM_SHARE_EXCLUSIVE, &stream);
+    HRESULT hr = storage->OpenStream(scriptstorage::kContents, STGM_READ | STGM_SHARE_EXCLUSIVE, &stream);
     if (FAILED(hr))
         return hr;
     CStreamDevice device(stream.get());
@@ -41,15 +41,15 @@ BOOL CScriptDocument::OnOpenDocument(const QString& path)
     if (StgIsStorageFile(path) == S_FALSE) {
         // A flat file (a document saved by its archive alone) is read as the "Contents" of a
         // compound file made of it; the file itself changes only when the document is saved.
-        hr = StgCreateDocfile(path, STGM_CONVERT | kOpenWrite, &m_rootStorage);
+        hr = StgCreateDocfile(path, STGM_CONVERT | scriptstorage::kOpenWrite, &m_rootStorage);
         if (FAILED(hr) || !m_rootStorage)
             hr = StgCreateDocfile(path, STGM_CONVERT | STGM_TRANSACTED, &m_rootStorage);
         if (SUCCEEDED(hr) && !m_rootStorage)
             hr = E_FAIL;
-    } else if (hr = StgOpenStorage(path, kOpenWrite, &m_rootStorage);
+    } else if (hr = StgOpenStorage(path, scriptstorage::kOpenWrite, &m_rootStorage);
                FAILED(hr) && hr != STG_E_FILENOTFOUND && StgIsStorageFile(path) == S_OK) {
         // Another process writes the file: it can still be read, but not saved over.
-        hr = StgOpenStorage(path, kOpenReadShared, &m_rootStorage);
+        hr = StgOpenStorage(path, scriptstorage::kOpenReadShared, &m_rootStorage);
         m_bReadOnlyStorage = SUCCEEDED(hr);
     }
     if (SUCCEEDED(hr))
@@ -101,7 +101,8 @@ HRESULT CScriptDocument::SaveToStorage(CObject* object)
     if (m_bReadOnlyStorage || !m_rootStorage)
         return S_FALSE;
     ComPtr<IStream> stream;
-    HRESULT hr = m_rootStorage->CreateStream(kContents, STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &stream);
+    HRESULT hr = m_rootStorage->CreateStream(scriptstorage::kContents,
+                                             STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &stream);
     if (FAILED(hr))
         return hr;
     {
@@ -132,7 +133,7 @@ HRESULT CScriptDocument::SaveToStorage(CObject* object)
 BOOL CScriptDocument::SaveStorageFile(IStorage* parent, const QString& name)
 {
     ComPtr<IStorage> sub;
-    HRESULT hr = parent ? parent->CreateStorage(name, STGM_CREATE | kSubStorage, &sub) : E_POINTER;
+    HRESULT hr = parent ? parent->CreateStorage(name, STGM_CREATE | scriptstorage::kSubStorage, &sub) : E_POINTER;
     if (SUCCEEDED(hr)) {
         ComPtr<IStorage> previous = m_rootStorage;
         const bool readOnly = m_bReadOnlyStorage;
@@ -160,11 +161,11 @@ BOOL CScriptDocument::OpenStorageFile(const QString& file, const QString& name)
     if (m_rootStorage)
         return FALSE;
     ComPtr<IStorage> root, sub;
-    HRESULT hr = StgOpenStorage(file, kOpenWrite, &root);
+    HRESULT hr = StgOpenStorage(file, scriptstorage::kOpenWrite, &root);
     if (FAILED(hr) && StgIsStorageFile(file) == S_OK)
-        hr = StgOpenStorage(file, kOpenReadShared, &root);
+        hr = StgOpenStorage(file, scriptstorage::kOpenReadShared, &root);
     if (SUCCEEDED(hr))
-        hr = root->OpenStorage(name, kSubStorage, &sub);
+        hr = root->OpenStorage(name, scriptstorage::kSubStorage, &sub);
     if (SUCCEEDED(hr))
         hr = LoadFromStorage(sub.get());
     if (FAILED(hr)) {

@@ -5,7 +5,7 @@
 #include "platform/com/typeinfo.h"
 #include "platform/core/lcid.h"
 
-namespace {
+namespace subitems {
 
 constexpr DISPID kSubItemBase = static_cast<DISPID>(0x80010000);
 
@@ -19,7 +19,7 @@ bool isSubItemId(DISPID id)
     return (static_cast<quint32>(id) >> 16) == 0x8001u;
 }
 
-} // namespace
+} // namespace subitems
 
 HRESULT CScriptDocument::GetPageItemAttr(int, ITypeInfo**, QString&, LONG)
 {
@@ -59,7 +59,7 @@ HRESULT CScriptDocument::BuildTypeInfo()
     hr = StdOleTypeLib()->GetTypeInfoOfGuid(IID_IDispatch, dispatchInfo.put());
     ComPtr<ICreateTypeInfo> sub;
     if (SUCCEEDED(hr))
-        hr = lib->CreateTypeInfo(ole(QStringLiteral("SubLib")), TKIND_DISPATCH, sub.put());
+        hr = lib->CreateTypeInfo(subitems::ole(QStringLiteral("SubLib")), TKIND_DISPATCH, sub.put());
     HREFTYPE ref = 0;
     if (SUCCEEDED(hr)) {
         sub->SetGuid(m_subItemGuid);
@@ -80,7 +80,7 @@ HRESULT CScriptDocument::BuildTypeInfo()
         pointee.vt = VT_USERDEFINED;
         pointee.hreftype = itemRef;
         FUNCDESC fd{};
-        fd.memid = kSubItemBase + index;
+        fd.memid = subitems::kSubItemBase + index;
         fd.funckind = FUNC_DISPATCH;
         fd.invkind = INVOKE_PROPERTYGET;
         fd.callconv = CC_STDCALL;
@@ -89,7 +89,7 @@ HRESULT CScriptDocument::BuildTypeInfo()
         fd.elemdescFunc.tdesc.lptdesc = &pointee;
         fd.wFuncFlags = FUNCFLAG_FSOURCE;
         r = sub->AddFuncDesc(static_cast<UINT>(index), &fd);
-        OLECHAR* names[] = {const_cast<OLECHAR*>(ole(name))};
+        OLECHAR* names[] = {const_cast<OLECHAR*>(subitems::ole(name))};
         if (SUCCEEDED(r))
             r = sub->SetFuncAndParamNames(static_cast<UINT>(index), names, 1);
         ++index;
@@ -122,7 +122,7 @@ HRESULT CScriptDocument::BuildTypeInfo()
         hr = sub.queryInterface(IID_ITypeInfo, subInfo);
     ComPtr<ICreateTypeInfo> cls;
     if (SUCCEEDED(hr))
-        hr = lib->CreateTypeInfo(ole(GetTopLevelName()), TKIND_COCLASS, cls.put());
+        hr = lib->CreateTypeInfo(subitems::ole(GetTopLevelName()), TKIND_COCLASS, cls.put());
     if (SUCCEEDED(hr)) {
         cls->SetGuid(classGuid);
         cls->SetVersion(1, 0);
@@ -159,7 +159,8 @@ void CScriptDocument::ClearTypeInfo()
         || FAILED(info.queryInterface(IID_ICreateTypeInfo2, create)))
         return;
     auto remove = [&](HRESULT answer, LONG index) {
-        return answer == S_FALSE ? S_OK : create->DeleteFuncDescByMemId(kSubItemBase + index, INVOKE_PROPERTYGET);
+        return answer == S_FALSE ? S_OK
+                                 : create->DeleteFuncDescByMemId(subitems::kSubItemBase + index, INVOKE_PROPERTYGET);
     };
     HRESULT hr = S_OK;
     for (int page = 0; SUCCEEDED(hr) && page < GetPageCount(); ++page) {
@@ -210,7 +211,7 @@ HRESULT CScriptDocument::XDispatch2::GetIDsOfNames(REFIID iid, LPOLESTR* names, 
     auto* doc = static_cast<CScriptDocument*>(owner());
     LONG index = 0;
     if (names && ids && count > 0 && doc->FindItemDispID(OleStrToQString(names[0]), index)) {
-        ids[0] = kSubItemBase + (index & 0xFFFF);
+        ids[0] = subitems::kSubItemBase + (index & 0xFFFF);
         return S_OK;
     }
     return doc->GetIDispatch(false)->GetIDsOfNames(iid, names, count, lcid, ids);
@@ -220,7 +221,7 @@ HRESULT CScriptDocument::XDispatch2::Invoke(DISPID id, REFIID iid, LCID lcid, WO
                                             VARIANT* result, EXCEPINFO* excep, UINT* argErr)
 {
     auto* doc = static_cast<CScriptDocument*>(owner());
-    if (!isSubItemId(id))
+    if (!subitems::isSubItemId(id))
         return doc->GetIDispatch(false)->Invoke(id, iid, lcid, flags, params, result, excep, argErr);
     if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) || !result)
         return DISP_E_MEMBERNOTFOUND;

@@ -10,7 +10,7 @@
 
 IMPLEMENT_SERIAL(CDlgDate, CDialogItem, 6)
 
-namespace {
+namespace dateitem {
 
 // {39EF46A6-74ED-11D2-9654-0080480180F7}, events ...A7, DlgDate ...A8
 constexpr IID IID_IDlgDate{0x39ef46a6, 0x74ed, 0x11d2, {0x96, 0x54, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
@@ -30,7 +30,7 @@ const DispatchMap* dateEvents()
     return m;
 }
 
-} // namespace
+} // namespace dateitem
 
 CDlgDate::CDlgDate()
 {
@@ -41,21 +41,21 @@ CDlgDate::CDlgDate()
     // Dates show with their time when they have one, and typed text is read.
     m_dateCombo.SetDateTimeMode(true);
     m_dateCombo.m_bNoParseOnKill = false;
-    AddConnectionPoint(IID_IDlgDateEvents);
+    AddConnectionPoint(dateitem::IID_IDlgDateEvents);
 }
 
 CDlgDate::~CDlgDate() = default;
 
 const DialogKindInfo& CDlgDate::kindInfo()
 {
-    static const DialogKindInfo info{u"DlgDate", CLSID_DlgDate, &CDlgDate::dispatchMap, &dateEvents};
+    static const DialogKindInfo info{u"DlgDate", dateitem::CLSID_DlgDate, &CDlgDate::dispatchMap, &dateitem::dateEvents};
     return info;
 }
 
 const DispatchMap& CDlgDate::dispatchMap()
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("IDlgDate"), IID_IDlgDate, &DialogControlMap());
+        DispatchMap m(QStringLiteral("IDlgDate"), dateitem::IID_IDlgDate, &DialogControlMap());
         using I = CDlgDate;
         DispatchMapBuilder<I>(m)
             .property(u"Date", 1, &I::GetDate, &I::SetDate)
@@ -73,7 +73,7 @@ const DispatchMap& CDlgDate::dispatchMap()
 
 void CDlgDate::GetGUID(CScriptDocument::GuidType kind, GUID& guid)
 {
-    KindGuid(kind, guid, IID_IDlgDate, CLSID_DlgDate, IID_IDlgDateEvents);
+    KindGuid(kind, guid, dateitem::IID_IDlgDate, dateitem::CLSID_DlgDate, dateitem::IID_IDlgDateEvents);
 }
 
 void CDlgDate::Serialize(CArchive& ar)
@@ -119,7 +119,7 @@ bool CDlgDate::OnControlCommand(WORD code)
         return true;
     const COleDateTime& date = m_dateCombo.GetDate();
     COleVariant value(COleDateTime(date.GetStatus() == COleDateTime::valid ? date.m_dt : 0.0));
-    BindBack(value, m_varBound, evOnDateChanged, evOnBound);
+    BindBack(value, m_varBound, dateitem::evOnDateChanged, dateitem::evOnBound);
     return true;
 }
 

@@ -8,7 +8,7 @@
 
 IMPLEMENT_SERIAL(CDlgMeter, CDialogItem, 6)
 
-namespace {
+namespace meteritem {
 
 // {38C81E01-DE70-11D3-A17D-0080480180F7}, DlgMeter {38C81E03-...}
 constexpr IID IID_IDlgMeter{0x38c81e01, 0xde70, 0x11d3, {0xa1, 0x7d, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
@@ -22,20 +22,21 @@ const DispatchMap* noEvents()
 // The system's colour of an active caption, the bar's colour when none is chosen.
 constexpr COLORREF kActiveCaption = RGB(0x00, 0x54, 0xE3);
 
-} // namespace
+} // namespace meteritem
 
-CDlgMeter::CDlgMeter() : m_clrBar(kActiveCaption) {}
+CDlgMeter::CDlgMeter() : m_clrBar(meteritem::kActiveCaption) {}
 
 const DialogKindInfo& CDlgMeter::kindInfo()
 {
-    static const DialogKindInfo info{u"DlgMeter", CLSID_DlgMeter, &CDlgMeter::dispatchMap, &noEvents};
+    static const DialogKindInfo info{u"DlgMeter", meteritem::CLSID_DlgMeter, &CDlgMeter::dispatchMap,
+                                     &meteritem::noEvents};
     return info;
 }
 
 const DispatchMap& CDlgMeter::dispatchMap()
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("IDlgMeter"), IID_IDlgMeter, &DialogControlMap());
+        DispatchMap m(QStringLiteral("IDlgMeter"), meteritem::IID_IDlgMeter, &DialogControlMap());
         using I = CDlgMeter;
         DispatchMapBuilder<I>(m)
             .property(u"Vertical", 1, &I::GetVertical, &I::SetVertical)
@@ -55,7 +56,7 @@ const DispatchMap& CDlgMeter::dispatchMap()
 
 void CDlgMeter::GetGUID(CScriptDocument::GuidType kind, GUID& guid)
 {
-    KindGuid(kind, guid, IID_IDlgMeter, CLSID_DlgMeter, GUID_NULL);
+    KindGuid(kind, guid, meteritem::IID_IDlgMeter, meteritem::CLSID_DlgMeter, GUID_NULL);
 }
 
 void CDlgMeter::Serialize(CArchive& ar)

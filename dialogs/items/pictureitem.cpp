@@ -14,7 +14,7 @@
 
 IMPLEMENT_SERIAL(CDlgPicture, CDialogItem, 6)
 
-namespace {
+namespace pictureitem {
 
 // {B19BDDB2-6D18-11D2-9639-0080480180F7}, events ...B3, DlgPicture ...B4
 constexpr IID IID_IDlgPicture{0xb19bddb2, 0x6d18, 0x11d2, {0x96, 0x39, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
@@ -61,12 +61,12 @@ QPixmap PixmapOf(IDispatch* picture)
     return pixmap;
 }
 
-} // namespace
+} // namespace pictureitem
 
 CDlgPicture::CDlgPicture()
 {
     m_dwStyle = (m_dwStyle & ~WS_TABSTOP_) | SS_NOTIFY_;
-    AddConnectionPoint(IID_IDlgPictureEvents);
+    AddConnectionPoint(pictureitem::IID_IDlgPictureEvents);
 }
 
 CDlgPicture::~CDlgPicture()
@@ -82,14 +82,15 @@ void CDlgPicture::OnFinalRelease()
 
 const DialogKindInfo& CDlgPicture::kindInfo()
 {
-    static const DialogKindInfo info{u"DlgPicture", CLSID_DlgPicture, &CDlgPicture::dispatchMap, &pictureEvents};
+    static const DialogKindInfo info{u"DlgPicture", pictureitem::CLSID_DlgPicture, &CDlgPicture::dispatchMap,
+                                     &pictureitem::pictureEvents};
     return info;
 }
 
 const DispatchMap& CDlgPicture::dispatchMap()
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("IDlgPicture"), IID_IDlgPicture, &DialogControlMap());
+        DispatchMap m(QStringLiteral("IDlgPicture"), pictureitem::IID_IDlgPicture, &DialogControlMap());
         using I = CDlgPicture;
         DispatchMapBuilder<I>(m)
             .property(u"Picture", DISPID(-523), &I::GetPicture, &I::SetPicture)
@@ -101,7 +102,7 @@ const DispatchMap& CDlgPicture::dispatchMap()
 
 void CDlgPicture::GetGUID(CScriptDocument::GuidType kind, GUID& guid)
 {
-    KindGuid(kind, guid, IID_IDlgPicture, CLSID_DlgPicture, IID_IDlgPictureEvents);
+    KindGuid(kind, guid, pictureitem::IID_IDlgPicture, pictureitem::CLSID_DlgPicture, pictureitem::IID_IDlgPictureEvents);
 }
 
 void CDlgPicture::releasePicture()
@@ -120,14 +121,14 @@ void CDlgPicture::Serialize(CArchive& ar)
         if (bytes.isEmpty()) {
             ar << LONG(0);
         } else {
-            ar << kPictureMarker;
+            ar << pictureitem::kPictureMarker;
             WritePictureStream(ar, bytes);
         }
     } else {
         releasePicture();
         LONG marker = 0;
         ar >> marker;
-        if (marker == kPictureMarker) {
+        if (marker == pictureitem::kPictureMarker) {
             const QByteArray bytes = ReadPictureStream(ar);
             // Bytes that are no picture leave the item without one, as a failed load does.
             IDispatch* picture = nullptr;
@@ -168,7 +169,7 @@ QWidget* CDlgPicture::CreateControl(QWidget* parent)
         FitToPicture();
     auto* widget = new QLabel(parent);
     widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    AfxInstallEventFilter(widget, new ClickFilter(this, widget));
+    AfxInstallEventFilter(widget, new pictureitem::ClickFilter(this, widget));
     PlaceControl(widget);
     if (m_dwExStyle & WS_EX_CLIENTEDGE_)
         widget->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -179,7 +180,7 @@ QWidget* CDlgPicture::CreateControl(QWidget* parent)
 void CDlgPicture::applyPicture()
 {
     if (QLabel* l = label()) {
-        l->setPixmap(m_pPicture ? PixmapOf(m_pPicture) : QPixmap());
+        l->setPixmap(m_pPicture ? pictureitem::PixmapOf(m_pPicture) : QPixmap());
         l->update();
     }
 }
@@ -187,11 +188,11 @@ void CDlgPicture::applyPicture()
 bool CDlgPicture::OnControlCommand(WORD code)
 {
     if (code == NC_CLICKED) {
-        FireEvent(evOnClick);
+        FireEvent(pictureitem::evOnClick);
         return true;
     }
     if (code == 1) {
-        FireEvent(evOnDblClick);
+        FireEvent(pictureitem::evOnDblClick);
         return true;
     }
     return false;
@@ -199,7 +200,7 @@ bool CDlgPicture::OnControlCommand(WORD code)
 
 void CDlgPicture::DoClick()
 {
-    FireEvent(evOnClick);
+    FireEvent(pictureitem::evOnClick);
 }
 
 QSize CDlgPicture::GetFixedSize() const

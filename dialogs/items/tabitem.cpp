@@ -9,7 +9,7 @@
 
 IMPLEMENT_SERIAL(CDlgTab, CDialogItem, 6)
 
-namespace {
+namespace tabitem {
 
 // {1AA488D5-CBB7-11D4-A30C-0080480180F7}, events ...D6, DlgTabStrip ...D7
 constexpr IID IID_IDlgTab{0x1aa488d5, 0xcbb7, 0x11d4, {0xa3, 0x0c, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
@@ -31,26 +31,27 @@ const DispatchMap* tabEvents()
     return m;
 }
 
-} // namespace
+} // namespace tabitem
 
 CDlgTab::CDlgTab()
 {
     m_pages.resize(2);
     m_pages[0].m_strText = QStringLiteral("Tab 1");
     m_pages[1].m_strText = QStringLiteral("Tab 2");
-    AddConnectionPoint(IID_IDlgTabEvents);
+    AddConnectionPoint(tabitem::IID_IDlgTabEvents);
 }
 
 const DialogKindInfo& CDlgTab::kindInfo()
 {
-    static const DialogKindInfo info{u"DlgTabStrip", CLSID_DlgTabStrip, &CDlgTab::dispatchMap, &tabEvents};
+    static const DialogKindInfo info{u"DlgTabStrip", tabitem::CLSID_DlgTabStrip, &CDlgTab::dispatchMap,
+                                     &tabitem::tabEvents};
     return info;
 }
 
 const DispatchMap& CDlgTab::dispatchMap()
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("IDlgTab"), IID_IDlgTab, &DialogControlMap());
+        DispatchMap m(QStringLiteral("IDlgTab"), tabitem::IID_IDlgTab, &DialogControlMap());
         using I = CDlgTab;
         DispatchMapBuilder<I>(m)
             .property(u"SelectedItem", 1, &I::GetSelectedItem, &I::SetSelectedItem)
@@ -63,7 +64,7 @@ const DispatchMap& CDlgTab::dispatchMap()
 
 void CDlgTab::GetGUID(CScriptDocument::GuidType kind, GUID& guid)
 {
-    KindGuid(kind, guid, IID_IDlgTab, CLSID_DlgTabStrip, IID_IDlgTabEvents);
+    KindGuid(kind, guid, tabitem::IID_IDlgTab, tabitem::CLSID_DlgTabStrip, tabitem::IID_IDlgTabEvents);
 }
 
 void CDlgTab::Serialize(CArchive& ar)
@@ -88,7 +89,7 @@ void CDlgTab::Serialize(CArchive& ar)
     ar >> count;
     // Each page takes at least two empty strings and six ints: a count the rest of the record
     // cannot hold is refused before anything is allocated.
-    if (count < 0 || count > kMaxPages || count * 26 > ar.BytesRemaining())
+    if (count < 0 || count > tabitem::kMaxPages || count * 26 > ar.BytesRemaining())
         throw CArchiveException(CArchiveException::badIndex, QStringLiteral("tab pages"));
     m_pages.clear();
     for (LONG i = 0; i < count; ++i) {
@@ -149,7 +150,7 @@ QWidget* CDlgTab::CreateControl(QWidget* parent)
         showRunPage(m_nShownTab, false);
         showRunPage(index, true);
         m_nShownTab = index;
-        FireEvent(evOnSelChanged);
+        FireEvent(tabitem::evOnSelChanged);
     });
     PlaceControl(widget);
     // The pages' items lie over the strip's body.

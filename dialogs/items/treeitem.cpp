@@ -17,7 +17,7 @@
 
 IMPLEMENT_SERIAL(CDlgTree, CDialogItem, 6)
 
-namespace {
+namespace treeitem {
 
 // {9DF9C652-6792-11D2-962F-0080480180F7}, events ...53, DlgTreeView ...54
 constexpr IID IID_IDlgTree{0x9df9c652, 0x6792, 0x11d2, {0x96, 0x2f, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
@@ -140,12 +140,12 @@ public:
     ImageListHolder() { EnableAutomation(); }
 };
 
-} // namespace
+} // namespace treeitem
 
 CDlgTree::CDlgTree()
 {
-    m_dwStyle |= kTreeStyles;
-    AddConnectionPoint(IID_IDlgTreeEvents);
+    m_dwStyle |= treeitem::kTreeStyles;
+    AddConnectionPoint(treeitem::IID_IDlgTreeEvents);
 }
 
 CDlgTree::~CDlgTree()
@@ -167,14 +167,15 @@ void CDlgTree::OnFinalRelease()
 
 const DialogKindInfo& CDlgTree::kindInfo()
 {
-    static const DialogKindInfo info{u"DlgTreeView", CLSID_DlgTreeView, &CDlgTree::dispatchMap, &treeEvents};
+    static const DialogKindInfo info{u"DlgTreeView", treeitem::CLSID_DlgTreeView, &CDlgTree::dispatchMap,
+                                     &treeitem::treeEvents};
     return info;
 }
 
 const DispatchMap& CDlgTree::dispatchMap()
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("IDlgTree"), IID_IDlgTree, &DialogControlMap());
+        DispatchMap m(QStringLiteral("IDlgTree"), treeitem::IID_IDlgTree, &DialogControlMap());
         using I = CDlgTree;
         DispatchMapBuilder<I>(m)
             .readOnly(u"Root", 1, &I::GetRoot)
@@ -205,7 +206,7 @@ const DispatchMap& CDlgTree::dispatchMap()
 
 void CDlgTree::GetGUID(CScriptDocument::GuidType kind, GUID& guid)
 {
-    KindGuid(kind, guid, IID_IDlgTree, CLSID_DlgTreeView, IID_IDlgTreeEvents);
+    KindGuid(kind, guid, treeitem::IID_IDlgTree, treeitem::CLSID_DlgTreeView, treeitem::IID_IDlgTreeEvents);
 }
 
 void CDlgTree::Serialize(CArchive& ar)
@@ -254,45 +255,45 @@ QWidget* CDlgTree::CreateControl(QWidget* parent)
     view->setColumnCount(1);
     view->setRootIsDecorated(true);
     view->setFont(extGetAppData()->GetUIFont());
-    view->setItemDelegate(new TreeLabelDelegate(this, view));
+    view->setItemDelegate(new treeitem::TreeLabelDelegate(this, view));
     view->setEditTriggers(HasStyle(TVS_EDITLABELS_) ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
                                                     : QAbstractItemView::NoEditTriggers);
-    auto* filter = new TreeInputFilter(this, view);
+    auto* filter = new treeitem::TreeInputFilter(this, view);
     AfxInstallEventFilter(view, filter);
     AfxInstallEventFilter(view->viewport(), filter);
     QObject::connect(view, &QTreeWidget::itemExpanded, view, [this, view](QTreeWidgetItem* item) {
         const LONG id = IdOf(item);
         if (!id)
             return;
-        if (!AskHandlers(this, evCanExpand, id, true)) {
+        if (!treeitem::AskHandlers(this, treeitem::evCanExpand, id, true)) {
             const QSignalBlocker quiet(view);
             item->setExpanded(false);
             return;
         }
-        FireEvent(evOnExpand, {COleVariant(id)});
+        FireEvent(treeitem::evOnExpand, {COleVariant(id)});
     });
     QObject::connect(view, &QTreeWidget::itemCollapsed, view, [this, view](QTreeWidgetItem* item) {
         const LONG id = IdOf(item);
         if (!id)
             return;
-        if (!AskHandlers(this, evCanCollapse, id, true)) {
+        if (!treeitem::AskHandlers(this, treeitem::evCanCollapse, id, true)) {
             const QSignalBlocker quiet(view);
             item->setExpanded(true);
             return;
         }
-        FireEvent(evOnCollapse, {COleVariant(id)});
+        FireEvent(treeitem::evOnCollapse, {COleVariant(id)});
     });
     QObject::connect(view, &QTreeWidget::currentItemChanged, view, [this](QTreeWidgetItem* current) {
         if (current)
-            FireEvent(evOnNodeClick, {COleVariant(IdOf(current))});
+            FireEvent(treeitem::evOnNodeClick, {COleVariant(IdOf(current))});
     });
-    QObject::connect(view, &QTreeWidget::itemDoubleClicked, view, [this] { FireEvent(evOnDblClick); });
+    QObject::connect(view, &QTreeWidget::itemDoubleClicked, view, [this] { FireEvent(treeitem::evOnDblClick); });
     QObject::connect(view, &QTreeWidget::itemChanged, view, [this](QTreeWidgetItem* item) {
         const Qt::CheckState state = item->checkState(0);
         const QVariant last = item->data(0, Qt::UserRole + 2);
         item->setData(0, Qt::UserRole + 2, int(state));
         if (GetCheckBoxes() && last.isValid() && last.toInt() != int(state))
-            FireEvent(evOnCheckChange, {COleVariant(IdOf(item))});
+            FireEvent(treeitem::evOnCheckChange, {COleVariant(IdOf(item))});
     });
     view->setProperty("zemCheckBoxes", HasStyle(TVS_CHECKBOXES_));
     clearMaps();
@@ -351,7 +352,7 @@ void CDlgTree::forget(QTreeWidgetItem* item)
 
 void CDlgTree::setImage(QTreeWidgetItem* item, int image)
 {
-    item->setData(0, kImageRole, image);
+    item->setData(0, treeitem::kImageRole, image);
     const CImageList* list = m_bSysImages ? &extGetAppData()->GetTreeImageList() : &m_imageList;
     item->setIcon(0, image >= 0 && image < list->GetImageCount() ? list->ExtractIcon(image) : QIcon());
 }
@@ -519,9 +520,9 @@ void CDlgTree::SetNodeExpanded(LONG id, bool on)
     }
     if (!tree()->isVisible()) {
         if (on && !was)
-            FireEvent(evOnExpand, {COleVariant(id)});
+            FireEvent(treeitem::evOnExpand, {COleVariant(id)});
         else if (!on && was)
-            FireEvent(evOnCollapse, {COleVariant(id)});
+            FireEvent(treeitem::evOnCollapse, {COleVariant(id)});
     }
 }
 
@@ -533,12 +534,12 @@ LONG CDlgTree::GetChildNode(LONG id)
 
 LONG CDlgTree::GetNodeParam(LONG id)
 {
-    return LONG(node(id)->data(0, kParamRole).toInt());
+    return LONG(node(id)->data(0, treeitem::kParamRole).toInt());
 }
 
 void CDlgTree::SetNodeParam(LONG id, LONG value)
 {
-    node(id)->setData(0, kParamRole, int(value));
+    node(id)->setData(0, treeitem::kParamRole, int(value));
 }
 
 bool CDlgTree::GetNodeHasChildren(LONG id)
@@ -559,7 +560,7 @@ LONG CDlgTree::GetNextSiblingNode(LONG id)
 
 LONG CDlgTree::GetNodeImage(LONG id)
 {
-    const QVariant image = node(id)->data(0, kImageRole);
+    const QVariant image = node(id)->data(0, treeitem::kImageRole);
     return image.isValid() ? LONG(image.toInt() + 1) : 0;
 }
 
@@ -596,7 +597,7 @@ IDispatch* CDlgTree::GetImageList()
     if (!m_imageList.IsCreated() || m_imageList.GetImageCount() == 0)
         return nullptr;
     if (!m_pImageListObj)
-        m_pImageListObj = (new ImageListHolder)->GetIDispatch(false);
+        m_pImageListObj = (new treeitem::ImageListHolder)->GetIDispatch(false);
     m_pImageListObj->AddRef();
     return m_pImageListObj;
 }

@@ -11,7 +11,7 @@
 #include "platform/ui/docview.h"
 #include "platform/ui/wnd.h"
 
-namespace {
+namespace reportpages {
 
 const QString kPage = QStringLiteral("/zemvik.host");
 // The program's window waits while a page is built: a page covers a period of at most this many
@@ -181,7 +181,7 @@ int buildPage(const ReportParams& params, const CPeriod& period, QString& body)
     return 200;
 }
 
-} // namespace
+} // namespace reportpages
 
 CPeriod reportWorkPeriod()
 {
@@ -193,7 +193,7 @@ CPeriod reportWorkPeriod()
 
 int writeReportPage(const ReportParams& params, const CPeriod& workPeriod, QString& body)
 {
-    const int status = buildPage(params, workPeriod, body);
-    body = ansiSafe(body);
+    const int status = reportpages::buildPage(params, workPeriod, body);
+    body = reportpages::ansiSafe(body);
     return status;
 }

@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QToolBar>
 
-namespace {
+namespace zoombars_test {
 
 // The owner of the bars: answers their questions and notes what they tell.
 class Owner : public CWnd {
@@ -55,8 +55,6 @@ protected:
     QMainWindow frame;
     Owner owner;
 };
-
-} // namespace
 
 TEST(FormatBarText, SizesAsTextAndBack)
 {
@@ -171,3 +169,5 @@ TEST_F(BarTest, FormatBarFollowsTheOwnersFormat)
     frame.show();
     SavePicture(&frame, QStringLiteral("formatbar"));
 }
+
+} // namespace zoombars_test

@@ -12,7 +12,7 @@
 #include <QListWidget>
 #include <QTreeWidget>
 
-namespace {
+namespace scriptdebugwindow_test {
 
 class QuietHost : public vbs::ScriptHost {
 public:
@@ -33,8 +33,6 @@ QStringList Rows(QTreeWidget* tree)
     }
     return out;
 }
-
-} // namespace
 
 TEST(ScriptDebugWindowTest, BreakpointFromTheViewStepsAndShowsVariables)
 {
@@ -113,3 +111,5 @@ TEST(ScriptDebugWindowTest, ErrorDialogsDebugButtonStopsAtTheErrorAndStopEndsThe
     EXPECT_EQ(window.TakeErrorAnswer(), 0);
     SetScriptErrorReporter(nullptr);
 }
+
+} // namespace scriptdebugwindow_test

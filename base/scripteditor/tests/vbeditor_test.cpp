@@ -42,7 +42,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
-namespace {
+namespace vbeditor_test {
 
 class VBEditorTest : public UiTest {
 protected:
@@ -89,8 +89,6 @@ protected:
 
 // The owner of a script in the tests: a document holding a text object.
 class OwnerDocument final : public CDocument {};
-
-} // namespace
 
 TEST_F(VBEditorTest, NewModuleIsUntitledAndSavesAsAnsiText)
 {
@@ -222,8 +220,6 @@ TEST_F(VBEditorTest, OwnersTextGoesBackToTheOwnerWithoutAsking)
     EXPECT_FALSE(manager->IsEditorOpened(doc));
 }
 
-namespace {
-
 // The main window that saves keyed scripts (message WM_SCRIPT_SAVE_KEYED).
 class KeyedSaver : public CWnd {
 public:
@@ -240,8 +236,6 @@ public:
     QStringList saved;
     LRESULT accept = 1;
 };
-
-} // namespace
 
 // F1 asks the help about the word at the caret (the program opens that word's page), or for
 // the contents when the caret is on no word.
@@ -499,8 +493,6 @@ TEST_F(VBEditorTest, ErrorDialogShowsTheErrorAndOffersItsChoices)
     EXPECT_EQ(plain.DoModal(), IDCANCEL);
 }
 
-namespace {
-
 // Turns the debugging option on for a test, with sessions that call `onStop` at every stop.
 class DebuggingOn {
 public:
@@ -532,8 +524,6 @@ QStringList Rows(QTreeWidget* tree)
     }
     return out;
 }
-
-} // namespace
 
 TEST_F(VBEditorTest, RunStopsAtTheEditorsBreakpointAndSteps)
 {
@@ -673,8 +663,6 @@ TEST_F(VBEditorTest, FindInFilesDialogKeepsTheRunsHistoryAndChoices)
     EXPECT_EQ(CFindInFilesDialog::History(), (QStringList{QStringLiteral("Итог"), QStringLiteral("Сумма")}));
 }
 
-namespace {
-
 class CollectingSearch final : public FIND_IN_FILES {
 public:
     void OnSearchItem(const QString&) override { ++itemsSearched; }
@@ -682,8 +670,6 @@ public:
     void OnItemNotFound(const QString& name) override { missing << name; }
     QStringList missing;
 };
-
-} // namespace
 
 TEST_F(VBEditorTest, FindInFilesHitOpensItsModuleAtTheHit)
 {
@@ -702,8 +688,6 @@ TEST_F(VBEditorTest, FindInFilesHitOpensItsModuleAtTheHit)
     EXPECT_EQ(doc->EditView()->textCursor().selectedText(), QStringLiteral("Итог"));
     EXPECT_EQ(doc->EditView()->PositionText(), QStringLiteral("Стр 2, кол 5"));
 }
-
-namespace {
 
 class ButtonItem final : public CScriptItem {
 public:
@@ -725,8 +709,6 @@ public:
     }
     ButtonItem* m_button;
 };
-
-} // namespace
 
 TEST_F(VBEditorTest, ClassBarGoesToAHandlerAndInsertsAMissingOne)
 {
@@ -785,3 +767,5 @@ TEST_F(VBEditorTest, NextEditorOpensWhereTheLastOneWasClosed)
     EXPECT_TRUE(manager->IsEditorOpened(second));
     EXPECT_EQ(messages.size(), 1);
 }
+
+} // namespace vbeditor_test

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace vbsyntax;
+namespace vbsyntax_test {
 
-namespace {
+using namespace vbsyntax;
 
 // The non-plain pieces of a text as "text:entry" items.
 QStringList Coloured(const QString& text)
@@ -16,14 +16,12 @@ QStringList Coloured(const QString& text)
     for (const Piece& p : pieces) {
         EXPECT_EQ(p.start, covered) << "pieces cover the text without gaps";
         covered = p.start + p.length;
-        if (p.entry != Plain)
+        if (p.entry != vbsyntax::Plain)
             out << text.mid(p.start, p.length) + u':' + QString::number(p.entry);
     }
     EXPECT_EQ(covered, text.size());
     return out;
 }
-
-} // namespace
 
 TEST(VbSyntaxTest, ColoursPieces)
 {
@@ -58,3 +56,5 @@ TEST(VbSyntaxTest, KeywordCaseFollowsTheLists)
     EXPECT_FALSE(LookupKeyword(u"Count"));
     EXPECT_EQ(ColourValue(Constant), 0x01000000u);
 }
+
+} // namespace vbsyntax_test

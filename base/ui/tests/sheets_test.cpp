@@ -22,7 +22,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 
-namespace {
+namespace sheets_test {
 
 class SnapPage : public CHCPropertyPage {
 public:
@@ -56,8 +56,6 @@ QString stored()
 {
     return GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TemplateEditSize"));
 }
-
-} // namespace
 
 using SheetTest = UiTest;
 
@@ -200,8 +198,6 @@ TEST_F(SheetTest, HelpButtonAsksThePageForItsContext)
     extGetAppData()->m_strMainHelpPath.clear();
 }
 
-namespace {
-
 class Doc : public CDocument {
 public:
     std::vector<ACCEL> own;
@@ -230,8 +226,6 @@ protected:
         return w;
     }
 };
-
-} // namespace
 
 TEST_F(SheetTest, FramesRegisterTranslateKeysByFocusAndDrawMenuImages)
 {
@@ -371,3 +365,5 @@ TEST_F(SheetTest, DisabledFramesStayBehindTheModalDialog)
     b.DestroyWindow();
     EXPECT_EQ(app->m_pActiveWnd, nullptr);
 }
+
+} // namespace sheets_test

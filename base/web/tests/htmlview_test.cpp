@@ -29,7 +29,7 @@
 
 #include <unistd.h>
 
-namespace {
+namespace htmlview_test {
 
 // A small automation object: "Name" reads a text, "Twice" doubles a number.
 class FakeWorkarea : public IDispatch {
@@ -359,8 +359,6 @@ TEST_F(HtmlViewTest, HelpBarSetsPageGlobalsAndFollowsHistory)
     EXPECT_TRUE(eval(bar.Browser(), QStringLiteral("typeof Unknown === 'undefined'")).toBool());
 }
 
-} // namespace
-
 // The browsers draw in software where no graphics device offers a render node.
 TEST(WebViewDrawing, SoftwareWithoutARenderNode)
 {
@@ -453,3 +451,5 @@ TEST(WebViewDrawing, NoNoticeOfTheOpenGLTurnedOff)
     EXPECT_TRUE(text.contains(QStringLiteral("Something else"))) << qPrintable(text);
     EXPECT_FALSE(text.contains(QStringLiteral("OpenGL"))) << qPrintable(text);
 }
+
+} // namespace htmlview_test

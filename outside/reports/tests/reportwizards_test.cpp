@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace reportwizards_test {
 
 const QDate kFirst(2026, 1, 1), kLast(2026, 1, 31);
 
@@ -80,8 +80,6 @@ StdRepDescriptor january(long elementKind = -1, long elementId = 0)
     d.ElementId = elementId;
     return d;
 }
-
-} // namespace
 
 class ReportWizardsTest : public ReportBookTest {
 protected:
@@ -400,3 +398,5 @@ TEST_P(ReportWizardsTest, WizardRefusesWhatCannotBeBuiltAndCancelStoresNothing)
     ASSERT_TRUE(listed.Query(etFolder, 0));
     EXPECT_EQ(listed.rows, 0);
 }
+
+} // namespace reportwizards_test
