@@ -20,52 +20,6 @@ if(ZEM_UNITY)
 endif()
 
 set(ZEM_UNITY_ALONE
-  program/accounts/autonumdialogs.cpp
-  program/accounts/bank.cpp
-  program/accounts/bankaccountdialogs.cpp
-  program/accounts/bankdialogs.cpp
-  program/accounts/ratekinds.cpp
-  program/admin/tests/accesspages_test.cpp
-  program/admin/tests/dbprops_test.cpp
-  program/demo/demodocuments.cpp
-  program/documents/binderwindow.cpp
-  program/documents/docbinders.cpp
-  program/documents/doclistctrl.cpp
-  program/documents/elementtree.cpp
-  program/documents/tests/doclist_test.cpp
-  program/items/accountsheet.h
-  program/items/agentsheet.cpp
-  program/items/assetsheet.cpp
-  program/items/elementparams.cpp
-  program/items/elementpick.cpp
-  program/items/entityunitspage.cpp
-  program/items/enums.cpp
-  program/items/factdialogs.cpp
-  program/items/miscattrpages.cpp
-  program/items/norms.cpp
-  program/items/pricegrid.cpp
-  program/items/pricekinddialogs.cpp
-  program/items/pricelistdialogs.cpp
-  program/items/recipedialogs.cpp
-  program/items/recipes.cpp
-  program/items/tests/itemsworkarea_test.cpp
-  program/items/tests/windows_test.cpp
-  program/journal/journalediting.cpp
-  program/journal/transsheet.cpp
-  program/operations/bindingsupport.cpp
-  program/operations/operationauto.cpp
-  program/operations/templateinvoke.cpp
-  program/operations/transaction.cpp
-  program/shell/appauto.cpp
-  program/shell/tests/automationbus_test.cpp
-  program/shell/tests/shellfixture.cpp
-  program/shell/workareaauto.cpp
-  program/templates/formselect.cpp
-  program/templates/projecttree.cpp
-  program/templates/taxreports.cpp
-  program/templates/templatelinks.cpp
-  program/workview/comtreeview.cpp
-  program/workview/findbar.h
 )
 
 # Every target of <dir> and the folders below it.
