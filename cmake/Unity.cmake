@@ -6,8 +6,9 @@
 # what it includes.
 #
 # In a unity build the files of a batch share one scope: two files of a target must not define
-# the same file-local name (in an anonymous namespace or static). The files listed below do, and
-# compile alone; rename a clashing name and take its file off the list rather than add one.
+# the same file-local name (in an anonymous namespace or static). Where two would, a file's helpers
+# stand in a namespace named after the file (gridedit::, procs_units::), and a name two files need
+# lives once in a header they share. Every file joins its batch; none compiles alone.
 
 if(CMAKE_BUILD_TYPE STREQUAL "CI")
   option(ZEM_UNITY "Compile the files of each target together (unity build)" ON)
@@ -18,85 +19,3 @@ if(ZEM_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 endif()
-
-set(ZEM_UNITY_ALONE
-  program/accounts/autonumdialogs.cpp
-  program/accounts/bank.cpp
-  program/accounts/bankaccountdialogs.cpp
-  program/accounts/bankdialogs.cpp
-  program/accounts/ratekinds.cpp
-  program/admin/tests/accesspages_test.cpp
-  program/admin/tests/dbprops_test.cpp
-  program/demo/demodocuments.cpp
-  program/documents/binderwindow.cpp
-  program/documents/docbinders.cpp
-  program/documents/doclistctrl.cpp
-  program/documents/elementtree.cpp
-  program/documents/tests/doclist_test.cpp
-  program/items/accountsheet.h
-  program/items/agentsheet.cpp
-  program/items/assetsheet.cpp
-  program/items/elementparams.cpp
-  program/items/elementpick.cpp
-  program/items/entityunitspage.cpp
-  program/items/enums.cpp
-  program/items/factdialogs.cpp
-  program/items/miscattrpages.cpp
-  program/items/norms.cpp
-  program/items/pricegrid.cpp
-  program/items/pricekinddialogs.cpp
-  program/items/pricelistdialogs.cpp
-  program/items/recipedialogs.cpp
-  program/items/recipes.cpp
-  program/items/tests/itemsworkarea_test.cpp
-  program/items/tests/windows_test.cpp
-  program/journal/journalediting.cpp
-  program/journal/transsheet.cpp
-  program/operations/bindingsupport.cpp
-  program/operations/operationauto.cpp
-  program/operations/templateinvoke.cpp
-  program/operations/transaction.cpp
-  program/shell/appauto.cpp
-  program/shell/tests/automationbus_test.cpp
-  program/shell/tests/shellfixture.cpp
-  program/shell/workareaauto.cpp
-  program/templates/formselect.cpp
-  program/templates/projecttree.cpp
-  program/templates/taxreports.cpp
-  program/templates/templatelinks.cpp
-  program/workview/comtreeview.cpp
-  program/workview/findbar.h
-)
-
-# Every target of <dir> and the folders below it.
-function(zem_unity_targets dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    zem_unity_targets(${sub} more)
-    list(APPEND targets ${more})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-
-# Called once every target exists (the end of the top CMakeLists.txt).
-function(zem_unity_exclusions)
-  if(NOT ZEM_UNITY)
-    return()
-  endif()
-  list(TRANSFORM ZEM_UNITY_ALONE PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE alone)
-  zem_unity_targets(${PROJECT_SOURCE_DIR} targets)
-  foreach(t IN LISTS targets)
-    get_target_property(sources ${t} SOURCES)
-    get_target_property(folder ${t} SOURCE_DIR)
-    if(NOT sources)
-      continue()
-    endif()
-    foreach(s IN LISTS sources)
-      cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${folder} NORMALIZE OUTPUT_VARIABLE path)
-      if(path IN_LIST alone)
-        set_source_files_properties(${path} TARGET_DIRECTORY ${t} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
-  endforeach()
-endfunction()

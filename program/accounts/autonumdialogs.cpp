@@ -13,7 +13,7 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
-namespace {
+namespace autonumdialogs {
 
 enum : UINT {
     IDS_AUTONUM_COLUMNS = 23106,
@@ -24,7 +24,7 @@ constexpr int kRuleImage = 23;
 constexpr int kTextWidth = 50;
 constexpr ACL_COMMON_FLAGS kRightAutonums = ACL_COMMON_FLAGS(0x80);
 
-} // namespace
+} // namespace autonumdialogs
 
 // ---- one rule -----------------------------------------------------------------------------------
 
@@ -37,12 +37,12 @@ END_MESSAGE_MAP()
 void CAutonumItemDlg::DoDataExchange(CDataExchange* pDX)
 {
     DDX_Text(pDX, IDC_AUTONUM_NAME, m_strName);
-    DDV_MaxChars(pDX, m_strName, kTextWidth);
+    DDV_MaxChars(pDX, m_strName, autonumdialogs::kTextWidth);
     DDX_Text(pDX, IDC_AUTONUM_PREFIX, m_strPrefix);
-    DDV_MaxChars(pDX, m_strPrefix, kTextWidth);
+    DDV_MaxChars(pDX, m_strPrefix, autonumdialogs::kTextWidth);
     DDX_Text(pDX, IDC_AUTONUM_NUMBER, m_nNumber);
     DDX_Text(pDX, IDC_AUTONUM_SUFFIX, m_strSuffix);
-    DDV_MaxChars(pDX, m_strSuffix, kTextWidth);
+    DDV_MaxChars(pDX, m_strSuffix, autonumdialogs::kTextWidth);
 }
 
 BOOL CAutonumItemDlg::OnInitDialog()
@@ -79,7 +79,7 @@ CAutonumDlg::CAutonumDlg() : CRefListDialog(IDD_AUTONUMS) {}
 BOOL CAutonumDlg::OnInitDialog()
 {
     CRefListDialog::OnInitDialog();
-    QTreeWidget* l = reflist::Setup(this, IDC_REF_LIST, IDS_AUTONUM_COLUMNS);
+    QTreeWidget* l = reflist::Setup(this, IDC_REF_LIST, autonumdialogs::IDS_AUTONUM_COLUMNS);
     l->headerItem()->setTextAlignment(1, Qt::AlignRight);
     l->headerItem()->setTextAlignment(2, Qt::AlignHCenter);
     l->header()->setStretchLastSection(false);
@@ -93,7 +93,7 @@ BOOL CAutonumDlg::OnInitDialog()
         CAutonumDlg* dlg = nullptr;
         void OnRow(const FORM_AUTONUM_INFO& row) override
         {
-            dlg->setRowTexts(reflist::Append(dlg->list(), {}, row.ID, kRuleImage), row);
+            dlg->setRowTexts(reflist::Append(dlg->list(), {}, row.ID, autonumdialogs::kRuleImage), row);
         }
     } rows;
     rows.dlg = this;
@@ -128,14 +128,14 @@ void CAutonumDlg::OnNew()
     if (dlg.DoModal() != IDOK)
         return;
     FORM_AUTONUM_INFO record;
-    record.Name = dlg.m_strName.left(kTextWidth);
-    record.Prefix = dlg.m_strPrefix.left(kTextWidth);
-    record.Suffix = dlg.m_strSuffix.left(kTextWidth);
+    record.Name = dlg.m_strName.left(autonumdialogs::kTextWidth);
+    record.Prefix = dlg.m_strPrefix.left(autonumdialogs::kTextWidth);
+    record.Suffix = dlg.m_strSuffix.left(autonumdialogs::kTextWidth);
     record.Number = dlg.m_nNumber;
     if (!record.DB_Save())
         return;
     QTreeWidget* l = list();
-    setRowTexts(reflist::Append(l, {}, record.ID, kRuleImage), record);
+    setRowTexts(reflist::Append(l, {}, record.ID, autonumdialogs::kRuleImage), record);
     reflist::Select(l, l->topLevelItemCount() - 1);
     l->setFocus();
     ResetAutonumNames();
@@ -161,9 +161,9 @@ void CAutonumDlg::OnEdit()
     dlg.m_nNumber = record.Number;
     if (dlg.DoModal() != IDOK)
         return;
-    record.Name = dlg.m_strName.left(kTextWidth);
-    record.Prefix = dlg.m_strPrefix.left(kTextWidth);
-    record.Suffix = dlg.m_strSuffix.left(kTextWidth);
+    record.Name = dlg.m_strName.left(autonumdialogs::kTextWidth);
+    record.Prefix = dlg.m_strPrefix.left(autonumdialogs::kTextWidth);
+    record.Suffix = dlg.m_strSuffix.left(autonumdialogs::kTextWidth);
     record.Number = dlg.m_nNumber;
     if (!record.DB_Save())
         return;
@@ -176,7 +176,7 @@ void CAutonumDlg::OnDelete()
     QTreeWidget* l = list();
     const int row = reflist::SelectedRow(l);
     const long id = row < 0 ? 0 : reflist::Id(l->topLevelItem(row));
-    if (!id || AfxMessageBox(IDS_DELETE_AUTONUM, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    if (!id || AfxMessageBox(autonumdialogs::IDS_DELETE_AUTONUM, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     FORM_AUTONUM_INFO record;
     record.ID = id;
@@ -222,6 +222,6 @@ void RegisterAutonumCommand()
                              [](CCmdUI* ui) {
                                  CWorkArea* area = extGetWorkArea();
                                  ui->Enable(area && area->IsDatabaseOpen()
-                                            && extAclIsItemFlagSimple(etDatabase, 2, kRightAutonums));
+                                            && extAclIsItemFlagSimple(etDatabase, 2, autonumdialogs::kRightAutonums));
                              }});
 }

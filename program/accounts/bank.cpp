@@ -9,7 +9,7 @@
 #include "program/shell/automationerrors.h"
 #include "program/shell/ids.h"
 
-namespace {
+namespace bank {
 
 constexpr GUID IID_IBank{0xb825ead5, 0x8f0b, 0x11d3, {0xa0, 0xf4, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 constexpr GUID IID_IBankAccount{0xabd2a9c5, 0x24bb, 0x11d4, {0xa1, 0xef, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
@@ -19,7 +19,7 @@ CRefCache<CBank>& cache()
     return extBookState<CRefCache<CBank>>();
 }
 
-} // namespace
+} // namespace bank
 
 QString TextOrEmpty(const COleVariant& value)
 {
@@ -40,7 +40,7 @@ CBank::CBank(long id) : m_id(id)
 const DispatchMap* CBank::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("IBank"), IID_IBank);
+        DispatchMap m(QStringLiteral("IBank"), bank::IID_IBank);
         m.setDocumentation(QStringLiteral("Банк"));
         using B = CBank;
         DispatchMapBuilder<B>(m)
@@ -215,7 +215,7 @@ bool CBank::Save()
 
 CBank* CBankHash::GetBank(long id, bool load)
 {
-    if (CBank* cached = cache().find(id))
+    if (CBank* cached = bank::cache().find(id))
         return cached;
     auto* bank = new CBank(id);
     if (load) {
@@ -225,13 +225,13 @@ CBank* CBankHash::GetBank(long id, bool load)
             return nullptr;
         }
     }
-    cache().put(id, bank);
+    bank::cache().put(id, bank);
     return bank;
 }
 
 CBank* CBankHash::Find(long id)
 {
-    return cache().find(id);
+    return bank::cache().find(id);
 }
 
 IDispatch* CBankHash::CreateCopy(long id)
@@ -248,12 +248,12 @@ IDispatch* CBankHash::CreateCopy(long id)
 
 bool CBankHash::RemoveKey(long id)
 {
-    return cache().take(id);
+    return bank::cache().take(id);
 }
 
 void CBankHash::RemoveAll()
 {
-    cache().clear();
+    bank::cache().clear();
 }
 
 // ---- CBankAccount -------------------------------------------------------------------------------
@@ -266,7 +266,7 @@ CBankAccount::CBankAccount()
 const DispatchMap* CBankAccount::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("IBankAccount"), IID_IBankAccount);
+        DispatchMap m(QStringLiteral("IBankAccount"), bank::IID_IBankAccount);
         m.setDocumentation(QStringLiteral("Расчетный счет в банке"));
         using A = CBankAccount;
         DispatchMapBuilder<A>(m)

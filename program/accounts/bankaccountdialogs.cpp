@@ -21,7 +21,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-namespace {
+namespace bankaccountdialogs {
 
 enum : UINT {
     IDS_BANK_ACCOUNT_COLUMNS = 22228,
@@ -30,7 +30,7 @@ enum : UINT {
 };
 constexpr int kAccountImage = 53; // + 0 national currency, 1 other currency, 2 not in use
 
-} // namespace
+} // namespace bankaccountdialogs
 
 // ---- one account ----------------------------------------------------------------------------------
 
@@ -183,7 +183,7 @@ void CExtraAccountDlg::FindBank(bool byCode)
         if (byCode ? info.FindMFO() : info.FindName())
             m_nBankID = info.ID;
         else
-            AfxMessageBox(IDS_BANK_NOT_FOUND, MB_OK | MB_ICONWARNING);
+            AfxMessageBox(bankaccountdialogs::IDS_BANK_NOT_FOUND, MB_OK | MB_ICONWARNING);
     }
     showBank();
 }
@@ -222,12 +222,13 @@ void CBankAccountList::setRow(QTreeWidgetItem* item, long accountId)
     item->setText(2, bank ? bank->m_code : QString());
     item->setText(3, account ? account->m_memo : QString());
     item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
-    reflist::SetImage(item, kAccountImage + m_accounts->GetItemImage(m_accounts->FindIndexByID(accountId)));
+    reflist::SetImage(item, bankaccountdialogs::kAccountImage
+                                + m_accounts->GetItemImage(m_accounts->FindIndexByID(accountId)));
 }
 
 void CBankAccountList::Fill(const CWnd* dialog)
 {
-    m_list = reflist::Setup(dialog, IDC_REF_LIST, IDS_BANK_ACCOUNT_COLUMNS);
+    m_list = reflist::Setup(dialog, IDC_REF_LIST, bankaccountdialogs::IDS_BANK_ACCOUNT_COLUMNS);
     CWaitCursor wait;
     for (long k = 0; k < m_accounts->GetCount(); ++k) {
         const CBankAccount* account = m_accounts->At(k);
@@ -283,7 +284,7 @@ bool CBankAccountList::Delete()
     const long id = reflist::SelectedId(m_list);
     if (id == 0 || !CanChangeAgent(m_agentId))
         return false;
-    if (AfxMessageBox(IDS_DELETE_BANK_ACCOUNT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    if (AfxMessageBox(bankaccountdialogs::IDS_DELETE_BANK_ACCOUNT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return false;
     if (!m_accounts->DeleteItem(m_accounts->FindIndexByID(id)))
         return false;

@@ -21,7 +21,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace bankdialogs {
 
 enum : UINT {
     IDS_DELETE_BANK = 28039,
@@ -92,7 +92,7 @@ private:
     CBankDialog* m_dlg;
 };
 
-} // namespace
+} // namespace bankdialogs
 
 CBankDialog::SortOrder& CBankDialog::Sort()
 {
@@ -239,7 +239,7 @@ BOOL CBankDialog::OnInitDialog()
     CRefListDialog::OnInitDialog();
     QTreeWidget* l = list();
     QStringList captions;
-    for (UINT id : kColumnCaptions)
+    for (UINT id : bankdialogs::kColumnCaptions)
         captions << AfxLoadString(id);
     l->setColumnCount(int(captions.size()));
     l->setHeaderLabels(captions);
@@ -247,11 +247,11 @@ BOOL CBankDialog::OnInitDialog()
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     l->setSelectionBehavior(QAbstractItemView::SelectRows);
     l->setFont(extGetAppData()->GetUIFont());
-    for (int c = 0; c < int(std::size(kColumnWidths)); ++c)
-        l->setColumnWidth(c, kColumnWidths[c]);
+    for (int c = 0; c < int(std::size(bankdialogs::kColumnWidths)); ++c)
+        l->setColumnWidth(c, bankdialogs::kColumnWidths[c]);
     l->header()->setSectionsClickable(true);
     QObject::connect(l->header(), &QHeaderView::sectionClicked, l, [this](int column) { SortBy(column); });
-    auto* keys = new BankListKeys(this);
+    auto* keys = new bankdialogs::BankListKeys(this);
     keys->setParent(l);
     AfxInstallEventFilter(l, keys);
     fill();
@@ -267,7 +267,7 @@ void CBankDialog::fill()
         CWaitCursor wait;
         auto* banks = new CBanks; // reads every bank into the cache
         for (LONG id : banks->Ids())
-            reflist::Append(l, {}, id, kBankImage);
+            reflist::Append(l, {}, id, bankdialogs::kBankImage);
         banks->ExternalRelease();
     }
     sortRows();
@@ -280,7 +280,7 @@ void CBankDialog::setRowTexts(int row)
     QTreeWidgetItem* item = list()->topLevelItem(row);
     const CBank* bank = CBankHash::GetBank(reflist::Id(item), true);
     for (int c = 0; c < 7; ++c)
-        item->setText(c, bankText(bank, c));
+        item->setText(c, bankdialogs::bankText(bank, c));
 }
 
 void CBankDialog::sortRows()
@@ -291,10 +291,10 @@ void CBankDialog::sortRows()
     for (int k = 0; k < l->topLevelItemCount(); ++k)
         ids.push_back(reflist::Id(l->topLevelItem(k)));
     std::stable_sort(ids.begin(), ids.end(),
-                     [](long a, long b) { return bankBefore(a, b, Sort().column, Sort().descending); });
+                     [](long a, long b) { return bankdialogs::bankBefore(a, b, Sort().column, Sort().descending); });
     l->clear();
     for (long id : ids) {
-        reflist::Append(l, {}, id, kBankImage);
+        reflist::Append(l, {}, id, bankdialogs::kBankImage);
         setRowTexts(l->topLevelItemCount() - 1);
     }
     l->header()->setSortIndicatorShown(true);
@@ -345,14 +345,14 @@ void CBankDialog::OnOK()
 
 void CBankDialog::OnNew()
 {
-    if (CWorkArea* area = extGetWorkArea(); area && !area->FireOnProperties(kBankKind, 0)) {
+    if (CWorkArea* area = extGetWorkArea(); area && !area->FireOnProperties(bankdialogs::kBankKind, 0)) {
         fill(); // the script made its bank its own way: read them all again
         return;
     }
     CBankItemDialog dlg;
     if (dlg.DoModal() != IDOK)
         return;
-    reflist::Append(list(), {}, dlg.m_nID, kBankImage);
+    reflist::Append(list(), {}, dlg.m_nID, bankdialogs::kBankImage);
     setRowTexts(list()->topLevelItemCount() - 1);
     reflist::SelectId(list(), dlg.m_nID);
     UpdateControls();
@@ -364,7 +364,7 @@ void CBankDialog::OnEdit()
     const long id = reflist::SelectedId(list());
     if (id == 0)
         return;
-    if (CWorkArea* area = extGetWorkArea(); !area || area->FireOnProperties(kBankKind, id)) {
+    if (CWorkArea* area = extGetWorkArea(); !area || area->FireOnProperties(bankdialogs::kBankKind, id)) {
         CBankItemDialog dlg;
         dlg.m_nID = id;
         if (dlg.DoModal() != IDOK)
@@ -379,7 +379,7 @@ void CBankDialog::OnDelete()
     const long id = reflist::SelectedId(list());
     if (id == 0 || !CanChangeReference(kRightBanks))
         return;
-    if (AfxMessageBox(IDS_DELETE_BANK, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
+    if (AfxMessageBox(bankdialogs::IDS_DELETE_BANK, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
         return;
     BANK_INFO info;
     info.ID = id;

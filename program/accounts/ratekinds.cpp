@@ -7,7 +7,7 @@
 #include "program/accounts/refcache.h"
 #include "program/shell/automationerrors.h"
 
-namespace {
+namespace ratekinds {
 
 constexpr GUID IID_IRateKind{0x33aa2a27, 0x1916, 0x11d5, {0xa3, 0xa1, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 constexpr GUID IID_IRateKinds{0x33aa2a2a, 0x1916, 0x11d5, {0xa3, 0xa1, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
@@ -41,7 +41,7 @@ Cache& cache()
     return extBookState<Cache>();
 }
 
-} // namespace
+} // namespace ratekinds
 
 // ---- CRateKind ----------------------------------------------------------------------------------
 
@@ -53,7 +53,7 @@ CRateKind::CRateKind()
 const DispatchMap* CRateKind::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("IRateKind"), IID_IRateKind);
+        DispatchMap m(QStringLiteral("IRateKind"), ratekinds::IID_IRateKind);
         m.setDocumentation(QStringLiteral("Вид курса валюты"));
         using K = CRateKind;
         DispatchMapBuilder<K>(m)
@@ -111,7 +111,7 @@ bool CRateKind::Save()
     }
     if (m_default) {
         CRateKindHash::SetDefault(m_id);
-        cache().defaultId = m_id;
+        ratekinds::cache().defaultId = m_id;
     }
     return true;
 }
@@ -120,12 +120,12 @@ bool CRateKind::Save()
 
 void CRateKindHash::Load()
 {
-    Cache& c = cache();
+    ratekinds::Cache& c = ratekinds::cache();
     if (c.loaded)
         return;
     c.loaded = true; // also keeps a call made while reading from reading again
     struct Rows : DBC_RATENAME_QUERY {
-        void OnRow(RATES_NAME_INFO& row) override { cache().put(row.ID, row.Name, row.Memo, row.Flags & 1); }
+        void OnRow(RATES_NAME_INFO& row) override { ratekinds::cache().put(row.ID, row.Name, row.Memo, row.Flags & 1); }
     } rows;
     if (!rows.QueryAll())
         c.clear(); // reported; the next call reads again
@@ -134,7 +134,7 @@ void CRateKindHash::Load()
 CRateKind* CRateKindHash::Lookup(long id)
 {
     Load();
-    return cache().kinds.find(id);
+    return ratekinds::cache().kinds.find(id);
 }
 
 IDispatch* CRateKindHash::GetRateKind(long id)
@@ -146,37 +146,37 @@ IDispatch* CRateKindHash::GetRateKind(long id)
 void CRateKindHash::CollectIDs(std::vector<LONG>& ids)
 {
     Load();
-    for (const auto& entry : cache().kinds.entries())
+    for (const auto& entry : ratekinds::cache().kinds.entries())
         ids.push_back(entry.first);
 }
 
 void CRateKindHash::SetDefault(long id)
 {
-    for (const auto& [key, kind] : cache().kinds.entries())
+    for (const auto& [key, kind] : ratekinds::cache().kinds.entries())
         kind->m_default = key == id;
 }
 
 void CRateKindHash::RemoveAll()
 {
-    cache().clear();
+    ratekinds::cache().clear();
 }
 
 void CRateKindHash::ReleaseAll()
 {
-    cache().clear();
-    cache().defaultId = 0;
+    ratekinds::cache().clear();
+    ratekinds::cache().defaultId = 0;
 }
 
 long CRateKindHash::DefaultID()
 {
     Load();
-    return cache().defaultId;
+    return ratekinds::cache().defaultId;
 }
 
 void CRateKindHash::Add(long id, const QString& name, const QString& memo, bool isDefault)
 {
     Load();
-    cache().put(id, name, memo, isDefault);
+    ratekinds::cache().put(id, name, memo, isDefault);
 }
 
 // ---- CRateKinds ---------------------------------------------------------------------------------
@@ -196,7 +196,7 @@ CRateKinds::CRateKinds(std::vector<LONG> ids) : m_ids(std::move(ids))
 const DispatchMap* CRateKinds::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("IRateKinds"), IID_IRateKinds);
+        DispatchMap m(QStringLiteral("IRateKinds"), ratekinds::IID_IRateKinds);
         m.setDocumentation(QStringLiteral("Коллекция видов курсов валют"));
         using K = CRateKinds;
         DispatchMapBuilder<K>(m)

@@ -17,7 +17,7 @@
 #include <array>
 #include <vector>
 
-namespace {
+namespace demodocuments {
 
 QString text(const char16_t* s)
 {
@@ -337,34 +337,36 @@ private:
     QString* m_error;
 };
 
-} // namespace
+} // namespace demodocuments
 
 bool FillDemoDocuments(const DemoIds& ids, const QString& folder, QStringList& files, QString* error)
 {
     QMap<QString, long> folders;
-    for (const char16_t* name : kFolders) {
-        const long id = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, text(name), GUID_NULL);
+    for (const char16_t* name : demodocuments::kFolders) {
+        const long id = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, demodocuments::text(name), GUID_NULL);
         if (!id) {
-            *error = QStringLiteral("The folder %1 could not be made.").arg(text(name));
+            *error = QStringLiteral("The folder %1 could not be made.").arg(demodocuments::text(name));
             return false;
         }
-        folders[text(name)] = id;
+        folders[demodocuments::text(name)] = id;
     }
 
     QMap<QString, long> groups;
-    std::array<long, kTemplateCount> templates{};
-    for (int k = 0; k < kTemplateCount; ++k) {
-        const DemoTemplate& t = kTemplates[k];
-        const QString group = text(t.group);
+    std::array<long, demodocuments::kTemplateCount> templates{};
+    for (int k = 0; k < demodocuments::kTemplateCount; ++k) {
+        const demodocuments::DemoTemplate& t = demodocuments::kTemplates[k];
+        const QString group = demodocuments::text(t.group);
         if (!groups.contains(group))
             groups[group] = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 0, group, GUID_NULL);
         FULL_TEMPLATE_INFO info;
-        info.ID = groups[group] ? SHORT_TEMPLATE_INFO::DB_CreateNew(groups[group], 1, text(t.name), GUID_NULL) : 0;
+        info.ID = groups[group]
+                      ? SHORT_TEMPLATE_INFO::DB_CreateNew(groups[group], 1, demodocuments::text(t.name), GUID_NULL)
+                      : 0;
         bool made = info.ID && info.DB_Load() == LoadResultLoaded;
-        info.Memo = text(t.memo);
-        made = made && info.DB_Save() && info.DB_SaveScript(text(t.script), false);
+        info.Memo = demodocuments::text(t.memo);
+        made = made && info.DB_Save() && info.DB_SaveScript(demodocuments::text(t.script), false);
         if (!made) {
-            *error = QStringLiteral("The template %1 could not be made.").arg(text(t.name));
+            *error = QStringLiteral("The template %1 could not be made.").arg(demodocuments::text(t.name));
             return false;
         }
         templates[size_t(k)] = info.ID;
@@ -379,10 +381,10 @@ bool FillDemoDocuments(const DemoIds& ids, const QString& folder, QStringList& f
                               int made) -> long {
         FORM_ITEM_INFO form;
         form.Type = FORM_ITEM_INFO::kDialog;
-        form.Name = text(dialog.name);
-        form.ShortName = text(dialog.shortName);
-        form.Memo = text(dialog.memo);
-        const QString dialogPath = QDir(folder).absoluteFilePath(text(dialog.file));
+        form.Name = demodocuments::text(dialog.name);
+        form.ShortName = demodocuments::text(dialog.shortName);
+        form.Memo = demodocuments::text(dialog.memo);
+        const QString dialogPath = QDir(folder).absoluteFilePath(demodocuments::text(dialog.file));
         form.FileName = dialogPath;
         files << dialogPath;
         FORM_AUTONUM_INFO numbering;
@@ -397,16 +399,18 @@ bool FillDemoDocuments(const DemoIds& ids, const QString& folder, QStringList& f
         form.FolderID = folders.value(folderName);
         ok = ok && form.DB_Save() && WriteDemoDialog(dialog, dialogPath, form.ID);
         if (!ok) {
-            *error = QStringLiteral("The dialog %1 could not be made.").arg(text(dialog.name));
+            *error = QStringLiteral("The dialog %1 could not be made.").arg(demodocuments::text(dialog.name));
             return 0;
         }
         return form.ID;
     };
-    std::array<long, kTemplateCount> forms{};
-    for (int k = 0; k < kTemplateCount; ++k) {
-        const int made = int(std::count_if(std::begin(kDocuments), std::end(kDocuments),
-                                           [k](const DemoDocument& d) { return d.kind == k; }));
-        const long form = makeForm(DemoDialogOf(kDialogKinds[k]), text(kNumberings[k]), text(kTemplates[k].folder), made);
+    std::array<long, demodocuments::kTemplateCount> forms{};
+    for (int k = 0; k < demodocuments::kTemplateCount; ++k) {
+        const int made = int(std::count_if(std::begin(demodocuments::kDocuments), std::end(demodocuments::kDocuments),
+                                           [k](const demodocuments::DemoDocument& d) { return d.kind == k; }));
+        const long form =
+            makeForm(DemoDialogOf(demodocuments::kDialogKinds[k]), demodocuments::text(demodocuments::kNumberings[k]),
+                     demodocuments::text(demodocuments::kTemplates[k].folder), made);
         FULL_TEMPLATE_INFO bound;
         bound.ID = templates[size_t(k)];
         if (!form)
@@ -414,38 +418,41 @@ bool FillDemoDocuments(const DemoIds& ids, const QString& folder, QStringList& f
         const bool loaded = bound.DB_Load() == LoadResultLoaded;
         bound.FormID = form;
         if (!loaded || !bound.DB_Save()) {
-            *error = QStringLiteral("The template %1 could not be bound to its dialog.").arg(text(kTemplates[k].name));
+            *error = QStringLiteral("The template %1 could not be bound to its dialog.")
+                         .arg(demodocuments::text(demodocuments::kTemplates[k].name));
             return false;
         }
         forms[size_t(k)] = form;
     }
     // The accounting notes are documents of a form of their own, so that their folder lists them.
     const long noteForm = makeForm(DemoDialogOf(DemoDialogKind::AccountingNote), QStringLiteral("Бухгалтерские справки"),
-                                   QStringLiteral("Бухгалтерские справки"), int(std::size(kEntries)));
+                                   QStringLiteral("Бухгалтерские справки"), int(std::size(demodocuments::kEntries)));
     if (!noteForm)
         return false;
 
     // A new document in a folder comes from the folder's template, through its dialog.
-    for (int k = 0; k < kTemplateCount; ++k) {
+    for (int k = 0; k < demodocuments::kTemplateCount; ++k) {
         FULL_FOLDER_INFO card;
-        card.ID = folders.value(text(kTemplates[k].folder));
+        card.ID = folders.value(demodocuments::text(demodocuments::kTemplates[k].folder));
         const bool bound = card.DB_Load() == LoadResultLoaded;
         card.TemplateID = templates[size_t(k)];
         if (!bound || !card.DB_Save()) {
-            *error = QStringLiteral("The folder %1 could not be bound to its template.").arg(text(kTemplates[k].folder));
+            *error = QStringLiteral("The folder %1 could not be bound to its template.")
+                         .arg(demodocuments::text(demodocuments::kTemplates[k].folder));
             return false;
         }
     }
 
-    DocumentMaker maker(ids, error);
-    std::array<int, kTemplateCount> numbers{};
-    for (const DemoEntry& e : kEntries)
-        if (!maker.make(e, folders.value(QStringLiteral("Бухгалтерские справки")), noteForm, int(&e - kEntries) + 1))
+    demodocuments::DocumentMaker maker(ids, error);
+    std::array<int, demodocuments::kTemplateCount> numbers{};
+    for (const demodocuments::DemoEntry& e : demodocuments::kEntries)
+        if (!maker.make(e, folders.value(QStringLiteral("Бухгалтерские справки")), noteForm,
+                        int(&e - demodocuments::kEntries) + 1))
             return false;
-    for (const DemoDocument& d : kDocuments) {
-        const DemoTemplate& t = kTemplates[d.kind];
-        if (!maker.make(d, templates[size_t(d.kind)], forms[size_t(d.kind)], folders.value(text(t.folder)),
-                        ++numbers[size_t(d.kind)]))
+    for (const demodocuments::DemoDocument& d : demodocuments::kDocuments) {
+        const demodocuments::DemoTemplate& t = demodocuments::kTemplates[d.kind];
+        if (!maker.make(d, templates[size_t(d.kind)], forms[size_t(d.kind)],
+                        folders.value(demodocuments::text(t.folder)), ++numbers[size_t(d.kind)]))
             return false;
     }
     return true;

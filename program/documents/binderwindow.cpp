@@ -28,7 +28,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-namespace {
+namespace binderwindow {
 
 constexpr DWORD kRightUnfile = 0x200;
 
@@ -41,7 +41,7 @@ CDocListCtrl* sourceList(QObject* source)
     return nullptr;
 }
 
-} // namespace
+} // namespace binderwindow
 
 // ---- the list ----------------------------------------------------------------------------------
 
@@ -71,7 +71,7 @@ bool CBinderListCtrl::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        CDocListCtrl* source = sourceList(drag->source());
+        CDocListCtrl* source = binderwindow::sourceList(drag->source());
         if (source && source != this && CBinderWindow::Instance() && CBinderWindow::Instance()->ShownBinder()) {
             drag->acceptProposedAction();
             return true;
@@ -82,7 +82,7 @@ bool CBinderListCtrl::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         CBinderWindow* window = CBinderWindow::Instance();
-        if (CDocListCtrl* source = sourceList(drop->source()); source && window) {
+        if (CDocListCtrl* source = binderwindow::sourceList(drop->source()); source && window) {
             window->DropDocuments(source);
             drop->acceptProposedAction();
         }
@@ -183,7 +183,7 @@ void CBinderWindow::OnRemove()
     if (ids.empty() || AfxMessageBox(IDS_CONFIRM_UNFILE, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     CNode* node = CElementRegistry::GetBinderNode(m_binder);
-    if (!node || !node->m_rights.IsEnabled(ACL_COMMON_FLAGS(kRightUnfile), true))
+    if (!node || !node->m_rights.IsEnabled(ACL_COMMON_FLAGS(binderwindow::kRightUnfile), true))
         return;
     if (!DB_Operation_FromBinder(ids, m_binder))
         return;

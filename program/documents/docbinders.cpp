@@ -15,7 +15,7 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
-namespace {
+namespace docbinders {
 
 constexpr int kBinderImage = 44;
 constexpr DWORD kRightFile = 0x100, kRightUnfile = 0x200;
@@ -26,7 +26,7 @@ bool binderGrants(long binder, DWORD right)
     return node && node->m_rights.IsEnabled(ACL_COMMON_FLAGS(right), true);
 }
 
-} // namespace
+} // namespace docbinders
 
 BEGIN_MESSAGE_MAP(CDocBindersDlg, CHCDialog)
 ON_BN_CLICKED(ID_LIST_ADD, OnAdd)
@@ -71,7 +71,7 @@ BOOL CDocBindersDlg::OnInitDialog()
                 node->m_type = row.Type;
                 node->UpdateLabel();
             }
-            dlg->addRow(row.ID, row.Name.toQString(), row.Tag.toQString(), kBinderImage);
+            dlg->addRow(row.ID, row.Name.toQString(), row.Tag.toQString(), docbinders::kBinderImage);
         }
     } rows;
     rows.dlg = this;
@@ -97,12 +97,12 @@ bool CDocBindersDlg::AddBinder(long binder)
             AfxMessageBox(IDS_ALREADY_IN_BINDER, MB_OK | MB_ICONINFORMATION);
             return false;
         }
-    if (!binderGrants(binder, kRightFile) || !DB_Operation_ToBinder({m_document}, binder))
+    if (!docbinders::binderGrants(binder, docbinders::kRightFile) || !DB_Operation_ToBinder({m_document}, binder))
         return false;
     if (CWorkArea* area = extGetWorkArea())
         area->FireOnToBinder(m_document, binder);
     CNode* node = CElementRegistry::GetBinderNode(binder);
-    addRow(binder, node ? node->m_name : QString(), node ? node->m_tag : QString(), kBinderImage);
+    addRow(binder, node ? node->m_name : QString(), node ? node->m_tag : QString(), docbinders::kBinderImage);
     binders->setCurrentItem(binders->topLevelItem(binders->topLevelItemCount() - 1));
     return true;
 }
@@ -116,7 +116,7 @@ void CDocBindersDlg::OnRemove()
     const long binder = long(item->data(0, Qt::UserRole).toLongLong());
     if (AfxMessageBox(IDS_CONFIRM_FROM_BINDER, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
-    if (!binderGrants(binder, kRightUnfile) || !DB_Operation_FromBinder({m_document}, binder))
+    if (!docbinders::binderGrants(binder, docbinders::kRightUnfile) || !DB_Operation_FromBinder({m_document}, binder))
         return;
     const int at = binders->indexOfTopLevelItem(item);
     delete binders->takeTopLevelItem(at);

@@ -39,7 +39,7 @@
 
 #include <map>
 
-namespace {
+namespace doclistctrl {
 
 const QString kSettings = QStringLiteral("Settings");
 constexpr DWORD kOptNumericDocNo = 0x20000;
@@ -114,7 +114,7 @@ int formKind(const COperation* op)
     return FindFormItem(op->m_formId, item) && item.type == 1 ? 2 : 1;
 }
 
-} // namespace
+} // namespace doclistctrl
 
 BEGIN_MESSAGE_MAP(CDocListCtrl, CWnd)
 ON_COMMAND(ID_DOC_OPEN, OnOpen)
@@ -157,12 +157,12 @@ CDocListCtrl::CDocListCtrl(QWidget* parent) : CComListCtrl(parent)
 {
     Attach(this);
     m_showOperations = ReadShowOperations();
-    Model()->m_nameColumn = ColName;
-    Model()->decorationOf = [](const CListModel::Row& row) { return documentIcon(row.image, row.state); };
+    Model()->m_nameColumn = doclistctrl::ColName;
+    Model()->decorationOf = [](const CListModel::Row& row) { return doclistctrl::documentIcon(row.image, row.state); };
     ReportView()->setIconSize(QSize(32, 16));
     // A negative sum is drawn in red.
     Model()->colorOf = [](const CListModel::Row& row, int column) {
-        if (column != ColSum)
+        if (column != doclistctrl::ColSum)
             return QColor();
         const COperation* op = COperationHash::Find(long(row.key));
         return op && op->m_sum.m_cur.int64 < 0 ? QColor(255, 0, 0) : QColor();
@@ -181,13 +181,13 @@ CDocListCtrl::CDocListCtrl(QWidget* parent) : CComListCtrl(parent)
 CDocListCtrl::~CDocListCtrl()
 {
     SaveLayout();
-    GetUserProfile().WriteProfileInt(kSettings, QStringLiteral("DocShowTrans"), m_showOperations ? 1 : 0);
+    GetUserProfile().WriteProfileInt(doclistctrl::kSettings, QStringLiteral("DocShowTrans"), m_showOperations ? 1 : 0);
     Detach();
 }
 
 bool CDocListCtrl::ReadShowOperations()
 {
-    return GetUserProfile().GetProfileInt(kSettings, QStringLiteral("DocShowTrans"), 0) != 0;
+    return GetUserProfile().GetProfileInt(doclistctrl::kSettings, QStringLiteral("DocShowTrans"), 0) != 0;
 }
 
 // The book's own captions of the twelve user fields, tab-separated; an empty piece keeps the
@@ -200,33 +200,33 @@ void CDocListCtrl::applyDocTitles()
     const QStringList pieces = params->DocTitles.split(QLatin1Char('\t'));
     for (int k = 0; k < 12 && k < pieces.size(); ++k)
         if (!pieces[k].isEmpty())
-            Model()->SetCaption(ColString1 + k, pieces[k]);
+            Model()->SetCaption(doclistctrl::ColString1 + k, pieces[k]);
 }
 
 CListModel::Row CDocListCtrl::MakeRow(COperation* op)
 {
     CListModel::Row row;
     row.key = quint32(op->m_id);
-    row.image = formKind(op);
+    row.image = doclistctrl::formKind(op);
     row.state = op->GetImage();
-    row.texts.resize(kColumns);
+    row.texts.resize(doclistctrl::kColumns);
     auto& t = row.texts;
-    t[ColDate] = op->m_dateText;
-    t[ColName] = op->m_name;
-    t[ColTag] = op->m_tag;
-    t[ColDocNo] = op->m_docNo;
-    t[ColForm] = formName(op);
-    t[ColSum] = op->m_sumText;
-    t[ColMemo] = op->m_memo;
-    t[ColId] = op->m_idText;
-    t[ColState] = op->m_stateText;
+    t[doclistctrl::ColDate] = op->m_dateText;
+    t[doclistctrl::ColName] = op->m_name;
+    t[doclistctrl::ColTag] = op->m_tag;
+    t[doclistctrl::ColDocNo] = op->m_docNo;
+    t[doclistctrl::ColForm] = doclistctrl::formName(op);
+    t[doclistctrl::ColSum] = op->m_sumText;
+    t[doclistctrl::ColMemo] = op->m_memo;
+    t[doclistctrl::ColId] = op->m_idText;
+    t[doclistctrl::ColState] = op->m_stateText;
     for (int k = 0; k < 3; ++k) {
-        t[size_t(ColString1 + k)] = op->m_string[k];
-        t[size_t(ColSum1 + k)] = sumText(op->m_sumN[k]);
-        t[size_t(ColDate1 + k)] = dateText(op->m_dateN[k]);
-        t[size_t(ColLong1 + k)] = QString::number(op->m_long[k]);
+        t[size_t(doclistctrl::ColString1 + k)] = op->m_string[k];
+        t[size_t(doclistctrl::ColSum1 + k)] = doclistctrl::sumText(op->m_sumN[k]);
+        t[size_t(doclistctrl::ColDate1 + k)] = doclistctrl::dateText(op->m_dateN[k]);
+        t[size_t(doclistctrl::ColLong1 + k)] = QString::number(op->m_long[k]);
     }
-    t[ColXStatus] = op->m_xStatus;
+    t[doclistctrl::ColXStatus] = op->m_xStatus;
     return row;
 }
 
@@ -273,35 +273,38 @@ void CDocListCtrl::SortItems()
     if (column < 0)
         return;
     const bool descending = SortDescending();
-    const bool numericDocNo = extGetAppData()->m_dwOptions & kOptNumericDocNo;
+    const bool numericDocNo = extGetAppData()->m_dwOptions & doclistctrl::kOptNumericDocNo;
     const QCollator collator = ListCollator();
     // -1, 0, 1 for two cached documents; documents not both cached compare equal.
     const auto compare = [&](const COperation* a, const COperation* b) -> int {
         const auto cmp = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
         switch (column) {
-        case ColIcon: return cmp(a->DoneState(), b->DoneState());
-        case ColDate: return cmp(DateSortKey(a->m_date), DateSortKey(b->m_date));
-        case ColName: return collator.compare(a->m_name, b->m_name);
-        case ColTag: return collator.compare(a->m_tag, b->m_tag);
-        case ColDocNo:
+        case doclistctrl::ColIcon: return cmp(a->DoneState(), b->DoneState());
+        case doclistctrl::ColDate: return cmp(DateSortKey(a->m_date), DateSortKey(b->m_date));
+        case doclistctrl::ColName: return collator.compare(a->m_name, b->m_name);
+        case doclistctrl::ColTag: return collator.compare(a->m_tag, b->m_tag);
+        case doclistctrl::ColDocNo:
             if (numericDocNo)
                 return cmp(a->m_docNo.trimmed().toLongLong(), b->m_docNo.trimmed().toLongLong());
             return collator.compare(a->m_docNo, b->m_docNo);
-        case ColForm: return collator.compare(formName(a), formName(b));
-        case ColSum: return cmp(a->m_sum.m_cur.int64, b->m_sum.m_cur.int64);
-        case ColMemo: return collator.compare(a->m_memo, b->m_memo);
-        case ColId: return cmp(a->m_id, b->m_id);
-        case ColState: return collator.compare(a->m_stateText, b->m_stateText);
-        case ColXStatus: return collator.compare(a->m_xStatus, b->m_xStatus);
+        case doclistctrl::ColForm: return collator.compare(doclistctrl::formName(a), doclistctrl::formName(b));
+        case doclistctrl::ColSum: return cmp(a->m_sum.m_cur.int64, b->m_sum.m_cur.int64);
+        case doclistctrl::ColMemo: return collator.compare(a->m_memo, b->m_memo);
+        case doclistctrl::ColId: return cmp(a->m_id, b->m_id);
+        case doclistctrl::ColState: return collator.compare(a->m_stateText, b->m_stateText);
+        case doclistctrl::ColXStatus: return collator.compare(a->m_xStatus, b->m_xStatus);
         default: break;
         }
-        if (column >= ColString1 && column < ColSum1)
-            return collator.compare(a->m_string[column - ColString1], b->m_string[column - ColString1]);
-        if (column >= ColSum1 && column < ColDate1)
-            return cmp(a->m_sumN[column - ColSum1].m_cur.int64, b->m_sumN[column - ColSum1].m_cur.int64);
-        if (column >= ColDate1 && column < ColLong1)
-            return cmp(DateSortKey(a->m_dateN[column - ColDate1]), DateSortKey(b->m_dateN[column - ColDate1]));
-        return cmp(a->m_long[column - ColLong1], b->m_long[column - ColLong1]);
+        if (column >= doclistctrl::ColString1 && column < doclistctrl::ColSum1)
+            return collator.compare(a->m_string[column - doclistctrl::ColString1],
+                                    b->m_string[column - doclistctrl::ColString1]);
+        if (column >= doclistctrl::ColSum1 && column < doclistctrl::ColDate1)
+            return cmp(a->m_sumN[column - doclistctrl::ColSum1].m_cur.int64,
+                       b->m_sumN[column - doclistctrl::ColSum1].m_cur.int64);
+        if (column >= doclistctrl::ColDate1 && column < doclistctrl::ColLong1)
+            return cmp(DateSortKey(a->m_dateN[column - doclistctrl::ColDate1]),
+                       DateSortKey(b->m_dateN[column - doclistctrl::ColDate1]));
+        return cmp(a->m_long[column - doclistctrl::ColLong1], b->m_long[column - doclistctrl::ColLong1]);
     };
     Model()->SortRows([&](const CListModel::Row& x, const CListModel::Row& y) {
         const COperation* a = COperationHash::Find(long(x.key));
@@ -321,10 +324,10 @@ int CDocListCtrl::FindItemByText(int row, const QString& text)
     if (!op)
         return -1;
     const std::vector<int> widths = ColumnWidths();
-    const std::pair<int, const QString*> fields[] = {{ColName, &op->m_name},
-                                                     {ColMemo, &op->m_memo},
-                                                     {ColDocNo, &op->m_docNo},
-                                                     {ColTag, &op->m_tag}};
+    const std::pair<int, const QString*> fields[] = {{doclistctrl::ColName, &op->m_name},
+                                                     {doclistctrl::ColMemo, &op->m_memo},
+                                                     {doclistctrl::ColDocNo, &op->m_docNo},
+                                                     {doclistctrl::ColTag, &op->m_tag}};
     for (const auto& [column, value] : fields)
         if (widths[size_t(column)] > 0 && value->contains(text, Qt::CaseSensitive))
             return row;
@@ -499,7 +502,7 @@ void CDocListCtrl::OnLinkMap()
 void CDocListCtrl::OnToggleShowOperations()
 {
     m_showOperations = !m_showOperations;
-    GetUserProfile().WriteProfileInt(kSettings, QStringLiteral("DocShowTrans"), m_showOperations ? 1 : 0);
+    GetUserProfile().WriteProfileInt(doclistctrl::kSettings, QStringLiteral("DocShowTrans"), m_showOperations ? 1 : 0);
     Reload();
 }
 

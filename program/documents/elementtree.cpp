@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-namespace {
+namespace elementtree {
 
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kLoadedRole = Qt::UserRole + 1;
@@ -24,7 +24,7 @@ void setRow(QTreeWidgetItem* item, long kind, long id, bool children)
     item->setChildIndicatorPolicy(children ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicator);
 }
 
-} // namespace
+} // namespace elementtree
 
 CElementTreeItems::CElementTreeItems(QTreeWidget* tree, long kind) : m_tree(tree), m_kind(kind)
 {
@@ -36,7 +36,7 @@ CElementTreeItems::CElementTreeItems(QTreeWidget* tree, long kind) : m_tree(tree
 
 long CElementTreeItems::ItemId(const QTreeWidgetItem* item)
 {
-    return item ? long(item->data(0, kIdRole).toLongLong()) : 0;
+    return item ? long(item->data(0, elementtree::kIdRole).toLongLong()) : 0;
 }
 
 QTreeWidgetItem* CElementTreeItems::Reset(long kind, const CTreePath& rootPath)
@@ -45,7 +45,7 @@ QTreeWidgetItem* CElementTreeItems::Reset(long kind, const CTreePath& rootPath)
     m_rootPath = rootPath;
     m_tree->clear();
     m_top = new QTreeWidgetItem(m_tree);
-    m_top->setData(0, kIdRole, qlonglong(0));
+    m_top->setData(0, elementtree::kIdRole, qlonglong(0));
     return m_top;
 }
 
@@ -67,16 +67,16 @@ CTreePath CElementTreeItems::PathOf(QTreeWidgetItem* item) const
 
 void CElementTreeItems::FillLevel(QTreeWidgetItem* item)
 {
-    if (!item || item->data(0, kLoadedRole).toBool())
+    if (!item || item->data(0, elementtree::kLoadedRole).toBool())
         return;
-    item->setData(0, kLoadedRole, true);
+    item->setData(0, elementtree::kLoadedRole, true);
     CWaitCursor wait;
     std::vector<TreeRow> rows;
     if (!QueryTreeLevel(m_kind, PathOf(item), rows))
         return;
     for (const TreeRow& row : rows) {
         auto* child = new QTreeWidgetItem(item);
-        setRow(child, m_kind, row.id, row.children);
+        elementtree::setRow(child, m_kind, row.id, row.children);
         if (row.shortcut)
             child->setForeground(0, m_tree->palette().brush(QPalette::Disabled, QPalette::Text));
     }
@@ -95,7 +95,7 @@ void CElementTreeItems::collapsed(QTreeWidgetItem* item)
         return;
     }
     qDeleteAll(item->takeChildren());
-    item->setData(0, kLoadedRole, false);
+    item->setData(0, elementtree::kLoadedRole, false);
     item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
 }
 

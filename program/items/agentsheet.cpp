@@ -19,7 +19,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-namespace {
+namespace agentsheet {
 
 enum AgentType : short { Group = 0, Company = 1, Department = 2, Worker = 3, Person = 4, MyCompany = 5 };
 enum : UINT {
@@ -110,7 +110,7 @@ bool duplicatesAccepted(const AgentCard& card, long id)
     return accepted(card.code, 0, IDS_DUPLICATE_AGENT_CODE) && accepted(card.vatNo, 1, IDS_DUPLICATE_AGENT_VAT);
 }
 
-} // namespace
+} // namespace agentsheet
 
 // ---- card pages ---------------------------------------------------------------------------------
 
@@ -122,11 +122,11 @@ CAgentCardPage::~CAgentCardPage() = default;
 
 BOOL CAgentCardPage::OnInitDialog()
 {
-    if (GetDlgItemWidget(IDC_AGENT_DATE_IN)) {
+    if (GetDlgItemWidget(agentsheet::IDC_AGENT_DATE_IN)) {
         m_dateIn = std::make_unique<CDateCombo>();
-        m_dateIn->SubclassDlgItem(IDC_AGENT_DATE_IN, this);
+        m_dateIn->SubclassDlgItem(agentsheet::IDC_AGENT_DATE_IN, this);
         m_dateOut = std::make_unique<CDateCombo>();
-        m_dateOut->SubclassDlgItem(IDC_AGENT_DATE_OUT, this);
+        m_dateOut->SubclassDlgItem(agentsheet::IDC_AGENT_DATE_OUT, this);
     }
     return CElementPage::OnInitDialog();
 }
@@ -138,26 +138,26 @@ void CAgentCardPage::DoDataExchange(CDataExchange* pDX)
         DDV_MaxChars(pDX, m_card.*f.field, f.limit);
     }
     if (m_dateIn) {
-        DDX_Date(pDX, IDC_AGENT_DATE_IN, m_card.dateIn);
-        DDX_Date(pDX, IDC_AGENT_DATE_OUT, m_card.dateOut);
+        DDX_Date(pDX, agentsheet::IDC_AGENT_DATE_IN, m_card.dateIn);
+        DDX_Date(pDX, agentsheet::IDC_AGENT_DATE_OUT, m_card.dateOut);
     }
 }
 
 BEGIN_MESSAGE_MAP(CAgentInfoPP, CAgentCardPage)
-ON_EN_CHANGE(IDC_AGENT_MAIL, enableButtons)
-ON_EN_CHANGE(IDC_AGENT_SITE, enableButtons)
-ON_BN_CLICKED(IDC_SEND_MAIL, OnSendMail)
-ON_BN_CLICKED(IDC_OPEN_SITE, OnOpenSite)
+ON_EN_CHANGE(agentsheet::IDC_AGENT_MAIL, enableButtons)
+ON_EN_CHANGE(agentsheet::IDC_AGENT_SITE, enableButtons)
+ON_BN_CLICKED(agentsheet::IDC_SEND_MAIL, OnSendMail)
+ON_BN_CLICKED(agentsheet::IDC_OPEN_SITE, OnOpenSite)
 END_MESSAGE_MAP()
 
 CAgentInfoPP::CAgentInfoPP(AgentCard& card)
     : CAgentCardPage(IDD_AGENT_INFO_PAGE, card,
-                     {{IDC_AGENT_ADDRESS, &AgentCard::address, 255},
-                      {IDC_AGENT_PHONE, &AgentCard::phone, 50},
-                      {IDC_AGENT_CONTACT, &AgentCard::contact, 255},
-                      {IDC_AGENT_MAIL, &AgentCard::email, 255},
-                      {IDC_AGENT_SITE, &AgentCard::www, 255},
-                      {IDC_AGENT_COUNTRY, &AgentCard::country, 50}})
+                     {{agentsheet::IDC_AGENT_ADDRESS, &AgentCard::address, 255},
+                      {agentsheet::IDC_AGENT_PHONE, &AgentCard::phone, 50},
+                      {agentsheet::IDC_AGENT_CONTACT, &AgentCard::contact, 255},
+                      {agentsheet::IDC_AGENT_MAIL, &AgentCard::email, 255},
+                      {agentsheet::IDC_AGENT_SITE, &AgentCard::www, 255},
+                      {agentsheet::IDC_AGENT_COUNTRY, &AgentCard::country, 50}})
 {
     m_bTitleOnly = true;
 }
@@ -165,7 +165,8 @@ CAgentInfoPP::CAgentInfoPP(AgentCard& card)
 BOOL CAgentInfoPP::OnInitDialog()
 {
     CAgentCardPage::OnInitDialog();
-    for (auto [id, icon] : {std::pair{IDC_SEND_MAIL, IDI_SEND_MAIL}, std::pair{IDC_OPEN_SITE, IDI_OPEN_SITE}})
+    for (auto [id, icon] : {std::pair{agentsheet::IDC_SEND_MAIL, agentsheet::IDI_SEND_MAIL},
+                            std::pair{agentsheet::IDC_OPEN_SITE, agentsheet::IDI_OPEN_SITE}})
         if (auto* button = qobject_cast<QPushButton*>(GetDlgItemWidget(int(id))))
             button->setIcon(CResources::LoadIcon(icon));
     enableButtons();
@@ -175,14 +176,15 @@ BOOL CAgentInfoPP::OnInitDialog()
 void CAgentInfoPP::enableButtons()
 {
     // The buttons only open what is typed; they change nothing, so a read-only page keeps them.
-    for (auto [button, field] : {std::pair{IDC_SEND_MAIL, IDC_AGENT_MAIL}, std::pair{IDC_OPEN_SITE, IDC_AGENT_SITE}})
+    for (auto [button, field] : {std::pair{agentsheet::IDC_SEND_MAIL, agentsheet::IDC_AGENT_MAIL},
+                                 std::pair{agentsheet::IDC_OPEN_SITE, agentsheet::IDC_AGENT_SITE}})
         if (CWnd* w = GetDlgItem(int(button)))
             w->EnableWindow(!GetDlgItemText(field).isEmpty());
 }
 
 void CAgentInfoPP::OnSendMail()
 {
-    const QString mail = GetDlgItemText(IDC_AGENT_MAIL).trimmed();
+    const QString mail = GetDlgItemText(agentsheet::IDC_AGENT_MAIL).trimmed();
     if (mail.isEmpty())
         return;
     // The field is the address only: what it holds never becomes headers of the message.
@@ -194,7 +196,7 @@ void CAgentInfoPP::OnSendMail()
 
 void CAgentInfoPP::OnOpenSite()
 {
-    if (const QString site = GetDlgItemText(IDC_AGENT_SITE); !site.isEmpty())
+    if (const QString site = GetDlgItemText(agentsheet::IDC_AGENT_SITE); !site.isEmpty())
         extStartInternetExplorer(site, IDS_NO_WEB_SITE, true);
 }
 
@@ -226,7 +228,7 @@ BOOL CAgentBankPP::OnInitDialog()
 {
     CElementPage::OnInitDialog();
     m_rows->Fill(this);
-    LockWhatThis(GetDlgItem(IDC_AGENT_BANK_LIST));
+    LockWhatThis(GetDlgItem(agentsheet::IDC_AGENT_BANK_LIST));
     reflist::Select(List(), 0);
     QObject::connect(List(), &QTreeWidget::itemSelectionChanged, List(), [this] { updateButtons(); });
     // Insert, F2 and Delete act as the buttons.
@@ -290,46 +292,51 @@ bool EditAgentProperties(long id)
     default: return false;
     }
     const short type = record.Type;
-    if (type < Group || type > MyCompany)
+    if (type < agentsheet::Group || type > agentsheet::MyCompany)
         return false;
-    AgentCard card = cardOf(record);
-    const AgentCard loaded = comparedFields(type, card);
-    const UINT caption = IDS_AGENT_GROUP_CAPTION + UINT(type == MyCompany ? short(Company) : type);
+    AgentCard card = agentsheet::cardOf(record);
+    const AgentCard loaded = agentsheet::comparedFields(type, card);
+    const UINT caption =
+        IDS_AGENT_GROUP_CAPTION + UINT(type == agentsheet::MyCompany ? short(agentsheet::Company) : type);
     CElementSheet sheet(FormatIdMessage(id, caption), etAgent, id, type, card.name);
 
     std::vector<std::unique_ptr<CElementPage>> pages;
-    const auto general = [&](UINT page, std::vector<F> fields) {
+    const auto general = [&](UINT page, std::vector<agentsheet::F> fields) {
         pages.push_back(std::make_unique<CAgentCardPage>(page, card, std::move(fields)));
     };
     switch (type) {
-    case Group: general(IDD_AGENT_GROUP_PAGE, {kName, kMemo, kTag}); break;
-    case Department: general(IDD_AGENT_DEPARTMENT_PAGE, {kName, kTag, kMemo}); break;
-    case Worker:
-        general(IDD_AGENT_WORKER_PAGE, {kName,
-                                        kTag,
-                                        kMemo,
-                                        {IDC_AGENT_TAX_NO, &AgentCard::vatNo, 50},
-                                        {IDC_AGENT_TAB_NO, &AgentCard::tabNo, 50},
-                                        {IDC_AGENT_PASSPORT, &AgentCard::passport, 255}});
+    case agentsheet::Group:
+        general(IDD_AGENT_GROUP_PAGE, {agentsheet::kName, agentsheet::kMemo, agentsheet::kTag});
         break;
-    case Person:
-        general(IDD_AGENT_PERSON_PAGE, {kName,
-                                        kTag,
-                                        kMemo,
-                                        {IDC_AGENT_PASSPORT, &AgentCard::passport, 255},
-                                        {IDC_AGENT_TAX_NO, &AgentCard::vatNo, 50},
-                                        {IDC_AGENT_REG_NO, &AgentCard::regNo, 50}});
+    case agentsheet::Department:
+        general(IDD_AGENT_DEPARTMENT_PAGE, {agentsheet::kName, agentsheet::kTag, agentsheet::kMemo});
+        break;
+    case agentsheet::Worker:
+        general(IDD_AGENT_WORKER_PAGE, {agentsheet::kName,
+                                        agentsheet::kTag,
+                                        agentsheet::kMemo,
+                                        {agentsheet::IDC_AGENT_TAX_NO, &AgentCard::vatNo, 50},
+                                        {agentsheet::IDC_AGENT_TAB_NO, &AgentCard::tabNo, 50},
+                                        {agentsheet::IDC_AGENT_PASSPORT, &AgentCard::passport, 255}});
+        break;
+    case agentsheet::Person:
+        general(IDD_AGENT_PERSON_PAGE, {agentsheet::kName,
+                                        agentsheet::kTag,
+                                        agentsheet::kMemo,
+                                        {agentsheet::IDC_AGENT_PASSPORT, &AgentCard::passport, 255},
+                                        {agentsheet::IDC_AGENT_TAX_NO, &AgentCard::vatNo, 50},
+                                        {agentsheet::IDC_AGENT_REG_NO, &AgentCard::regNo, 50}});
         break;
     default:
-        general(IDD_AGENT_COMPANY_PAGE, {kName,
-                                         kTag,
-                                         {IDC_AGENT_COMPANY_CODE, &AgentCard::code, 50},
-                                         kMemo,
-                                         {IDC_AGENT_COMPANY_TAX_NO, &AgentCard::vatNo, 50},
-                                         {IDC_AGENT_REG_NO, &AgentCard::regNo, 50}});
+        general(IDD_AGENT_COMPANY_PAGE, {agentsheet::kName,
+                                         agentsheet::kTag,
+                                         {agentsheet::IDC_AGENT_COMPANY_CODE, &AgentCard::code, 50},
+                                         agentsheet::kMemo,
+                                         {agentsheet::IDC_AGENT_COMPANY_TAX_NO, &AgentCard::vatNo, 50},
+                                         {agentsheet::IDC_AGENT_REG_NO, &AgentCard::regNo, 50}});
         break;
     }
-    if (type == Company || type == MyCompany || type == Person) {
+    if (type == agentsheet::Company || type == agentsheet::MyCompany || type == agentsheet::Person) {
         pages.push_back(std::make_unique<CAgentBankPP>(id));
         pages.push_back(std::make_unique<CAgentInfoPP>(card));
     }
@@ -338,18 +345,18 @@ bool EditAgentProperties(long id)
         page->m_strTitle = card.name;
         sheet.AddPage(page.get());
     }
-    sheet.AddValuePages(type != Group);
+    sheet.AddValuePages(type != agentsheet::Group);
 
     pages.front()->m_save = [&] {
-        const AgentCard edited = comparedFields(type, card);
+        const AgentCard edited = agentsheet::comparedFields(type, card);
         if (edited == loaded)
             return true;
-        if ((type == Company || type == MyCompany) && !duplicatesAccepted(card, id))
+        if ((type == agentsheet::Company || type == agentsheet::MyCompany) && !agentsheet::duplicatesAccepted(card, id))
             return false;
         if (!CanChangeElement(etAgent, id))
             return false;
         FULL_AGENT_INFO changed = record;
-        AgentCard all = cardOf(record);
+        AgentCard all = agentsheet::cardOf(record);
         // Only the sheet's own fields move into the card.
         const auto take = [&](QString AgentCard::*f) {
             if (edited.*f != loaded.*f)
@@ -359,9 +366,9 @@ bool EditAgentProperties(long id)
                        &AgentCard::regNo, &AgentCard::passport, &AgentCard::tabNo, &AgentCard::address,
                        &AgentCard::phone, &AgentCard::contact, &AgentCard::email, &AgentCard::www, &AgentCard::country})
             take(f);
-        if (type == Worker)
+        if (type == agentsheet::Worker)
             all.dateIn = edited.dateIn, all.dateOut = edited.dateOut;
-        writeCard(all, changed);
+        agentsheet::writeCard(all, changed);
         if (!changed.DB_Save())
             return false;
         record = changed;

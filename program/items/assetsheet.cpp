@@ -11,7 +11,7 @@
 #include "program/items/series.h"
 #include "program/shell/node.h"
 
-namespace {
+namespace assetsheet {
 
 constexpr int kDateIds[3] = {IDC_ASSET_IN_ACT_DATE, IDC_ASSET_DATE_IN, IDC_ASSET_MANUF_DATE};
 
@@ -45,7 +45,7 @@ bool sameMoney(const COleCurrency& a, const COleCurrency& b)
     return aGiven == bGiven && (!aGiven || a.m_cur.int64 == b.m_cur.int64);
 }
 
-} // namespace
+} // namespace assetsheet
 
 // ---- common page --------------------------------------------------------------------------------
 
@@ -93,7 +93,7 @@ BOOL CAssetsPPData::OnInitDialog()
 {
     const COleDateTime* values[3] = {&m_inActDate, &m_dateIn, &m_manufDate};
     for (int k = 0; k < 3; ++k) {
-        m_dates[k]->SubclassDlgItem(kDateIds[k], this);
+        m_dates[k]->SubclassDlgItem(assetsheet::kDateIds[k], this);
         m_dates[k]->SetDate(*values[k]);
     }
     CElementPage::OnInitDialog();
@@ -115,7 +115,7 @@ void CAssetsPPData::DoDataExchange(CDataExchange* pDX)
         return;
     COleDateTime* values[3] = {&m_inActDate, &m_dateIn, &m_manufDate};
     for (int k = 0; k < 3; ++k) {
-        pDX->PrepareCtrl(kDateIds[k]);
+        pDX->PrepareCtrl(assetsheet::kDateIds[k]);
         if (!m_dates[k]->KillFocusDate())
             pDX->Fail();
         *values[k] = m_dates[k]->GetDate();
@@ -140,16 +140,16 @@ bool EditAssetProperties(FULL_ENTITY_INFO& record)
     common.m_strMemo = record.Memo;
     common.m_strNom = record.Nom;
     common.m_strCode = card.Code;
-    common.m_usefulLife = pageMoney(card.UsefulLife);
-    common.m_percent = pageMoney(card.Percent);
+    common.m_usefulLife = assetsheet::pageMoney(card.UsefulLife);
+    common.m_percent = assetsheet::pageMoney(card.Percent);
     CAssetsPPData data;
     data.m_strInActNo = card.InActNo;
     data.m_strManufacturer = card.Manufacturer;
     data.m_strPassport = card.Passport;
     data.m_strManufNo = card.ManufNo;
-    data.m_inActDate = pageDate(card.InActDate);
-    data.m_dateIn = pageDate(card.DateIn);
-    data.m_manufDate = pageDate(card.ManufDate);
+    data.m_inActDate = assetsheet::pageDate(card.InActDate);
+    data.m_dateIn = assetsheet::pageDate(card.DateIn);
+    data.m_manufDate = assetsheet::pageDate(card.ManufDate);
     CEntityPPAccounts accounts(false);
     accounts.m_nRefID = record.AccID;
     accounts.m_nOwn = record.AcSelf ? 1 : 0;
@@ -165,8 +165,10 @@ bool EditAssetProperties(FULL_ENTITY_INFO& record)
     // A fixed asset's sheet has no access page.
     sheet.AddValuePages(true, false);
 
-    const COleCurrency loadedLife = pageMoney(card.UsefulLife), loadedPercent = pageMoney(card.Percent);
-    const COleDateTime loadedDates[3] = {pageDate(card.InActDate), pageDate(card.DateIn), pageDate(card.ManufDate)};
+    const COleCurrency loadedLife = assetsheet::pageMoney(card.UsefulLife),
+                       loadedPercent = assetsheet::pageMoney(card.Percent);
+    const COleDateTime loadedDates[3] = {assetsheet::pageDate(card.InActDate), assetsheet::pageDate(card.DateIn),
+                                         assetsheet::pageDate(card.ManufDate)};
     common.m_save = [&] {
         const long accId = accounts.m_nOwn ? accounts.m_nRefID : record.AccID;
         const bool entityChanged =
@@ -175,12 +177,12 @@ bool EditAssetProperties(FULL_ENTITY_INFO& record)
             || accId != record.AccID || accounts.m_nOwn != (record.AcSelf != 0);
         const COleDateTime dates[3] = {data.m_inActDate, data.m_dateIn, data.m_manufDate};
         bool cardChanged =
-            common.m_strCode != card.Code.toQString() || !sameMoney(common.m_usefulLife, loadedLife)
-            || !sameMoney(common.m_percent, loadedPercent) || data.m_strInActNo != card.InActNo.toQString()
+            common.m_strCode != card.Code.toQString() || !assetsheet::sameMoney(common.m_usefulLife, loadedLife)
+            || !assetsheet::sameMoney(common.m_percent, loadedPercent) || data.m_strInActNo != card.InActNo.toQString()
             || data.m_strManufacturer != card.Manufacturer.toQString()
             || data.m_strPassport != card.Passport.toQString() || data.m_strManufNo != card.ManufNo.toQString();
         for (int k = 0; k < 3; ++k)
-            cardChanged = cardChanged || dateValue(dates[k]) != dateValue(loadedDates[k]);
+            cardChanged = cardChanged || assetsheet::dateValue(dates[k]) != assetsheet::dateValue(loadedDates[k]);
         if (!entityChanged && !cardChanged)
             return true;
         if (!CanChangeElement(etEntity, id))
@@ -207,9 +209,9 @@ bool EditAssetProperties(FULL_ENTITY_INFO& record)
             written.Percent = common.m_percent.GetStatus() == COleCurrency::valid ? COleVariant(common.m_percent)
                                                                                   : COleVariant::Null();
             written.InActNo = data.m_strInActNo;
-            written.InActDate = COleVariant(COleDateTime(dateValue(data.m_inActDate)));
-            written.DateIn = COleVariant(COleDateTime(dateValue(data.m_dateIn)));
-            written.ManufDate = COleVariant(COleDateTime(dateValue(data.m_manufDate)));
+            written.InActDate = COleVariant(COleDateTime(assetsheet::dateValue(data.m_inActDate)));
+            written.DateIn = COleVariant(COleDateTime(assetsheet::dateValue(data.m_dateIn)));
+            written.ManufDate = COleVariant(COleDateTime(assetsheet::dateValue(data.m_manufDate)));
             written.Manufacturer = data.m_strManufacturer;
             written.Passport = data.m_strPassport;
             written.ManufNo = data.m_strManufNo;

@@ -16,7 +16,7 @@
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
 
-namespace {
+namespace elementparams {
 
 enum : UINT { IDS_PARAM_NOT_FOUND = 29101 };
 
@@ -151,11 +151,11 @@ bool nameReferencedElement(long kind, long id, long extra, QString& name)
     return !name.isEmpty();
 }
 
-} // namespace
+} // namespace elementparams
 
 void InstallParamElementNamer()
 {
-    DB_SetParamElementNamer(&nameReferencedElement);
+    DB_SetParamElementNamer(&elementparams::nameReferencedElement);
 }
 
 [[noreturn]] void ThrowNamedError(unsigned id, const QString& name)
@@ -171,10 +171,10 @@ QString ValueTextOf(const COleVariant& value, short type, long refKind, long ref
     case VT_I4: {
         if (value.vt != VT_I4)
             return QString();
-        return refKind ? referenceText(refKind, value.lVal, refId) : QString::number(value.lVal);
+        return refKind ? elementparams::referenceText(refKind, value.lVal, refId) : QString::number(value.lVal);
     }
     case VT_R8: return value.vt == VT_R8 ? QString::number(value.dblVal, 'f', 2) : QString();
-    case VT_CY: return value.vt == VT_CY ? moneyText(value.cyVal) : QString();
+    case VT_CY: return value.vt == VT_CY ? elementparams::moneyText(value.cyVal) : QString();
     case VT_DATE: return value.vt == VT_DATE ? extFormatDateTime(COleDateTime(value.date)) : QString();
     case VT_BSTR: return value.vt == VT_BSTR ? BstrToQString(value.bstrVal) : QString();
     default: return QString();
@@ -210,7 +210,7 @@ CParam::CParam()
 const DispatchMap* CParam::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("IParam"), IID_IParam);
+        DispatchMap m(QStringLiteral("IParam"), elementparams::IID_IParam);
         m.setDocumentation(QStringLiteral("Параметр элемента"));
         using P = CParam;
         DispatchMapBuilder<P>(m)
@@ -346,11 +346,13 @@ COleVariant CParam::GetValue3(const COleVariant& field, const COleVariant&, cons
     case 4:
     case 5:
     case 6:
-    case 7: return COleVariant(nodeField(referencedNode(m_refKind, id), optionalText(field)));
+    case 7:
+        return COleVariant(
+            elementparams::nodeField(elementparams::referencedNode(m_refKind, id), elementparams::optionalText(field)));
     case 18: return GetValue2();
     case 27:
     case 28:
-    case 29: return COleVariant(referenceText(m_refKind, id, m_refId));
+    case 29: return COleVariant(elementparams::referenceText(m_refKind, id, m_refId));
     default: return COleVariant(QString());
     }
 }
@@ -389,7 +391,8 @@ void CParam::SetValue3(const COleVariant& field, const COleVariant& root, const 
         }
         if (m_refKind == 29) {
             // A currency by its short name, or by its code when the field says so.
-            const bool byCode = optionalText(field).compare(QLatin1String("Code"), Qt::CaseInsensitive) == 0;
+            const bool byCode =
+                elementparams::optionalText(field).compare(QLatin1String("Code"), Qt::CaseInsensitive) == 0;
             id = CCurrencyHash::FindByCode(BstrToQString(v.bstrVal), byCode ? 2 : 0);
             if (id == 0)
                 ThrowInvalidArgument(); // no currency of that name
@@ -397,7 +400,7 @@ void CParam::SetValue3(const COleVariant& field, const COleVariant& root, const 
         }
         if (m_refKind == 28) {
             // Units are named by their short name only.
-            const QString name = optionalText(field);
+            const QString name = elementparams::optionalText(field);
             if (!name.isEmpty() && name.compare(QLatin1String("Name"), Qt::CaseInsensitive) != 0)
                 ThrowAutomationError(29004);
             if (!ParseUnitName(id, BstrToQString(v.bstrVal)))
@@ -424,7 +427,7 @@ void CParam::SetValue3(const COleVariant& field, const COleVariant& root, const 
             const long rootId = r.vt == VT_ERROR || r.vt == VT_EMPTY ? 0 : (r.ChangeType(VT_I4), r.lVal);
             COleVariant l(like);
             const long mode = l.vt == VT_ERROR || l.vt == VT_EMPTY ? 0 : (l.ChangeType(VT_I2), l.iVal);
-            if (!resolve(m_refKind, v, rootId ? rootId : m_refId, optionalText(field), mode, id))
+            if (!resolve(m_refKind, v, rootId ? rootId : m_refId, elementparams::optionalText(field), mode, id))
                 return;
         }
         break;
@@ -448,7 +451,7 @@ CParamCollection::~CParamCollection()
 const DispatchMap* CParamCollection::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("IParamCollection"), IID_IParamCollection);
+        DispatchMap m(QStringLiteral("IParamCollection"), elementparams::IID_IParamCollection);
         m.setDocumentation(QStringLiteral("Коллекция параметров элемента"));
         using C = CParamCollection;
         DispatchMapBuilder<C>(m)
@@ -612,7 +615,7 @@ IDispatch* CParamCollection::GetItem(const COleVariant& indexArg)
     const QString name = index.ToString();
     CParam* p = FindByName(name);
     if (!p)
-        ThrowNamedError(IDS_PARAM_NOT_FOUND, name);
+        ThrowNamedError(elementparams::IDS_PARAM_NOT_FOUND, name);
     return p->GetIDispatch(true);
 }
 
@@ -665,7 +668,7 @@ void CParamCollection::Remove(const QString& name)
     Load();
     auto it = std::find_if(m_params.begin(), m_params.end(), [&](CParam* p) { return p->m_name == name; });
     if (it == m_params.end())
-        ThrowNamedError(IDS_PARAM_NOT_FOUND, name);
+        ThrowNamedError(elementparams::IDS_PARAM_NOT_FOUND, name);
     if (!MayChange() || !DB_ParamDeleteName(m_key.Type, (*it)->m_id))
         return;
     CParam* p = *it;

@@ -17,7 +17,7 @@
 
 #include <vector>
 
-namespace {
+namespace elementpick {
 
 enum : UINT {
     IDS_TEMPLATE_NOT_FOUND = 28514,
@@ -73,7 +73,7 @@ UINT tooManyFound(long kind)
     }
 }
 
-} // namespace
+} // namespace elementpick
 
 bool TakeLikeFound(long kind, const std::vector<long>& ids, long& id, UINT notFound)
 {
@@ -86,7 +86,7 @@ bool TakeLikeFound(long kind, const std::vector<long>& ids, long& id, UINT notFo
             AfxMessageBox(notFound, MB_OK | MB_ICONINFORMATION);
         return false;
     }
-    if (const UINT tooMany = tooManyFound(kind); tooMany && ids.size() > kManyFound)
+    if (const UINT tooMany = elementpick::tooManyFound(kind); tooMany && ids.size() > elementpick::kManyFound)
         AfxMessageBox(tooMany, MB_OK | MB_ICONWARNING);
     return ChooseLikeFound(kind, ids, id);
 }
@@ -113,8 +113,8 @@ bool PickElementLike(long kind, const QString& text, long& id)
     }
     std::vector<long> ids;
     const bool entity = kind == etEntity;
-    if (!(entity ? findIds<DBC_ENTITY_QUERY, SHORT_ENTITY_INFO>(text.trimmed(), ids)
-                 : findIds<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(text.trimmed(), ids)))
+    if (!(entity ? elementpick::findIds<DBC_ENTITY_QUERY, SHORT_ENTITY_INFO>(text.trimmed(), ids)
+                 : elementpick::findIds<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(text.trimmed(), ids)))
         return false;
     if (!ids.empty() || !entity)
         return TakeLikeFound(kind, ids, id, IDS_CORRESPONDENT_NOT_FOUND);
@@ -139,16 +139,16 @@ bool PickTreeElementLike(long kind, const QString& text, long& id, int field, in
     UINT notFound = 0;
     switch (kind) {
     case etFolder:
-        ok = findTreeIds<SHORT_FOLDER_INFO>(DB_Folder_FindLike, like, ids);
-        notFound = IDS_FOLDER_NOT_FOUND;
+        ok = elementpick::findTreeIds<SHORT_FOLDER_INFO>(DB_Folder_FindLike, like, ids);
+        notFound = elementpick::IDS_FOLDER_NOT_FOUND;
         break;
     case etBinder:
-        ok = findTreeIds<SHORT_BINDER_INFO>(DB_Binder_FindLike, like, ids);
+        ok = elementpick::findTreeIds<SHORT_BINDER_INFO>(DB_Binder_FindLike, like, ids);
         notFound = IDS_BINDER_NOT_FOUND;
         break;
     case etTemplate:
-        ok = findTreeIds<SHORT_TEMPLATE_INFO>(DB_Template_FindLike, like, ids);
-        notFound = IDS_TEMPLATE_NOT_FOUND;
+        ok = elementpick::findTreeIds<SHORT_TEMPLATE_INFO>(DB_Template_FindLike, like, ids);
+        notFound = elementpick::IDS_TEMPLATE_NOT_FOUND;
         break;
     default: return false;
     }
@@ -197,7 +197,7 @@ bool PickMiscLike(const QString& text, long& id, long number, int field)
     for (const SHORT_MISC_INFO& row : found)
         if (row.Type == 1) // items; groups are not values
             ids.push_back(row.ID);
-    return TakeLikeFound(etMisc, ids, id, IDS_MISC_NOT_FOUND);
+    return TakeLikeFound(etMisc, ids, id, elementpick::IDS_MISC_NOT_FOUND);
 }
 
 bool FindLikeByKind(const QString& text, long& id, long kind)

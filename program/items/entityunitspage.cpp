@@ -17,7 +17,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-namespace {
+namespace entityunitspage {
 
 enum : UINT {
     IDS_UNIT_NOT_FOUND = 28521,
@@ -40,7 +40,7 @@ bool takeAmount(CWnd* dialog, int id, COleCurrency& value)
     return true;
 }
 
-} // namespace
+} // namespace entityunitspage
 
 // ---- one entry ----------------------------------------------------------------------------------
 
@@ -100,15 +100,16 @@ void CEntUnitItemDlg::TakeUnitText()
 void CEntUnitItemDlg::OnOK()
 {
     TakeUnitText();
-    if (!takeAmount(this, IDC_ENT_UNIT_COUNT, m_denom) || !takeAmount(this, IDC_ENT_UNIT_BASE_COUNT, m_num))
+    if (!entityunitspage::takeAmount(this, IDC_ENT_UNIT_COUNT, m_denom)
+        || !entityunitspage::takeAmount(this, IDC_ENT_UNIT_BASE_COUNT, m_num))
         return;
     if (m_nUnitID == 0) {
-        AfxMessageBox(IDS_CHOOSE_UNIT, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(entityunitspage::IDS_CHOOSE_UNIT, MB_OK | MB_ICONINFORMATION);
         m_unit->SetFocus();
         return;
     }
     if (m_units && m_units->HasOtherWithUnit(m_nRecordID, m_nUnitID)) {
-        AfxMessageBox(IDS_UNIT_LISTED, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(entityunitspage::IDS_UNIT_LISTED, MB_OK | MB_ICONINFORMATION);
         return;
     }
     CHCDialog::OnOK();
@@ -165,7 +166,7 @@ bool CEntityPPUnits::Parse(const QString& text, long& id)
     }
     const long found = FindUnitIdByName(text);
     if (found == 0) {
-        AfxMessageBox(IDS_UNIT_NOT_FOUND, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(entityunitspage::IDS_UNIT_NOT_FOUND, MB_OK | MB_ICONINFORMATION);
         return false;
     }
     id = found;
@@ -187,7 +188,7 @@ void CEntityPPUnits::fill()
     if (!listed())
         return;
     for (const CEntUnit* entry : m_units->Entries())
-        setRowTexts(reflist::Append(l, {}, entry->m_id, kEntUnitImage), *entry);
+        setRowTexts(reflist::Append(l, {}, entry->m_id, entityunitspage::kEntUnitImage), *entry);
 }
 
 void CEntityPPUnits::OnRefShown()
@@ -248,7 +249,7 @@ void CEntityPPUnits::OnNew()
         return;
     made->Release();
     const CEntUnit* entry = m_units->Entries().back();
-    setRowTexts(reflist::Append(list(), {}, entry->m_id, kEntUnitImage), *entry);
+    setRowTexts(reflist::Append(list(), {}, entry->m_id, entityunitspage::kEntUnitImage), *entry);
     reflist::SelectId(list(), entry->m_id);
     written();
 }
@@ -280,7 +281,7 @@ void CEntityPPUnits::OnDelete()
     const long id = reflist::SelectedId(list());
     if (id == 0 || !mayChange())
         return;
-    if (AfxMessageBox(IDS_DELETE_ENTRY_UNIT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    if (AfxMessageBox(entityunitspage::IDS_DELETE_ENTRY_UNIT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     if (!m_units->RemoveByID(id))
         return;

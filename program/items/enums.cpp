@@ -8,7 +8,7 @@
 
 #include <utility>
 
-namespace {
+namespace enums {
 
 constexpr GUID IID_IEnum{0x9dbdba98, 0x2371, 0x11d5, {0xa3, 0xae, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 constexpr GUID IID_IEnumCollection{0xc17f6f75, 0xeba2, 0x406a, {0x8c, 0x1c, 0x3f, 0x85, 0x7e, 0x9b, 0xc0, 0x2e}};
@@ -52,7 +52,7 @@ void loadEnums()
     ReleaseAllEnums(); // reported; the next use reads again
 }
 
-} // namespace
+} // namespace enums
 
 // ---- CEnum ------------------------------------------------------------------------------------
 
@@ -172,7 +172,7 @@ bool CEnum::SetItemTag(LONG index, const QString& tag)
 const DispatchMap* CEnum::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("IEnum"), IID_IEnum);
+        DispatchMap m(QStringLiteral("IEnum"), enums::IID_IEnum);
         using E = CEnum;
         DispatchMapBuilder<E>(m)
             .readOnly(u"ID", 1, &E::GetID)
@@ -200,8 +200,8 @@ const DispatchMap* CEnum::GetDispatchMap() const
 
 CEnum* FindEnum(long id)
 {
-    loadEnums();
-    for (CEnum* e : cache().list)
+    enums::loadEnums();
+    for (CEnum* e : enums::cache().list)
         if (e->m_id == id)
             return e;
     return nullptr;
@@ -209,8 +209,8 @@ CEnum* FindEnum(long id)
 
 CEnum* FindEnumByName(const QString& name)
 {
-    loadEnums();
-    for (CEnum* e : cache().list)
+    enums::loadEnums();
+    for (CEnum* e : enums::cache().list)
         if (e->m_name == name)
             return e;
     return nullptr;
@@ -240,17 +240,17 @@ QString GetEnumItemName(long enumId, long valueId)
 
 void CollectEnumIds(std::vector<LONG>& ids)
 {
-    loadEnums();
-    for (const CEnum* e : cache().list)
+    enums::loadEnums();
+    for (const CEnum* e : enums::cache().list)
         ids.push_back(e->m_id);
 }
 
 void ReleaseAllEnums()
 {
     // Scripts that hold an enumeration keep it with its last contents.
-    auto list = std::move(cache().list);
-    cache().list.clear();
-    cache().loaded = false;
+    auto list = std::move(enums::cache().list);
+    enums::cache().list.clear();
+    enums::cache().loaded = false;
     for (CEnum* e : list)
         e->ExternalRelease();
 }
@@ -322,7 +322,7 @@ LONG CEnumCollection::Find(const COleVariant& textArg, const COleVariant& modeAr
 const DispatchMap* CEnumCollection::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("IEnumCollection"), IID_IEnumCollection);
+        DispatchMap m(QStringLiteral("IEnumCollection"), enums::IID_IEnumCollection);
         using E = CEnumCollection;
         DispatchMapBuilder<E>(m)
             .readOnly(u"Count", 1, &E::GetCount)

@@ -20,14 +20,14 @@
 
 #include <cmath>
 
-namespace {
+namespace factdialogs {
 
 COleDateTime today()
 {
     return COleDateTime(std::trunc(DATE(COleDateTime::GetCurrentTime())));
 }
 
-} // namespace
+} // namespace factdialogs
 
 QString FactValueText(const COleVariant& value, const FactShape& shape)
 {
@@ -57,7 +57,7 @@ ON_CONTROL(EN_DOTS_BUTTON, IDC_FACT_VALUE_REF, OnDots)
 END_MESSAGE_MAP()
 
 CFactValueDialog::CFactValueDialog(const FactShape& shape, bool existing)
-    : CHCDialog(IDD_FACT_VALUE), m_date(today()), m_shape(shape), m_existing(existing),
+    : CHCDialog(IDD_FACT_VALUE), m_date(factdialogs::today()), m_shape(shape), m_existing(existing),
       m_dateCombo(std::make_unique<CDateCombo>()), m_valueDate(std::make_unique<CDateCombo>()),
       m_ref(std::make_unique<CEditWithDots>())
 {}
@@ -98,7 +98,7 @@ BOOL CFactValueDialog::OnInitDialog()
         SetDlgItemText(IDC_FACT_VALUE_REF, ReferenceFieldText(refKind, m_refId, m_shape.root));
     } else if (type == VT_DATE) {
         m_valueDate->SubclassDlgItem(IDC_FACT_VALUE_AS_DATE, this);
-        m_valueDate->SetDate(m_existing && m_value.vt == VT_DATE ? COleDateTime(m_value.date) : today());
+        m_valueDate->SetDate(m_existing && m_value.vt == VT_DATE ? COleDateTime(m_value.date) : factdialogs::today());
         if (QComboBox* c = m_valueDate->combo())
             QObject::connect(c, &QComboBox::currentTextChanged, c, [this] { enableOk(); });
     } else if (type == VT_BOOL && box) {

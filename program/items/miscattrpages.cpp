@@ -32,7 +32,7 @@
 #include <array>
 #include <bit>
 
-namespace {
+namespace miscattrpages {
 
 enum : UINT {
     IDS_ATTR_COLUMN = 23211,
@@ -128,7 +128,7 @@ int clientWidth(CGridControl& grid, const QWidget* place)
     return place->width() - grid.ScrollArea()->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2;
 }
 
-} // namespace
+} // namespace miscattrpages
 
 int CountVisibleAttributes(DWORD mask)
 {
@@ -137,12 +137,14 @@ int CountVisibleAttributes(DWORD mask)
 
 QString GetMiscAttributeCaption(const MISC_ATTR_INFO& set, int row)
 {
-    return row >= 0 && row < kMiscAttributes ? captionOf(const_cast<MISC_ATTR_INFO&>(set), row).toQString() : QString();
+    return row >= 0 && row < kMiscAttributes
+               ? miscattrpages::captionOf(const_cast<MISC_ATTR_INFO&>(set), row).toQString()
+               : QString();
 }
 
 QString GetMiscLinkKindName(long kind)
 {
-    for (const LinkKind& k : kLinkKinds)
+    for (const miscattrpages::LinkKind& k : miscattrpages::kLinkKinds)
         if (k.kind == kind)
             return AfxLoadString(k.name);
     return {};
@@ -150,11 +152,12 @@ QString GetMiscLinkKindName(long kind)
 
 bool SetMiscLinkKindFromList(int index, long& kind)
 {
-    const long chosen = index >= 0 && index < int(std::size(kLinkKinds)) ? kLinkKinds[index].kind : index;
+    const long chosen =
+        index >= 0 && index < int(std::size(miscattrpages::kLinkKinds)) ? miscattrpages::kLinkKinds[index].kind : index;
     if (chosen == kind)
         return false;
     // The values the items hold would name something else.
-    if (kind != 0 && AfxMessageBox(IDS_REPLACE_LINK, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    if (kind != 0 && AfxMessageBox(miscattrpages::IDS_REPLACE_LINK, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return false;
     kind = chosen;
     return true;
@@ -164,17 +167,17 @@ QString FormatMiscLinkedValue(long value, long kind)
 {
     if (value == 0)
         return {};
-    if (isElementLink(kind)) {
+    if (miscattrpages::isElementLink(kind)) {
         CNode* node = CElementRegistry::GetNode(value, kind - 1);
         if (!node || node->IsMissing())
             return QString::number(value);
         return kind == 2 ? node->GetLabel() : node->m_name;
     }
     switch (kind) {
-    case kFormLink: {
+    case miscattrpages::kFormLink: {
         ELEMENT_TEXT_REQUEST request;
         request.ID = value;
-        return FillElementText(kFormLink, request) ? request.S[1] : QString::number(value);
+        return FillElementText(miscattrpages::kFormLink, request) ? request.S[1] : QString::number(value);
     }
     case 19: return GetAutonumName(value);
     case 26: return GetPriceKindName(value);
@@ -192,10 +195,10 @@ bool SelectMiscLinkedValue(long& value, long kind)
 {
     long id = value;
     bool chosen = false;
-    if (isElementLink(kind))
+    if (miscattrpages::isElementLink(kind))
         chosen = PickElement(kind - 1, id, true);
-    else if (kind == kFormLink)
-        chosen = selectFormItem() && selectFormItem()(id);
+    else if (kind == miscattrpages::kFormLink)
+        chosen = miscattrpages::selectFormItem() && miscattrpages::selectFormItem()(id);
     else if (kind == 19)
         chosen = SelectAutonum(id);
     else if (kind == 26)
@@ -236,7 +239,7 @@ bool ParseMiscLinkedValue(long kind, const QString& text, long& value)
         if (!PickTreeElementLike(kind - 1, t, id))
             return false;
         break;
-    case kFormLink:
+    case miscattrpages::kFormLink:
         if (const auto find = extAreaHook(&CTemplateFactories::findFormItemByName); !find || !find(t, id))
             return false;
         break;
@@ -267,16 +270,16 @@ QString GetMiscAttributeText(const FULL_MISC_INFO& record, int row, const MISC_A
 {
     auto& r = const_cast<FULL_MISC_INFO&>(record);
     if (row >= 0 && row <= 2)
-        return textOf(r, row).toQString();
-    if (isLong(row))
-        return FormatMiscLinkedValue(longOf(r, row), linkOf(set, row));
+        return miscattrpages::textOf(r, row).toQString();
+    if (miscattrpages::isLong(row))
+        return FormatMiscLinkedValue(miscattrpages::longOf(r, row), miscattrpages::linkOf(set, row));
     if (row >= 6 && row <= 8) {
-        const COleVariant& v = sumOf(r, row);
+        const COleVariant& v = miscattrpages::sumOf(r, row);
         const COleCurrency sum = v.vt == VT_CY ? COleCurrency(v) : COleCurrency();
         return v.vt == VT_CY && sum.m_cur.int64 != 0 ? sum.Format(0, 1033) : QString();
     }
     if (row >= 9 && row <= 11) {
-        const COleDateTime date = ItemsDateOf(dateOf(r, row));
+        const COleDateTime date = ItemsDateOf(miscattrpages::dateOf(r, row));
         return date.GetStatus() == COleDateTime::valid && date.m_dt != 0 ? extFormatDateTime(date) : QString();
     }
     return {};
@@ -285,30 +288,30 @@ QString GetMiscAttributeText(const FULL_MISC_INFO& record, int row, const MISC_A
 bool SetMiscAttributeFromText(const QString& text, FULL_MISC_INFO& record, const MISC_ATTR_INFO& set, int row)
 {
     if (row >= 0 && row <= 2) {
-        if (text == textOf(record, row).toQString())
+        if (text == miscattrpages::textOf(record, row).toQString())
             return false;
-        textOf(record, row) = text.left(255);
+        miscattrpages::textOf(record, row) = text.left(255);
         return true;
     }
-    if (isLong(row))
-        return ParseMiscLinkedValue(linkOf(set, row), text, longOf(record, row));
+    if (miscattrpages::isLong(row))
+        return ParseMiscLinkedValue(miscattrpages::linkOf(set, row), text, miscattrpages::longOf(record, row));
     if (row >= 6 && row <= 8) {
         // An empty text is a sum of 0.
         const COleCurrency sum = text.trimmed().isEmpty() ? COleCurrency() : CCrcPattern::ParseCurrency(text);
         if (sum.GetStatus() != COleCurrency::valid)
             return false;
-        sumOf(record, row) = COleVariant(sum);
+        miscattrpages::sumOf(record, row) = COleVariant(sum);
         return true;
     }
     if (row >= 9 && row <= 11) {
         if (text.trimmed().isEmpty()) {
-            dateOf(record, row) = COleVariant();
+            miscattrpages::dateOf(record, row) = COleVariant();
             return true;
         }
         COleDateTime date;
         if (!date.ParseDateTime(text))
             return false;
-        dateOf(record, row) = COleVariant(date);
+        miscattrpages::dateOf(record, row) = COleVariant(date);
         return true;
     }
     return false;
@@ -325,9 +328,9 @@ CMiscTypeGrid::CMiscTypeGrid()
 QString CMiscTypeGrid::GetTopHeaderText(int column)
 {
     switch (column) {
-    case 1: return AfxLoadString(IDS_ATTR_COLUMN);
+    case 1: return AfxLoadString(miscattrpages::IDS_ATTR_COLUMN);
     case 2: return AfxLoadString(IDS_COL_NAME);
-    case 3: return AfxLoadString(IDS_LINK_COLUMN);
+    case 3: return AfxLoadString(miscattrpages::IDS_LINK_COLUMN);
     default: return {};
     }
 }
@@ -338,7 +341,7 @@ GridCellType CMiscTypeGrid::GetCellType(QPoint pt) const
     switch (pt.x()) {
     case 0: return readOnly ? gctLabel : gctCheck;
     case 2: return readOnly ? gctLabel : gctEditor;
-    case 3: return !readOnly && isLong(pt.y()) ? gctCombo : gctLabel;
+    case 3: return !readOnly && miscattrpages::isLong(pt.y()) ? gctCombo : gctLabel;
     default: return gctLabel;
     }
 }
@@ -348,9 +351,10 @@ QString CMiscTypeGrid::GetCellText(QPoint pt)
     if (pt.y() < 0 || pt.y() >= kMiscAttributes)
         return {};
     switch (pt.x()) {
-    case 1: return AfxLoadString(kRowNames[pt.y()]);
-    case 2: return captionOf(m_set, pt.y()).toQString();
-    case 3: return isLong(pt.y()) ? GetMiscLinkKindName(linkOf(m_set, pt.y())) : QString();
+    case 1: return AfxLoadString(miscattrpages::kRowNames[pt.y()]);
+    case 2: return miscattrpages::captionOf(m_set, pt.y()).toQString();
+    case 3:
+        return miscattrpages::isLong(pt.y()) ? GetMiscLinkKindName(miscattrpages::linkOf(m_set, pt.y())) : QString();
     default: return {};
     }
 }
@@ -359,8 +363,8 @@ void CMiscTypeGrid::GetCellData(QPoint pt, COleVariant& value)
 {
     if (pt.x() == 0 && pt.y() >= 0 && pt.y() < kMiscAttributes)
         value = COleVariant(SHORT((m_set.UsedMask >> pt.y()) & 1 ? -1 : 0), VT_BOOL);
-    else if (pt.x() == 3 && isLong(pt.y()))
-        value = COleVariant(LONG(linkOf(m_set, pt.y())));
+    else if (pt.x() == 3 && miscattrpages::isLong(pt.y()))
+        value = COleVariant(LONG(miscattrpages::linkOf(m_set, pt.y())));
 }
 
 bool CMiscTypeGrid::IsCellChecked(QPoint pt)
@@ -379,29 +383,30 @@ void CMiscTypeGrid::OnCellClick(QPoint pt)
 
 void CMiscTypeGrid::SetCellText(QPoint pt, const QString& text)
 {
-    if (pt.x() != 2 || pt.y() < 0 || pt.y() >= kMiscAttributes || text == captionOf(m_set, pt.y()).toQString())
+    if (pt.x() != 2 || pt.y() < 0 || pt.y() >= kMiscAttributes
+        || text == miscattrpages::captionOf(m_set, pt.y()).toQString())
         return;
-    captionOf(m_set, pt.y()) = text.left(50);
+    miscattrpages::captionOf(m_set, pt.y()) = text.left(50);
     m_page->m_bModified = true;
 }
 
 void CMiscTypeGrid::SetupComboBox(QPoint pt, CGridListBox& list)
 {
     if (list.GetCount() == 0)
-        for (const LinkKind& k : kLinkKinds)
+        for (const miscattrpages::LinkKind& k : miscattrpages::kLinkKinds)
             list.AddString(AfxLoadString(k.name));
     list.SetCurSel(-1);
-    if (isLong(pt.y()))
-        for (int i = 0; i < int(std::size(kLinkKinds)); ++i)
-            if (kLinkKinds[i].kind == linkOf(m_set, pt.y()))
+    if (miscattrpages::isLong(pt.y()))
+        for (int i = 0; i < int(std::size(miscattrpages::kLinkKinds)); ++i)
+            if (miscattrpages::kLinkKinds[i].kind == miscattrpages::linkOf(m_set, pt.y()))
                 list.SetCurSel(i);
 }
 
 void CMiscTypeGrid::SetCellData(QPoint pt, const COleVariant& value)
 {
-    if (pt.x() != 3 || !isLong(pt.y()) || value.vt != VT_I4)
+    if (pt.x() != 3 || !miscattrpages::isLong(pt.y()) || value.vt != VT_I4)
         return;
-    if (SetMiscLinkKindFromList(int(value.lVal), linkOf(m_set, pt.y()))) {
+    if (SetMiscLinkKindFromList(int(value.lVal), miscattrpages::linkOf(m_set, pt.y()))) {
         m_page->m_bModified = true;
         m_changedLinks |= DWORD(1) << (pt.y() - 3);
         InvalidateGrid();
@@ -434,7 +439,7 @@ BOOL CMiscPPForType::OnInitDialog()
     m_grid.SetColumnWidth(0, 20);
     m_grid.FitColumnWidthByHeaderOrContents(1);
     const int w = m_grid.GetColumnWidth(0) + m_grid.GetColumnWidth(1) + 1;
-    const int c = clientWidth(m_grid, place);
+    const int c = miscattrpages::clientWidth(m_grid, place);
     m_grid.SetColumnWidth(2, (c - w) / 2);
     m_grid.SetColumnWidth(3, c - w - (c - w) / 2);
     if (IsReadOnly())
@@ -442,7 +447,7 @@ BOOL CMiscPPForType::OnInitDialog()
     if (auto* check = GetDlgItemWidget(IDC_MISC_HIDE_ATTRS))
         QObject::connect(qobject_cast<QAbstractButton*>(check), &QAbstractButton::toggled, check,
                          [this] { m_bModified = true; });
-    showInPlaceEditor(m_grid);
+    miscattrpages::showInPlaceEditor(m_grid);
     return TRUE;
 }
 
@@ -452,8 +457,8 @@ BOOL CMiscPPForType::OnKillActive()
         return FALSE;
     // Every attribute in use needs the caption its items show it under.
     for (int row = 0; row < kMiscAttributes; ++row)
-        if ((m_grid.m_set.UsedMask >> row) & 1 && captionOf(m_grid.m_set, row).toQString().isEmpty()) {
-            AfxMessageBox(IDS_CAPTION_NEEDED, MB_OK | MB_ICONINFORMATION);
+        if ((m_grid.m_set.UsedMask >> row) & 1 && miscattrpages::captionOf(m_grid.m_set, row).toQString().isEmpty()) {
+            AfxMessageBox(miscattrpages::IDS_CAPTION_NEEDED, MB_OK | MB_ICONINFORMATION);
             m_grid.SetEditPos(QPoint(2, row));
             return FALSE;
         }
@@ -501,7 +506,7 @@ CMiscItemGrid::CMiscItemGrid()
 
 QString CMiscItemGrid::GetTopHeaderText(int column)
 {
-    return AfxLoadString(column == 0 ? UINT(IDS_ATTR_COLUMN) : UINT(IDS_VALUE_COLUMN));
+    return AfxLoadString(column == 0 ? UINT(miscattrpages::IDS_ATTR_COLUMN) : UINT(IDS_VALUE_COLUMN));
 }
 
 GridCellType CMiscItemGrid::GetCellType(QPoint pt) const
@@ -509,8 +514,8 @@ GridCellType CMiscItemGrid::GetCellType(QPoint pt) const
     const int row = rowOf(pt);
     if (pt.x() != 1 || row < 0 || (m_page && m_page->IsReadOnly()))
         return gctLabel;
-    if (isLong(row))
-        return linkOf(m_set, row) ? gctSelector : gctEditor;
+    if (miscattrpages::isLong(row))
+        return miscattrpages::linkOf(m_set, row) ? gctSelector : gctEditor;
     return row >= 9 ? gctDate : gctEditor;
 }
 
@@ -544,7 +549,7 @@ void CMiscItemGrid::SetCellData(QPoint pt, const COleVariant& value)
     if (pt.x() != 1 || row < 9 || !m_record)
         return;
     // The grid's date editor: a date of 0 is no date.
-    dateOf(*m_record, row) = value.vt == VT_DATE && value.date != 0 ? value : COleVariant();
+    miscattrpages::dateOf(*m_record, row) = value.vt == VT_DATE && value.date != 0 ? value : COleVariant();
     m_page->m_bModified = true;
     InvalidateGrid();
 }
@@ -552,9 +557,10 @@ void CMiscItemGrid::SetCellData(QPoint pt, const COleVariant& value)
 void CMiscItemGrid::OnCellClick(QPoint pt)
 {
     const int row = rowOf(pt);
-    if (pt.x() != 1 || !isLong(row) || !m_record || linkOf(m_set, row) == 0 || GetCellType(pt) == gctLabel)
+    if (pt.x() != 1 || !miscattrpages::isLong(row) || !m_record || miscattrpages::linkOf(m_set, row) == 0
+        || GetCellType(pt) == gctLabel)
         return;
-    if (SelectMiscLinkedValue(longOf(*m_record, row), linkOf(m_set, row))) {
+    if (SelectMiscLinkedValue(miscattrpages::longOf(*m_record, row), miscattrpages::linkOf(m_set, row))) {
         m_page->m_bModified = true;
         InvalidateGrid();
     }
@@ -578,12 +584,12 @@ BOOL CMiscPPForItem::OnInitDialog()
     m_grid.Create(place ? place->parentWidget() : GetSafeHwnd(), IDC_MISC_GRID, place ? place->geometry() : QRect());
     if (place)
         place->hide();
-    const int c = clientWidth(m_grid, place);
+    const int c = miscattrpages::clientWidth(m_grid, place);
     m_grid.SetColumnWidth(0, c / 2 - 1);
     m_grid.SetColumnWidth(1, c - (c / 2 - 1) - 1);
     m_grid.SetEditPos(QPoint(1, 0));
     if (IsReadOnly())
         m_grid.EnableWindow(FALSE);
-    showInPlaceEditor(m_grid);
+    miscattrpages::showInPlaceEditor(m_grid);
     return TRUE;
 }

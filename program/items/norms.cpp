@@ -10,7 +10,7 @@
 
 #include <cstdlib>
 
-namespace {
+namespace norms {
 
 constexpr GUID IID_INorm{0x403fca86, 0x3197, 0x40f4, {0x94, 0x3f, 0x91, 0x12, 0x06, 0xe5, 0x7c, 0xeb}};
 
@@ -29,7 +29,7 @@ long cellKey(long row, long column)
     return (long(quint16(row)) << 16) | long(quint16(column));
 }
 
-} // namespace
+} // namespace norms
 
 // ---- CNorm ------------------------------------------------------------------------------------
 
@@ -61,7 +61,7 @@ void CNorm::LoadValues()
         CNorm* norm = nullptr;
         void OnRow(long column, long row, double value) override
         {
-            norm->m_cells[cellKey(row, column)] = value;
+            norm->m_cells[norms::cellKey(row, column)] = value;
             if (column == 0)
                 norm->m_rows[value] = row;
             else if (row == 0)
@@ -102,7 +102,7 @@ double CNorm::Value(double x, double y, unsigned flags)
     const long row = indexOf(m_rows, y, flags & 2, flags & 8);
     if (column < 0 || row < 0)
         return 0;
-    const auto it = m_cells.find(cellKey(row, column));
+    const auto it = m_cells.find(norms::cellKey(row, column));
     return it == m_cells.end() ? 0 : it->second;
 }
 
@@ -140,7 +140,7 @@ bool CNorm::header(const Axis& axis, long index, double& value)
 
 bool CNorm::Cell(long column, long row, double& value) const
 {
-    const auto it = m_cells.find(cellKey(row, column));
+    const auto it = m_cells.find(norms::cellKey(row, column));
     if (it == m_cells.end())
         return false;
     value = it->second;
@@ -156,7 +156,7 @@ bool CNorm::SetCellFromText(long column, long row, const QString& typed)
     if (text.isEmpty()) {
         if (!CanChangeBook() || !NORM_INFO::DB_ResetValue(m_id, column, row))
             return false;
-        m_cells.erase(cellKey(row, column));
+        m_cells.erase(norms::cellKey(row, column));
         return true;
     }
     const QByteArray latin = text.toLatin1();
@@ -168,7 +168,7 @@ bool CNorm::SetCellFromText(long column, long row, const QString& typed)
     }
     if (!CanChangeBook() || !NORM_INFO::DB_SetValue(m_id, column, row, value))
         return false;
-    m_cells[cellKey(row, column)] = value;
+    m_cells[norms::cellKey(row, column)] = value;
     return true;
 }
 
@@ -180,7 +180,7 @@ double CNorm::GetValue(double x, double y, const COleVariant& flags)
 const DispatchMap* CNorm::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("INorm"), IID_INorm);
+        DispatchMap m(QStringLiteral("INorm"), norms::IID_INorm);
         m.setDocumentation(QStringLiteral("Таблица норм"));
         using N = CNorm;
         DispatchMapBuilder<N>(m)
@@ -202,7 +202,7 @@ const DispatchMap* CNorm::GetDispatchMap() const
 
 void LoadAllNorms()
 {
-    NormCache& c = cache();
+    norms::NormCache& c = norms::cache();
     if (c.loaded)
         return;
     CWaitCursor wait;
@@ -214,7 +214,7 @@ void LoadAllNorms()
 
 CNorm* GetOrCreateNorm(long id)
 {
-    return cache().norms.GetOrCreate(id);
+    return norms::cache().norms.GetOrCreate(id);
 }
 
 QString GetNormName(long id)
@@ -226,7 +226,7 @@ QString GetNormName(long id)
 CNorm* FindNormByCode(const QString& text)
 {
     LoadAllNorms();
-    for (const auto& [id, norm] : cache().norms.Entries())
+    for (const auto& [id, norm] : norms::cache().norms.Entries())
         if (norm->m_code.compare(text, Qt::CaseInsensitive) == 0)
             return norm;
     return nullptr;
@@ -236,7 +236,7 @@ bool FindNormByName(const QString& text, long& id)
 {
     LoadAllNorms();
     const QString wanted = text.toUpper();
-    for (const auto& [normId, norm] : cache().norms.Entries())
+    for (const auto& [normId, norm] : norms::cache().norms.Entries())
         if (norm->m_name.toUpper().contains(wanted)) {
             id = normId;
             return true;
@@ -261,13 +261,13 @@ IDispatch* GetNormFromVariant(const VARIANT& value)
 std::vector<CNorm*> AllNorms()
 {
     std::vector<CNorm*> norms;
-    for (const auto& [id, norm] : cache().norms.Entries())
+    for (const auto& [id, norm] : norms::cache().norms.Entries())
         norms.push_back(norm);
     return norms;
 }
 
 void ReleaseAllNorms()
 {
-    cache().norms.ReleaseAll();
-    cache().loaded = false;
+    norms::cache().norms.ReleaseAll();
+    norms::cache().loaded = false;
 }

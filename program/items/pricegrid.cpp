@@ -33,7 +33,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace {
+namespace pricegrid {
 
 enum : UINT {
     IDS_EMPTY_GRID = 22044,
@@ -57,7 +57,7 @@ COleDateTime dayOf(const COleDateTime& date)
     return date.GetStatus() == COleDateTime::valid ? COleDateTime(double(qint64(date.m_dt))) : date;
 }
 
-} // namespace
+} // namespace pricegrid
 
 // ---- the grid -----------------------------------------------------------------------------------
 
@@ -75,7 +75,7 @@ CPriceGridCtrl::CPriceGridCtrl() : m_paneColor(extGetBackColor())
 {
     m_nFixedColumns = 2;
     m_nGridStyle |= GS_NOROWNUMBERS | GS_NOLEFTHEADER;
-    m_strEmptyText = AfxLoadString(IDS_EMPTY_GRID);
+    m_strEmptyText = AfxLoadString(pricegrid::IDS_EMPTY_GRID);
     m_clrCaption = extGetCaptionColor();
     m_sizeGrid = {2, 0};
     m_date.SetStatus(COleDateTime::invalid);
@@ -118,7 +118,7 @@ void CPriceGridCtrl::LoadRows(const CTreePath& path)
             std::vector<long>* ids;
             void OnRow(SHORT_ENTITY_INFO& row) override
             {
-                if (!isGroup(row.Type))
+                if (!pricegrid::isGroup(row.Type))
                     ids->push_back(row.ID);
             }
         } rows;
@@ -165,7 +165,7 @@ void CPriceGridCtrl::LoadPrices()
     CWaitCursor wait;
     if (m_hWnd)
         ClearRowSelection(false);
-    m_date = dayOf(toolBarDate ? toolBarDate() : COleDateTime::GetCurrentTime());
+    m_date = pricegrid::dayOf(toolBarDate ? toolBarDate() : COleDateTime::GetCurrentTime());
     m_prices.clear();
     if (m_listId && m_groupId) {
         struct Prices : DBC_PRICEBODY {
@@ -335,13 +335,13 @@ COLORREF CPriceGridCtrl::GetCellBkColor(QPoint pt)
     const Column* column = columnAt(pt);
     if (!column || !CanEditPrices())
         return m_paneColor;
-    return column->currencyId != kBaseCurrency ? kForeignPriceBack : m_clrBack;
+    return column->currencyId != kBaseCurrency ? pricegrid::kForeignPriceBack : m_clrBack;
 }
 
 COLORREF CPriceGridCtrl::GetCellForeColor(QPoint pt)
 {
     const Price* price = PriceAt(pt);
-    return price && price->date.m_dt == m_date.m_dt ? kDatedTodayText : m_clrText;
+    return price && price->date.m_dt == m_date.m_dt ? pricegrid::kDatedTodayText : m_clrText;
 }
 
 QString CPriceGridCtrl::GetTopHeaderText(int column)
@@ -446,14 +446,16 @@ CPricePane::CPricePane(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* bar = new QToolBar(this);
-    bar->addWidget(new QLabel(AfxLoadString(IDS_TOOLBAR_DATE).section(QLatin1Char('\n'), -1) + QLatin1Char(' '), bar));
+    bar->addWidget(
+        new QLabel(AfxLoadString(pricegrid::IDS_TOOLBAR_DATE).section(QLatin1Char('\n'), -1) + QLatin1Char(' '), bar));
     m_date = new QDateEdit(QDate::currentDate(), bar);
     m_date->setCalendarPopup(true);
     m_date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     m_date->setProperty("zemCtrlId", IDC_PRICE_BAR_DATE);
     bar->addWidget(m_date);
     bar->addSeparator();
-    bar->addWidget(new QLabel(AfxLoadString(IDS_TOOLBAR_LIST).section(QLatin1Char('\n'), -1) + QLatin1Char(' '), bar));
+    bar->addWidget(
+        new QLabel(AfxLoadString(pricegrid::IDS_TOOLBAR_LIST).section(QLatin1Char('\n'), -1) + QLatin1Char(' '), bar));
     m_lists = new QComboBox(bar);
     m_lists->setMinimumContentsLength(20);
     m_lists->setProperty("zemCtrlId", IDC_PRICE_BAR_LIST);
@@ -563,7 +565,7 @@ void CPriceHistoryItemDlg::OnOK()
             GotoDlgCtrl(GetDlgItem(IDC_PRICE_ITEM_DATE));
             return;
         }
-        m_date = dayOf(date);
+        m_date = pricegrid::dayOf(date);
     }
     const QString text = GetDlgItemText(IDC_PRICE_ITEM_PRICE).trimmed();
     const COleCurrency price = text.isEmpty() ? COleCurrency() : CCrcPattern::ParseCurrency(text);
@@ -589,7 +591,7 @@ BOOL CPriceHistoryDlg::OnInitDialog()
     CRefListDialog::OnInitDialog();
     CNode* item = CElementRegistry::GetEntityNode(m_nItemID);
     SetDlgItemText(IDC_BOLD_CAPTION, item ? item->m_name : QString());
-    QTreeWidget* l = reflist::Setup(this, IDC_PRICE_HISTORY_LIST, IDS_PRICE_HISTORY_COLUMNS);
+    QTreeWidget* l = reflist::Setup(this, IDC_PRICE_HISTORY_LIST, pricegrid::IDS_PRICE_HISTORY_COLUMNS);
     l->setColumnWidth(0, l->width() / 2);
     l->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     struct Rows : DBC_PRICEBODY {
@@ -599,7 +601,7 @@ BOOL CPriceHistoryDlg::OnInitDialog()
             const COleDateTime date = ItemsDateOf(row.Date);
             const COleCurrency price(row.Price);
             QTreeWidgetItem* added = reflist::Append(dlg->list(), {extFormatDateTime(date), extFormatPrice(price, false)},
-                                                     row.ID, kHistoryImage);
+                                                     row.ID, pricegrid::kHistoryImage);
             added->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
             dlg->m_entries.insert(row.ID, {date, price});
         }
@@ -626,13 +628,13 @@ void CPriceHistoryDlg::changed()
 void CPriceHistoryDlg::OnNew()
 {
     CPriceHistoryItemDlg dlg;
-    dlg.m_date = dayOf(COleDateTime::GetCurrentTime());
+    dlg.m_date = pricegrid::dayOf(COleDateTime::GetCurrentTime());
     dlg.m_price = COleCurrency();
     if (dlg.DoModal() != IDOK)
         return;
     for (const Entry& entry : std::as_const(m_entries))
         if (entry.date.m_dt == dlg.m_date.m_dt) {
-            AfxMessageBox(IDS_DATE_LISTED, MB_OK | MB_ICONINFORMATION);
+            AfxMessageBox(pricegrid::IDS_DATE_LISTED, MB_OK | MB_ICONINFORMATION);
             return;
         }
     if (!HasPriceListRight(m_nListID, kPriceListEditPrices))
@@ -645,7 +647,7 @@ void CPriceHistoryDlg::OnNew()
     if (!record.DB_Update(m_nListID) || record.ID == 0)
         return;
     QTreeWidgetItem* added = reflist::Append(list(), {extFormatDateTime(dlg.m_date), extFormatPrice(dlg.m_price, false)},
-                                             record.ID, kHistoryImage);
+                                             record.ID, pricegrid::kHistoryImage);
     added->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     m_entries.insert(record.ID, {dlg.m_date, dlg.m_price});
     reflist::SelectId(list(), record.ID);
@@ -679,7 +681,7 @@ void CPriceHistoryDlg::OnDelete()
     const long id = reflist::SelectedId(list());
     if (row < 0 || id == 0 || !HasPriceListRight(m_nListID, kPriceListEditPrices))
         return;
-    if (AfxMessageBox(IDS_DELETE_PRICE, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    if (AfxMessageBox(pricegrid::IDS_DELETE_PRICE, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     if (!PRICE_BODY_INFO::DB_Delete(id))
         return;

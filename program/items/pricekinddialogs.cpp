@@ -26,7 +26,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace pricekinddialogs {
 
 enum : UINT {
     IDS_PRICE_KIND_COLUMNS = 23112,
@@ -47,7 +47,7 @@ int kindImage(long currencyId)
     return currencyId == kBaseCurrency ? kBaseKindImage : kForeignKindImage;
 }
 
-} // namespace
+} // namespace pricekinddialogs
 
 void ShowPriceKindsDialog()
 {
@@ -131,7 +131,7 @@ void CPriceKindSingleDlg::enableOk()
 void CPriceKindSingleDlg::showCurrency()
 {
     QLineEdit* edit = m_currency->edit();
-    edit->setText(currencyShortName(m_nCurrencyID));
+    edit->setText(pricekinddialogs::currencyShortName(m_nCurrencyID));
     edit->setModified(false);
     edit->selectAll();
 }
@@ -216,7 +216,7 @@ QStringList CPriceKindDialog::rowTexts(long id) const
     const CPriceKind* kind = GetPriceKind(id);
     if (!kind)
         return {QStringLiteral("???"), QStringLiteral("???"), QString()};
-    return {kind->m_name, currencyShortName(kind->m_curId), kind->m_memo};
+    return {kind->m_name, pricekinddialogs::currencyShortName(kind->m_curId), kind->m_memo};
 }
 
 BOOL CPriceKindDialog::OnInitDialog()
@@ -224,12 +224,12 @@ BOOL CPriceKindDialog::OnInitDialog()
     CRefListDialog::OnInitDialog();
     if (!m_strCaption.isEmpty())
         SetWindowText(m_strCaption);
-    QTreeWidget* l = reflist::Setup(this, IDC_PRICE_KINDS_LIST, IDS_PRICE_KIND_COLUMNS);
+    QTreeWidget* l = reflist::Setup(this, IDC_PRICE_KINDS_LIST, pricekinddialogs::IDS_PRICE_KIND_COLUMNS);
     std::vector<LONG> ids;
     CollectPriceKindIds(ids);
     for (LONG id : ids) {
         const CPriceKind* kind = GetPriceKind(id);
-        reflist::Append(l, rowTexts(id), id, kindImage(kind ? kind->m_curId : 0));
+        reflist::Append(l, rowTexts(id), id, pricekinddialogs::kindImage(kind ? kind->m_curId : 0));
     }
     l->header()->setStretchLastSection(false);
     l->setColumnHidden(2, true);
@@ -255,7 +255,7 @@ void CPriceKindDialog::OnOK()
     if (id == 0)
         return;
     if (std::find(m_excluded.begin(), m_excluded.end(), id) != m_excluded.end()) {
-        AfxMessageBox(IDS_KIND_IN_LIST, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(pricekinddialogs::IDS_KIND_IN_LIST, MB_OK | MB_ICONINFORMATION);
         return;
     }
     const CPriceKind* kind = GetPriceKind(id);
@@ -272,7 +272,7 @@ void CPriceKindDialog::changed()
     extPriceKinds().ReleaseAll();
 }
 
-namespace {
+namespace pricekinddialogs {
 
 bool saveKind(CPriceKindSingleDlg& d, long currencyId, PRICE_ITEM_INFO& record)
 {
@@ -287,18 +287,18 @@ bool saveKind(CPriceKindSingleDlg& d, long currencyId, PRICE_ITEM_INFO& record)
     return record.DB_Update();
 }
 
-} // namespace
+} // namespace pricekinddialogs
 
 void CPriceKindDialog::OnNew()
 {
     CPriceKindSingleDlg dlg;
     PRICE_ITEM_INFO saved;
-    dlg.m_save = [&saved](CPriceKindSingleDlg& d) { return saveKind(d, d.m_nCurrencyID, saved); };
+    dlg.m_save = [&saved](CPriceKindSingleDlg& d) { return pricekinddialogs::saveKind(d, d.m_nCurrencyID, saved); };
     if (dlg.DoModal() != IDOK)
         return;
     changed();
-    reflist::Append(list(), {dlg.m_strName, currencyShortName(dlg.m_nCurrencyID), dlg.m_strMemo}, saved.ID,
-                    kindImage(dlg.m_nCurrencyID));
+    reflist::Append(list(), {dlg.m_strName, pricekinddialogs::currencyShortName(dlg.m_nCurrencyID), dlg.m_strMemo},
+                    saved.ID, pricekinddialogs::kindImage(dlg.m_nCurrencyID));
     reflist::SelectId(list(), saved.ID);
     UpdateControls();
 }
@@ -324,7 +324,7 @@ void CPriceKindDialog::OnEdit()
             return true; // nothing changed, nothing written
         PRICE_ITEM_INFO saved;
         // The currency of an existing kind is not sent: the book keeps it.
-        written = saveKind(d, 0, saved);
+        written = pricekinddialogs::saveKind(d, 0, saved);
         return written;
     };
     if (dlg.DoModal() != IDOK || !written)
@@ -341,7 +341,7 @@ void CPriceKindDialog::OnDelete()
     const long id = reflist::SelectedId(list());
     if (id == 0 || !HasDatabaseRight(2, kPriceKindsDialog))
         return;
-    if (AfxMessageBox(IDS_DELETE_PRICE_KIND, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
+    if (AfxMessageBox(pricekinddialogs::IDS_DELETE_PRICE_KIND, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
         return;
     if (!PRICE_ITEM_INFO::DB_Delete(id))
         return;

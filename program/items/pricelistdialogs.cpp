@@ -22,7 +22,7 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
-namespace {
+namespace pricelistdialogs {
 
 enum : UINT {
     IDS_PRICE_LIST_CAPTION = 22039,
@@ -56,7 +56,7 @@ QString listCaption(long id)
     return caption.replace(QLatin1String("%1"), id ? QString::number(id) : AfxLoadString(IDS_NEW_ID));
 }
 
-} // namespace
+} // namespace pricelistdialogs
 
 void FillPriceListsCtrl(QTreeWidget* list)
 {
@@ -64,7 +64,8 @@ void FillPriceListsCtrl(QTreeWidget* list)
     cache.Load();
     for (const CPriceList* priceList : cache.Objects())
         reflist::Append(list, {priceList->GetDisplayName(), priceList->m_memo}, priceList->m_id,
-                        priceList->m_flags & CPriceList::Default ? kDefaultListImage : kListImage);
+                        priceList->m_flags & CPriceList::Default ? pricelistdialogs::kDefaultListImage
+                                                                 : pricelistdialogs::kListImage);
 }
 
 // ---- one list -----------------------------------------------------------------------------------
@@ -108,8 +109,8 @@ BEGIN_MESSAGE_MAP(CPriceListDlg, CRefListDialog)
 ON_BN_CLICKED(ID_LIST_ADD, OnNew)
 ON_BN_CLICKED(ID_LIST_CHANGE, OnProperties)
 ON_BN_CLICKED(ID_LIST_DELETE, OnDelete)
-ON_BN_CLICKED(ID_ADD_KIND, OnAddKind)
-ON_BN_CLICKED(ID_REMOVE_KIND, OnRemoveKind)
+ON_BN_CLICKED(pricelistdialogs::ID_ADD_KIND, OnAddKind)
+ON_BN_CLICKED(pricelistdialogs::ID_REMOVE_KIND, OnRemoveKind)
 ON_COMMAND_RANGE(ID_LIST_UP, ID_LIST_DOWN, OnMove)
 END_MESSAGE_MAP()
 
@@ -124,7 +125,7 @@ BOOL CPriceListDlg::OnInitDialog()
     QTreeWidget* l = reflist::Setup(this, IDC_PRICE_LISTS_LIST, IDS_RATE_KIND_COLUMNS);
     FillPriceListsCtrl(l);
     l->setColumnWidth(0, l->width() / 2);
-    QTreeWidget* k = reflist::Setup(this, IDC_PRICE_LISTS_KINDS, IDS_LIST_KIND_COLUMNS);
+    QTreeWidget* k = reflist::Setup(this, IDC_PRICE_LISTS_KINDS, pricelistdialogs::IDS_LIST_KIND_COLUMNS);
     k->setColumnWidth(0, k->width() - k->width() / 3);
     QObject::connect(l, &QTreeWidget::itemSelectionChanged, l, [this] {
         fillKinds();
@@ -152,8 +153,10 @@ void CPriceListDlg::fillKinds()
         CPriceListDlg* dlg;
         void OnRow(PRICE_ITEM_INFO& row) override
         {
-            reflist::Append(dlg->kinds(), {row.Name.toQString(), currencyShortName(row.CurrencyID)}, row.LinkID,
-                            row.CurrencyID == kBaseCurrency ? kBaseKindImage : kForeignKindImage);
+            reflist::Append(dlg->kinds(), {row.Name.toQString(), pricelistdialogs::currencyShortName(row.CurrencyID)},
+                            row.LinkID,
+                            row.CurrencyID == kBaseCurrency ? pricelistdialogs::kBaseKindImage
+                                                            : pricelistdialogs::kForeignKindImage);
             dlg->m_kindOfLink.insert(row.LinkID, row.ID);
         }
     } rows;
@@ -165,11 +168,11 @@ void CPriceListDlg::UpdateControls()
 {
     const long listId = reflist::SelectedId(list());
     const int kind = reflist::SelectedRow(kinds());
-    const bool edit = listAllows(listId, kPriceListEdit);
+    const bool edit = pricelistdialogs::listAllows(listId, kPriceListEdit);
     EnableControls({ID_LIST_ADD}, !extIsReadOnly());
-    EnableControls({ID_LIST_CHANGE, ID_ADD_KIND}, edit);
-    EnableControls({ID_LIST_DELETE}, listAllows(listId, acl0008));
-    EnableControls({ID_REMOVE_KIND}, edit && kind >= 0);
+    EnableControls({ID_LIST_CHANGE, pricelistdialogs::ID_ADD_KIND}, edit);
+    EnableControls({ID_LIST_DELETE}, pricelistdialogs::listAllows(listId, acl0008));
+    EnableControls({pricelistdialogs::ID_REMOVE_KIND}, edit && kind >= 0);
     EnableControls({ID_LIST_UP}, edit && kind > 0);
     EnableControls({ID_LIST_DOWN}, edit && kind >= 0 && kind + 1 < kinds()->topLevelItemCount());
 }
@@ -183,13 +186,14 @@ void CPriceListDlg::refreshDefaultMarks()
         if (!priceList)
             continue;
         item->setText(0, priceList->GetDisplayName());
-        reflist::SetImage(item, priceList->m_flags & CPriceList::Default ? kDefaultListImage : kListImage);
+        reflist::SetImage(item, priceList->m_flags & CPriceList::Default ? pricelistdialogs::kDefaultListImage
+                                                                         : pricelistdialogs::kListImage);
     }
 }
 
 bool CPriceListDlg::runSheet(long id, CPriceSinglePP& page)
 {
-    CHCPropertySheet sheet(listCaption(id));
+    CHCPropertySheet sheet(pricelistdialogs::listCaption(id));
     sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
     sheet.m_psh.dwFlags &= ~PSH_HASHELP;
     sheet.AddPage(&page);
@@ -227,9 +231,10 @@ void CPriceListDlg::OnNew()
     if (record.Flags & 1)
         SetDefaultPriceList(record.ID);
     if (CWorkArea* area = extGetWorkArea(); area && area->IsDatabaseOpen())
-        area->FireAfterCreate(kPriceListScriptKind - 1, record.ID);
+        area->FireAfterCreate(pricelistdialogs::kPriceListScriptKind - 1, record.ID);
     reflist::Append(list(), {made->GetDisplayName(), made->m_memo}, record.ID,
-                    made->m_flags & CPriceList::Default ? kDefaultListImage : kListImage);
+                    made->m_flags & CPriceList::Default ? pricelistdialogs::kDefaultListImage
+                                                        : pricelistdialogs::kListImage);
     reflist::SelectId(list(), record.ID);
     if (record.Flags & 1)
         refreshDefaultMarks();
@@ -242,7 +247,7 @@ void CPriceListDlg::OnProperties()
     const int row = reflist::SelectedRow(list());
     const long id = reflist::SelectedId(list());
     CPriceList* priceList = GetPriceList(id);
-    if (!priceList || !listAllows(id, kPriceListEdit))
+    if (!priceList || !pricelistdialogs::listAllows(id, kPriceListEdit))
         return;
     CPriceSinglePP page;
     page.m_strName = priceList->m_name;
@@ -281,7 +286,7 @@ void CPriceListDlg::OnDelete()
     const long id = reflist::SelectedId(list());
     if (id == 0 || !HasPriceListRight(id, acl0008))
         return;
-    if (AfxMessageBox(IDS_DELETE_PRICE_LIST, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
+    if (AfxMessageBox(pricelistdialogs::IDS_DELETE_PRICE_LIST, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
         return;
     if (!PRICE_LIST_INFO::DB_Delete(id))
         return;
@@ -295,7 +300,7 @@ void CPriceListDlg::OnDelete()
 void CPriceListDlg::OnAddKind()
 {
     const long listId = reflist::SelectedId(list());
-    if (!listAllows(listId, kPriceListEdit))
+    if (!pricelistdialogs::listAllows(listId, kPriceListEdit))
         return;
     CPriceKindDialog dlg;
     dlg.m_bSelect = true;
@@ -320,8 +325,10 @@ void CPriceListDlg::OnAddKind()
         m_shownList = -1;
         fillKinds();
     } else {
-        reflist::Append(kinds(), {dlg.m_strKindName, currencyShortName(dlg.m_nCurrencyID)}, entry.LinkID,
-                        dlg.m_nCurrencyID == kBaseCurrency ? kBaseKindImage : kForeignKindImage);
+        reflist::Append(kinds(), {dlg.m_strKindName, pricelistdialogs::currencyShortName(dlg.m_nCurrencyID)},
+                        entry.LinkID,
+                        dlg.m_nCurrencyID == kBaseCurrency ? pricelistdialogs::kBaseKindImage
+                                                           : pricelistdialogs::kForeignKindImage);
         m_kindOfLink.insert(entry.LinkID, dlg.m_nKindID);
     }
     reflist::SelectId(kinds(), entry.LinkID);
@@ -336,7 +343,7 @@ void CPriceListDlg::OnRemoveKind()
     const long link = reflist::SelectedId(kinds());
     if (link == 0 || !HasPriceListRight(listId, kPriceListEdit))
         return;
-    if (AfxMessageBox(IDS_REMOVE_KIND, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
+    if (AfxMessageBox(pricelistdialogs::IDS_REMOVE_KIND, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
         return;
     if (!PRICE_ITEM_INFO::DB_DeleteFromPrice(link))
         return;

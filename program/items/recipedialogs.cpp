@@ -23,7 +23,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-namespace {
+namespace recipedialogs {
 
 enum : UINT {
     IDS_RECIPE_CAPTION = 22037,
@@ -81,7 +81,7 @@ void showName(CEditWithDots& edit, const QString& name)
     e->selectAll();
 }
 
-} // namespace
+} // namespace recipedialogs
 
 // ---- pages ----------------------------------------------------------------------------------------
 
@@ -191,7 +191,7 @@ BOOL CRecipeEntryDialog::OnInitDialog()
 
 void CRecipeEntryDialog::showEntity()
 {
-    showName(*m_entity, ElementNameOf(etEntity, m_nEntityID));
+    recipedialogs::showName(*m_entity, ElementNameOf(etEntity, m_nEntityID));
     // An entry names its component.
     if (CWnd* ok = m_pSheet ? m_pSheet->GetDlgItem(IDOK) : nullptr)
         ok->EnableWindow(m_nEntityID != 0);
@@ -199,7 +199,7 @@ void CRecipeEntryDialog::showEntity()
 
 void CRecipeEntryDialog::showAgent()
 {
-    showName(*m_agent, ElementNameOf(etAgent, m_nAgentID));
+    recipedialogs::showName(*m_agent, ElementNameOf(etAgent, m_nAgentID));
 }
 
 void CRecipeEntryDialog::OnEntityDots()
@@ -245,9 +245,9 @@ BEGIN_MESSAGE_MAP(CRecipesDialog, CHCDialog)
 ON_BN_CLICKED(ID_LIST_ADD, OnNewRecipe)
 ON_BN_CLICKED(ID_LIST_CHANGE, OnEditRecipe)
 ON_BN_CLICKED(ID_LIST_DELETE, OnDeleteRecipe)
-ON_BN_CLICKED(ID_NEW_ENTRY, OnNewEntry)
-ON_BN_CLICKED(ID_EDIT_ENTRY, OnEditEntry)
-ON_BN_CLICKED(ID_DELETE_ENTRY, OnDeleteEntry)
+ON_BN_CLICKED(recipedialogs::ID_NEW_ENTRY, OnNewEntry)
+ON_BN_CLICKED(recipedialogs::ID_EDIT_ENTRY, OnEditEntry)
+ON_BN_CLICKED(recipedialogs::ID_DELETE_ENTRY, OnDeleteEntry)
 END_MESSAGE_MAP()
 
 CRecipesDialog::CRecipesDialog(long entityId) : CHCDialog(IDD_RECIPES), m_nEntityID(entityId)
@@ -279,7 +279,7 @@ BOOL CRecipesDialog::OnInitDialog()
     const QString unit = entity ? UnitShortName(EntityEffectiveUnitID(entity)) : QString();
     SetWindowText(QStringLiteral("Состав для \"%1\" [%2]").arg(name, unit));
     QTreeWidget* r = reflist::Setup(this, IDC_RECIPES_LIST, IDS_RECIPE_COLUMNS);
-    QTreeWidget* e = reflist::Setup(this, IDC_RECIPES_ENTRIES, IDS_ENTRY_COLUMNS);
+    QTreeWidget* e = reflist::Setup(this, IDC_RECIPES_ENTRIES, recipedialogs::IDS_ENTRY_COLUMNS);
     r->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     for (int c = 1; c < 4; ++c)
         e->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
@@ -315,7 +315,7 @@ void CRecipesDialog::fillRecipes()
     r->clear();
     for (LONG id : m_recipes->m_ids)
         if (CRecipe* recipe = GetRecipe(id))
-            setRecipeRow(reflist::Append(r, {}, id, kRecipeImage), *recipe);
+            setRecipeRow(reflist::Append(r, {}, id, recipedialogs::kRecipeImage), *recipe);
     if (r->topLevelItemCount())
         reflist::Select(r, 0);
     fillEntries();
@@ -333,8 +333,8 @@ void CRecipesDialog::setEntryRow(QTreeWidgetItem* row, long entityId, const COle
     CNode* component = CElementRegistry::GetEntityNode(entityId);
     row->setText(0, component ? component->m_name : QString());
     row->setText(1, component ? UnitShortName(EntityEffectiveUnitID(component)) : QString());
-    row->setText(2, extFormatQuant(orZero(qty), false));
-    row->setText(3, CCrcPattern::FormatForEditor(orZero(ratio)));
+    row->setText(2, extFormatQuant(recipedialogs::orZero(qty), false));
+    row->setText(3, CCrcPattern::FormatForEditor(recipedialogs::orZero(ratio)));
     for (int c = 1; c < 4; ++c)
         row->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     reflist::SetImage(row, component ? component->GetImage() : 0);
@@ -383,9 +383,9 @@ void CRecipesDialog::UpdateControls()
     const std::pair<UINT, bool> states[] = {{ID_LIST_ADD, right},
                                             {ID_LIST_CHANGE, right && recipe},
                                             {ID_LIST_DELETE, right && recipe},
-                                            {ID_NEW_ENTRY, right && recipe},
-                                            {ID_EDIT_ENTRY, right && entry},
-                                            {ID_DELETE_ENTRY, right && entry}};
+                                            {recipedialogs::ID_NEW_ENTRY, right && recipe},
+                                            {recipedialogs::ID_EDIT_ENTRY, right && entry},
+                                            {recipedialogs::ID_DELETE_ENTRY, right && entry}};
     for (auto [id, on] : states)
         if (CWnd* w = GetDlgItem(int(id)))
             w->EnableWindow(on);
@@ -413,17 +413,17 @@ void CRecipesDialog::OnNewRecipe()
         record.Name = page.m_strName.left(50);
         record.Tag = page.m_strTag.left(50);
         record.Memo = page.m_strMemo.left(255);
-        record.Qty = COleVariant(orZero(page.m_qty));
+        record.Qty = COleVariant(recipedialogs::orZero(page.m_qty));
         record.DateIn = ItemsDateValue(page.m_dateIn);
         record.DateOut = ItemsDateValue(page.m_dateOut);
         return record.DB_Save();
     };
-    if (!runSheet(sheetCaption(IDS_RECIPE_CAPTION, 0), {&page}))
+    if (!recipedialogs::runSheet(recipedialogs::sheetCaption(recipedialogs::IDS_RECIPE_CAPTION, 0), {&page}))
         return;
     CRecipe* recipe = GetOrCreateRecipe(record.ID);
     recipe->SetFromInfo(record);
     m_recipes->m_ids.push_back(record.ID);
-    setRecipeRow(reflist::Append(recipes(), {}, record.ID, kRecipeImage), *recipe);
+    setRecipeRow(reflist::Append(recipes(), {}, record.ID, recipedialogs::kRecipeImage), *recipe);
     reflist::SelectId(recipes(), record.ID);
     UpdateControls();
 }
@@ -443,15 +443,15 @@ void CRecipesDialog::OnEditRecipe()
     page.m_dateIn = recipe->m_dateIn;
     page.m_dateOut = recipe->m_dateOut;
     CParamsPP params;
-    params.m_list.m_key = FullElementType{ElementType(kRecipeKind), recipe->m_id, 0};
+    params.m_list.m_key = FullElementType{ElementType(recipedialogs::kRecipeKind), recipe->m_id, 0};
     params.m_list.m_bReadOnly = extIsReadOnly();
     params.m_strCaption = recipe->m_name;
     bool written = false;
     page.m_save = [&] {
-        const COleCurrency qty = orZero(page.m_qty);
+        const COleCurrency qty = recipedialogs::orZero(page.m_qty);
         if (page.m_strName == recipe->m_name && page.m_strTag == recipe->m_tag && page.m_strMemo == recipe->m_memo
-            && sameMoney(qty, recipe->m_qty) && sameDate(page.m_dateIn, recipe->m_dateIn)
-            && sameDate(page.m_dateOut, recipe->m_dateOut))
+            && recipedialogs::sameMoney(qty, recipe->m_qty) && recipedialogs::sameDate(page.m_dateIn, recipe->m_dateIn)
+            && recipedialogs::sameDate(page.m_dateOut, recipe->m_dateOut))
             return true;
         if (!mayChange())
             return false;
@@ -466,7 +466,9 @@ void CRecipesDialog::OnEditRecipe()
         written = recipe->Save();
         return written;
     };
-    if (!runSheet(sheetCaption(IDS_RECIPE_CAPTION, recipe->m_id), {&page, &params}) || !written)
+    if (!recipedialogs::runSheet(recipedialogs::sheetCaption(recipedialogs::IDS_RECIPE_CAPTION, recipe->m_id),
+                                 {&page, &params})
+        || !written)
         return;
     setRecipeRow(r->topLevelItem(reflist::SelectedRow(r)), *recipe);
 }
@@ -478,7 +480,7 @@ void CRecipesDialog::OnDeleteRecipe()
     const long id = reflist::SelectedId(r);
     if (id == 0 || !mayChange())
         return;
-    if (AfxMessageBox(IDS_DELETE_RECIPE, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+    if (AfxMessageBox(recipedialogs::IDS_DELETE_RECIPE, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     if (!m_recipes->RemoveRecipe(id))
         return;
@@ -502,15 +504,15 @@ void CRecipesDialog::OnNewEntry()
         record.RecipeID = recipe->m_id;
         record.EntID = page.m_nEntityID;
         record.AgID = page.m_nAgentID;
-        record.Qty = COleVariant(orZero(page.m_qty));
-        record.Ratio = COleVariant(orZero(page.m_ratio));
+        record.Qty = COleVariant(recipedialogs::orZero(page.m_qty));
+        record.Ratio = COleVariant(recipedialogs::orZero(page.m_ratio));
         record.Tag = page.m_strTag.left(50);
         return record.DB_Save();
     };
-    if (!runSheet(sheetCaption(IDS_ENTRY_CAPTION, 0), {&page}))
+    if (!recipedialogs::runSheet(recipedialogs::sheetCaption(recipedialogs::IDS_ENTRY_CAPTION, 0), {&page}))
         return;
     recipe->RemoveAllEntries(); // read again with the new entry on next use
-    appendEntryRow(record.ID, record.EntID, orZero(page.m_qty), orZero(page.m_ratio));
+    appendEntryRow(record.ID, record.EntID, recipedialogs::orZero(page.m_qty), recipedialogs::orZero(page.m_ratio));
     reflist::SelectId(entries(), record.ID);
     updateTotal();
     UpdateControls();
@@ -530,13 +532,14 @@ void CRecipesDialog::OnEditEntry()
     page.m_ratio = entry->m_ratio;
     page.m_strTag = entry->m_tag;
     CParamsPP params;
-    params.m_list.m_key = FullElementType{ElementType(kRecipeEntryKind), entry->m_id, 0};
+    params.m_list.m_key = FullElementType{ElementType(recipedialogs::kRecipeEntryKind), entry->m_id, 0};
     params.m_list.m_bReadOnly = extIsReadOnly();
     bool written = false;
     page.m_save = [&] {
-        const COleCurrency qty = orZero(page.m_qty), ratio = orZero(page.m_ratio);
-        if (page.m_nEntityID == entry->m_entId && page.m_nAgentID == entry->m_agId && sameMoney(qty, entry->m_qty)
-            && sameMoney(ratio, entry->m_ratio) && page.m_strTag == entry->m_tag)
+        const COleCurrency qty = recipedialogs::orZero(page.m_qty), ratio = recipedialogs::orZero(page.m_ratio);
+        if (page.m_nEntityID == entry->m_entId && page.m_nAgentID == entry->m_agId
+            && recipedialogs::sameMoney(qty, entry->m_qty) && recipedialogs::sameMoney(ratio, entry->m_ratio)
+            && page.m_strTag == entry->m_tag)
             return true;
         if (!mayChange())
             return false;
@@ -557,7 +560,9 @@ void CRecipesDialog::OnEditEntry()
         written = true;
         return true;
     };
-    if (!runSheet(sheetCaption(IDS_ENTRY_CAPTION, entry->m_id), {&page, &params}) || !written)
+    if (!recipedialogs::runSheet(recipedialogs::sheetCaption(recipedialogs::IDS_ENTRY_CAPTION, entry->m_id),
+                                 {&page, &params})
+        || !written)
         return;
     setEntryRow(entries()->topLevelItem(row), entry->m_entId, entry->m_qty, entry->m_ratio);
     updateTotal();
@@ -587,7 +592,7 @@ bool ShowEntityRecipes(long entityId)
     rights.Type = etEntity;
     rights.ID = entityId;
     if (!rights.IsEnabled(kRecipesRight, false)) {
-        AfxMessageBox(IDS_NO_RECIPES_RIGHT, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(recipedialogs::IDS_NO_RECIPES_RIGHT, MB_OK | MB_ICONINFORMATION);
         return false;
     }
     CRecipesDialog dlg(entityId);

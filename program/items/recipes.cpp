@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace recipes {
 
 constexpr GUID IID_IRecipe{0x91ce5408, 0x477d, 0x11d5, {0xa3, 0xec, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 constexpr GUID IID_IRecipEntry{0x91ce540a, 0x477d, 0x11d5, {0xa3, 0xec, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
@@ -31,7 +31,7 @@ IDispatch* entityDispatch(long id)
     return id ? CElementRegistry::GetEntityDisp(id) : nullptr;
 }
 
-} // namespace
+} // namespace recipes
 
 // ---- CRecipEntry ------------------------------------------------------------------------------
 
@@ -58,7 +58,7 @@ IDispatch* CRecipEntry::GetRecipe()
 
 IDispatch* CRecipEntry::GetEntity()
 {
-    return entityDispatch(m_entId);
+    return recipes::entityDispatch(m_entId);
 }
 
 void CRecipEntry::SetEntID(LONG v)
@@ -115,7 +115,7 @@ bool CRecipEntry::Save()
 const DispatchMap* CRecipEntry::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("IRecipEntry"), IID_IRecipEntry);
+        DispatchMap m(QStringLiteral("IRecipEntry"), recipes::IID_IRecipEntry);
         using E = CRecipEntry;
         DispatchMapBuilder<E>(m)
             .readOnly(u"ID", 1, &E::GetID)
@@ -290,7 +290,7 @@ void CRecipe::SetDateOut(const COleDateTime& v)
 
 IDispatch* CRecipe::GetEntity()
 {
-    return entityDispatch(m_entId);
+    return recipes::entityDispatch(m_entId);
 }
 
 IDispatch* CRecipe::GetParams()
@@ -337,7 +337,7 @@ IDispatch* CRecipe::Entry(LONG index)
 const DispatchMap* CRecipe::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("IRecipe"), IID_IRecipe);
+        DispatchMap m(QStringLiteral("IRecipe"), recipes::IID_IRecipe);
         using R = CRecipe;
         DispatchMapBuilder<R>(m)
             .property(u"Name", 1, &R::GetName, &R::SetName)
@@ -365,12 +365,12 @@ const DispatchMap* CRecipe::GetDispatchMap() const
 
 CRecipe* GetOrCreateRecipe(long id)
 {
-    return recipeCache().GetOrCreate(id);
+    return recipes::recipeCache().GetOrCreate(id);
 }
 
 CRecipe* GetRecipe(long id)
 {
-    if (CRecipe* recipe = recipeCache().Lookup(id))
+    if (CRecipe* recipe = recipes::recipeCache().Lookup(id))
         return recipe;
     CRecipe* recipe = GetOrCreateRecipe(id);
     recipe->Load();
@@ -384,8 +384,8 @@ IDispatch* GetRecipeDispatch(long id)
 
 void ReleaseAllRecipes()
 {
-    entityCollections().ReleaseAll();
-    recipeCache().ReleaseAll();
+    recipes::entityCollections().ReleaseAll();
+    recipes::recipeCache().ReleaseAll();
 }
 
 // ---- the collection ---------------------------------------------------------------------------
@@ -417,7 +417,7 @@ bool CRecipes::RemoveRecipe(long id)
     if (auto it = std::find(m_ids.begin(), m_ids.end(), id); it != m_ids.end())
         m_ids.erase(it);
     // Gone from the book, gone from the cache: a script that holds the object keeps it.
-    recipeCache().Drop(id);
+    recipes::recipeCache().Drop(id);
     return true;
 }
 
@@ -474,7 +474,7 @@ IDispatch* CRecipes::Item(LONG index)
 const DispatchMap* CRecipes::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("IRecipes"), IID_IRecipes);
+        DispatchMap m(QStringLiteral("IRecipes"), recipes::IID_IRecipes);
         using R = CRecipes;
         DispatchMapBuilder<R>(m)
             .readOnly(u"_NewEnum", DISPID_NEWENUM, &R::NewEnum)
@@ -498,11 +498,11 @@ const DispatchMap* CRecipes::GetDispatchMap() const
 
 CRecipes* GetEntityRecipes(long entityId)
 {
-    CRecipes* collection = entityCollections().Lookup(entityId);
+    CRecipes* collection = recipes::entityCollections().Lookup(entityId);
     if (!collection) {
         collection = new CRecipes(entityId);
         collection->Fill();
-        entityCollections().Store(entityId, collection);
+        recipes::entityCollections().Store(entityId, collection);
     }
     return collection;
 }

@@ -41,7 +41,7 @@
 #include <QContextMenuEvent>
 #include <QScrollBar>
 
-namespace {
+namespace journalediting {
 
 // Dispatch ids of the operation's and the transaction's properties that the cells set: the
 // property setters carry the gates and the change masks.
@@ -71,7 +71,7 @@ unsigned long headerLocks(const COperation& op)
     return (op.m_state >> 24) & 0xFF;
 }
 
-} // namespace
+} // namespace journalediting
 
 // ---- cells -------------------------------------------------------------------------------------
 
@@ -80,7 +80,7 @@ bool CJournalWnd::IsCellEditable(int line, int column)
     if (column < 1 || column >= CJournalColumns::kCount || !m_editing)
         return false;
     if (line == 0)
-        return !(column == kJrnColSum && (headerLocks(*m_work) & 1));
+        return !(column == kJrnColSum && (journalediting::headerLocks(*m_work) & 1));
     const int row = TransOfLine(line);
     if (row < 0 || row >= m_work->ListCount() || line > 2 * std::min<long>(m_work->ListCount(), 7))
         return false;
@@ -107,7 +107,7 @@ bool CJournalWnd::IsCellEditable(int line, int column)
 bool CJournalWnd::isLockedLook(int line, int column)
 {
     if (line == 0) {
-        const unsigned long h = headerLocks(*m_work);
+        const unsigned long h = journalediting::headerLocks(*m_work);
         return (column == 0 && (h & 4)) || (column == kJrnColDate && (h & 2)) || (column == kJrnColSum && (h & 1));
     }
     const int row = TransOfLine(line);
@@ -137,7 +137,7 @@ void CJournalWnd::editorSettings(int column, int line, int& button, int& mode) c
 {
     button = CJournalEdit::ButtonNone;
     mode = CJournalEdit::ModeText;
-    const unsigned long h = headerLocks(*m_work);
+    const unsigned long h = journalediting::headerLocks(*m_work);
     if (line == 0) {
         switch (column) {
         case kJrnColLabel: button = 0, mode = CJournalEdit::ModeButton; break;
@@ -245,13 +245,13 @@ bool CJournalWnd::StoreCellEditor(int column)
             case kJrnColDate:
                 if (!takeTypedDate())
                     return false;
-                putProperty(m_work, kOpDate, COleVariant(m_editor->GetDate()));
+                journalediting::putProperty(m_work, journalediting::kOpDate, COleVariant(m_editor->GetDate()));
                 break;
             case kJrnColAccount:
-                putProperty(m_work, kOpDocNo, COleVariant(text));
+                putProperty(m_work, journalediting::kOpDocNo, COleVariant(text));
                 // A document without a number is no longer the form's document.
                 if (text.isEmpty() && m_work->m_formId)
-                    putProperty(m_work, kOpFormID, COleVariant(LONG(0), VT_I4));
+                    putProperty(m_work, journalediting::kOpFormID, COleVariant(LONG(0), VT_I4));
                 break;
             case kJrnColSum: {
                 const COleCurrency sum = CCrcPattern::ParseCurrency(text);
@@ -259,7 +259,7 @@ bool CJournalWnd::StoreCellEditor(int column)
                     QApplication::beep();
                     return false;
                 }
-                putProperty(m_work, kOpSum, COleVariant(sum));
+                putProperty(m_work, journalediting::kOpSum, COleVariant(sum));
                 if (m_work->ListCount() == 1 && !JournalIsMultiRow(*m_work, 0))
                     if (CTransaction* t = m_work->GetTransList(0)->GetRow(0))
                         t->SetSumValue(sum);
@@ -267,16 +267,16 @@ bool CJournalWnd::StoreCellEditor(int column)
             }
             case kJrnColAgent: {
                 // Without a template the text may name one: it is attached and run.
-                const long templateId = m_work->m_templateId || text.isEmpty() ? 0 : templateNamed(text);
+                const long templateId = m_work->m_templateId || text.isEmpty() ? 0 : journalediting::templateNamed(text);
                 if (templateId) {
                     m_work->m_templateId = templateId;
                     RunTemplate(true);
                 } else {
-                    putProperty(m_work, kOpName, COleVariant(text));
+                    putProperty(m_work, journalediting::kOpName, COleVariant(text));
                 }
                 break;
             }
-            case kJrnColEntity: putProperty(m_work, kOpMemo, COleVariant(text)); break;
+            case kJrnColEntity: putProperty(m_work, journalediting::kOpMemo, COleVariant(text)); break;
             default: break;
             }
             update();
@@ -291,7 +291,7 @@ bool CJournalWnd::StoreCellEditor(int column)
             if (!second) {
                 if (!takeTypedDate())
                     return false;
-                putProperty(t, kTransDate, COleVariant(m_editor->GetDate()));
+                journalediting::putProperty(t, journalediting::kTransDate, COleVariant(m_editor->GetDate()));
             }
             break;
         case kJrnColAccount: {
@@ -318,7 +318,7 @@ bool CJournalWnd::StoreCellEditor(int column)
                 }
                 t->SetSumValue(sum);
                 if (m_work->ListCount() == 1)
-                    putProperty(m_work, kOpSum, COleVariant(sum));
+                    journalediting::putProperty(m_work, journalediting::kOpSum, COleVariant(sum));
             }
             break;
         case kJrnColAgent: {
@@ -678,7 +678,7 @@ void CJournalWnd::afterRowsChanged()
 
 void CJournalWnd::AddTransRow()
 {
-    if (!m_editing || (headerLocks(*m_work) & 8))
+    if (!m_editing || (journalediting::headerLocks(*m_work) & 8))
         return;
     if (!extIsStateFlagSet(m_work->m_stateId, sfRows)) {
         ShowStateRefusal(sfRows, m_work->m_stateId);
@@ -702,7 +702,7 @@ void CJournalWnd::AddTransRow()
 
 bool CJournalWnd::DeleteTransRow()
 {
-    if (!m_editing || m_marked < 0 || m_work->ListCount() <= 1 || (headerLocks(*m_work) & 8))
+    if (!m_editing || m_marked < 0 || m_work->ListCount() <= 1 || (journalediting::headerLocks(*m_work) & 8))
         return false;
     if (!extIsStateFlagSet(m_work->m_stateId, sfRows)) {
         ShowStateRefusal(sfRows, m_work->m_stateId);
@@ -897,7 +897,7 @@ void CJournalWnd::editClick(const QPoint& p)
             m_marked = TransOfLine(line);
         if (line > 0) {
             MoveToCell(kJrnColDate, 0);
-        } else if (!(headerLocks(*m_work) & 4)) {
+        } else if (!(journalediting::headerLocks(*m_work) & 4)) {
             m_work->ToggleDone();
         }
         update();
@@ -930,7 +930,7 @@ void CJournalWnd::chooseForm()
     }
     long formId = m_work->m_formId;
     if (select(formId) && formId != m_work->m_formId) {
-        putProperty(m_work, kOpFormID, COleVariant(LONG(formId), VT_I4));
+        journalediting::putProperty(m_work, journalediting::kOpFormID, COleVariant(LONG(formId), VT_I4));
         recalc();
     }
 }

@@ -33,7 +33,7 @@
 #include <QScrollBar>
 #include <QLineEdit>
 
-namespace {
+namespace transsheet {
 
 constexpr UINT IDC_GRID_PLACE = 11049, IDC_SERIES = 11004, IDC_PARENT = 11005, IDC_ITEM_NAME = 11006,
                IDC_SERIES_LABEL = 11065;
@@ -65,7 +65,7 @@ void fireRecalc(COperation* op)
         op->m_runner->FireEvent(teOnRecalc, op->GetIDispatch(false));
 }
 
-} // namespace
+} // namespace transsheet
 
 // ---- the page grids -----------------------------------------------------------------------------
 
@@ -76,7 +76,7 @@ CJrnPageGrid::CJrnPageGrid(CTransaction* row, bool readOnly) : m_row(row), m_rea
 
 bool CJrnPageGrid::Locked() const
 {
-    return m_readOnly || (m_row->m_list && (m_row->m_list->m_uiLocks & kListLockExtras));
+    return m_readOnly || (m_row->m_list && (m_row->m_list->m_uiLocks & transsheet::kListLockExtras));
 }
 
 void CJrnPageGrid::ReopenEditor()
@@ -130,7 +130,7 @@ QString CJrnAdvGrid::GetTopHeaderText(int column)
 
 COLORREF CJrnAdvGrid::GetCellBkColor(QPoint)
 {
-    return Locked() ? kGrey : kDefault;
+    return Locked() ? transsheet::kGrey : transsheet::kDefault;
 }
 
 void CJrnAdvGrid::SetCellText(QPoint pt, const QString& typed)
@@ -146,7 +146,7 @@ void CJrnAdvGrid::SetCellText(QPoint pt, const QString& typed)
         else if (FindMiscLike(QStringLiteral("Transaction"), 0, text, id, type->MscNo, 0))
             m_row->SetMiscID(type->MscNo, id);
     } catch (const COleDispatchException& e) {
-        showError(e);
+        transsheet::showError(e);
     }
     InvalidateRow(pt.y());
     ReopenEditor();
@@ -171,7 +171,7 @@ void CJrnAdvGrid::OnCellClick(QPoint pt)
         if (chosen && id != current)
             m_row->SetMiscID(type->MscNo, id);
     } catch (const COleDispatchException& e) {
-        showError(e);
+        transsheet::showError(e);
     }
     InvalidateRow(pt.y());
     ReopenEditor();
@@ -200,7 +200,7 @@ QString CJrnTaxGrid::GetTopHeaderText(int column)
 
 COLORREF CJrnTaxGrid::GetCellBkColor(QPoint)
 {
-    return Locked() ? extGetBackColor() : kDefault;
+    return Locked() ? extGetBackColor() : transsheet::kDefault;
 }
 
 void CJrnTaxGrid::SetCellText(QPoint pt, const QString& text)
@@ -224,7 +224,7 @@ END_MESSAGE_MAP()
 BOOL CJrnGridPage::OnInitDialog()
 {
     CHCPropertyPage::OnInitDialog();
-    QWidget* place = GetDlgItemWidget(IDC_GRID_PLACE);
+    QWidget* place = GetDlgItemWidget(transsheet::IDC_GRID_PLACE);
     const QRect rect = place ? place->geometry() : QRect(7, 7, 360, 200);
     if (place)
         place->hide();
@@ -254,10 +254,10 @@ CJrnTaxPP::CJrnTaxPP(CTransaction* row, bool readOnly) : CJrnGridPage(IDD_JRN_TA
 }
 
 BEGIN_MESSAGE_MAP(CJrnSeriesTransPP, CHCPropertyPage)
-ON_CONTROL(EN_DOTS_BUTTON, IDC_SERIES, OnSeriesDots)
-ON_CONTROL(EN_DOTS_TAKE, IDC_SERIES, OnSeriesTake)
-ON_CONTROL(EN_DOTS_BUTTON, IDC_PARENT, OnParentDots)
-ON_CONTROL(EN_DOTS_CLEAR, IDC_PARENT, OnParentClear)
+ON_CONTROL(EN_DOTS_BUTTON, transsheet::IDC_SERIES, OnSeriesDots)
+ON_CONTROL(EN_DOTS_TAKE, transsheet::IDC_SERIES, OnSeriesTake)
+ON_CONTROL(EN_DOTS_BUTTON, transsheet::IDC_PARENT, OnParentDots)
+ON_CONTROL(EN_DOTS_CLEAR, transsheet::IDC_PARENT, OnParentClear)
 END_MESSAGE_MAP()
 
 CJrnSeriesTransPP::CJrnSeriesTransPP(CTransaction* row, bool readOnly)
@@ -272,22 +272,22 @@ BOOL CJrnSeriesTransPP::OnInitDialog()
 {
     CHCPropertyPage::OnInitDialog();
     m_readOnly = m_readOnly || extIsReadOnly();
-    m_seriesEdit->SubclassDlgItem(IDC_SERIES, this);
-    m_parentEdit->SubclassDlgItem(IDC_PARENT, this);
+    m_seriesEdit->SubclassDlgItem(transsheet::IDC_SERIES, this);
+    m_parentEdit->SubclassDlgItem(transsheet::IDC_PARENT, this);
     m_parentEdit->m_nFlags |= CEditWithDots::kDotsWhenReadOnly;
     CNode* item = m_entity ? CElementRegistry::GetEntityNode(m_entity) : nullptr;
     if (item)
         item->Load();
-    SetDlgItemText(IDC_ITEM_NAME, item && !item->IsMissing() ? item->m_name : QString());
+    SetDlgItemText(transsheet::IDC_ITEM_NAME, item && !item->IsMissing() ? item->m_name : QString());
     const bool seriesOn = m_entity != 0 && !m_readOnly;
-    for (UINT id : {IDC_SERIES_LABEL, IDC_SERIES})
+    for (UINT id : {transsheet::IDC_SERIES_LABEL, transsheet::IDC_SERIES})
         if (QWidget* w = GetDlgItemWidget(id))
             w->setEnabled(m_entity != 0);
     if (!seriesOn)
         m_seriesEdit->DisableDot();
     if (m_readOnly) {
         m_parentEdit->DisableDot();
-        for (UINT id : {IDC_SERIES, IDC_PARENT})
+        for (UINT id : {transsheet::IDC_SERIES, transsheet::IDC_PARENT})
             if (QWidget* w = GetDlgItemWidget(id))
                 w->setEnabled(false);
     }
@@ -357,8 +357,9 @@ void CJrnSeriesTransPP::OnParentDots()
         return;
     const auto& select = CLinkMapDialog::SelectDocumentHook();
     if (!select) {
-        showError(COleDispatchException(AUTO_E_UNAVAILABLE,
-                                        CResources::LoadString(AUTO_E_UNAVAILABLE).arg(QStringLiteral("SelectDocument"))));
+        transsheet::showError(
+            COleDispatchException(AUTO_E_UNAVAILABLE,
+                                  CResources::LoadString(AUTO_E_UNAVAILABLE).arg(QStringLiteral("SelectDocument"))));
         return;
     }
     long id = m_parentDoc;
@@ -429,8 +430,8 @@ bool ShowTransactionSheet(CTransaction* row, long pages)
     if (pages & kSheetParams) {
         params = std::make_unique<CParamsPP>();
         params->m_strCaption = QStringLiteral("Проводка");
-        params->m_list.m_key = FullElementType{ElementType(kTransactionKind), row->m_id, 0};
-        params->m_list.m_bReadOnly = asked || (row->m_list && (row->m_list->m_uiLocks & kListLockParams));
+        params->m_list.m_key = FullElementType{ElementType(transsheet::kTransactionKind), row->m_id, 0};
+        params->m_list.m_bReadOnly = asked || (row->m_list && (row->m_list->m_uiLocks & transsheet::kListLockParams));
         sheet.AddPage(params.get());
     }
     if (sheet.DoModal() != IDOK)
@@ -440,11 +441,11 @@ bool ShowTransactionSheet(CTransaction* row, long pages)
             if (series->m_series != row->m_series)
                 row->SetSeriesID(series->m_series);
             if (series->m_parentDoc != row->m_parentDoc)
-                putParentDoc(row, series->m_parentDoc);
+                transsheet::putParentDoc(row, series->m_parentDoc);
         } catch (const COleDispatchException& e) {
-            showError(e);
+            transsheet::showError(e);
         }
     }
-    fireRecalc(op);
+    transsheet::fireRecalc(op);
     return true;
 }

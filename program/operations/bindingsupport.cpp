@@ -21,7 +21,7 @@
 
 #include <vector>
 
-namespace {
+namespace bindingsupport {
 
 enum : UINT {
     IDS_BAD_VALUE_TYPE = 29004,
@@ -65,7 +65,7 @@ auto withFacts(CNode* node, long qualifier, const COleVariant& date, F&& read)
     return value;
 }
 
-} // namespace
+} // namespace bindingsupport
 
 COleVariant PlainValue(const VARIANT& value)
 {
@@ -91,7 +91,7 @@ bool IdOfValue(const COleVariant& value, long& id)
 
 void ThrowBadValueType()
 {
-    ThrowAutomationError(IDS_BAD_VALUE_TYPE);
+    ThrowAutomationError(bindingsupport::IDS_BAD_VALUE_TYPE);
 }
 
 long LikeMode(const COleVariant& like)
@@ -138,7 +138,7 @@ bool FindAgentLike(const QString& member, long& id, const QString& text, int fie
         long root = 0;
         void OnRow(SHORT_AGENT_INFO& row) override
         {
-            if (!root || agentUnder(row.ID, root))
+            if (!root || bindingsupport::agentUnder(row.ID, root))
                 ids.push_back(row.ID);
         }
     } q;
@@ -203,14 +203,14 @@ QString ElementParamString(CNode* node, long qualifier, const QString& name)
 {
     if (!node)
         return QString();
-    return withParams(node, qualifier, [&](CParamCollection& p) { return p.GetParamString(name); });
+    return bindingsupport::withParams(node, qualifier, [&](CParamCollection& p) { return p.GetParamString(name); });
 }
 
 COleVariant ElementParamValue(CNode* node, long qualifier, const QString& name)
 {
     if (!node)
         return COleVariant();
-    return withParams(node, qualifier, [&](CParamCollection& p) { return p.GetParamValue(name); });
+    return bindingsupport::withParams(node, qualifier, [&](CParamCollection& p) { return p.GetParamValue(name); });
 }
 
 COleDateTime FactDate(const COleVariant& date)
@@ -227,12 +227,12 @@ QString ElementFactString(CNode* node, long qualifier, const QString& name, cons
 {
     if (!node)
         return QString();
-    return withFacts(node, qualifier, date, [&](CFacts& f) { return f.GetFactString(name); });
+    return bindingsupport::withFacts(node, qualifier, date, [&](CFacts& f) { return f.GetFactString(name); });
 }
 
 COleVariant ElementFactValue(CNode* node, long qualifier, const QString& name, const COleVariant& date)
 {
     if (!node)
         return COleVariant();
-    return withFacts(node, qualifier, date, [&](CFacts& f) { return f.GetFactValue(name); });
+    return bindingsupport::withFacts(node, qualifier, date, [&](CFacts& f) { return f.GetFactValue(name); });
 }

@@ -23,7 +23,7 @@
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 
-namespace {
+namespace operationauto {
 
 // {3118C604-3DFD-11D2-95D2-AE865CC4FB49}
 constexpr GUID IID_IOperation{0x3118c604, 0x3dfd, 0x11d2, {0x95, 0xd2, 0xae, 0x86, 0x5c, 0xc4, 0xfb, 0x49}};
@@ -71,7 +71,7 @@ VARIANT rowArg(CTransaction* row)
     return v;
 }
 
-} // namespace
+} // namespace operationauto
 
 // Members whose objects come with other parts of the program (parameters, facts, template
 // invokers, the editor and the property dialogs): scripts hear that this version lacks them.
@@ -83,7 +83,7 @@ VARIANT rowArg(CTransaction* row)
 
 void COperation::ShowLinks()
 {
-    requireSaved(m_id, IDS_NO_ID);
+    operationauto::requireSaved(m_id, operationauto::IDS_NO_ID);
     const auto& show = extOperationWindows().showLinks;
     if (!show)
         unavailable(54);
@@ -92,7 +92,7 @@ void COperation::ShowLinks()
 
 void COperation::ShowBinders()
 {
-    requireSaved(m_id, IDS_NO_ID);
+    operationauto::requireSaved(m_id, operationauto::IDS_NO_ID);
     const auto& show = extOperationWindows().showBinders;
     if (!show)
         unavailable(55);
@@ -227,7 +227,7 @@ void COperation::PutFormID(LONG v)
 IDispatch* COperation::GetParams()
 {
     if (m_id == 0)
-        ThrowAutomationError(IDS_PARAMS_UNSAVED);
+        ThrowAutomationError(operationauto::IDS_PARAMS_UNSAVED);
     if (!m_params) {
         m_params = new CParamCollection(this);
         m_params->m_key = FullElementType{etDocument, m_id, 0};
@@ -486,7 +486,7 @@ void COperation::copyRows(long dst, long src, bool byDst, bool cut,
     }
 }
 
-namespace {
+namespace operationauto {
 
 template <class T>
 bool assign(T& target, const T& value)
@@ -514,20 +514,22 @@ bool spreadFirstRow(CTransactionList* from, bool fromSide, CTransactionList* to,
     return true;
 }
 
-} // namespace
+} // namespace operationauto
 
 void COperation::CopyAccounts(SHORT dst, bool dstCr, SHORT src, bool srcCr, const COleVariant& single)
 {
     EnsureLoaded();
-    RowField account = [](CTransaction& row, bool credit) -> long& { return credit ? row.m_accCr : row.m_accDb; };
+    operationauto::RowField account = [](CTransaction& row, bool credit) -> long& {
+        return credit ? row.m_accCr : row.m_accDb;
+    };
     if (iCheckOptionalLong(single, 0) != 0) {
         CTransactionList* from = scriptList(src);
         CTransactionList* to = scriptList(dst);
-        if (!spreadFirstRow(from, srcCr, to, dstCr, account))
+        if (!operationauto::spreadFirstRow(from, srcCr, to, dstCr, account))
             return;
     } else {
         copyRows(dst, src, true, false, [&](CTransaction& d, const CTransaction& s) {
-            return assign(account(d, dstCr), account(const_cast<CTransaction&>(s), srcCr));
+            return operationauto::assign(account(d, dstCr), account(const_cast<CTransaction&>(s), srcCr));
         });
     }
     UpdateState();
@@ -536,15 +538,17 @@ void COperation::CopyAccounts(SHORT dst, bool dstCr, SHORT src, bool srcCr, cons
 void COperation::CopyAgents(SHORT dst, bool dstFrom, SHORT src, bool srcFrom, const COleVariant& single)
 {
     EnsureLoaded();
-    RowField agent = [](CTransaction& row, bool giving) -> long& { return giving ? row.m_agFrom : row.m_agTo; };
+    operationauto::RowField agent = [](CTransaction& row, bool giving) -> long& {
+        return giving ? row.m_agFrom : row.m_agTo;
+    };
     if (iCheckOptionalLong(single, 0) != 0) {
         CTransactionList* from = scriptList(src);
         CTransactionList* to = scriptList(dst);
-        spreadFirstRow(from, srcFrom, to, dstFrom, agent);
+        operationauto::spreadFirstRow(from, srcFrom, to, dstFrom, agent);
         return;
     }
     copyRows(dst, src, true, false, [&](CTransaction& d, const CTransaction& s) {
-        return assign(agent(d, dstFrom), agent(const_cast<CTransaction&>(s), srcFrom));
+        return operationauto::assign(agent(d, dstFrom), agent(const_cast<CTransaction&>(s), srcFrom));
     });
 }
 
@@ -552,9 +556,9 @@ void COperation::CopyEntities(SHORT dst, SHORT src)
 {
     EnsureLoaded();
     copyRows(dst, src, false, true, [](CTransaction& d, const CTransaction& s) {
-        bool changed = assign(d.m_entity, s.m_entity);
-        changed = assign(d.m_unit, s.m_unit) || changed;
-        return assign(d.m_funit, s.m_funit) || changed;
+        bool changed = operationauto::assign(d.m_entity, s.m_entity);
+        changed = operationauto::assign(d.m_unit, s.m_unit) || changed;
+        return operationauto::assign(d.m_funit, s.m_funit) || changed;
     });
 }
 
@@ -562,17 +566,17 @@ void COperation::CopySeries(SHORT dst, SHORT src)
 {
     EnsureLoaded();
     copyRows(dst, src, false, true,
-             [](CTransaction& d, const CTransaction& s) { return assign(d.m_series, s.m_series); });
+             [](CTransaction& d, const CTransaction& s) { return operationauto::assign(d.m_series, s.m_series); });
 }
 
 void COperation::CopyEntSeries(LONG dst, LONG src)
 {
     EnsureLoaded();
     copyRows(dst, src, false, true, [](CTransaction& d, const CTransaction& s) {
-        bool changed = assign(d.m_entity, s.m_entity);
-        changed = assign(d.m_unit, s.m_unit) || changed;
-        changed = assign(d.m_funit, s.m_funit) || changed;
-        return assign(d.m_series, s.m_series) || changed;
+        bool changed = operationauto::assign(d.m_entity, s.m_entity);
+        changed = operationauto::assign(d.m_unit, s.m_unit) || changed;
+        changed = operationauto::assign(d.m_funit, s.m_funit) || changed;
+        return operationauto::assign(d.m_series, s.m_series) || changed;
     });
 }
 
@@ -690,7 +694,7 @@ IDispatch* COperation::Clone(const COleVariant& flagsArg)
 
 void COperation::LinkTo(LONG docId)
 {
-    requireSaved(m_id, IDS_NO_ID);
+    operationauto::requireSaved(m_id, operationauto::IDS_NO_ID);
     DB_Operation_LinkTo(m_id, docId);
     m_link = docId;
 }
@@ -767,7 +771,7 @@ bool COperation::SaveState(const QString& state, const COleVariant& flags)
             if (m_stateId != 0
                 && !CStateSet::GetWalkSet(m_stateText.isEmpty() ? CStateSet::GetStateCode(m_stateId) : m_stateText)
                         .Lookup(id))
-                throw COleDispatchException(WORD(AUTO_E_BADREF), CResources::LoadString(IDS_BAD_WALK)
+                throw COleDispatchException(WORD(AUTO_E_BADREF), CResources::LoadString(operationauto::IDS_BAD_WALK)
                                                                      .arg(CStateSet::GetStateCode(m_stateId), state));
             m_stateId = id;
             m_stateText = CStateSet::GetStateCode(id);
@@ -782,10 +786,10 @@ void COperation::CanClose(IDispatch* saveFunc, VARIANT* cancel)
 {
     if (!IsModified())
         return;
-    switch (AfxMessageBox(IDS_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    switch (AfxMessageBox(operationauto::IDS_SAVE_CHANGES, MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:
         if (saveFunc)
-            invokeDefault(saveFunc, {}, nullptr);
+            operationauto::invokeDefault(saveFunc, {}, nullptr);
         else
             Save(0);
         break;
@@ -816,7 +820,7 @@ void COperation::EnumTrans(IDispatch* callback, VARIANT* param)
             ref.vt = VT_BYREF | VT_VARIANT;
             ref.pvarVal = param;
             bool more = false;
-            if (!invokeDefault(callback, {rowArg(row), ref}, &more) || !more)
+            if (!operationauto::invokeDefault(callback, {operationauto::rowArg(row), ref}, &more) || !more)
                 break; // this transaction's walk ends; the next one goes on
         }
     }
@@ -834,7 +838,7 @@ IDispatch* COperation::FindTrans(IDispatch* callback, const COleVariant& param1,
             if (!row)
                 continue;
             bool hit = false;
-            if (!invokeDefault(callback, {rowArg(row), param1, param2}, &hit))
+            if (!operationauto::invokeDefault(callback, {operationauto::rowArg(row), param1, param2}, &hit))
                 break;
             if (hit)
                 return row->GetIDispatch(true);
@@ -845,13 +849,13 @@ IDispatch* COperation::FindTrans(IDispatch* callback, const COleVariant& param1,
 
 void COperation::SetExtraData(const QString& text)
 {
-    requireSaved(m_id, IDS_EXTRA_UNSAVED);
+    operationauto::requireSaved(m_id, operationauto::IDS_EXTRA_UNSAVED);
     SHORT_OPERATION_INFO::DB_SaveExText(m_id, text);
 }
 
 QString COperation::GetExtraData()
 {
-    requireSaved(m_id, IDS_EXTRA_UNSAVED);
+    operationauto::requireSaved(m_id, operationauto::IDS_EXTRA_UNSAVED);
     QString text;
     SHORT_OPERATION_INFO::DB_LoadExText(m_id, text);
     return text;
@@ -859,7 +863,7 @@ QString COperation::GetExtraData()
 
 void COperation::SetOwner(LONG companyId)
 {
-    requireSaved(m_id, IDS_NO_ID);
+    operationauto::requireSaved(m_id, operationauto::IDS_NO_ID);
     SHORT_OPERATION_INFO::DB_SetOwner(m_id, companyId);
 }
 
@@ -868,7 +872,7 @@ void COperation::SetOwner(LONG companyId)
 const DispatchMap& COperation::dispatchMap()
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("IOperation"), IID_IOperation);
+        DispatchMap m(QStringLiteral("IOperation"), operationauto::IID_IOperation);
         m.setDocumentation(QStringLiteral("Бухгалтерская операция"));
         using O = COperation;
         DispatchMapBuilder<O>(m)

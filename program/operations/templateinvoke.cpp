@@ -15,7 +15,7 @@ CTemplateHooks& extTemplateHooks()
     return zemState<CTemplateHooks>();
 }
 
-namespace {
+namespace templateinvoke {
 
 enum : UINT {
     IDS_TRANS_SUM_FORMULA = 29007,
@@ -62,16 +62,16 @@ IDispatch* makeInvoker(long templateId, COperation* parent)
     return make(templateId, parent);
 }
 
-} // namespace
+} // namespace templateinvoke
 
 void COperation::CalcSum(const QString& formula)
 {
-    CTemplateScript& script = formulaScript(this);
-    if (!isFormula(formula))
+    CTemplateScript& script = templateinvoke::formulaScript(this);
+    if (!templateinvoke::isFormula(formula))
         return;
     COleCurrency sum;
-    if (!evalFormula(script, formula, -1, sum))
-        ThrowAutomationError(IDS_OP_SUM_FORMULA);
+    if (!templateinvoke::evalFormula(script, formula, -1, sum))
+        ThrowAutomationError(templateinvoke::IDS_OP_SUM_FORMULA);
     PutSum(sum);
 }
 
@@ -79,28 +79,28 @@ void COperation::CalcSum(const QString& formula)
 // computed keep their values, and no row is given 0 for a value that was never computed.
 void CTransactionList::CalcSum(const QString& formula)
 {
-    CTemplateScript& script = formulaScript(m_op);
-    if (!isFormula(formula))
+    CTemplateScript& script = templateinvoke::formulaScript(m_op);
+    if (!templateinvoke::isFormula(formula))
         return;
     const long rows = UsedRowsAtLeastOne();
     for (long r = 0; r < rows; ++r) {
         COleCurrency sum;
-        if (!evalFormula(script, formula, r, sum))
-            ThrowAutomationError(IDS_TRANS_SUM_FORMULA);
+        if (!templateinvoke::evalFormula(script, formula, r, sum))
+            ThrowAutomationError(templateinvoke::IDS_TRANS_SUM_FORMULA);
         GetRow(r)->SetSumValue(sum);
     }
 }
 
 void CTransactionList::CalcQty(const QString& formula)
 {
-    CTemplateScript& script = formulaScript(m_op);
-    if (!isFormula(formula))
+    CTemplateScript& script = templateinvoke::formulaScript(m_op);
+    if (!templateinvoke::isFormula(formula))
         return;
     const long rows = SlotCount();
     for (long r = 0; r < rows; ++r) {
         COleCurrency qty;
-        if (!evalFormula(script, formula, r, qty))
-            ThrowAutomationError(IDS_TRANS_QTY_FORMULA);
+        if (!templateinvoke::evalFormula(script, formula, r, qty))
+            ThrowAutomationError(templateinvoke::IDS_TRANS_QTY_FORMULA);
         GetRow(r)->SetQtyValue(qty);
     }
 }
@@ -108,13 +108,13 @@ void CTransactionList::CalcQty(const QString& formula)
 IDispatch* COperation::GetTemplateInvoker2()
 {
     // Without a template the invoker still exists, but fires nothing.
-    return makeInvoker(m_templateId, m_templateId ? this : nullptr);
+    return templateinvoke::makeInvoker(m_templateId, m_templateId ? this : nullptr);
 }
 
 IDispatch* COperation::GetTemplateInvoker(const COleVariant& id)
 {
     const long templateId = iCheckOptionalLong(id, m_templateId);
-    return templateId ? makeInvoker(templateId, this) : nullptr;
+    return templateId ? templateinvoke::makeInvoker(templateId, this) : nullptr;
 }
 
 bool COperation::BrowseTemplate(const COleVariant& flagsArg)
@@ -141,7 +141,7 @@ bool COperation::BrowseTemplate(const COleVariant& flagsArg)
         return false;
     PutTemplateID(chosen);
     if (flags & 0x1) {
-        IDispatch* invoker = makeInvoker(m_templateId, this);
+        IDispatch* invoker = templateinvoke::makeInvoker(m_templateId, this);
         // The invoker's members FireOnRecalc (3), FireOnApply (4) and FireOnEdit (5).
         const auto call = [invoker](DISPID id) {
             DISPPARAMS none{nullptr, nullptr, 0, 0};

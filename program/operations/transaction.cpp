@@ -24,7 +24,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
+namespace transaction {
 
 // {3118C601-3DFD-11D2-95D2-AE865CC4FB49}
 constexpr GUID IID_ITransaction{0x3118c601, 0x3dfd, 0x11d2, {0x95, 0xd2, 0xae, 0x86, 0x5c, 0xc4, 0xfb, 0x49}};
@@ -78,7 +78,7 @@ VARIANT dispatchArg(IDispatch* d)
     return v;
 }
 
-} // namespace
+} // namespace transaction
 
 // ---- CTransaction ---------------------------------------------------------------------------------
 
@@ -224,19 +224,19 @@ void CTransaction::FromRecord(const TRANSACTION_INFO& r)
     m_id = r.ID;
     m_accDb = r.AccDbID;
     m_accCr = r.AccCrID;
-    m_date = dateOf(r.Date);
-    m_sum = currencyOf(r.Sum);
+    m_date = transaction::dateOf(r.Date);
+    m_sum = transaction::currencyOf(r.Sum);
     m_curId = r.CurrencyID;
-    m_curSum = currencyOf(r.CurrencySum);
-    m_curAmount = currencyOf(r.CurrencyAmount);
+    m_curSum = transaction::currencyOf(r.CurrencySum);
+    m_curAmount = transaction::currencyOf(r.CurrencyAmount);
     m_agTo = r.AgToID;
     m_agFrom = r.AgFromID;
     m_entity = r.EntID;
-    m_qty = currencyOf(r.Qty);
-    m_price = currencyOf(r.Price);
+    m_qty = transaction::currencyOf(r.Qty);
+    m_price = transaction::currencyOf(r.Price);
     m_unit = r.UnitID;
     m_funit = r.FUnitID;
-    m_fqty = currencyOf(r.FQty);
+    m_fqty = transaction::currencyOf(r.FQty);
     m_link = r.Link;
     m_series = r.SeriesID;
     m_parentDoc = r.ParentDocID;
@@ -549,7 +549,7 @@ void CTransaction::SetBankAccount(bool giving, long id)
     if (field == id)
         return;
     field = id;
-    m_changes |= giving ? kChangeAgFromBank : kChangeAgToBank;
+    m_changes |= giving ? transaction::kChangeAgFromBank : transaction::kChangeAgToBank;
     MarkUsed();
     MarkModified();
 }
@@ -763,7 +763,7 @@ void CTransaction::PutDate(const COleDateTime& v)
 {
     if (!CanChange(0))
         return;
-    if (m_date.GetStatus() == COleDateTime::valid && sameDate(m_date, v))
+    if (m_date.GetStatus() == COleDateTime::valid && transaction::sameDate(m_date, v))
         return;
     m_date = v;
     m_date.SetStatus(COleDateTime::valid);
@@ -837,7 +837,7 @@ void CTransaction::PutTag(const QString& v)
 const DispatchMap& CTransaction::dispatchMap()
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("ITransaction"), IID_ITransaction);
+        DispatchMap m(QStringLiteral("ITransaction"), transaction::IID_ITransaction);
         using T = CTransaction;
         DispatchMapBuilder<T>(m)
             .readOnly(u"ID", 1, &T::GetID)
@@ -1086,7 +1086,7 @@ void CTransactionList::SetDateRows(const COleDateTime& date, bool usedOnly)
     const long count = usedOnly ? UsedRowsAtLeastOne() : SlotCount();
     for (long i = 0; i < count; ++i) {
         CTransaction* row = usedOnly ? GetRow(i) : m_rows[size_t(i)];
-        if (row && (row->m_date.GetStatus() != COleDateTime::valid || !sameDate(row->m_date, date))) {
+        if (row && (row->m_date.GetStatus() != COleDateTime::valid || !transaction::sameDate(row->m_date, date))) {
             row->m_date = date;
             row->MarkModified();
         }
@@ -1411,7 +1411,8 @@ void CTransactionList::EnumTrans(IDispatch* callback, VARIANT* param)
         VARIANT ref;
         ref.vt = VT_BYREF | VT_VARIANT;
         ref.pvarVal = param;
-        return invokeCallback(callback, {dispatchArg(row->GetIDispatch(false)), ref}, more) && more;
+        return transaction::invokeCallback(callback, {transaction::dispatchArg(row->GetIDispatch(false)), ref}, more)
+               && more;
     });
 }
 
@@ -1420,7 +1421,8 @@ IDispatch* CTransactionList::FindTrans(IDispatch* callback, const COleVariant& p
     CTransaction* found = nullptr;
     walk(callback, [&](CTransaction* row) {
         bool hit = false;
-        if (!invokeCallback(callback, {dispatchArg(row->GetIDispatch(false)), param1, param2}, hit))
+        if (!transaction::invokeCallback(callback, {transaction::dispatchArg(row->GetIDispatch(false)), param1, param2},
+                                         hit))
             return false;
         if (hit)
             found = row;
@@ -1432,7 +1434,7 @@ IDispatch* CTransactionList::FindTrans(IDispatch* callback, const COleVariant& p
 const DispatchMap& CTransactionList::dispatchMap()
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("ITransactionList"), IID_ITransactionList);
+        DispatchMap m(QStringLiteral("ITransactionList"), transaction::IID_ITransactionList);
         using L = CTransactionList;
         DispatchMapBuilder<L>(m)
             .property(u"Rows", 1, &L::GetRows, &L::PutRows)

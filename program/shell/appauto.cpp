@@ -24,7 +24,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 
-namespace {
+namespace appauto {
 
 // {E1538A00-66C2-11D2-962E-0080480180F7}
 constexpr GUID IID_IApplication{0xe1538a00, 0x66c2, 0x11d2, {0x96, 0x2e, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
@@ -84,12 +84,12 @@ FORM_PARAMS_INFO formParams(const COleVariant& docId, const COleVariant& fldId, 
     return params;
 }
 
-} // namespace
+} // namespace appauto
 
 const DispatchMap& CMainApp::dispatchMap()
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("IApplication"), IID_IApplication);
+        DispatchMap m(QStringLiteral("IApplication"), appauto::IID_IApplication);
         m.setDocumentation(QStringLiteral("Приложение"));
         using A = CMainApp;
         DispatchMapBuilder<A>(m)
@@ -175,23 +175,23 @@ IDispatch* CMainApp::CreateForm(const COleVariant& form, const COleVariant& docI
                                 const COleVariant& tmlId, const COleVariant& flagsArg)
 {
     extProcessAllMessages();
-    const DocumentRef ref = resolveReference(form, {FORM_ITEM_INFO::kForm});
+    const appauto::DocumentRef ref = appauto::resolveReference(form, {FORM_ITEM_INFO::kForm});
     if (ref.name.isEmpty())
         ThrowAutomationError(AUTO_E_BADREF);
     const DWORD flags = iCheckOptionalDWord(flagsArg, 0);
     // The form library reports itself why it opened nothing (Nothing then).
-    return extGetFormManager()->OpenFormWithParam(ref.name, formParams(docId, fldId, tmlId, ref.itemId), !(flags & 0x1),
-                                                  (flags & 0x2) != 0);
+    return extGetFormManager()->OpenFormWithParam(ref.name, appauto::formParams(docId, fldId, tmlId, ref.itemId),
+                                                  !(flags & 0x1), (flags & 0x2) != 0);
 }
 
 IDispatch* CMainApp::CreateDialog(const COleVariant& dialog, const COleVariant& docId, const COleVariant& fldId,
                                   const COleVariant& tmlId)
 {
-    const DocumentRef ref = resolveReference(dialog, {FORM_ITEM_INFO::kDialog});
+    const appauto::DocumentRef ref = appauto::resolveReference(dialog, {FORM_ITEM_INFO::kDialog});
     if (ref.name.isEmpty())
         ThrowAutomationError(AUTO_E_BADREF);
     // The new dialog's only reference goes to the script.
-    return extGetDialogManager()->CreateDialogWithParams(ref.name, formParams(docId, fldId, tmlId, ref.itemId));
+    return extGetDialogManager()->CreateDialogWithParams(ref.name, appauto::formParams(docId, fldId, tmlId, ref.itemId));
 }
 
 IDispatch* CMainApp::CreateBook(const COleVariant& book, const COleVariant& visible, const COleVariant& param)
@@ -201,7 +201,7 @@ IDispatch* CMainApp::CreateBook(const COleVariant& book, const COleVariant& visi
     COleVariant id;
     const bool noItem = SUCCEEDED(VariantChangeType(&id, &book, 0, VT_I4)) && id.lVal == 0 && book.vt != VT_BSTR;
     if (!extIsMissingArgument(book) && !noItem)
-        name = resolveReference(book, {FORM_ITEM_INFO::kSheet}).name;
+        name = appauto::resolveReference(book, {FORM_ITEM_INFO::kSheet}).name;
     const LONG show = iCheckOptionalLong(visible, -1);
     const COleVariant parameter(param);
     CDocument* doc = extGetSheetManager()->OpenSheet2(name, show, extIsMissingArgument(param) ? nullptr : &parameter);
@@ -215,7 +215,8 @@ IDispatch* CMainApp::CreatePropSheet()
 
 void CMainApp::RunModule(const COleVariant& module, const COleVariant& subArg, const COleVariant& argument)
 {
-    const DocumentRef ref = resolveReference(module, {FORM_ITEM_INFO::kModule, FORM_ITEM_INFO::kWorkareaModule});
+    const appauto::DocumentRef ref =
+        appauto::resolveReference(module, {FORM_ITEM_INFO::kModule, FORM_ITEM_INFO::kWorkareaModule});
     const QString sub = iCheckOptionalString(subArg, QString());
     if (sub.isEmpty()) {
         extRunScriptFile(ref.name);
@@ -249,11 +250,11 @@ void CMainApp::QuitWithoutQuestions()
     CAppData* state = extGetAppData();
     if (m_pWorkArea)
         m_pWorkArea->UpdateAllViews(nullptr, HINT_LAYOUT_CHANGING);
-    const DWORD saved = state->m_dwOptions & kOptNoClosePrompt;
-    state->m_dwOptions |= kOptNoClosePrompt;
+    const DWORD saved = state->m_dwOptions & appauto::kOptNoClosePrompt;
+    state->m_dwOptions |= appauto::kOptNoClosePrompt;
     // The book is closed in order (its period kept, its caches emptied) before the loop ends.
     Quit(0);
-    state->m_dwOptions = (state->m_dwOptions & ~kOptNoClosePrompt) | saved;
+    state->m_dwOptions = (state->m_dwOptions & ~appauto::kOptNoClosePrompt) | saved;
 }
 
 IDispatch* CMainApp::AddIn(const QString& name, const COleVariant& param1, const COleVariant& param2)

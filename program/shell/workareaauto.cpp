@@ -56,7 +56,7 @@
 
 #include <type_traits>
 
-namespace {
+namespace workareaauto {
 
 constexpr DWORD kOptNoClosePrompt = 0x10; // options word bit 4: no question on close
 constexpr short kOwnCompanyType = 5;
@@ -250,7 +250,7 @@ VARIANT copyOf(const COleVariant& v)
     return out;
 }
 
-} // namespace
+} // namespace workareaauto
 
 // ---- the dispatch table ---------------------------------------------------------------------
 
@@ -376,7 +376,7 @@ IDispatch* CWorkArea::GetSite()
 template <long Type>
 IDispatch* CWorkArea::GetCollection()
 {
-    return collection(Type, rootIds(Type));
+    return workareaauto::collection(Type, workareaauto::rootIds(Type));
 }
 
 IDispatch* CWorkArea::GetAdoConnection()
@@ -405,34 +405,34 @@ IDispatch* CWorkArea::GetWindow()
 template <long Type>
 IDispatch* CWorkArea::GetElement(LONG id)
 {
-    requireId(id);
+    workareaauto::requireId(id);
     return CElementRegistry::GetDisp(Type, id);
 }
 
 IDispatch* CWorkArea::EmptyElement(LONG kind)
 {
-    CNode* node = CreateElementNode(elementType(kind));
+    CNode* node = CreateElementNode(workareaauto::elementType(kind));
     return node ? node->GetIDispatch(false) : nullptr;
 }
 
 IDispatch* CWorkArea::GetMyCompanies()
 {
     std::vector<long> ids;
-    collectIds<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(ids, -1, &DBC_AGENT_QUERY::QueryMyCompanies);
-    return collection(etAgent, ids);
+    workareaauto::collectIds<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(ids, -1, &DBC_AGENT_QUERY::QueryMyCompanies);
+    return workareaauto::collection(etAgent, ids);
 }
 
 IDispatch* CWorkArea::Like(SHORT kind, const QString& what, const COleVariant& mode, const COleVariant& like)
 {
-    const long type = elementType(kind);
+    const long type = workareaauto::elementType(kind);
     QUERY_LIKE query;
     query.Pattern = what;
     query.Short1 = short(iCheckOptionalLong(mode, 0));
     query.Short2 = short(iCheckOptionalLong(like, 0));
     std::vector<long> ids;
-    if (!likeIds(type, query, ids))
+    if (!workareaauto::likeIds(type, query, ids))
         return nullptr;
-    return collection(type, ids);
+    return workareaauto::collection(type, ids);
 }
 
 IDispatch* CWorkArea::FindGUID(SHORT kind, const QString& text)
@@ -440,7 +440,7 @@ IDispatch* CWorkArea::FindGUID(SHORT kind, const QString& text)
     const ::GUID guid = WorkAreaGuidArgument(text);
     if (kind >= zmFolder && kind <= zmTemplate) {
         const ElementType type = AutomationToElementType(kind);
-        const long id = elementIdByGuid(type, guid);
+        const long id = workareaauto::elementIdByGuid(type, guid);
         return id ? CElementRegistry::GetDisp(type, id) : nullptr;
     }
     // Operations, banks and units: their areas find them.
@@ -453,7 +453,7 @@ IDispatch* CWorkArea::FindGUID(SHORT kind, const QString& text)
 
 long CWorkArea::StandardReportKind(const QString& name)
 {
-    for (const ReportName& r : kStandardReports)
+    for (const workareaauto::ReportName& r : workareaauto::kStandardReports)
         if (name.compare(QString::fromUtf16(r.name), Qt::CaseInsensitive) == 0)
             return r.kind;
     return -1;
@@ -486,7 +486,7 @@ LONG CWorkArea::GetDefPlanID()
 void CWorkArea::SetDefPlanID(LONG id)
 {
     CDBSysParams& sys = extGetIDataSource()->SysParams;
-    if (id == sys.DefaultPlan || !writable())
+    if (id == sys.DefaultPlan || !workareaauto::writable())
         return;
     sys.SetDefaultPlan(id);
 }
@@ -566,7 +566,7 @@ void CWorkArea::OpenDatabase(const QString& fileName, const COleVariant& flagsAr
     app->OpenDocumentFile(path);
 }
 
-namespace {
+namespace workareaauto {
 
 // While a program that runs for automation alone, without a window, opens a book: nobody is
 // there to answer a logon dialog or a message box. The logon is not asked (the client gives its
@@ -623,7 +623,7 @@ private:
     bool m_logonAsked = false;
 };
 
-} // namespace
+} // namespace workareaauto
 
 bool CWorkArea::OpenDatabase2(const QString& fileName, const COleVariant& connArg, const COleVariant& flagsArg)
 {
@@ -642,7 +642,7 @@ bool CWorkArea::OpenDatabase2(const QString& fileName, const COleVariant& connAr
         else if (key.compare(QLatin1String("pwd"), Qt::CaseInsensitive) == 0)
             password = value;
     }
-    std::optional<CWindowlessOpen> windowless;
+    std::optional<workareaauto::CWindowlessOpen> windowless;
     const CMainFrame* frame = extGetMainFrame();
     if (app->IsEmbedded() && !(frame && frame->widget() && frame->widget()->isVisible()))
         windowless.emplace();
@@ -663,11 +663,11 @@ bool CWorkArea::OpenDatabase2(const QString& fileName, const COleVariant& connAr
         // for another book, so it closes without the question (a refused close would leave the
         // first book open behind an answer of success).
         CAppData* state = extGetAppData();
-        const DWORD quiet = state->m_dwOptions & kOptNoClosePrompt;
+        const DWORD quiet = state->m_dwOptions & workareaauto::kOptNoClosePrompt;
         if (windowless)
-            state->m_dwOptions |= kOptNoClosePrompt;
+            state->m_dwOptions |= workareaauto::kOptNoClosePrompt;
         opened = app->OpenDocumentFile(path) != nullptr;
-        state->m_dwOptions = (state->m_dwOptions & ~kOptNoClosePrompt) | quiet;
+        state->m_dwOptions = (state->m_dwOptions & ~workareaauto::kOptNoClosePrompt) | quiet;
         // The logon serves this one open: nothing of it stays in memory for a later one.
         if (given) {
             ds->CredentialsGiven = false;
@@ -691,13 +691,13 @@ void CWorkArea::CloseDatabaseMember()
     UpdateAllViews(nullptr, HINT_LAYOUT_CHANGING);
     CWaitCursor wait;
     CAppData* state = extGetAppData();
-    const DWORD saved = state->m_dwOptions & kOptNoClosePrompt;
-    state->m_dwOptions |= kOptNoClosePrompt;
+    const DWORD saved = state->m_dwOptions & workareaauto::kOptNoClosePrompt;
+    state->m_dwOptions |= workareaauto::kOptNoClosePrompt;
     if (CMainFrame* frame = extGetMainFrame())
         frame->SendMessage(WM_COMMAND, ID_CLOSE_DATABASE);
     else if (CMainApp* app = extGetMainApp())
         app->CloseDatabase();
-    state->m_dwOptions = (state->m_dwOptions & ~kOptNoClosePrompt) | saved;
+    state->m_dwOptions = (state->m_dwOptions & ~workareaauto::kOptNoClosePrompt) | saved;
 }
 
 void CWorkArea::ShowInterface(const COleVariant&)
@@ -726,7 +726,7 @@ bool CWorkArea::SetTimerMember(LONG elapsed)
 
 QString CWorkArea::GetAccCode(LONG id)
 {
-    requireId(id);
+    workareaauto::requireId(id);
     CNode* node = CElementRegistry::GetAccountNode(id);
     return node && !node->IsMissing() ? NodeCode(node) : QString();
 }
@@ -770,7 +770,7 @@ COleCurrency CWorkArea::GetCurRate(LONG curId, const COleVariant& rateArg, const
 
 void CWorkArea::SetCurRate(LONG curId, LONG rateId, COleDateTime date, COleCurrency value)
 {
-    if (!writable())
+    if (!workareaauto::writable())
         return;
     // Rates are kept in the currencies dialog, which the database's currencies right opens.
     if (!extAclIsItemFlagSimple(etDatabase, 2, ACL_COMMON_FLAGS(0x1))) {
@@ -784,9 +784,10 @@ void CWorkArea::SetCurRate(LONG curId, LONG rateId, COleDateTime date, COleCurre
 
 bool CWorkArea::MoveTo(SHORT kind, LONG id, LONG to)
 {
-    const long type = elementType(kind);
-    requireId(id);
-    if (!writable() || !elementRight(type, to, 0x2) || !elementRight(type, id, 0x40))
+    const long type = workareaauto::elementType(kind);
+    workareaauto::requireId(id);
+    if (!workareaauto::writable() || !workareaauto::elementRight(type, to, 0x2)
+        || !workareaauto::elementRight(type, id, 0x40))
         return false;
     // The target's element decides first, as on a drop in the tree.
     if (to) {
@@ -806,9 +807,9 @@ bool CWorkArea::MoveTo(SHORT kind, LONG id, LONG to)
 
 bool CWorkArea::RemoveElem(SHORT kind, LONG id)
 {
-    const long type = elementType(kind);
-    requireId(id);
-    if (!writable() || !elementRight(type, id, 0x8))
+    const long type = workareaauto::elementType(kind);
+    workareaauto::requireId(id);
+    if (!workareaauto::writable() || !workareaauto::elementRight(type, id, 0x8))
         return false;
     if (type == etAgent && id == extGetAppData()->m_nMyCompanyID) {
         // The tree refuses it too: the program would go on naming a company that is gone.
@@ -827,11 +828,11 @@ bool CWorkArea::RemoveElem(SHORT kind, LONG id)
 
 void CWorkArea::SetMyCompany(LONG id)
 {
-    requireId(id);
+    workareaauto::requireId(id);
     CNode* node = CElementRegistry::GetAgentNode(id);
-    if (!node || node->IsMissing() || node->m_type != kOwnCompanyType)
+    if (!node || node->IsMissing() || node->m_type != workareaauto::kOwnCompanyType)
         ThrowAutomationError(AUTO_E_BADARG);
-    if (!writable() || !extGetIDataSource()->SysParams.SetMyCompany(id))
+    if (!workareaauto::writable() || !extGetIDataSource()->SysParams.SetMyCompany(id))
         return;
     extGetAppData()->SetMyCompanyID(id);
     if (CMainFrame* frame = extGetMainFrame()) {
@@ -873,20 +874,22 @@ bool CWorkArea::IsCmnRightEnabled(SHORT kind, LONG right)
 
 bool CWorkArea::MoveDocTo(LONG id, LONG folder)
 {
-    requireId(id);
-    requireId(folder);
-    if (!writable() || !documentRight(id, 0x2) || !elementRight(etFolder, folder, 0x2))
+    workareaauto::requireId(id);
+    workareaauto::requireId(folder);
+    if (!workareaauto::writable() || !workareaauto::documentRight(id, 0x2)
+        || !workareaauto::elementRight(etFolder, folder, 0x2))
         return false;
     return DB_Operation_Move({id}, folder);
 }
 
 bool CWorkArea::RemoveOperation(LONG id, const COleVariant& flagsArg)
 {
-    requireId(id);
+    workareaauto::requireId(id);
     const bool forGood = iCheckOptionalDWord(flagsArg, 0) & 0x1;
-    if (!writable())
+    if (!workareaauto::writable())
         return false;
-    if (forGood ? !extIsAdminMode() && !elementRight(etFolder, 0, 0x8) : !documentRight(id, 0x8))
+    if (forGood ? !extIsAdminMode() && !workareaauto::elementRight(etFolder, 0, 0x8)
+                : !workareaauto::documentRight(id, 0x8))
         return false;
     if (!(forGood ? DB_Operation_RemoveFromTrash(id) : DB_Operation_ToTrash(id)))
         return false;
@@ -897,8 +900,8 @@ bool CWorkArea::RemoveOperation(LONG id, const COleVariant& flagsArg)
 
 bool CWorkArea::RestoreOperation(LONG id)
 {
-    requireId(id);
-    if (!writable() || !documentRight(id, 0x8))
+    workareaauto::requireId(id);
+    if (!workareaauto::writable() || !workareaauto::documentRight(id, 0x8))
         return false;
     if (!DB_Operation_FromTrash(id))
         return false;
@@ -908,8 +911,8 @@ bool CWorkArea::RestoreOperation(LONG id)
 
 bool CWorkArea::SetDocXStatus(LONG id, const QString& status)
 {
-    requireId(id);
-    if (!writable() || !documentRight(id, 0x2))
+    workareaauto::requireId(id);
+    if (!workareaauto::writable() || !workareaauto::documentRight(id, 0x2))
         return false;
     const QString padded = (status + QStringLiteral("   ")).left(3);
     if (!SHORT_OPERATION_INFO::DB_SetXStatus(id, padded))
@@ -933,7 +936,7 @@ void CWorkArea::SetUserParam(const QString& name, const COleVariant& valueArg)
     if (name.isEmpty())
         ThrowAutomationError(AUTO_E_BADARG);
     COleVariant value;
-    VARIANT plain = copyOf(valueArg);
+    VARIANT plain = workareaauto::copyOf(valueArg);
     value.Attach(plain);
     switch (value.vt) {
     case VT_NULL:
@@ -989,7 +992,7 @@ void CWorkArea::DeferExec(const QString& command, const COleVariant& param)
 
 IDispatch* CWorkArea::RepElem(LONG id)
 {
-    requireId(id);
+    workareaauto::requireId(id);
     return LoadRepElem(id);
 }
 
@@ -997,5 +1000,5 @@ IDispatch* CWorkArea::ElementFinder(SHORT kind, const COleVariant& extra)
 {
     if (kind == 15)
         ThrowUnavailable(QStringLiteral("Workarea.ElementFinder(15)")); // no finder of forms yet
-    return CreateElementFinderDisp(elementType(kind), iCheckOptionalLong(extra, 0));
+    return CreateElementFinderDisp(workareaauto::elementType(kind), iCheckOptionalLong(extra, 0));
 }

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-namespace {
+namespace formselect {
 
 constexpr int kIdRole = Qt::UserRole;
 enum : UINT { IDI_FORM_SELECT = 779, IMG_ROOT = 7, IMG_FORM = 15, IMG_DIALOG = 16 };
@@ -18,7 +18,7 @@ long itemId(const QTreeWidgetItem* item)
     return item ? long(item->data(0, kIdRole).toLongLong()) : 0;
 }
 
-} // namespace
+} // namespace formselect
 
 CFormSelectDialog::CFormSelectDialog() : CHCDialog(IDD_FORM_SELECT)
 {
@@ -36,7 +36,7 @@ BOOL CFormSelectDialog::OnInitDialog()
     if (!m_strCaption.isEmpty())
         SetWindowText(m_strCaption);
     if (m_hWnd)
-        m_hWnd->setWindowIcon(CResources::LoadIcon(IDI_FORM_SELECT));
+        m_hWnd->setWindowIcon(CResources::LoadIcon(formselect::IDI_FORM_SELECT));
     AddSnap(IDC_FORMSEL_TREE, 15);
     AddSnap(IDOK, 12);
     AddSnap(IDCANCEL, 12);
@@ -50,8 +50,8 @@ BOOL CFormSelectDialog::OnInitDialog()
     QTreeWidgetItem* chosen = nullptr;
     const auto addRoot = [&](const QString& text, short type) {
         auto* root = new QTreeWidgetItem(t, {text});
-        root->setIcon(0, images.ExtractIcon(IMG_ROOT));
-        root->setData(0, kIdRole, 0);
+        root->setIcon(0, images.ExtractIcon(formselect::IMG_ROOT));
+        root->setData(0, formselect::kIdRole, 0);
         std::vector<long> ids;
         CollectFormItemsByType(type, ids);
         for (long id : ids) {
@@ -60,7 +60,7 @@ BOOL CFormSelectDialog::OnInitDialog()
                 continue;
             auto* child = new QTreeWidgetItem(root, {item->m_name});
             child->setIcon(0, images.ExtractIcon(item->GetImage()));
-            child->setData(0, kIdRole, qlonglong(id));
+            child->setData(0, formselect::kIdRole, qlonglong(id));
             if (id == m_nID)
                 chosen = child;
         }
@@ -77,7 +77,7 @@ BOOL CFormSelectDialog::OnInitDialog()
     }
     QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this] { updateOk(); });
     QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [this](QTreeWidgetItem* item) {
-        if (itemId(item))
+        if (formselect::itemId(item))
             PostMessage(WM_COMMAND, IDOK);
     });
     updateOk();
@@ -87,12 +87,12 @@ BOOL CFormSelectDialog::OnInitDialog()
 void CFormSelectDialog::updateOk()
 {
     if (CWnd* ok = GetDlgItem(IDOK))
-        ok->EnableWindow(itemId(tree() ? tree()->currentItem() : nullptr) != 0);
+        ok->EnableWindow(formselect::itemId(tree() ? tree()->currentItem() : nullptr) != 0);
 }
 
 void CFormSelectDialog::OnOK()
 {
-    const long id = itemId(tree() ? tree()->currentItem() : nullptr);
+    const long id = formselect::itemId(tree() ? tree()->currentItem() : nullptr);
     if (!id)
         return; // a root chooses nothing
     m_nID = id;
@@ -122,7 +122,7 @@ bool ShowFormField(CEditWithDotsImage& field, long formId)
     if (!item)
         return false;
     if (item->m_type == 0 || item->m_type == 1)
-        field.SetImage(item->m_type == 0 ? IMG_FORM : IMG_DIALOG);
+        field.SetImage(item->m_type == 0 ? formselect::IMG_FORM : formselect::IMG_DIALOG);
     field.SetWindowText(item->m_name);
     if (QLineEdit* e = field.edit())
         e->selectAll();

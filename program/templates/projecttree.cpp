@@ -16,7 +16,7 @@
 
 #include <array>
 
-namespace {
+namespace projecttree {
 
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kMissingRole = Qt::UserRole + 1;
@@ -87,17 +87,17 @@ private:
     CProjectTree& m_tree;
 };
 
-} // namespace
+} // namespace projecttree
 
 const CProjectTree::Group& CProjectTree::GroupAt(int group)
 {
-    return kGroups.at(size_t(group));
+    return projecttree::kGroups.at(size_t(group));
 }
 
 int CProjectTree::GroupOfExtension(const QString& extension)
 {
     for (int g = 0; g < kGroupCount; ++g)
-        for (const QString& known : QString::fromLatin1(kGroups[size_t(g)].extensions).split(u'|'))
+        for (const QString& known : QString::fromLatin1(projecttree::kGroups[size_t(g)].extensions).split(u'|'))
             if (extension.compare(known, Qt::CaseInsensitive) == 0)
                 return g;
     return -1;
@@ -108,7 +108,7 @@ int CProjectTree::GroupOfType(short type)
     if (type == FORM_ITEM_INFO::kWorkareaModule)
         return 3;
     for (int g = 0; g < kGroupCount; ++g)
-        if (kGroups[size_t(g)].type == type)
+        if (projecttree::kGroups[size_t(g)].type == type)
             return g;
     return -1;
 }
@@ -125,8 +125,8 @@ BOOL CProjectTree::Create(QWidget* parent, CWnd* owner)
     t->setFrameShape(QFrame::StyledPanel);
     t->setContextMenuPolicy(Qt::CustomContextMenu);
     AfxAttachNew(*this, t, QRect(), 0xE900);
-    t->setItemDelegate(new LabelDelegate(*this));
-    AfxInstallEventFilter(t, new EnterFilter(*this));
+    t->setItemDelegate(new projecttree::LabelDelegate(*this));
+    AfxInstallEventFilter(t, new projecttree::EnterFilter(*this));
     QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [this](QTreeWidgetItem* entry, int) {
         if (ItemId(entry))
             OpenSelected();
@@ -173,16 +173,16 @@ void CProjectTree::Build()
     auto* root = new QTreeWidgetItem(t, {RootText()});
     root->setIcon(0, images.ExtractIcon(IMG_ROOT));
     for (int g = 0; g < kGroupCount; ++g) {
-        auto* node = new QTreeWidgetItem(root, {QString::fromUtf16(kGroups[size_t(g)].caption)});
+        auto* node = new QTreeWidgetItem(root, {QString::fromUtf16(projecttree::kGroups[size_t(g)].caption)});
         node->setIcon(0, images.ExtractIcon(IMG_GROUP));
-        node->setData(0, kGroupRole, g + 1);
+        node->setData(0, projecttree::kGroupRole, g + 1);
         std::vector<long> ids;
         if (g == 3)
             CollectFormItemsByType(FORM_ITEM_INFO::kWorkareaModule, ids);
-        CollectFormItemsByType(kGroups[size_t(g)].type, ids);
+        CollectFormItemsByType(projecttree::kGroups[size_t(g)].type, ids);
         for (long id : ids) {
             auto* entry = new QTreeWidgetItem(node);
-            entry->setData(0, kIdRole, qlonglong(id));
+            entry->setData(0, projecttree::kIdRole, qlonglong(id));
             entry->setFlags(entry->flags() | Qt::ItemIsEditable);
             RefreshItem(entry, true);
         }
@@ -217,7 +217,7 @@ QTreeWidgetItem* CProjectTree::AddItem(long id)
         ++at;
     }
     auto* entry = new QTreeWidgetItem;
-    entry->setData(0, kIdRole, qlonglong(id));
+    entry->setData(0, projecttree::kIdRole, qlonglong(id));
     entry->setFlags(entry->flags() | Qt::ItemIsEditable);
     node->insertChild(at, entry);
     RefreshItem(entry, true);
@@ -249,14 +249,14 @@ void CProjectTree::RefreshItem(QTreeWidgetItem* entry, bool recheckFile)
     if (!item)
         return;
     if (recheckFile)
-        entry->setData(0, kMissingRole, !item->IsAvailable());
-    const bool missing = entry->data(0, kMissingRole).toBool();
+        entry->setData(0, projecttree::kMissingRole, !item->IsAvailable());
+    const bool missing = entry->data(0, projecttree::kMissingRole).toBool();
     const CImageList& images = extGetAppData()->GetScriptImageList();
     entry->setText(0, item->DisplayText());
     entry->setIcon(0, missing ? QIcon(images.GetImageWithOverlay(item->GetImage(), OVERLAY_MISSING))
                               : images.ExtractIcon(item->GetImage()));
     if (missing)
-        entry->setForeground(0, kMissingColour);
+        entry->setForeground(0, projecttree::kMissingColour);
     else
         entry->setData(0, Qt::ForegroundRole, QVariant());
     QFont font = tree()->font();
@@ -274,7 +274,7 @@ void CProjectTree::RefreshAll()
 
 long CProjectTree::ItemId(const QTreeWidgetItem* entry)
 {
-    return entry ? long(entry->data(0, kIdRole).toLongLong()) : 0;
+    return entry ? long(entry->data(0, projecttree::kIdRole).toLongLong()) : 0;
 }
 
 CFormItem* CProjectTree::SelectedItem() const
@@ -284,7 +284,7 @@ CFormItem* CProjectTree::SelectedItem() const
 
 int CProjectTree::GroupIndex(const QTreeWidgetItem* entry) const
 {
-    return entry ? entry->data(0, kGroupRole).toInt() - 1 : -1;
+    return entry ? entry->data(0, projecttree::kGroupRole).toInt() - 1 : -1;
 }
 
 bool CProjectTree::IsEditingLabel() const

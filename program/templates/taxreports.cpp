@@ -13,7 +13,7 @@
 #include <map>
 #include <utility>
 
-namespace {
+namespace taxreports {
 
 // {BA4F037F-30EE-4B3B-B0C6-9AE35F3171FB}
 constexpr GUID IID_ITaxReport{0xba4f037f, 0x30ee, 0x4b3b, {0xb0, 0xc6, 0x9a, 0xe3, 0x5f, 0x31, 0x71, 0xfb}};
@@ -79,14 +79,14 @@ QString filePart(const QString& path)
     return path.mid(slash + 1);
 }
 
-} // namespace
+} // namespace taxreports
 
 // ---- the cache ------------------------------------------------------------------------------
 
 CTaxReport* GetTaxReport(long id)
 {
-    loadCache();
-    const auto& reports = cache().reports;
+    taxreports::loadCache();
+    const auto& reports = taxreports::cache().reports;
     const auto it = reports.find(id);
     return it == reports.end() ? nullptr : it->second;
 }
@@ -94,14 +94,14 @@ CTaxReport* GetTaxReport(long id)
 void GetAllTaxReportIDs(std::vector<LONG>& ids)
 {
     ids.clear();
-    loadCache();
-    for (long id : cache().order)
+    taxreports::loadCache();
+    for (long id : taxreports::cache().order)
         ids.push_back(LONG(id));
 }
 
 void ReleaseTaxReports()
 {
-    TaxReportCache& c = cache();
+    taxreports::TaxReportCache& c = taxreports::cache();
     // Scripts that still hold a report keep a detached object of their own.
     for (auto& [id, report] : c.reports)
         report->ExternalRelease();
@@ -120,7 +120,7 @@ CTaxReport::CTaxReport(long id) : m_nID(id)
 const DispatchMap& CTaxReport::dispatchMap()
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("ITaxReport"), IID_ITaxReport);
+        DispatchMap m(QStringLiteral("ITaxReport"), taxreports::IID_ITaxReport);
         m.setDocumentation(QStringLiteral("Налоговый отчет"));
         using T = CTaxReport;
         DispatchMapBuilder<T>(m)
@@ -165,7 +165,7 @@ bool CTaxReport::Save()
 
 IDispatch* CEnumTaxReports::GetElementDispatch(LONG id)
 {
-    return id ? dispatchOf(GetTaxReport(id)) : nullptr;
+    return id ? taxreports::dispatchOf(GetTaxReport(id)) : nullptr;
 }
 
 CTaxReports::CTaxReports()
@@ -176,7 +176,7 @@ CTaxReports::CTaxReports()
 const DispatchMap& CTaxReports::dispatchMap()
 {
     static const DispatchMap map = [] {
-        DispatchMap m(QStringLiteral("ITaxReports"), IID_ITaxReports);
+        DispatchMap m(QStringLiteral("ITaxReports"), taxreports::IID_ITaxReports);
         m.setDocumentation(QStringLiteral("Коллекция налоговых отчетов (TaxReport)"));
         using T = CTaxReports;
         DispatchMapBuilder<T>(m)
@@ -218,21 +218,21 @@ IDispatch* CTaxReports::GetItem(LONG index)
     FillIds();
     if (index < 1 || index > LONG(m_ids.size()))
         ThrowInvalidArgument();
-    return dispatchOf(GetTaxReport(m_ids[size_t(index - 1)]));
+    return taxreports::dispatchOf(GetTaxReport(m_ids[size_t(index - 1)]));
 }
 
 IDispatch* CTaxReports::FindFile(const QString& fileName, const COleVariant& flags)
 {
     FillIds();
     const bool byFilePart = (iCheckOptionalDWord(flags, 0) & 0x1) != 0;
-    const QString wanted = byFilePart ? filePart(fileName) : fileName;
+    const QString wanted = byFilePart ? taxreports::filePart(fileName) : fileName;
     for (LONG id : m_ids) {
         CTaxReport* report = GetTaxReport(id);
         if (!report)
             continue; // no longer in the cache
-        const QString own = byFilePart ? filePart(report->m_strFileName) : report->m_strFileName;
+        const QString own = byFilePart ? taxreports::filePart(report->m_strFileName) : report->m_strFileName;
         if (own.compare(wanted, Qt::CaseInsensitive) == 0)
-            return dispatchOf(report);
+            return taxreports::dispatchOf(report);
     }
     return nullptr;
 }
@@ -245,7 +245,7 @@ IDispatch* CTaxReports::Create(const QString& name)
         return nullptr;
     // The cache is read again, so the new definition stands in the book's order.
     ReleaseTaxReports();
-    return dispatchOf(GetTaxReport(record.ID));
+    return taxreports::dispatchOf(GetTaxReport(record.ID));
 }
 
 // ---- the work area's members ----------------------------------------------------------------
@@ -255,7 +255,7 @@ void RegisterTaxReportObjects()
     if (!FirstRegistration(&RegisterTaxReportObjects))
         return;
     extWorkAreaMembers()
-        .readOnly(u"TaxReport", 84, [](LONG id) { return dispatchOf(GetTaxReport(id)); }, {u"ID"})
+        .readOnly(u"TaxReport", 84, [](LONG id) { return taxreports::dispatchOf(GetTaxReport(id)); }, {u"ID"})
         .readOnly(u"TaxReports", 85, [] {
             auto* reports = new CTaxReports; // the creation's reference goes to the script
             reports->FillIds();

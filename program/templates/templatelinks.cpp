@@ -10,17 +10,17 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
-namespace {
+namespace templatelinks {
 
 enum : UINT { IDS_LINK_COLUMNS = 22222 };
 constexpr int kIdRole = Qt::UserRole;
 
-} // namespace
+} // namespace templatelinks
 
 int FindListItemByParam(QTreeWidget* list, long value)
 {
     for (int i = 0; list && i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->data(0, kIdRole).toLongLong() == value)
+        if (list->topLevelItem(i)->data(0, templatelinks::kIdRole).toLongLong() == value)
             return i;
     return -1;
 }
@@ -61,7 +61,7 @@ BOOL CTemplateLinksPP::OnInitDialog()
         list->setAllColumnsShowFocus(true);
         list->header()->setSectionsMovable(true);
         list->setMouseTracking(hot);
-        l->SetCaptions(IDS_LINK_COLUMNS);
+        l->SetCaptions(templatelinks::IDS_LINK_COLUMNS);
         QObject::connect(list, &QTreeWidget::currentItemChanged, list, [this] { UpdateBars(); });
     }
     if (CTemplate* node = TemplateNode(m_nTemplateID); node && node->LoadLinks()) {
@@ -92,7 +92,7 @@ void CTemplateLinksPP::appendItem(QTreeWidget* list, long id, bool select)
         return;
     auto* item = new QTreeWidgetItem(list, {node->GetLabel(), node->m_tag});
     item->setIcon(0, extGetAppData()->GetTreeImageList().ExtractIcon(node->GetImage()));
-    item->setData(0, kIdRole, qlonglong(id));
+    item->setData(0, templatelinks::kIdRole, qlonglong(id));
     if (select) {
         list->setCurrentItem(item);
         list->scrollToItem(item);
@@ -123,7 +123,7 @@ void CTemplateLinksPP::remove(bool incoming)
 {
     QTreeWidget* list = listOf(incoming);
     QTreeWidgetItem* item = list ? list->currentItem() : nullptr;
-    const long id = item ? long(item->data(0, kIdRole).toLongLong()) : 0;
+    const long id = item ? long(item->data(0, templatelinks::kIdRole).toLongLong()) : 0;
     CTemplate* node = TemplateNode(m_nTemplateID);
     if (!id || !node)
         return;

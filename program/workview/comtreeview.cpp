@@ -34,7 +34,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-namespace {
+namespace comtreeview {
 
 enum : UINT {
     IDS_ALL_DOCUMENTS = 22258,
@@ -85,7 +85,7 @@ QString loadText(UINT id)
     return CResources::LoadString(id).section(QLatin1Char('\n'), -1);
 }
 
-} // namespace
+} // namespace comtreeview
 
 // The in-place editor of item names: the element's name (not its label) to edit, at most 260
 // characters, and the end of the edit handed to the tree once the editor has closed.
@@ -106,7 +106,7 @@ public:
         if (!item || (item != m_tree->m_placeholder && !m_tree->CanRename()))
             return nullptr;
         auto* edit = new QLineEdit(parent);
-        edit->setMaxLength(kMaxName);
+        edit->setMaxLength(comtreeview::kMaxName);
         m_editing = item;
         return edit;
     }
@@ -306,7 +306,7 @@ void CComTreeView::SwitchKind(UINT command, const QString& title)
     m_kind = FindTreeKind(command);
     m_command = command;
     m_type = m_kind ? m_kind->type : -1;
-    m_title = title.isEmpty() ? CResources::LoadString(IDS_UNKNOWN) : title;
+    m_title = title.isEmpty() ? CResources::LoadString(comtreeview::IDS_UNKNOWN) : title;
     fill();
 }
 
@@ -386,15 +386,15 @@ void CComTreeView::fill()
     root->setData(0, FilledRole, true);
     root->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled);
     if (m_type == etFavorites) {
-        for (const auto& [text, image] :
-             {std::pair{IDS_DOCUMENTS, int(IMG_FAVORITES_0)}, std::pair{IDS_REPORTS, int(IMG_FAVORITES_1)}}) {
+        for (const auto& [text, image] : {std::pair{IDS_DOCUMENTS, int(comtreeview::IMG_FAVORITES_0)},
+                                          std::pair{IDS_REPORTS, int(comtreeview::IMG_FAVORITES_1)}}) {
             auto* group = new QTreeWidgetItem(root);
-            group->setText(0, loadText(text));
+            group->setText(0, comtreeview::loadText(text));
             group->setIcon(0, iconOf(image, false));
             group->setData(0, ImageRole, image);
             group->setData(0, VirtualRole, image);
             group->setData(0, FilledRole, true);
-            fillFavorites(group, image == IMG_FAVORITES_1 ? 1 : 0);
+            fillFavorites(group, image == comtreeview::IMG_FAVORITES_1 ? 1 : 0);
         }
     } else {
         fillLevel(root);
@@ -453,7 +453,7 @@ QTreeWidgetItem* CComTreeView::favoritesGroupOf(QTreeWidgetItem* item) const
     if (!group || group->parent() != Root())
         return nullptr;
     const int image = group->data(0, VirtualRole).toInt();
-    return image == IMG_FAVORITES_0 || image == IMG_FAVORITES_1 ? group : nullptr;
+    return image == comtreeview::IMG_FAVORITES_0 || image == comtreeview::IMG_FAVORITES_1 ? group : nullptr;
 }
 
 void CComTreeView::addVirtualItems()
@@ -466,16 +466,16 @@ void CComTreeView::addVirtualItems()
         UINT command;
     };
     static constexpr Virtual kVirtual[] = {
-        {etFolder, IDS_INCOMPLETE, IMG_INCOMPLETE, 512, ID_VIEW_INCOMPLETE},
-        {etFolder, IDS_TRASH, IMG_TRASH_EMPTY, 256, ID_VIEW_TRASH},
-        {etFolder, IDS_ALL_DOCUMENTS, IMG_ALL_DOCUMENTS, 1024, ID_VIEW_ALL_DOCUMENTS},
-        {etTemplate, IDS_UNTEMPLATED, IMG_UNTEMPLATED, 256, ID_VIEW_UNTEMPLATED},
+        {etFolder, comtreeview::IDS_INCOMPLETE, comtreeview::IMG_INCOMPLETE, 512, ID_VIEW_INCOMPLETE},
+        {etFolder, comtreeview::IDS_TRASH, comtreeview::IMG_TRASH_EMPTY, 256, ID_VIEW_TRASH},
+        {etFolder, comtreeview::IDS_ALL_DOCUMENTS, comtreeview::IMG_ALL_DOCUMENTS, 1024, ID_VIEW_ALL_DOCUMENTS},
+        {etTemplate, comtreeview::IDS_UNTEMPLATED, comtreeview::IMG_UNTEMPLATED, 256, ID_VIEW_UNTEMPLATED},
     };
     for (const Virtual& v : kVirtual) {
         if (v.type != m_type || !extAclIsItemFlagSimple(ElementType(m_type), 0, ACL_COMMON_FLAGS(v.right)))
             continue;
         auto* item = new QTreeWidgetItem(this);
-        item->setText(0, loadText(v.text));
+        item->setText(0, comtreeview::loadText(v.text));
         item->setIcon(0, iconOf(v.image, false));
         item->setData(0, ImageRole, v.image);
         item->setData(0, VirtualRole, v.command);
@@ -516,8 +516,8 @@ void CComTreeView::refreshItem(QTreeWidgetItem* item)
         item->setIcon(0, iconOf(image, shortcut));
     } else {
         item->setText(0, CResources::LoadString(IDS_MISSING_ELEMENT));
-        item->setData(0, ImageRole, int(IMG_MISSING));
-        item->setIcon(0, iconOf(IMG_MISSING, shortcut));
+        item->setData(0, ImageRole, int(comtreeview::IMG_MISSING));
+        item->setIcon(0, iconOf(comtreeview::IMG_MISSING, shortcut));
     }
 }
 
@@ -712,7 +712,7 @@ bool CComTreeView::SelectVirtual(UINT command)
 bool CComTreeView::CanRename() const
 {
     QTreeWidgetItem* item = currentItem();
-    if (!item || item == Root() || !ItemId(item) || (extGetAppData()->m_dwOptions & kOptRenameInDialog)
+    if (!item || item == Root() || !ItemId(item) || (extGetAppData()->m_dwOptions & comtreeview::kOptRenameInDialog)
         || extIsReadOnly())
         return false;
     CNode* node = nodeOf(item);
@@ -724,12 +724,13 @@ void CComTreeView::Rename()
     QTreeWidgetItem* item = currentItem();
     if (!item || item == Root() || !ItemId(item) || extIsReadOnly())
         return;
-    if (extGetAppData()->m_dwOptions & kOptRenameInDialog) {
+    if (extGetAppData()->m_dwOptions & comtreeview::kOptRenameInDialog) {
         CNode* node = nodeOf(item);
         if (!node || !node->m_rights.IsEnabled(acl0004, true))
             return;
         QString text = node->m_name;
-        if (extInputDialog(IDS_RENAME_CAPTION, IDS_RENAME_PROMPT, text) && text != node->m_name && node->Rename(text)) {
+        if (extInputDialog(comtreeview::IDS_RENAME_CAPTION, comtreeview::IDS_RENAME_PROMPT, text)
+            && text != node->m_name && node->Rename(text)) {
             node->UpdateLabel();
             refreshItem(item);
             if (CWorkArea* area = extGetWorkArea())
@@ -759,32 +760,34 @@ bool CComTreeView::NewElement(UINT command)
         if (command != ID_NEW_ACCOUNT && command != ID_NEW_ACCOUNT_GROUP)
             return false;
         subKind = command == ID_NEW_ACCOUNT_GROUP ? -2 : 0;
-        text = loadText(command == ID_NEW_ACCOUNT_GROUP ? IDS_NEW_GROUP : IDS_NEW_ACCOUNT);
+        text = comtreeview::loadText(command == ID_NEW_ACCOUNT_GROUP ? comtreeview::IDS_NEW_GROUP
+                                                                     : comtreeview::IDS_NEW_ACCOUNT);
         image = ElementImage(etAccount, subKind == -2 ? 0 : 1, false);
         break;
     case etAgent:
         if (!(command >= ID_NEW_GROUP && command <= ID_NEW_EMPLOYEE) && command != ID_NEW_OWN_COMPANY)
             return false;
         subKind = AgentTypeFromCommand(command);
-        text = loadText(IDS_NEW_ID);
+        text = comtreeview::loadText(IDS_NEW_ID);
         image = ElementImage(etAgent, subKind, false);
         break;
     case etEntity:
         if (command != ID_NEW_GROUP && !(command >= ID_NEW_ENTITY_FIRST && command <= ID_NEW_ENTITY_LAST))
             return false;
         subKind = EntityTypeFromCommand(command);
-        text = loadText(IDS_NEW_ID);
+        text = comtreeview::loadText(IDS_NEW_ID);
         image = ElementImage(etEntity, subKind, false);
         break;
     case etMisc:
         if (command == ID_NEW_MISC_KIND) {
             subKind = -1;
-            text = loadText(IDS_NEW_ID);
+            text = comtreeview::loadText(IDS_NEW_ID);
         } else if (command == ID_NEW_MISC_GROUP || command == ID_NEW_MISC_VALUE) {
             if (!nodeOf(item))
                 return false;
             subKind = command == ID_NEW_MISC_GROUP ? 0 : 1;
-            text = loadText(command == ID_NEW_MISC_GROUP ? UINT(IDS_NEW_FOLDER) : UINT(IDS_NEW_ID));
+            text = comtreeview::loadText(command == ID_NEW_MISC_GROUP ? UINT(comtreeview::IDS_NEW_FOLDER)
+                                                                      : UINT(IDS_NEW_ID));
         } else {
             return false;
         }
@@ -793,37 +796,37 @@ bool CComTreeView::NewElement(UINT command)
     case etFolder:
         if (command != ID_NEW_GROUP)
             return false;
-        text = loadText(IDS_NEW_FOLDER);
+        text = loadText(comtreeview::IDS_NEW_FOLDER);
         image = ElementImage(etFolder, 0, false);
         break;
     case etBinder:
         if (command != ID_NEW_GROUP && command != ID_NEW_BINDER)
             return false;
         subKind = command == ID_NEW_BINDER ? 1 : 0;
-        text = loadText(IDS_NEW_ID);
+        text = comtreeview::loadText(IDS_NEW_ID);
         image = ElementImage(etBinder, subKind, false);
         break;
     case etFavorites:
         if (command != ID_NEW_FAVORITES || !favoritesGroupOf(item))
             return false;
         image = item->data(0, VirtualRole).toInt();
-        subKind = image == IMG_FAVORITES_1 ? 1 : 0;
-        text = loadText(IDS_NEW_FOLDER);
+        subKind = image == comtreeview::IMG_FAVORITES_1 ? 1 : 0;
+        text = loadText(comtreeview::IDS_NEW_FOLDER);
         break;
     default: return false; // templates: their records come later
     }
     if (!granted(item, 0x2, true))
         return false;
     if (item == Root() && !extIsAdminMode() && !m_defaultPlan) {
-        AfxMessageBox(IDS_TOP_LEVEL_ADMIN, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(comtreeview::IDS_TOP_LEVEL_ADMIN, MB_OK | MB_ICONINFORMATION);
         return false;
     }
     if (IsShortcutItem(item)) {
-        AfxMessageBox(IDS_INSIDE_SHORTCUT, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(comtreeview::IDS_INSIDE_SHORTCUT, MB_OK | MB_ICONINFORMATION);
         return false;
     }
     if (Depth(item) >= kMaxDepth) {
-        AfxMessageBox(IDS_TOO_DEEP, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(comtreeview::IDS_TOO_DEEP, MB_OK | MB_ICONINFORMATION);
         return false;
     }
     item->setExpanded(true);
@@ -862,7 +865,7 @@ void CComTreeView::EndLabelEdit(QTreeWidgetItem* item, const QString* text)
     if (!text)
         return giveUp();
     if (text->trimmed().isEmpty()) {
-        AfxMessageBox(IDS_EMPTY_NAME, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(comtreeview::IDS_EMPTY_NAME, MB_OK | MB_ICONINFORMATION);
         return giveUp();
     }
     if (isPlaceholder) {
@@ -989,7 +992,7 @@ void CComTreeView::Delete()
         removeItemsOf(id);
         CElementRegistry::ReleaseNode(m_type, id);
     } else if (IsShortcutItem(item)) {
-        if (AfxMessageBox(IDS_DELETE_SHORTCUT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        if (AfxMessageBox(comtreeview::IDS_DELETE_SHORTCUT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
             return;
         std::vector<CTreePath> paths;
         {
@@ -1012,7 +1015,7 @@ void CComTreeView::Delete()
         if (!node->CanDelete() || (area && !area->FireCanDelete(m_type, id)))
             return;
         const bool shortcuts = iDBTreeCountShortcut(ElementType(m_type), id) >= 2;
-        if (AfxMessageBox(shortcuts ? UINT(IDS_HAS_SHORTCUTS_DELETE) : UINT(IDS_CONFIRM_DELETE),
+        if (AfxMessageBox(shortcuts ? UINT(comtreeview::IDS_HAS_SHORTCUTS_DELETE) : UINT(IDS_CONFIRM_DELETE),
                           MB_OKCANCEL | MB_ICONQUESTION)
             != IDOK)
             return;
@@ -1142,16 +1145,16 @@ bool CComTreeView::Move(QTreeWidgetItem* source, QTreeWidgetItem* target)
     const long targetId = ItemId(target);
     const ElementType type = ElementType(m_type);
     if (iDBTreeChildPresent(type, sourceId, targetId)) {
-        AfxMessageBox(IDS_ALREADY_THERE, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(comtreeview::IDS_ALREADY_THERE, MB_OK | MB_ICONINFORMATION);
         return false;
     }
     if (targetId && iDBTreeCountShortcut(type, targetId) >= 2) {
-        AfxMessageBox(IDS_TARGET_SHORTCUTS_MOVE, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(comtreeview::IDS_TARGET_SHORTCUTS_MOVE, MB_OK | MB_ICONINFORMATION);
         return false;
     }
     const bool sourceIsShortcut = IsShortcutItem(source);
     if (!sourceIsShortcut && iDBTreeCountShortcut(type, sourceId) > 1) {
-        AfxMessageBox(IDS_SOURCE_SHORTCUTS, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(comtreeview::IDS_SOURCE_SHORTCUTS, MB_OK | MB_ICONINFORMATION);
         return false;
     }
     const CTreePath sourcePath = CollectTreePath(source);
@@ -1190,15 +1193,15 @@ bool CComTreeView::MakeShortcut(QTreeWidgetItem* source, QTreeWidgetItem* target
     const long sourceId = ItemId(source);
     const long targetId = ItemId(target);
     if (sourceId == targetId) {
-        AfxMessageBox(IDS_INTO_CHILD, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(comtreeview::IDS_INTO_CHILD, MB_OK | MB_ICONINFORMATION);
         return false;
     }
     if (IsShortcutItem(target)) {
-        AfxMessageBox(IDS_SHORTCUT_IN_SHORTCUT, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(comtreeview::IDS_SHORTCUT_IN_SHORTCUT, MB_OK | MB_ICONINFORMATION);
         return false;
     }
     if (IsShortcutItem(source)) {
-        AfxMessageBox(IDS_SHORTCUT_OF_SHORTCUT, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(comtreeview::IDS_SHORTCUT_OF_SHORTCUT, MB_OK | MB_ICONINFORMATION);
         return false;
     }
     CWaitCursor wait;
@@ -1206,11 +1209,11 @@ bool CComTreeView::MakeShortcut(QTreeWidgetItem* source, QTreeWidgetItem* target
     if (targetId && !granted(target, 0x2, true))
         return false;
     if (iDBTreeChildPresent(type, sourceId, targetId)) {
-        AfxMessageBox(IDS_ALREADY_THERE, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(comtreeview::IDS_ALREADY_THERE, MB_OK | MB_ICONINFORMATION);
         return false;
     }
     if (targetId && iDBTreeCountShortcut(type, targetId) >= 2) {
-        AfxMessageBox(IDS_TARGET_SHORTCUTS_LINK, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(comtreeview::IDS_TARGET_SHORTCUTS_LINK, MB_OK | MB_ICONINFORMATION);
         return false;
     }
     if (!iDBDoDragDropCopy(type, CollectTreePath(source), CollectTreePath(target), true))
@@ -1241,7 +1244,7 @@ bool CComTreeView::CopyElement(QTreeWidgetItem* source, QTreeWidgetItem* target)
     ::NewElement request;
     request.parent = ItemId(target);
     request.subKind = short(sourceNode->m_type);
-    request.text = loadText(IDS_COPY_OF) + sourceNode->m_name;
+    request.text = comtreeview::loadText(comtreeview::IDS_COPY_OF) + sourceNode->m_name;
     if (m_type == etAccount)
         request.text = NodeCode(sourceNode) + QLatin1Char(' ') + request.text;
     const long id = CreateTreeElement(m_type, request);
@@ -1281,7 +1284,7 @@ void CComTreeView::startDrag(Qt::DropActions actions)
     m_dragSource = nullptr;
 }
 
-namespace {
+namespace comtreeview {
 
 // The list whose rows a drag carries; null for any other drag.
 CComListCtrl* listOfRows(const QMimeData* data)
@@ -1289,11 +1292,11 @@ CComListCtrl* listOfRows(const QMimeData* data)
     return data ? dynamic_cast<CComListCtrl*>(data->property(kListOfRows).value<QObject*>()) : nullptr;
 }
 
-} // namespace
+} // namespace comtreeview
 
 CComListCtrl* CComTreeView::listDrop(const QDropEvent* event, long& element) const
 {
-    CComListCtrl* list = listOfRows(event->mimeData());
+    CComListCtrl* list = comtreeview::listOfRows(event->mimeData());
     QTreeWidgetItem* target = itemAt(event->position().toPoint());
     element = target && target != Root() ? ItemId(target) : 0;
     return list && element && list->CanDropOnElement(m_type, element) ? list : nullptr;
@@ -1302,7 +1305,7 @@ CComListCtrl* CComTreeView::listDrop(const QDropEvent* event, long& element) con
 void CComTreeView::dragEnterEvent(QDragEnterEvent* event)
 {
     // Rows of a list are taken over any element; where they may go is judged as the drag moves.
-    if (listOfRows(event->mimeData())) {
+    if (comtreeview::listOfRows(event->mimeData())) {
         event->acceptProposedAction();
         return;
     }
@@ -1351,20 +1354,20 @@ void CComTreeView::dropMenu(QTreeWidgetItem* source, QTreeWidgetItem* target, co
         if (NodePlanId(nodeOf(source)) != NodePlanId(nodeOf(target)) && NodePlanId(nodeOf(source))
             && NodePlanId(nodeOf(target))) {
             QMenu menu(this);
-            QAction* link = menu.addAction(loadText(ID_SHORTCUT));
+            QAction* link = menu.addAction(comtreeview::loadText(ID_SHORTCUT));
             menu.addSeparator();
-            menu.addAction(loadText(ID_DROP_CANCEL));
+            menu.addAction(comtreeview::loadText(ID_DROP_CANCEL));
             if (menu.exec(global) == link)
                 MakeShortcut(source, target);
             return;
         }
     }
     QMenu menu(this);
-    QAction* move = menu.addAction(loadText(ID_MOVE));
-    QAction* copy = target == Root() ? nullptr : menu.addAction(loadText(ID_COPY_HERE));
-    QAction* link = menu.addAction(loadText(ID_SHORTCUT));
+    QAction* move = menu.addAction(comtreeview::loadText(ID_MOVE));
+    QAction* copy = target == Root() ? nullptr : menu.addAction(comtreeview::loadText(ID_COPY_HERE));
+    QAction* link = menu.addAction(comtreeview::loadText(ID_SHORTCUT));
     menu.addSeparator();
-    menu.addAction(loadText(ID_DROP_CANCEL));
+    menu.addAction(comtreeview::loadText(ID_DROP_CANCEL));
     QAction* chosen = menu.exec(global);
     if (chosen == move)
         Move(source, target);
@@ -1404,7 +1407,7 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
         return;
     QMenu menu(this);
     const auto add = [&](QMenu* into, UINT id, bool enabled, std::function<void()> run, UINT textId = 0) {
-        QAction* a = into->addAction(loadText(textId ? textId : id));
+        QAction* a = into->addAction(comtreeview::loadText(textId ? textId : id));
         a->setData(id);
         a->setEnabled(enabled);
         QObject::connect(a, &QAction::triggered, this, std::move(run));
@@ -1432,12 +1435,12 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
     const bool writable = !extIsReadOnly();
     QMenu* create = nullptr;
     if (!newCommands.empty()) {
-        create = menu.addMenu(loadText(IDS_NEW_MENU));
+        create = menu.addMenu(comtreeview::loadText(comtreeview::IDS_NEW_MENU));
         create->setEnabled(writable);
         for (UINT command : newCommands)
             add(
                 create, command, true, [this, command] { NewElement(command); },
-                m_type == etFolder || m_type == etFavorites ? UINT(IDS_NEW_FOLDER) : 0);
+                m_type == etFolder || m_type == etFavorites ? UINT(comtreeview::IDS_NEW_FOLDER) : 0);
     }
     const auto offered = [&](UINT command) { return AreaTreeCommand(m_type, command) != nullptr; };
     for (UINT top : {UINT(ID_NEW_MISC_REF), UINT(ID_NEW_ACCOUNT_PLAN)})

@@ -19,7 +19,7 @@
 #include <QDir>
 #include <QTreeWidget>
 
-namespace {
+namespace accesspages_test {
 
 template <class T>
 T* modal()
@@ -153,4 +153,4 @@ TEST_F(AccessPages, APriceListsPropertiesHaveTheAccessPageInDesignMode)
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
-} // namespace
+} // namespace accesspages_test

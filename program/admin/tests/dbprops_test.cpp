@@ -23,7 +23,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-namespace {
+namespace dbprops_test {
 
 class DbProperties : public ProgramTest {
 protected:
@@ -459,4 +459,4 @@ TEST_F(DbProperties, OwnCompanyIsChosenInTheElementSelector)
     EXPECT_EQ(extGetMyCompanyID(), agent);
 }
 
-} // namespace
+} // namespace dbprops_test

@@ -95,7 +95,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
-namespace {
+namespace doclist_test {
 
 void picture(QWidget* w, const QString& name)
 {
@@ -1294,8 +1294,6 @@ TEST_F(DocList, ElementFindDialogFindsByNameAndCode)
     EXPECT_TRUE(title.contains(CResources::LoadString(23123))) << qPrintable(title);
 }
 
-} // namespace
-
 // The document's sheet: the administrator's new name and tag reach the book and the cached
 // operation; OK without a change writes nothing; without the folder's edit right the page only
 // shows, its caption says so, and nothing is written. Operation.ShowProps opens the same sheet.
@@ -1870,3 +1868,5 @@ TEST_F(DocList, FindBarSearchesTheListByTextAndSum)
     reports->ClosePopup();
     Pump();
 }
+
+} // namespace doclist_test

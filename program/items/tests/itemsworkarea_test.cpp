@@ -22,7 +22,7 @@
 #include "program/shell/mainframe.h"
 #include "program/shell/workarea.h"
 
-namespace {
+namespace itemsworkarea_test {
 
 class ItemsWorkArea : public ProgramTest {
 protected:
@@ -208,4 +208,4 @@ TEST_F(ItemsWorkArea, ClosingTheBookEmptiesTheCaches)
     EXPECT_EQ(FindSeries(series), nullptr);
 }
 
-} // namespace
+} // namespace itemsworkarea_test

@@ -53,7 +53,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-namespace {
+namespace windows_test {
 
 template <class T>
 T* modal()
@@ -890,4 +890,4 @@ TEST_P(ItemWindows, AnAnalyticsAttributesAreSetAndAnItemsValuesKept)
 ZDB_BOTH_ENGINES(ItemWindows);
 ZDB_BOTH_ENGINES(PriceGridTest);
 
-} // namespace
+} // namespace windows_test

@@ -27,7 +27,7 @@
 #include <QThread>
 #include <QWidget>
 
-namespace {
+namespace automationbus_test {
 
 // On ShellTest: each test starts the program with its own command line, or leaves it to a client.
 class AutomationBus : public ShellTest {};
@@ -66,8 +66,6 @@ bool OpenDatabase2(COleDispatchDriver& workarea, const QString& path)
     workarea.InvokeHelper(83, DISPATCH_METHOD, VT_BOOL, &opened, params, text.c_str(), &none, &none);
     return bool(opened);
 }
-
-} // namespace
 
 TEST_F(AutomationBus, RegisterAndUnregisterSayTheirResultOnTheTerminalAndEnd)
 {
@@ -334,3 +332,5 @@ TEST_F(AutomationBus, WithNoWindowShownDialogsThatWaitForTheUserAreNotShown)
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
     m_app->CloseDatabase();
 }
+
+} // namespace automationbus_test

@@ -30,7 +30,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-namespace {
+namespace shellfixture {
 
 QTemporaryDir* g_dir = nullptr;
 
@@ -78,16 +78,16 @@ private:
 
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
 
-} // namespace
+} // namespace shellfixture
 
 QString DemoUdl()
 {
-    return g_dir->path() + QStringLiteral("/demo/demo.udl");
+    return shellfixture::g_dir->path() + QStringLiteral("/demo/demo.udl");
 }
 
 QString TestFolder()
 {
-    return g_dir->path();
+    return shellfixture::g_dir->path();
 }
 
 QString FreshTestFolder(const QString& name)
@@ -109,9 +109,10 @@ void ShellTest::SetUp()
     // Each test starts from the demo book as it was made and from an empty profile, as a user's
     // first run does: nothing an earlier test wrote to the book or the profile is seen.
     for (const char* suffix : {"", "-wal", "-shm"})
-        QFile::remove(demoFile() + QLatin1String(suffix));
-    ASSERT_TRUE(QFile::copy(pristineFile(), demoFile()));
-    const QString user = g_dir->path() + QStringLiteral("/user"), machine = g_dir->path() + QStringLiteral("/machine");
+        QFile::remove(shellfixture::demoFile() + QLatin1String(suffix));
+    ASSERT_TRUE(QFile::copy(shellfixture::pristineFile(), shellfixture::demoFile()));
+    const QString user = shellfixture::g_dir->path() + QStringLiteral("/user"),
+                  machine = shellfixture::g_dir->path() + QStringLiteral("/machine");
     QDir(user).removeRecursively();
     QDir(machine).removeRecursively();
     SetProfileFolders(user, machine);
