@@ -248,10 +248,10 @@ bool CJournalWnd::StoreCellEditor(int column)
                 journalediting::putProperty(m_work, journalediting::kOpDate, COleVariant(m_editor->GetDate()));
                 break;
             case kJrnColAccount:
-                putProperty(m_work, journalediting::kOpDocNo, COleVariant(text));
+                journalediting::putProperty(m_work, journalediting::kOpDocNo, COleVariant(text));
                 // A document without a number is no longer the form's document.
                 if (text.isEmpty() && m_work->m_formId)
-                    putProperty(m_work, journalediting::kOpFormID, COleVariant(LONG(0), VT_I4));
+                    journalediting::putProperty(m_work, journalediting::kOpFormID, COleVariant(LONG(0), VT_I4));
                 break;
             case kJrnColSum: {
                 const COleCurrency sum = CCrcPattern::ParseCurrency(text);
@@ -259,7 +259,7 @@ bool CJournalWnd::StoreCellEditor(int column)
                     QApplication::beep();
                     return false;
                 }
-                putProperty(m_work, journalediting::kOpSum, COleVariant(sum));
+                journalediting::putProperty(m_work, journalediting::kOpSum, COleVariant(sum));
                 if (m_work->ListCount() == 1 && !JournalIsMultiRow(*m_work, 0))
                     if (CTransaction* t = m_work->GetTransList(0)->GetRow(0))
                         t->SetSumValue(sum);
@@ -272,11 +272,11 @@ bool CJournalWnd::StoreCellEditor(int column)
                     m_work->m_templateId = templateId;
                     RunTemplate(true);
                 } else {
-                    putProperty(m_work, journalediting::kOpName, COleVariant(text));
+                    journalediting::putProperty(m_work, journalediting::kOpName, COleVariant(text));
                 }
                 break;
             }
-            case kJrnColEntity: putProperty(m_work, journalediting::kOpMemo, COleVariant(text)); break;
+            case kJrnColEntity: journalediting::putProperty(m_work, journalediting::kOpMemo, COleVariant(text)); break;
             default: break;
             }
             update();
