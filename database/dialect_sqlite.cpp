@@ -178,6 +178,15 @@ void SqliteDialect::releaseAllLocks(Connection& conn) const
         if (!probe.next())
             return;
     }
+    // Most connections end holding no lock. The delete would wait for the write lock, for as long
+    // as another connection's transaction is open (up to the busy timeout), only to find nothing;
+    // the read does not wait.
+    {
+        Statement held = conn.statement("SELECT 1 FROM app_locks WHERE owner = ? LIMIT 1");
+        held.run({conn.ownerToken()});
+        if (!held.next())
+            return;
+    }
     conn.statement("DELETE FROM app_locks WHERE owner = ?").run({conn.ownerToken()});
 }
 

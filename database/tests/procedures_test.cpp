@@ -4,6 +4,7 @@
 
 #include <QSysInfo>
 #include <array>
+#include <sqlite3.h>
 
 using namespace zdb;
 using zdbtest::EngineTest;
@@ -155,6 +156,36 @@ TEST(ProceduresSqlite, ALockOfAProcessThatIsGoneIsTakenOver)
         "INSERT INTO app_locks (name, owner, pid, host, depth) VALUES ('op_10', 'far', 1, 'another-host', 1)");
     EXPECT_EQ(call(*conn, "bp_applock", {QStringLiteral("op_9")}).ret, 0);
     EXPECT_EQ(call(*conn, "bp_applock", {QStringLiteral("op_10")}).ret, -1); // cannot tell: it holds
+}
+
+// A connection that ends gives up its locks; one that holds none does not wait for another
+// connection's open transaction to do so (the engine's busy handler counts each wait).
+TEST(ProceduresSqlite, AConnectionEndsWithoutWaitingForAWriterUnlessItHoldsALock)
+{
+    zdbtest::TestDatabase db(Engine::SQLite);
+    auto writer = db.connect();
+    int waits = 0;
+    const auto countWaits = [&](Connection& conn) {
+        sqlite3_busy_handler(
+            static_cast<sqlite3*>(conn.nativeHandle()),
+            [](void* count, int) {
+                ++*static_cast<int*>(count);
+                return 0; // give up at once
+            },
+            &waits);
+    };
+    auto idle = db.connect();
+    auto holder = db.connect();
+    EXPECT_EQ(call(*holder, "bp_applock", {QStringLiteral("op_21")}).ret, 0);
+    countWaits(*idle);
+    countWaits(*holder);
+    ASSERT_TRUE(writer->begin());
+    writer->execDirect("UPDATE sys_params SET num_value = 1 WHERE name = 'DEFAULT_PLAN'");
+    idle.reset();
+    EXPECT_EQ(waits, 0) << "a connection without locks waited for the writer";
+    holder.reset();
+    EXPECT_GT(waits, 0) << "the holder's locks must go, which needs the writer's turn";
+    ASSERT_TRUE(writer->rollback());
 }
 
 TEST_P(ProceduresTest, ElementEditsAreLoggedOnlyWhileTheBookKeepsALog)
