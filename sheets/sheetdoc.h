@@ -255,7 +255,7 @@ public:
     // Asks the script (CanClose) and the user (save) whether the book may close.
     bool CanCloseFrame();
     // The save prompt; false when the user cancels.
-    bool SaveModified();
+    bool SaveModified() override;
     // Writes the book into a sub-storage of `parent` (a project file).
     BOOL SaveStorage(IStorage* parent, const QString& name) { return SaveStorageFile(parent, name); }
     BOOL OpenStorage(const QString& file, const QString& name) { return OpenStorageFile(file, name); }

@@ -16,7 +16,7 @@ namespace {
 // The splitter's window: lays out the content, the tab row and the scroll bars on each resize.
 class SplitterHost : public QWidget {
 public:
-    SplitterHost(CTabSplitter* owner, QWidget* parent) : QWidget(parent), m_owner(owner) {}
+    explicit SplitterHost(QWidget* parent) : QWidget(parent) {}
     std::function<void()> onResize;
 
 protected:
@@ -26,9 +26,6 @@ protected:
         if (onResize)
             onResize();
     }
-
-private:
-    CTabSplitter* m_owner;
 };
 
 int scrollExtent()
@@ -51,7 +48,7 @@ CTabSplitter::~CTabSplitter()
 
 BOOL CTabSplitter::Create(QWidget* parent, QWidget* content, int tabAreaWidth)
 {
-    auto* host = new SplitterHost(this, parent);
+    auto* host = new SplitterHost(parent);
     AfxAttachNew(*this, host, QRect(), 0xE900);
     m_content = content;
     if (content)

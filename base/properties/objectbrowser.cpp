@@ -388,7 +388,6 @@ std::vector<BrowserItem> extBrowseMembers(ITypeLib* lib, int index)
 
 namespace {
 constexpr UINT ID_BROWSER_PIN = 33120;
-constexpr UINT ID_BROWSER_LIBRARIES = 33119;
 constexpr UINT ID_BROWSER_HELP = 33264;
 QTreeWidget* makeList(const QString& caption, QWidget* parent)
 {

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr qint64 kChunk = 16 * 1024; // file bytes read per write notification
-constexpr qint64 kPendingLimit = 64 * 1024; // unsent bytes before the next chunk waits
 const QString kHostPath = QStringLiteral("/zemvik.host");
 const QString kLoginPath = QStringLiteral("/zemvik.login");
 // The program's own pages (the book's pages, the logon form) load nothing from elsewhere and run

@@ -184,7 +184,7 @@ void COleDispatchDriver::GetProperty(DISPID id, VARTYPE vtProp, void* pvProp)
     InvokeHelper(id, DISPATCH_PROPERTYGET, vtProp, pvProp, reinterpret_cast<const BYTE*>(VTS_NONE));
 }
 
-void COleDispatchDriver::SetProperty(DISPID id, VARTYPE vtProp, ...)
+void COleDispatchDriver::SetProperty(DISPID id, int vtProp, ...)
 {
     const BYTE codes[2] = {BYTE(vtProp), 0};
     const WORD flags = vtProp == VT_DISPATCH || vtProp == VT_UNKNOWN ? DISPATCH_PROPERTYPUTREF : DISPATCH_PROPERTYPUT;

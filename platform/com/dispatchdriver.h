@@ -97,8 +97,9 @@ public:
     void InvokeHelperV(DISPID dwDispID, WORD wFlags, VARTYPE vtRet, void* pvRet, const BYTE* pbParamInfo,
                        va_list argList);
     void GetProperty(DISPID dwDispID, VARTYPE vtProp, void* pvProp);
-    // One value of type vtProp follows, passed as for InvokeHelper.
-    void SetProperty(DISPID dwDispID, VARTYPE vtProp, ...);
+    // One value of type vtProp follows, passed as for InvokeHelper. vtProp is an int, not a
+    // VARTYPE: the parameter before "..." must be of a type that promotion leaves as it is.
+    void SetProperty(DISPID dwDispID, int vtProp, ...);
 
     IDispatch* m_lpDispatch = nullptr;
     bool m_bAutoRelease = true;
