@@ -15,7 +15,8 @@ if(ZEM_WERROR)
 endif()
 # In a unity build every source is an included file, where GCC reports a class that uses a type of
 # its file's anonymous namespace (a test fixture's tests, say): sound in the file's own compile.
-if(ZEM_UNITY)
+# (Clang has no such warning.)
+if(ZEM_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND ZEM_WARNINGS -Wno-subobject-linkage)
 endif()
 
