@@ -19,9 +19,17 @@ usage() {
 sources() { git ls-files -- "$1/*.cpp" "$1/*.h"; }
 
 if [ "$1" = "--check" ]; then
-  # One clang-format per file, in parallel; a file whose formatted text differs is listed.
-  unformatted=$(sources . | xargs -r -P "$(nproc)" -I{} sh -c \
-    '"$0" --style=file "$1" | cmp -s - "$1" || echo "$1"' "$CLANG_FORMAT" {} | sort)
+  # clang-format checks many files a run, runs in parallel, and names each line it would change:
+  # a process per file cost CI two minutes on two cores.
+  status=0
+  report=$(sources . | xargs -r -P "$(nproc)" -n 64 "$CLANG_FORMAT" --style=file --dry-run --Werror 2>&1) \
+    || status=$?
+  unformatted=$(sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' <<<"$report" | sort -u)
+  if [ "$status" != 0 ] && [ -z "$unformatted" ]; then
+    echo "$report" >&2
+    echo "format.sh: $CLANG_FORMAT failed" >&2
+    exit 2
+  fi
   if [ -n "$unformatted" ]; then
     echo "$unformatted"
     echo "$(echo "$unformatted" | wc -l) file(s) not formatted: run tools/format.sh <folder>" >&2
