@@ -9,8 +9,8 @@
 # GCC uses a precompiled header only where the compiler's options and the macros are those it was
 # made with (-Winvalid-pch says when it does not): the Qt modules and GoogleTest define macros
 # (QT_WIDGETS_LIB, GTEST_HAS_PTHREAD ...), hence a header per set, and a target with options of its
-# own (sanitizers, hidden visibility) keeps parsing its headers. A file must still include what it
-# uses.
+# own (an instrumented library of the fuzz build, hidden visibility) keeps parsing its headers. A
+# file must still include what it uses.
 
 if(CMAKE_BUILD_TYPE STREQUAL "CI")
   option(ZEM_PCH "Share precompiled standard, Qt and GoogleTest headers between targets" ON)
@@ -75,15 +75,17 @@ function(zem_pch_shared set out)
     if("Qt6::Widgets" IN_LIST set)
       list(APPEND headers ${ZEM_PCH_WIDGETS})
     endif()
+    set(options ${ZEM_WARNINGS})
     if("GTest::gtest" IN_LIST set)
       list(APPEND headers ${ZEM_PCH_TESTS})
+      list(APPEND options ${ZEM_TEST_CODE_OPTIONS})
     endif()
     set(source ${CMAKE_BINARY_DIR}/pch/${name}.cpp)
     file(CONFIGURE OUTPUT ${source} CONTENT "// Compiles the precompiled header of ${name}.\n")
     add_library(${name} STATIC ${source})
     set_target_properties(${name} PROPERTIES AUTOMOC OFF)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-    target_compile_options(${name} PRIVATE ${ZEM_WARNINGS})
+    target_compile_options(${name} PRIVATE ${options})
     target_link_libraries(${name} PRIVATE ${set})
     target_precompile_headers(${name} PRIVATE ${headers})
   endif()
@@ -96,13 +98,21 @@ function(zem_precompile_headers)
     return()
   endif()
   get_property(targets GLOBAL PROPERTY ZEM_PCH_TARGETS)
+  # The options every target starts with (the sanitizers of a sanitized build), which the shared
+  # headers are made with too, then our warnings.
+  # (and the options of test code, zem_test_code_options).
+  get_directory_property(common DIRECTORY ${PROJECT_SOURCE_DIR} COMPILE_OPTIONS)
   foreach(t IN LISTS targets)
+    zem_pch_reach(${t} reach)
+    set(expected ${common} ${ZEM_WARNINGS})
+    if("GTest::gtest" IN_LIST reach OR "GTest::GTest" IN_LIST reach)
+      list(APPEND expected ${ZEM_TEST_CODE_OPTIONS})
+    endif()
     get_target_property(options ${t} COMPILE_OPTIONS)
     get_target_property(visibility ${t} CXX_VISIBILITY_PRESET)
-    if(NOT options STREQUAL "${ZEM_WARNINGS}" OR visibility)
+    if(NOT options STREQUAL "${expected}" OR visibility)
       continue() # compiled with options of its own: a shared header is not valid there
     endif()
-    zem_pch_reach(${t} reach)
     if(NOT "Qt6::Core" IN_LIST reach)
       continue()
     endif()

@@ -177,6 +177,22 @@ function(zem_record_files name sources deps)
   zem_record_area(${name} "" "${files}" "${deps}" "")
 endfunction()
 
+# Called once every target exists (the end of the top CMakeLists.txt): each of our targets that
+# reaches GoogleTest (a test program, a test support library) is test code, compiled with
+# ZEM_TEST_CODE_OPTIONS.
+function(zem_test_code_options)
+  if(NOT ZEM_TEST_CODE_OPTIONS)
+    return()
+  endif()
+  get_property(targets GLOBAL PROPERTY ZEM_PCH_TARGETS)
+  foreach(t IN LISTS targets)
+    zem_pch_reach(${t} reach)
+    if("GTest::gtest" IN_LIST reach OR "GTest::GTest" IN_LIST reach)
+      target_compile_options(${t} PRIVATE ${ZEM_TEST_CODE_OPTIONS})
+    endif()
+  endforeach()
+endfunction()
+
 # zem_tests(<target> [SOURCES <files...>] [LIBS <targets...>])
 # A GoogleTest program; each test case is its own CTest entry, listed when the tests run (so that
 # configuring and building stay cheap).
