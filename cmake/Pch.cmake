@@ -98,14 +98,15 @@ function(zem_precompile_headers)
     return()
   endif()
   get_property(targets GLOBAL PROPERTY ZEM_PCH_TARGETS)
-  # The options every target starts with (the sanitizers of a sanitized build), which the shared
-  # headers are made with too, then our warnings.
-  # (and the options of test code, zem_test_code_options).
+  # The options a target has unless it asks for its own: those every target starts with (the
+  # sanitizers of a sanitized build), our warnings, and for test code its options
+  # (zem_test_code_options). The shared headers are made with the same.
   get_directory_property(common DIRECTORY ${PROJECT_SOURCE_DIR} COMPILE_OPTIONS)
   foreach(t IN LISTS targets)
     zem_pch_reach(${t} reach)
+    get_target_property(test ${t} ZEM_TEST_CODE)
     set(expected ${common} ${ZEM_WARNINGS})
-    if("GTest::gtest" IN_LIST reach OR "GTest::GTest" IN_LIST reach)
+    if(test)
       list(APPEND expected ${ZEM_TEST_CODE_OPTIONS})
     endif()
     get_target_property(options ${t} COMPILE_OPTIONS)
@@ -122,7 +123,7 @@ function(zem_precompile_headers)
     if("Qt6::Widgets" IN_LIST reach)
       list(APPEND set Qt6::Widgets)
     endif()
-    if("GTest::gtest" IN_LIST reach OR "GTest::GTest" IN_LIST reach)
+    if(test)
       list(APPEND set GTest::gtest)
     endif()
     zem_pch_shared("${set}" shared)

@@ -177,18 +177,19 @@ function(zem_record_files name sources deps)
   zem_record_area(${name} "" "${files}" "${deps}" "")
 endfunction()
 
-# Called once every target exists (the end of the top CMakeLists.txt): each of our targets that
-# reaches GoogleTest (a test program, a test support library) is test code, compiled with
+# Called once every target exists (the end of the top CMakeLists.txt), before
+# zem_precompile_headers: each of our targets that reaches GoogleTest (a test program, a test
+# support library) is test code. It is marked so (the property ZEM_TEST_CODE) and compiled with
 # ZEM_TEST_CODE_OPTIONS.
 function(zem_test_code_options)
-  if(NOT ZEM_TEST_CODE_OPTIONS)
-    return()
-  endif()
   get_property(targets GLOBAL PROPERTY ZEM_PCH_TARGETS)
   foreach(t IN LISTS targets)
     zem_pch_reach(${t} reach)
     if("GTest::gtest" IN_LIST reach OR "GTest::GTest" IN_LIST reach)
-      target_compile_options(${t} PRIVATE ${ZEM_TEST_CODE_OPTIONS})
+      set_target_properties(${t} PROPERTIES ZEM_TEST_CODE ON)
+      if(ZEM_TEST_CODE_OPTIONS)
+        target_compile_options(${t} PRIVATE ${ZEM_TEST_CODE_OPTIONS})
+      endif()
     endif()
   endforeach()
 endfunction()
