@@ -481,6 +481,11 @@ CPricePane::CPricePane(QWidget* parent) : QWidget(parent)
 
 CPricePane::~CPricePane() = default;
 
+QString CPricePane::CountText() const
+{
+    return CResources::LoadString(IDS_COUNT_TOTAL).arg(m_grid.Rows().size());
+}
+
 void CPricePane::FillLists()
 {
     const long current = m_grid.toolBarList();

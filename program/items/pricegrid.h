@@ -143,6 +143,8 @@ public:
     void FillLists();
     void OnViewUpdate(long hint, const CUpdateHint* data) override;
     CCmdTarget* CommandTarget() override { return &m_grid; }
+    // The status bar's count pane: the grid's rows.
+    QString CountText() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;

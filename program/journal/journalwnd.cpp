@@ -743,8 +743,8 @@ void CJournalWnd::removeRow(int index)
 QString CJournalWnd::StatusText() const
 {
     if (m_editing)
-        return QStringLiteral("Проводок: %1").arg(m_work->ListCount());
-    return QStringLiteral("Всего: %1").arg(RowCount());
+        return CResources::LoadString(IDS_COUNT_TRANSACTIONS).arg(m_work->ListCount());
+    return CResources::LoadString(IDS_COUNT_TOTAL).arg(RowCount());
 }
 
 // A new operation where the view stands: a template's view runs the template; a folder makes its

@@ -194,6 +194,11 @@ enum : UINT {
     IDS_READ_ONLY_SUFFIX = 22004,
     IDS_DOCUMENT_COLUMNS = 22973, // "Name|Date|Number|Sum"
     IDS_ROW_SHEET = 22027,
+    // the status bar's count pane (a list's rows, its selected rows, an edited operation's rows),
+    IDS_COUNT_TOTAL = 46130,
+    IDS_COUNT_SELECTED = 46131,
+    IDS_COUNT_TRANSACTIONS = 46132,
+    IDS_TEMPLATE_TRANSACTIONS = 46133, // and the template pages' count of transactions.
     // their questions and messages.
     IDS_SHELL_NO_APPLICATION = 28009,
     IDS_ENTER_DATE = 28014,

@@ -681,7 +681,7 @@ void CTemplatePPTrans::OnRowDelete()
 
 void CTemplatePPTrans::UpdateCountCaption()
 {
-    SetDlgItemText(IDC_TML_BAR, QStringLiteral(" Всего проводок: %1").arg(m_op->RowCount()));
+    SetDlgItemText(IDC_TML_BAR, CResources::LoadString(IDS_TEMPLATE_TRANSACTIONS).arg(m_op->RowCount()));
 }
 
 void CTemplatePPTrans::OnUpdateRowUp(CCmdUI* pCmdUI)

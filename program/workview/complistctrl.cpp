@@ -577,8 +577,8 @@ QString CComListCtrl::CountText() const
 {
     const qsizetype selected = m_report->selectionModel()->selectedRows().size();
     if (selected >= 2)
-        return QStringLiteral("Выбрано: %1").arg(selected);
-    return QStringLiteral("Всего: %1").arg(m_model->RowCount());
+        return CResources::LoadString(IDS_COUNT_SELECTED).arg(selected);
+    return CResources::LoadString(IDS_COUNT_TOTAL).arg(m_model->RowCount());
 }
 
 void CComListCtrl::Cut()

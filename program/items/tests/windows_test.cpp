@@ -318,6 +318,7 @@ TEST_P(PriceGridTest, ShowsTheDaysPricesAndWritesTypedOnesForTheDay)
     auto p = pane();
     CPriceGridCtrl& grid = p->Grid();
     ASSERT_EQ(grid.Rows().size(), 2u) << "the group of groats is no row";
+    EXPECT_EQ(p->CountText(), QStringLiteral("Всего: 2")) << "the status bar's count pane";
     EXPECT_EQ(grid.GetTopHeaderText(2), QStringLiteral("Розничная"));
     EXPECT_EQ(grid.GetTopHeaderText(3), QStringLiteral("Экспортная"));
     const int flour = grid.Rows()[0] == item ? 0 : 1, sugarRow = 1 - flour;

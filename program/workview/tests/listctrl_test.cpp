@@ -7,6 +7,7 @@
 #include "platform/core/profilestore.h"
 #include "platform/ui/fontscale.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "program/workview/complistctrl.h"
 #include "program/workview/listlayout.h"
 
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTreeView>
 
 namespace {
@@ -267,6 +269,15 @@ TEST_F(ListControl, CountsSelectsAllWithObjectsAndMarksCutRows)
     list.SelectAll();
     EXPECT_EQ(list.SelectedRows().size(), 4u); // not the row without an object
     EXPECT_EQ(list.CountText(), QStringLiteral("Выбрано: 4"));
+    // The count speaks the interface's language.
+    {
+        const QString dir = QStringLiteral(ZEM_RLL_DIR) + QLatin1Char('/');
+        const auto russian = qScopeGuard([&] {
+            CResources::LoadLibraries(dir + QStringLiteral("lngneu74.rll"), dir + QStringLiteral("lngrus74.rll"));
+        });
+        ASSERT_TRUE(CResources::LoadLibraries(dir + QStringLiteral("lngneu74.rll"), dir + QStringLiteral("lngeng74.rll")));
+        EXPECT_EQ(list.CountText(), QStringLiteral("Selected: 4"));
+    }
     list.Cut();
     EXPECT_EQ(list.CutMarks().size(), 4u);
     list.Copy();
