@@ -11,6 +11,7 @@
 #include "base/scripteditor/vbeditmanager.h"
 #include "base/foundation/utilities.h"
 #include "base/storage/redirect.h"
+#include "base/web/httpserver.h"
 #include "base/ui/appdata.h"
 #include "base/ui/hcdialog.h"
 #include "base/ui/libraryexit.h"
@@ -532,6 +533,8 @@ bool CMainApp::CloseDatabase()
     area->UpdateAllViews(nullptr, HINT_LAYOUT_CHANGING);
     area->UpdateAllViews(nullptr, HINT_DATABASE_CLOSED);
     area->FireBeforeClose();
+    // Its pages are built from the book: nothing is served without one.
+    CHttpServer::Stop();
     area->m_period.SaveToRegistry();
     area->ReleaseEngine();
     area->ReleaseTypeInfo();

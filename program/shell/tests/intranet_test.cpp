@@ -241,8 +241,8 @@ TEST_F(Intranet, ServesTheIntranetPageWhileABookIsOpen)
     EXPECT_FALSE(extGetIDataSource()->CheckLogon(QStringLiteral("admin"), QString()));
     EXPECT_FALSE(extGetIDataSource()->CheckLogon(QString(), QString()));
 
-    // Closing the book stops the server.
-    Stop();
+    // Closing the book stops the server, while the program goes on without a book.
+    ASSERT_TRUE(m_app->CloseDatabase());
     EXPECT_FALSE(CHttpServer::Instance().IsListening());
     EXPECT_EQ(Fetch(port, "GET /zemvik.host HTTP/1.0\r\n\r\n").status, 0);
 }
