@@ -7,7 +7,7 @@
 #include "platform/core/profilestore.h"
 #include "platform/ui/fontscale.h"
 #include "platform/ui/modal.h"
-#include "platform/ui/resources.h"
+#include "platform/ui/tests/testlibs.h"
 #include "program/workview/complistctrl.h"
 #include "program/workview/listlayout.h"
 
@@ -271,11 +271,8 @@ TEST_F(ListControl, CountsSelectsAllWithObjectsAndMarksCutRows)
     EXPECT_EQ(list.CountText(), QStringLiteral("Выбрано: 4"));
     // The count speaks the interface's language.
     {
-        const QString dir = QStringLiteral(ZEM_RLL_DIR) + QLatin1Char('/');
-        const auto russian = qScopeGuard([&] {
-            CResources::LoadLibraries(dir + QStringLiteral("lngneu74.rll"), dir + QStringLiteral("lngrus74.rll"));
-        });
-        ASSERT_TRUE(CResources::LoadLibraries(dir + QStringLiteral("lngneu74.rll"), dir + QStringLiteral("lngeng74.rll")));
+        const auto russian = qScopeGuard([] { LoadTestLibraries("rus"); });
+        ASSERT_TRUE(LoadTestLibraries("eng"));
         EXPECT_EQ(list.CountText(), QStringLiteral("Selected: 4"));
     }
     list.Cut();
