@@ -1,6 +1,6 @@
 # Precompiled headers. Most files of the tree read the same standard, Qt and GoogleTest headers,
-# and parsing them is most of a small file's compile time. With -DZEM_PCH=ON (the default of the
-# CI build type) the targets share four precompiled headers instead of parsing them per file: Qt
+# and parsing them is most of a small file's compile time. With -DZEM_PCH=ON (the default of
+# every build type) the targets share four precompiled headers instead of parsing them per file: Qt
 # Core, or Core and Widgets, each with or without GoogleTest, after what reaches a target through
 # its links; each is compiled once by a small target of its own (zem_pch_core, zem_pch_core_gtest,
 # zem_pch_core_widgets, zem_pch_core_widgets_gtest) and reused by every target of its set. A header made per target did not pay: with GCC each took as
@@ -12,11 +12,10 @@
 # own (an instrumented library of the fuzz build, hidden visibility) keeps parsing its headers. A
 # file must still include what it uses.
 
-if(CMAKE_BUILD_TYPE STREQUAL "CI")
-  option(ZEM_PCH "Share precompiled standard, Qt and GoogleTest headers between targets" ON)
-else()
-  option(ZEM_PCH "Share precompiled standard, Qt and GoogleTest headers between targets" OFF)
-endif()
+# Every build type shares them, so that a file compiles the same in the file-by-file build of
+# tools/demo.sh and tools/test.sh as in CI's unity batches, where tools/alone.py parses each file
+# on its own with the same header.
+option(ZEM_PCH "Share precompiled standard, Qt and GoogleTest headers between targets" ON)
 
 set(ZEM_PCH_CORE
   <algorithm> <array> <cmath> <cstring> <functional> <map> <memory> <optional> <string>
