@@ -108,8 +108,18 @@ QString NodeCode(const CNode* node)
 
 long NodePlanId(const CNode* node)
 {
-    const auto* account = dynamic_cast<const CAccount*>(node);
-    return account ? account->m_planId : 0;
+    auto* account = dynamic_cast<CAccount*>(const_cast<CNode*>(node));
+    if (!account)
+        return 0;
+    // An account read by its card alone may not know its chart yet: the book is asked once, so
+    // that two accounts of one chart never look as if they were of two.
+    if (account->m_planId == 0 && account->m_id > 0 && account->m_type >= 0) {
+        long plan = CAccountHash::GetPlanID(account->m_id);
+        if (plan == 0)
+            plan = SHORT_ACCOUNT_INFO::DB_GetPlanID(account->m_id);
+        account->m_planId = plan;
+    }
+    return account->m_planId;
 }
 
 void SetNodeAccount(CNode* node, const QString& code, long planId)

@@ -1264,6 +1264,51 @@ TEST_F(Journal, AccountChooserOpensAtTheTypedCodeAndTakesADebitAccount)
     m_journal->CancelEdit();
 }
 
+// Accounts picked in the chooser learn their chart from its tree rows; one typed afterwards is read
+// by its card alone. Both belong to the book's one chart, so the entry is saved, and so is the next
+// one typed with accounts no earlier entry used.
+TEST_F(Journal, AccountsPickedAndTypedOfOneChartAreSaved)
+{
+    save(QStringLiteral("Выбор и ввод"), 9, {{"62", "90", 100}});
+    fillAll();
+    const auto pick = [&](int line, const char* typed, const char* code) {
+        ASSERT_TRUE(m_journal->MoveToCell(kJrnColAccount, line));
+        m_journal->Editor()->clear();
+        QTest::keyClicks(m_journal->Editor(), QString::fromLatin1(typed));
+        whileModal([&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* tree = dialog->findChild<QTreeWidget*>();
+            ASSERT_NE(tree, nullptr);
+            QTreeWidgetItem* at = tree->currentItem();
+            ASSERT_NE(at, nullptr);
+            ASSERT_TRUE(at->text(0).startsWith(QString::fromLatin1(code) + QLatin1Char(' '))) << qPrintable(at->text(0));
+            QTest::keyClick(tree, Qt::Key_Return);
+        });
+        m_journal->Editor()->PressButton();
+    };
+    ASSERT_TRUE(m_journal->NewOperation(0));
+    pick(1, "20", "20");
+    pick(2, "81", "81");
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColAccount, 2));
+    type(QStringLiteral("60.1"));
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColSum, 1));
+    type(QStringLiteral("100"));
+    EXPECT_TRUE(m_journal->EndEdit()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+
+    m_messages.clear();
+    ASSERT_TRUE(m_journal->NewOperation(0));
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColAccount, 1));
+    type(QStringLiteral("10.3"));
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColAccount, 2));
+    type(QStringLiteral("51"));
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColSum, 1));
+    type(QStringLiteral("5"));
+    EXPECT_TRUE(m_journal->EndEdit()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
 TEST_F(Journal, JournalTabOnTheDemoBook)
 {
     // The program's own views, with the journal in its tab.
