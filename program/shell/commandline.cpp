@@ -1,5 +1,6 @@
 #include "program/shell/commandline.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 void CZemvikCommandLineInfo::Parse(const QStringList& args)
@@ -19,12 +20,19 @@ void CZemvikCommandLineInfo::Parse(const QStringList& args)
     }
 }
 
+QString CZemvikCommandLineInfo::fromStartFolder(const QString& path) const
+{
+    if (m_strStartFolder.isEmpty() || path.isEmpty() || QDir::isAbsolutePath(path))
+        return path;
+    return QDir::cleanPath(QDir(m_strStartFolder).absoluteFilePath(path));
+}
+
 void CZemvikCommandLineInfo::ParseParam(const QString& param, bool isSwitch)
 {
     const auto is = [&](const char* word) { return param.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; };
     if (!isSwitch) {
         if (m_strFileName.isEmpty()) {
-            m_strFileName = param;
+            m_strFileName = fromStartFolder(param);
             m_nShellCommand = FileOpen;
         }
         return;
@@ -45,8 +53,8 @@ void CZemvikCommandLineInfo::ParseParam(const QString& param, bool isSwitch)
         m_nShellCommand = AppUnregister;
     else if (param.startsWith(QLatin1Char('D'), Qt::CaseInsensitive)) {
         const QString path = param.mid(1);
-        if (QFileInfo(path).isFile())
-            m_strLocationFile = path;
+        if (const QString file = fromStartFolder(path); QFileInfo(file).isFile())
+            m_strLocationFile = file;
         else
             m_strMissingLocation = path;
     }

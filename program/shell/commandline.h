@@ -20,8 +20,14 @@ public:
     QString m_strLocationFile;
     // A location file that was named but does not exist (reported by the application).
     QString m_strMissingLocation;
+    // The folder the user started the program in: relative paths of the command line are read
+    // against it, since the program moves to its own folder before it reads its arguments.
+    QString m_strStartFolder;
 
     // Reads the arguments after the program's name.
     void Parse(const QStringList& args);
     void ParseParam(const QString& param, bool isSwitch);
+
+private:
+    QString fromStartFolder(const QString& path) const;
 };

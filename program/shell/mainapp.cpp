@@ -317,7 +317,9 @@ bool CMainApp::InitInstance(const QStringList& arguments)
 
     m_currentDate = COleDateTime(m_currentDate.GetYear(), m_currentDate.GetMonth(), m_currentDate.GetDay(), 0, 0, 0);
 
-    // Working folder: the program's folder, or its parent when that folder is "Programs".
+    // Working folder: the program's folder, or its parent when that folder is "Programs". The
+    // command line's paths are the user's, relative to where the program was started.
+    m_cmdInfo.m_strStartFolder = QDir::currentPath();
     QString work = QCoreApplication::applicationDirPath();
     if (work.right(8).compare(QLatin1String("Programs"), Qt::CaseInsensitive) == 0)
         work = QFileInfo(work).path();

@@ -16,7 +16,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
@@ -127,6 +129,28 @@ TEST_F(Shell, ABookNamedOnTheCommandLineOpensAfterTheWindowIsShown)
     m_answers.push_back(IDOK);
     app.CloseDatabase();
     app.ExitInstance();
+}
+
+// The program moves to its own folder at start; a book and a location file named relative to the
+// folder the user started in are still found there.
+TEST_F(Shell, RelativePathsOnTheCommandLineAreTheStartFolders)
+{
+    const QFileInfo book(DemoUdl());
+    const QString started = book.dir().absolutePath() + QStringLiteral("/..");
+    const QString relative = book.dir().dirName() + QLatin1Char('/') + book.fileName();
+    const QString location = FreshTestFolder(QStringLiteral("relative")) + QStringLiteral("/redirect.ini");
+    QFile f(location);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString back = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(started));
+    const bool started_ok = Start({relative, QStringLiteral("/D") + QDir(started).relativeFilePath(location)});
+    QDir::setCurrent(back);
+    ASSERT_TRUE(started_ok);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_TRUE(extGetWorkArea()->m_bOpen);
+    EXPECT_EQ(QFileInfo(extGetAppData()->m_strRedirectPath).canonicalFilePath(), QFileInfo(location).canonicalFilePath());
+    extGetAppData()->m_strRedirectPath.clear();
 }
 
 // The option to open the last book makes a start without arguments open the first recent entry;
