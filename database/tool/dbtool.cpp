@@ -15,6 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTextStream>
+
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,7 +30,9 @@ const char kUsage[] = "Usage:\n"
                       "  zemvik-db call FILE.udl \"{call name} ?, ?\" [VALUE ...]\n"
                       "  zemvik-db script-login FILE.udl SCRIPT.conn\n"
                       "Values: null, i:N, r:N, s:TEXT, date:YYYY-MM-DD, cy:N.NNNN, or N / TEXT as they read.\n"
-                      "Passwords are never given on the command line: set ZEMVIK_PASSWORD.\n";
+                      "A book with users is opened as the user that --user NAME (before or after the verb) or\n"
+                      "ZEMVIK_USER names. Passwords are never given on the command line: set ZEMVIK_PASSWORD,\n"
+                      "or type it when asked on a terminal.\n";
 
 struct Fail {
     QString text;
@@ -55,26 +61,60 @@ void refusePassword(const QString& connectionText)
                                   "computer can read it: remove it from --server and set ZEMVIK_PASSWORD instead.")};
 }
 
-// The connection string of a link with the password from the environment.
-QString linkString(const QString& udl)
+// The password of `user`, typed on the terminal without being shown; empty when the tool does not
+// run on a terminal (a script sets ZEMVIK_PASSWORD instead).
+QString askPassword(const QString& user)
+{
+    if (!isatty(STDIN_FILENO))
+        return {};
+    termios before{};
+    const bool quiet = tcgetattr(STDIN_FILENO, &before) == 0;
+    if (quiet) {
+        termios hidden = before;
+        hidden.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+    }
+    QTextStream(stderr) << "Password for " << user << ": " << Qt::flush;
+    QTextStream in(stdin);
+    const QString password = in.readLine();
+    if (quiet)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
+    QTextStream(stderr) << "\n";
+    return password;
+}
+
+// The connection string of a link, as the user named on the command line or in the environment,
+// with the password from the environment or the terminal.
+QString linkString(const QString& udl, const QString& user)
 {
     const oledb::UdlResult r = oledb::ReadUdlFile(udl);
     if (FAILED(r.hr))
         throw Fail{r.error};
     auto cs = oledb::ConnectionString::parse(r.initString);
-    const QString password = qEnvironmentVariable("ZEMVIK_PASSWORD");
-    if (!password.isEmpty() && !cs->contains(QStringLiteral("Password")))
-        cs->set(QStringLiteral("Password"), password);
+    if (!user.isEmpty())
+        cs->set(QStringLiteral("User ID"), user);
+    if (!cs->contains(QStringLiteral("Password"))) {
+        QString password = qEnvironmentVariable("ZEMVIK_PASSWORD");
+        if (password.isEmpty() && !user.isEmpty())
+            password = askPassword(user);
+        if (!password.isEmpty())
+            cs->set(QStringLiteral("Password"), password);
+    }
     return cs->toString();
 }
 
 // The tool works on a book directly, past the procedures' rights: on PostgreSQL as the book's
 // owner only (its users reach the book through the book server).
-void openLink(oledb::DataSource& ds, const QString& udl)
+void openLink(oledb::DataSource& ds, const QString& udl, const QString& user)
 {
     try {
-        ds.Initialize(linkString(udl));
+        ds.Initialize(linkString(udl, user));
     } catch (const oledb::Exception& e) {
+        // A single-file book with users asks for one of them, which the link alone does not name.
+        if (user.isEmpty() && e.description().startsWith(QLatin1String("Login failed for user ''")))
+            throw Fail{e.description()
+                       + QStringLiteral(" The book has users: name one with --user NAME (or ZEMVIK_USER) and give "
+                                        "the password in ZEMVIK_PASSWORD or when asked.")};
         throw Fail{e.description()};
     }
     if (ds.connection() && !zdb::ownsDatabase(*ds.connection()))
@@ -142,12 +182,12 @@ int create(QStringList args, QTextStream& out)
     return 0;
 }
 
-int upgrade(const QStringList& args, QTextStream& out)
+int upgrade(const QStringList& args, const QString& user, QTextStream& out)
 {
     if (args.size() != 1)
         throw Fail{QString::fromLatin1(kUsage)};
     oledb::DataSource ds;
-    openLink(ds, args.at(0));
+    openLink(ds, args.at(0), user);
     const zdb::UpgradeReport r = zdb::upgradeSchema(*ds.connection());
     for (const QString& note : r.leftovers + r.notes)
         out << note << "\n";
@@ -161,7 +201,7 @@ int upgrade(const QStringList& args, QTextStream& out)
 
 // The schema, and the turnover totals against the transactions and the analytics of postings
 // whose elements are gone (of a book at the latest revision); with --rebuild-totals the totals are written afresh from the transactions first.
-int check(QStringList args, QTextStream& out)
+int check(QStringList args, const QString& user, QTextStream& out)
 {
     const qsizetype rebuild = args.indexOf(QStringLiteral("--rebuild-totals"));
     if (rebuild >= 0)
@@ -169,7 +209,7 @@ int check(QStringList args, QTextStream& out)
     if (args.size() != 1)
         throw Fail{QString::fromLatin1(kUsage)};
     oledb::DataSource ds;
-    openLink(ds, args.at(0));
+    openLink(ds, args.at(0), user);
     zdb::Connection& conn = *ds.connection();
     QStringList problems = zdb::checkSchema(conn);
     if (problems.isEmpty()) {
@@ -190,7 +230,7 @@ int check(QStringList args, QTextStream& out)
 // Lets the role zemvik_script log on to the book's database with the password of the script
 // login's connection file, the file the book server's settings name as 'script' (host=... port=...
 // user=zemvik_script password=...), which must be private as the server wants it.
-int scriptLogin(const QStringList& args, QTextStream& out)
+int scriptLogin(const QStringList& args, const QString& user, QTextStream& out)
 {
     if (args.size() != 2)
         throw Fail{QString::fromLatin1(kUsage)};
@@ -209,7 +249,7 @@ int scriptLogin(const QStringList& args, QTextStream& out)
     if (login.user != QLatin1String("zemvik_script") || login.password.isEmpty())
         throw Fail{what + QStringLiteral(" must name the user zemvik_script and a password.")};
     oledb::DataSource ds;
-    openLink(ds, args.at(0));
+    openLink(ds, args.at(0), user);
     const std::shared_ptr<zdb::Connection> conn = ds.connection();
     if (!conn || conn->dialect().engine() != zdb::Engine::PostgreSQL || !conn->nativeHandle())
         throw Fail{QStringLiteral("Only a book on PostgreSQL, reached directly, has a script login.")};
@@ -290,12 +330,12 @@ QString cellText(const oledb::Rowset& rs, int column)
     return text;
 }
 
-int callProcedure(const QStringList& args, QTextStream& out)
+int callProcedure(const QStringList& args, const QString& user, QTextStream& out)
 {
     if (args.size() < 2)
         throw Fail{QString::fromLatin1(kUsage)};
     oledb::DataSource ds;
-    openLink(ds, args.at(0));
+    openLink(ds, args.at(0), user);
     oledb::Session session;
     session.Open(ds);
     oledb::Command cmd(session, args.at(1));
@@ -333,18 +373,26 @@ int RunDbTool(const QStringList& arguments, QTextStream& out, QTextStream& err)
         err << kUsage;
         return 2;
     }
-    const QString verb = args.takeFirst();
     try {
+        // The user may stand before or after the verb; the environment names one otherwise.
+        QString user = option(args, QStringLiteral("--user"));
+        if (user.isEmpty())
+            user = qEnvironmentVariable("ZEMVIK_USER");
+        if (args.isEmpty()) {
+            err << kUsage;
+            return 2;
+        }
+        const QString verb = args.takeFirst();
         if (verb == QLatin1String("create"))
             return create(args, out);
         if (verb == QLatin1String("upgrade"))
-            return upgrade(args, out);
+            return upgrade(args, user, out);
         if (verb == QLatin1String("check"))
-            return check(args, out);
+            return check(args, user, out);
         if (verb == QLatin1String("call"))
-            return callProcedure(args, out);
+            return callProcedure(args, user, out);
         if (verb == QLatin1String("script-login"))
-            return scriptLogin(args, out);
+            return scriptLogin(args, user, out);
         err << kUsage;
         return 2;
     } catch (const Fail& f) {

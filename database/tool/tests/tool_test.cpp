@@ -88,6 +88,38 @@ TEST(DbTool, CreatesASingleFileBookAndCallsProcedures)
     EXPECT_EQ(tool({"frobnicate"}).rc, 2);
 }
 
+// Once a single-file book has a user, the tool opens it as a user it is told of, with the password
+// from the environment; without one it says how to name one.
+TEST(DbTool, OpensABookWithUsersAsTheUserNamed)
+{
+    QTemporaryDir dir;
+    const QString udl = dir.filePath("users.udl");
+    ASSERT_EQ(tool({"create", dir.filePath("users.zdb")}).rc, 0);
+    ToolRun r = tool({"call", udl, "{call bp_user_create} ?, ?", "s:anna", "s:7315"});
+    ASSERT_EQ(r.rc, 0) << r.err.toStdString();
+
+    qunsetenv("ZEMVIK_USER");
+    qputenv("ZEMVIK_PASSWORD", "7315");
+    r = tool({"check", udl});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains("--user")) << r.err.toStdString();
+
+    r = tool({"check", udl, "--user", "anna"});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "OK\n");
+    r = tool({"--user", "anna", "call", udl, "{call bp_sys_load}"});
+    EXPECT_EQ(r.rc, 0) << r.err.toStdString();
+    qputenv("ZEMVIK_USER", "anna");
+    EXPECT_EQ(tool({"check", udl}).rc, 0);
+
+    qputenv("ZEMVIK_PASSWORD", "wrong");
+    r = tool({"check", udl});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(r.err.contains("anna")) << r.err.toStdString();
+    qunsetenv("ZEMVIK_USER");
+    qunsetenv("ZEMVIK_PASSWORD");
+}
+
 TEST(DbTool, CreatesAServerDatabase)
 {
     if (!zdbtest::postgresAvailable())
