@@ -586,6 +586,9 @@ void CMainFrame::UpdateStatusPanes()
         QString name;
         if (open) {
             name = area->GetTitle();
+            // Who works: the user who logged on (a book without users has nobody to name).
+            if (ds && !ds->Integrated && !ds->UserName.isEmpty())
+                name += QStringLiteral(" \u2014 ") + ds->UserName;
             if (extIsAdminMode())
                 name += CResources::LoadString(IDS_ADMIN_MARK);
         }

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
@@ -193,6 +194,8 @@ TEST_F(AdminDialogs, UsersDialogMakesTheBooksFirstUser)
     ASSERT_TRUE(StartAs(DemoUdl(), QStringLiteral("anna"))) << qPrintable(m_messages.join("\n"));
     EXPECT_EQ(extGetIDataSource()->UserName, QStringLiteral("anna")) << qPrintable(m_messages.join("\n"));
     EXPECT_TRUE(extIsAdminMode());
+    // The status bar names the user who logged on.
+    EXPECT_EQ(extGetMainFrame()->m_paneDatabase->text(), QStringLiteral("demo \u2014 anna (администратор)"));
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join("\n"));
 }
 
