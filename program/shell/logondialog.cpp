@@ -14,3 +14,12 @@ void CLogonDialog::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, IDC_LOGON_PASSWORD, m_strPassword);
     DDV_MaxChars(pDX, m_strPassword, 128);
 }
+
+BOOL CLogonDialog::OnInitDialog()
+{
+    CHCDialog::OnInitDialog();
+    if (m_strUser.isEmpty())
+        return TRUE;
+    GotoDlgCtrl(GetDlgItem(IDC_LOGON_PASSWORD));
+    return FALSE;
+}

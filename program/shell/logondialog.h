@@ -17,4 +17,6 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    // A retry shows the name typed before: the caret waits in the password then.
+    BOOL OnInitDialog() override;
 };
