@@ -106,6 +106,25 @@ MessageBoxHook AfxSetMessageBoxHook(MessageBoxHook hook)
     return old;
 }
 
+CModalBracket::CModalBracket()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        m_focus = QApplication::focusWidget();
+    AfxGetEnableMap().EnableAll(0);
+}
+
+CModalBracket::~CModalBracket()
+{
+    AfxGetEnableMap().EnableAll(1);
+    QWidget* focus = m_focus.data();
+    if (!focus || !focus->isVisible() || !focus->isEnabled() || QApplication::activeModalWidget())
+        return;
+    if (QWidget* now = QApplication::focusWidget(); now && now != focus && now->window() != focus->window())
+        return; // another window took the keys meanwhile
+    focus->activateWindow();
+    focus->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 int AfxMessageBox(const QString& text, UINT nType, UINT nIDHelp)
 {
     return AfxMessageBoxTitled(text, QString(), nType, nIDHelp);

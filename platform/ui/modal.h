@@ -6,7 +6,9 @@
 
 #include "platform/ui/wintypes.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -30,12 +32,17 @@ private:
 CEnableMap& AfxGetEnableMap();
 
 // Runs EnableAll(0) now and EnableAll(1) when it goes out of scope.
+// The widget that had the keyboard before has it again after: disabling its window took the focus
+// away, and nothing else gives it back (a window manager may not even re-activate the window).
 class CModalBracket {
 public:
-    CModalBracket() { AfxGetEnableMap().EnableAll(0); }
-    ~CModalBracket() { AfxGetEnableMap().EnableAll(1); }
+    CModalBracket();
+    ~CModalBracket();
     CModalBracket(const CModalBracket&) = delete;
     CModalBracket& operator=(const CModalBracket&) = delete;
+
+private:
+    QPointer<QWidget> m_focus;
 };
 
 // Runs a dialog modally inside the bracket and answers exec()'s result. Qt disables the windows

@@ -173,6 +173,40 @@ TEST(MessageBoxes, DefaultButtonHelpIdAndTheBracket)
     AfxGetEnableMap().Remove(&frame);
 }
 
+// Disabling a window for a box takes the keyboard from the widget that had it; once the box goes
+// that widget takes the keys again (an editor that a message interrupted goes on with Escape).
+TEST(MessageBoxes, TheWidgetThatHadTheKeysHasThemAfterTheBox)
+{
+    ScopedContext context;
+    ASSERT_TRUE(LoadTestLibraries("rus"));
+    QWidget frame;
+    auto* first = new QLineEdit(&frame);
+    auto* editor = new QLineEdit(&frame);
+    editor->move(0, 40);
+    AfxRegisterWindow(&frame);
+    AfxGetEnableMap().Add(&frame);
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    editor->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+    AfxSetMessageBoxHook([&](const QString&, UINT, UINT) { return IDOK; });
+    AfxMessageBox(QStringLiteral("!"), MB_OK);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+
+    // The real box too.
+    AfxSetMessageBoxHook(nullptr);
+    whileModal([] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        box->close();
+    });
+    AfxMessageBox(QStringLiteral("!"), MB_OK);
+    QApplication::processEvents(); // the window system's answer to the activation
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_NE(first, editor);
+    AfxGetEnableMap().Remove(&frame);
+}
+
 // A dialog made below a registered window before the bracket opens is disabled with its owner;
 // run through AfxExecModal it can still be answered, and the owner comes back enabled.
 TEST(EnableBracket, ADialogMadeBeforeTheBracketCanBeAnswered)
