@@ -116,6 +116,12 @@ int stackEffect(OpCode op, int a, int b, int c)
 
 } // namespace
 
+void Compiler::noteObjectName(const Expr& member, int at)
+{
+    if (member.left && member.left->kind == ExprKind::Name)
+        m_fn->objectNames[at] = nameIndex(member.left->text);
+}
+
 int Compiler::emitOp(OpCode op, int a, int b, int c)
 {
     m_depth += stackEffect(op, a, b, c);

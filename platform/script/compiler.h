@@ -45,6 +45,8 @@ private:
     int constIndex(const VARIANT& v);
     int nameIndex(const QString& name);
     int newCache();
+    // Records the plain name before the dot of `member` for the instruction at `at`.
+    void noteObjectName(const Expr& member, int at);
     int newHidden();
     Function* newFunction(const QString& name);
     bool evalConst(Expr& e, VARIANT& out);

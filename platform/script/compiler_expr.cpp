@@ -194,7 +194,7 @@ void Compiler::compileCall(Expr& e)
             compileWithObject(callee.pos);
         std::vector<Instr> unlocks = compileArgs(e.args, true);
         m_pos = callee.pos;
-        emitOp(OpCode::MemberGet, nameIndex(callee.text), argc, newCache());
+        noteObjectName(callee, emitOp(OpCode::MemberGet, nameIndex(callee.text), argc, newCache()));
         emitUnlocks(unlocks);
         return;
     }
@@ -446,7 +446,7 @@ void Compiler::compileExpr(Expr& e)
             else
                 compileWithObject(e.pos);
             m_pos = e.pos;
-            emitOp(OpCode::MemberGet, nameIndex(e.text), 0, newCache());
+            noteObjectName(e, emitOp(OpCode::MemberGet, nameIndex(e.text), 0, newCache()));
             return;
         }
         compileCall(e);

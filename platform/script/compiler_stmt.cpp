@@ -208,7 +208,7 @@ void Compiler::compileAssign(Stmt& s)
             compileWithObject(t.pos);
         compileExpr(*s.value);
         m_pos = s.pos;
-        emitOp(s.isSet ? OpCode::MemberSet : OpCode::MemberPut, nameIndex(t.text), 0, newCache());
+        noteObjectName(t, emitOp(s.isSet ? OpCode::MemberSet : OpCode::MemberPut, nameIndex(t.text), 0, newCache()));
         return;
     }
     if (t.kind == ExprKind::Call) {

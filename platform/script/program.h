@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace vbs {
@@ -47,6 +48,10 @@ struct Function {
     std::vector<Pos> stmtPos; // start of the statement each instruction belongs to
     std::vector<int> resume; // where On Error Resume Next continues after each instruction
     std::vector<int> lockSlots; // hidden locals that hold array locks during a call
+    // The word before the dot of a member access whose object is a plain name (instruction, name
+    // index), so that "object required" names the word that holds no object, as the classic
+    // engine does ("Application" in "Application.Name"), not the member.
+    std::unordered_map<int, int> objectNames;
     ClassInfo* cls = nullptr; // the class a method belongs to
     Module* module = nullptr;
     Pos declPos;

@@ -284,6 +284,14 @@ void Vm::storeGlobal(int slot, VARIANT& value, bool isSet)
     }
 }
 
+// What "object required" names: the plain name that holds no object, where the object was one,
+// else the member.
+static const QString& objectName(const Function& fn, const Instr& in, const QString& member)
+{
+    const auto at = fn.objectNames.find(int(&in - fn.code.data()));
+    return at == fn.objectNames.end() ? member : fn.module->names[at->second];
+}
+
 void Vm::memberGet(const Instr& in)
 {
     Frame& f = m_frames.back();
@@ -295,7 +303,7 @@ void Vm::memberGet(const Instr& in)
     // A member of Nothing is "object required" as well: the classic engine keeps "object
     // variable not set" for other places.
     if (ov.vt != VT_DISPATCH || !ov.pdispVal)
-        throwNamedError(ErrObjectRequired, name);
+        throwNamedError(ErrObjectRequired, objectName(*f.fn, in, name));
     IDispatch* d = ov.pdispVal;
     MemberCache& c = mod.caches[in.c];
     VARIANT* args = objSlot + 1;
@@ -383,7 +391,7 @@ void Vm::memberPut(const Instr& in, bool isSet)
     QString name = in.a >= 0 ? mod.names[in.a] : QString();
     const VARIANT& ov = deref(*objSlot);
     if (ov.vt != VT_DISPATCH || !ov.pdispVal)
-        throwNamedError(ErrObjectRequired, name);
+        throwNamedError(ErrObjectRequired, objectName(*f.fn, in, name));
     IDispatch* d = ov.pdispVal;
     auto cleanup = [&] {
         for (VARIANT* p = objSlot; p < m_sp; ++p)

@@ -141,6 +141,30 @@ TEST(Engine, ARunningScriptReportsItsErrorsInTheUsersLanguage)
     EXPECT_EQ(err.description, QStringLiteral("Предполагается наличие ')'"));
 }
 
+// "Object required" names the word that holds no object, not the member after the dot.
+TEST(Engine, ObjectRequiredNamesTheWordThatHoldsNoObject)
+{
+    InterfaceLanguage russian(LCID_RUSSIAN);
+    const struct {
+        const char* code;
+        const char* named;
+    } cases[] = {
+        {"MsgBox Application.Name\n", "Application"},
+        {"x = Application.Name(1)\n", "Application"},
+        {"Set o = Nothing\no.Caption = 1\n", "o"},
+    };
+    for (const auto& c : cases) {
+        Engine e;
+        TestHost host;
+        e.setHost(&host);
+        ScriptError err;
+        EXPECT_FALSE(e.parseScriptText(QString::fromLatin1(c.code), 0, 1, &err)) << c.code;
+        EXPECT_EQ(err.number, ErrObjectRequired) << c.code;
+        EXPECT_EQ(err.reportedDescription(), QStringLiteral("Требуется объект: '%1'").arg(QLatin1String(c.named)))
+            << c.code;
+    }
+}
+
 TEST(Engine, CallsProceduresAndExposesTheScriptDispatch)
 {
     Engine e;
