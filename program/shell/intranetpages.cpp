@@ -3,8 +3,12 @@
 #include "data/access/bookuser.h"
 #include "outside/reports/reportmanager.h"
 #include "outside/reports/reportpages.h"
+#include "base/web/httpserver.h"
 #include "platform/ui/resources.h"
 #include "program/shell/ids.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <mutex>
 
@@ -33,15 +37,19 @@ CIntranetPages::~CIntranetPages()
 
 CIntranetPages::Frame CIntranetPages::PageFrame()
 {
-    return {CResources::LoadString(IDS_INTRANET_TITLE), CResources::LoadString(IDR_MAINFRAME)};
+    // The pages carry their own style; a site's stylesheet in the web folder is linked over it.
+    const QString web = CHttpServer::Instance().WebDir();
+    return {CResources::LoadString(IDS_INTRANET_TITLE), CResources::LoadString(IDR_MAINFRAME),
+            !web.isEmpty() && QFileInfo(QDir(web).filePath(QStringLiteral("base.css"))).isFile()};
 }
 
 LRESULT CIntranetPages::Write(CRepHTML& page, QString& out, const Frame& frame)
 {
     out = QStringLiteral("<HTML> <HEAD> <META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
-                         "charset=windows-1251\">  <TITLE>%1</TITLE> <LINK rel=\"stylesheet\" "
-                         "type=\"text/css\" href=\"base.css\"> </HEAD> ")
-              .arg(frame.title.toHtmlEscaped());
+                         "charset=windows-1251\">  <TITLE>%1</TITLE> %2</HEAD> ")
+              .arg(frame.title.toHtmlEscaped(),
+                   frame.siteStyle ? QStringLiteral("<LINK rel=\"stylesheet\" type=\"text/css\" href=\"base.css\"> ")
+                                   : QString());
     page.Output = &out;
     if (!extGetReportManager()->DoHTML(page))
         return 0;

@@ -50,6 +50,7 @@ public:
     struct Frame {
         QString title; // the page's title
         QString program; // the program's name at the page's foot
+        bool siteStyle = false; // the web folder has its own "base.css", which the page then links
     };
     static Frame PageFrame();
     // Writes the whole page into `out`: 1, the page's error status, or 0 when none was written.

@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QDir>
+#include <QFile>
 #include <QMainWindow>
 #include <QThread>
 #include <QTimer>
@@ -210,6 +211,19 @@ TEST_F(Intranet, ServesTheIntranetPageWhileABookIsOpen)
     EXPECT_TRUE(page.contains(QStringLiteral("<TITLE>Земвик-Intranet</TITLE>")));
     EXPECT_TRUE(page.endsWith(QStringLiteral("</HTML>")));
     EXPECT_EQ(Fetch(port, "GET /missing.htm HTTP/1.0\r\n\r\n").status, 404);
+    // The page carries its style; a stylesheet of the site's own is linked only when it is there.
+    EXPECT_FALSE(page.contains(QStringLiteral("base.css"))) << qPrintable(page);
+    {
+        QFile css(CHttpServer::Instance().WebDir() + QStringLiteral("/base.css"));
+        ASSERT_TRUE(css.open(QIODevice::WriteOnly));
+        css.write("body { color: navy }\n");
+    }
+    EXPECT_TRUE(
+        AnsiToQString(Fetch(port, "GET /zemvik.host HTTP/1.0\r\n\r\n").body).contains(QStringLiteral("href=\"base.css\"")));
+    const HttpAnswer css = Fetch(port, "GET /base.css HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(css.status, 200);
+    EXPECT_EQ(css.headers.value("content-type"), "text/css");
+    QFile::remove(CHttpServer::Instance().WebDir() + QStringLiteral("/base.css"));
 
     // The index of reports, a report of the book, and a request the library refuses.
     EXPECT_TRUE(
