@@ -232,12 +232,15 @@ bool WriteDemoDialog(const DemoDialog& dialog, const QString& path, long formId)
     const int rowHeight = 14, labelWidth = 60, left = 7, field = left + labelWidth;
     int top = 7;
     bool made = true;
+    std::vector<CDialogItem*> order; // top to bottom, each label before its field
     for (const Field& f : layout.fields) {
         CDialogItem* label = insert(*doc, kindLabel, {left, top + 2, field - 3, top + 12});
         if (label)
             label->m_strCaption = f.caption;
         CDialogItem* item = insert(*doc, f.kind, {field, top, field + f.width, top + 12}, f.name);
         made = made && label && item;
+        if (label && item)
+            order.insert(order.end(), {label, item});
         if (item && !f.source.isEmpty())
             item->m_strDataSource = f.source;
         if (auto* edit = dynamic_cast<CDlgEdit*>(item); edit && (f.money || f.number)) {
@@ -247,15 +250,17 @@ bool WriteDemoDialog(const DemoDialog& dialog, const QString& path, long formId)
         }
         top += rowHeight + 4;
     }
-    // OK and Cancel below the fields, at the right, and last in the tab order.
+    // OK and Cancel below the fields, at the right. A new item comes first in the tab order: the
+    // order is set afterwards, from the top field down, OK and Cancel last.
     CDialogItem* ok = doc->FindItemByName(QStringLiteral("cmdOk"));
     CDialogItem* cancel = doc->FindItemByName(QStringLiteral("cmdCancel"));
     made = made && ok && cancel;
     if (made) {
         ok->m_rect = {122, top + 4, 172, top + 18};
         cancel->m_rect = {179, top + 4, 229, top + 18};
-        doc->SetTabPosition(ok, int(doc->m_items.size()) - 1);
-        doc->SetTabPosition(cancel, int(doc->m_items.size()) - 1);
+        order.insert(order.end(), {ok, cancel});
+        for (size_t k = 0; k < order.size(); ++k)
+            doc->SetTabPosition(order[k], int(k));
     }
     doc->m_size = QSize(236, top + 25);
     const QString body =

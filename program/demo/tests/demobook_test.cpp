@@ -456,6 +456,38 @@ TEST_F(DemoBook, TheReceiptDialogEntersADocument)
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
 }
 
+// The demo's dialogs start at their top field, and their tab order runs down the dialog to OK and
+// Cancel.
+TEST_F(DemoBook, DialogsStartAtTheTopAndTabRunsDown)
+{
+    long id = 0;
+    QString first;
+    QStringList order;
+    enterThroughDialog(
+        QStringLiteral("Приходный кассовый ордер"),
+        [&](CDialogDoc* dialog, const std::function<void()>&) {
+            QWidget* window = QApplication::activeModalWidget();
+            ASSERT_NE(window, nullptr);
+            // A combo box has the focus for the line edit inside it.
+            QWidget* focus = window->focusWidget();
+            for (const QString& name : {QStringLiteral("dtDate"), QStringLiteral("txtBasis")})
+                if (QLineEdit* line = lineOf(dialog, name); line && focus && (line == focus || focus->isAncestorOf(line)))
+                    first = name;
+            std::vector<CDialogItem*> items(dialog->m_items.begin(), dialog->m_items.end());
+            std::sort(items.begin(), items.end(),
+                      [](CDialogItem* a, CDialogItem* b) { return a->m_nTabIndex < b->m_nTabIndex; });
+            for (CDialogItem* item : items)
+                if (!item->m_strName.isEmpty())
+                    order << item->m_strName;
+            window->close();
+        },
+        id);
+    EXPECT_EQ(first, QStringLiteral("dtDate"));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("dtDate"), QStringLiteral("selParty"), QStringLiteral("txtSum"),
+                                  QStringLiteral("txtBasis"), QStringLiteral("cmdOk"), QStringLiteral("cmdCancel")}));
+    EXPECT_EQ(id, 0);
+}
+
 // A date typed into a document's dialog in any of the user's forms is the document's date; the
 // calendar is not needed.
 TEST_F(DemoBook, ATypedDateIsTheDocumentsDate)
