@@ -184,16 +184,18 @@ void CSheetView::CommitCellText(const QString& text)
     if (!page)
         return;
     const QPoint cell(page->m_nCurColumn, page->m_nCurRow);
-    // An empty text clears a cell that exists and makes none.
-    if (!text.isEmpty())
-        page->GetCellGrow(cell)->SetEditText(text, page);
-    else if (CCell6* existing = page->GetCell(cell.x(), cell.y()))
-        existing->SetEditText(text, page);
-    else
+    CCell6* existing = page->GetCell(cell.x(), cell.y());
+    // The text the bar showed comes back as it was: written again it would turn a number shown
+    // in its display form into text. An empty text clears a cell that exists and makes none.
+    if (text == CurrentCellEditText() || (text.isEmpty() && !existing))
         return;
-    if (!GetDocument()->m_bEditMode)
+    CSheetDoc* doc = GetDocument();
+    doc->m_undo.RecordEditedCell(page, CSheetUndo::kCells, existing, cell.x(), cell.y());
+    page->GetCellGrow(cell)->SetEditText(text, page);
+    doc->SetModifiedFlag(TRUE);
+    if (!doc->m_bEditMode)
         page->FireEvent(4, {COleVariant(LONG(cell.y() + 1)), COleVariant(LONG(cell.x() + 1))});
-    GetDocument()->UpdateAllViews(nullptr, kHintRedraw);
+    doc->UpdateAllViews(nullptr, kHintRedraw);
 }
 
 bool CSheetView::ParseCellName(const QString& name, int columns, int rows, QPoint& cell)
@@ -247,14 +249,12 @@ bool CSheetView::OnFormulaBarNotify(FormulaBarNotify& notify)
             m_widget->setFocus();
         if (notify.id == ID_FORMULA_NAME)
             GoToCellName(notify.text);
-        else
+        else if (notify.changed)
             CommitCellText(notify.text);
         return true;
     case FBN_KILLFOCUS:
-        if (!notify.changed)
-            return true;
-        CommitCellText(notify.text);
-        GetDocument()->SetModifiedFlag(TRUE);
+        if (notify.changed)
+            CommitCellText(notify.text);
         return true;
     default: return false;
     }

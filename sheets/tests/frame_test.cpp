@@ -156,7 +156,8 @@ TEST_F(SheetFrameTest, FormulaBarShowsAndWritesTheCurrentCell)
     EXPECT_EQ(bar->FormulaEdit()->text(), QStringLiteral("=B1*2"));
 
     // Enter writes the text as input: a number is parsed; in run mode the script hears of it.
-    bar->FormulaEdit()->setText(QStringLiteral("1234.5"));
+    bar->FormulaEdit()->selectAll();
+    QTest::keyClicks(bar->FormulaEdit(), QStringLiteral("1234.5"));
     QTest::keyClick(bar->FormulaEdit(), Qt::Key_Return);
     ASSERT_NE(page->GetCell(1, 2), nullptr);
     EXPECT_NE(page->GetCell(1, 2)->m_value.vt, VT_BSTR);
@@ -231,6 +232,39 @@ TEST_F(SheetFrameTest, FormulaBarLeftWithItsTextUnchangedWritesNothing)
     m_book->SetModifiedFlag(FALSE);
     leave();
     EXPECT_FALSE(m_book->IsModified());
+}
+
+// Enter or Esc in the formula edit without typing leaves a number a number and the book
+// unmodified; a typed text is written once, marks the book and goes with one Undo.
+TEST_F(SheetFrameTest, FormulaBarKeysWriteOnlyTypedTextAsOneUndoStep)
+{
+    Open();
+    m_book->RunCommand(ID_SHEET_ENTER_EDIT);
+    CSheetPage* page = m_book->GetCurrentPage();
+    CFormulaBar* bar = m_frame->FormulaBar();
+    const COleVariant money(COleCurrency(1234, 5000));
+    page->GetCellGrow(QPoint(0, 0))->m_value = money;
+    m_view->MoveCurrentCell(0, 0);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        bar->OnIdleUpdate();
+        m_book->SetModifiedFlag(FALSE);
+        bar->FormulaEdit()->setFocus();
+        QTest::keyClick(bar->FormulaEdit(), key);
+        EXPECT_EQ(page->GetCell(0, 0)->m_value, money) << key;
+        EXPECT_FALSE(m_book->IsModified()) << key;
+        EXPECT_FALSE(m_book->m_undo.CanUndo()) << key;
+    }
+
+    bar->OnIdleUpdate();
+    bar->FormulaEdit()->setFocus();
+    bar->FormulaEdit()->selectAll();
+    QTest::keyClicks(bar->FormulaEdit(), QStringLiteral("77"));
+    QTest::keyClick(bar->FormulaEdit(), Qt::Key_Return);
+    EXPECT_EQ(page->GetCell(0, 0)->GetText(), QStringLiteral("77"));
+    EXPECT_TRUE(m_book->IsModified());
+    EXPECT_EQ(m_book->m_undo.UndoCount(), 1u);
+    QTest::keyClick(m_view->Widget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(page->GetCell(0, 0)->m_value, money);
 }
 
 TEST(SheetCellNames, ParseLettersAndDigits)
