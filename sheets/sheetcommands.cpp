@@ -269,7 +269,7 @@ BOOL CSheetView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
     case ID_FILE_PRINT_PREVIEW:
         // The preview tells its pages in this book's frame and prints through it.
         if (CPreviewViewEx2* preview =
-                CPreviewViewEx2::StartPreview(this, [this](QPrinter* p) { PrintSheet(*this, *p); }))
+                CPreviewViewEx2::StartPreview(this, [this](QPrinter* p) { PrintSheet(*this, *p, true); }))
             preview->widget()->show();
         return TRUE;
     default: return CView::OnCmdMsg(nID, nCode, pExtra);

@@ -103,6 +103,14 @@ void CSheetFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
     if (nState != WA_INACTIVE)
         extGetAppData()->m_pActiveWnd = this;
     CFrameWnd::OnActivate(nState, pWndOther, bMinimized);
+    if (!m_doc)
+        return;
+    // A running book's script hears of its window coming and going.
+    if (!m_doc->m_bEditMode)
+        m_doc->FireEvent(kEvOnActivate);
+    // Back from the script editor: a script changed there is taken over, and the user told.
+    if (nState != WA_INACTIVE)
+        m_doc->RestartIfScriptChanged(true);
 }
 
 bool CSheetFrame::Create(CSheetDoc* doc, QWidget* parent, const CRuntimeClass* viewClass)
