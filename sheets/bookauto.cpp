@@ -517,8 +517,12 @@ QString CSheetDoc::AskSavePath() const
 void CSheetDoc::EnableButtons(LONG flags)
 {
     m_nButtonFlags = flags;
-    if (CSheetFrame* frame = GetSheetFrame())
+    if (CSheetFrame* frame = GetSheetFrame()) {
+        // A script that lets the book be modified while it runs lets the user save it too.
+        if (flags & 4)
+            frame->ShowSaveButton();
         frame->UpdateLayout();
+    }
 }
 
 void CSheetDoc::SetScript(const QString& code, const COleVariant& flags)

@@ -43,6 +43,13 @@ struct CInterior {
                 return false;
         return true;
     }
+    bool HasLines() const
+    {
+        for (const CBorder& side : sides)
+            if (side.style > 0)
+                return true;
+        return false;
+    }
 };
 
 // A border request over a block: which lines (bits 1 left, 2 top, 4 right, 8 bottom, 16 inside

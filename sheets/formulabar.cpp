@@ -73,7 +73,11 @@ bool CFormulaBar::Send(int code, CLocalEdit* edit, QString& text, bool changed)
 void CFormulaBar::SendCommit(CLocalEdit* edit)
 {
     QString text = edit->text();
-    Send(FBN_COMMIT, edit, text);
+    // The commit carries whether the user typed; the edit counts as unchanged from here on, so
+    // the loss of focus the commit brings does not write the same text a second time.
+    const bool changed = edit->isModified();
+    edit->setModified(false);
+    Send(FBN_COMMIT, edit, text, changed);
 }
 
 void CFormulaBar::SendFocus(int code)

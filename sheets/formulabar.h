@@ -26,7 +26,7 @@ struct FormulaBarNotify {
     int code = 0;
     int id = 0; // the edit concerned
     QString text; // the edit's text; the answer to FBN_GETTEXT
-    // FBN_KILLFOCUS: the user changed the formula edit's text since it was last loaded.
+    // FBN_COMMIT, FBN_KILLFOCUS: the user changed the edit's text since it was last loaded.
     bool changed = true;
 };
 

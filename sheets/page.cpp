@@ -627,7 +627,16 @@ void CSheetPage::SetBorder(const QRect& block, const CELL_SET_BORDER& request, b
             each.flags |= CELL_SET_BORDER::RightEdge;
         if (r == block.bottom())
             each.flags |= CELL_SET_BORDER::BottomEdge;
-        GetCellGrow(QPoint(c, r))->SetBorder(each, m_pDoc);
+        CCell6* cell = GetCellGrow(QPoint(c, r));
+        // A merged block is drawn by its master: its far edges are the block's when its span
+        // reaches them.
+        if (cell->IsMaster()) {
+            if (r + cell->MergeRows() - 1 >= block.bottom())
+                each.flags |= CELL_SET_BORDER::BottomEdge;
+            if (c + cell->MergeColumns() - 1 >= block.right())
+                each.flags |= CELL_SET_BORDER::RightEdge;
+        }
+        cell->SetBorder(each, m_pDoc);
     });
 }
 

@@ -89,10 +89,10 @@ BOOL CSheetView::OnCellCommand(UINT nID, int nCode, void* pExtra)
     if (nID >= ID_BOLD && nID <= ID_UNDERLINE) {
         // The top-left cell decides: its effect is turned the other way for the whole block.
         const DWORD bit = DWORD(1) << (nID - ID_BOLD);
-        const DWORD effects = (doc->GetCellFont(topLeft.x(), topLeft.y()).dwEffects & bit) ? 0 : bit;
-        for (int r = rect.top(); r <= rect.bottom(); ++r)
-            for (int c = rect.left(); c <= rect.right(); ++c)
-                page->GetCellGrow(QPoint(c, r))->SetTextEffects(effects, bit, doc);
+        CCharFormat request;
+        request.dwMask = bit;
+        request.dwEffects = (doc->GetCellFont(topLeft.x(), topLeft.y()).dwEffects & bit) ? 0 : bit;
+        doc->ApplyFontToRect(rect, request);
     } else if (nID >= ID_ALIGN_FIRST && nID <= ID_ALIGN_LAST) {
         page->SetAlign(rect, int(nID - ID_ALIGN_FIRST + 1));
     } else if (nID == ID_FILL_COLOUR) {
@@ -129,12 +129,8 @@ void CSheetView::ApplyFontToSelection(const CCharFormat& format)
 {
     CSheetPage* page = GetPage();
     CSheetDoc* doc = GetDocument();
-    const QRect rect = GetSelectionRect();
-    for (int r = rect.top(); r <= rect.bottom(); ++r)
-        for (int c = rect.left(); c <= rect.right(); ++c)
-            page->GetCellGrow(QPoint(c, r))->SetFont(format, doc);
-    doc->SetModifiedFlag(TRUE);
-    doc->UpdateAllViews(nullptr, kHintRedraw);
+    if (page && doc)
+        doc->ApplyFontToRect(GetSelectionRect(), format);
 }
 
 void CSheetView::OnPictureCommand(UINT id)

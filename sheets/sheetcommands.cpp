@@ -34,6 +34,8 @@ enum : UINT {
     ID_SET_PRINT_TITLES = 34060,
     ID_CLEAR_PRINT_TITLES = 34061,
     IDS_MERGED_INSIDE = 45800,
+    IDS_UNMERGE_ITEM = 47400,
+    IDS_MERGE_ITEM = 47401,
 };
 
 bool isPageCommand(UINT id)
@@ -124,6 +126,16 @@ BOOL CSheetView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
             ui->SetCheck(page->m_rowBreaks.count(page->m_nCurRow) ? 1 : 0);
         else if (nID == ID_GRID)
             ui->SetCheck((page->m_nFlags & CSheetPage::kFlagGrid) ? 1 : 0);
+        else if (nID == ID_MERGE) {
+            // The item names what it will do: split the block under the current cell, or merge.
+            const CCell6* current = page->GetCell(page->m_nCurColumn, page->m_nCurRow);
+            const bool master = current && current->IsMaster();
+            ui->Enable(!IsEditing() && (kind != CSheetPage::selCell || master));
+            if (!IsEditing()) {
+                ui->SetCheck(master ? 1 : 0);
+                ui->SetText(AfxLoadString(master ? IDS_UNMERGE_ITEM : IDS_MERGE_ITEM));
+            }
+        }
         return TRUE;
     }
     if (nCode != CN_COMMAND || pExtra)
@@ -191,7 +203,10 @@ BOOL CSheetView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
         return TRUE;
     case ID_MERGE: {
         const CCell6* current = page->GetCell(page->m_nCurColumn, page->m_nCurRow);
+        // Each is one undo step: merging empties the covered cells, and both change the
+        // cells' merge marks.
         if (current && current->IsMaster()) {
+            page->RecordForUndo(QRect(page->m_nCurColumn, page->m_nCurRow, current->MergeColumns(), current->MergeRows()));
             page->UnmergeCells(page->m_nCurColumn, page->m_nCurRow);
         } else if (kind != CSheetPage::selCell) {
             for (int r = block.top(); r <= block.bottom(); ++r)
@@ -200,6 +215,7 @@ BOOL CSheetView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
                         AfxMessageBox(IDS_MERGED_INSIDE, MB_OK | MB_ICONWARNING);
                         return TRUE;
                     }
+            page->RecordForUndo(block);
             page->MergeCells(block.left(), block.top(), block.width(), block.height());
         } else {
             return TRUE;
@@ -253,7 +269,7 @@ BOOL CSheetView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
     case ID_FILE_PRINT_PREVIEW:
         // The preview tells its pages in this book's frame and prints through it.
         if (CPreviewViewEx2* preview =
-                CPreviewViewEx2::StartPreview(this, [this](QPrinter* p) { PrintSheet(*this, *p); }))
+                CPreviewViewEx2::StartPreview(this, [this](QPrinter* p) { PrintSheet(*this, *p, true); }))
             preview->widget()->show();
         return TRUE;
     default: return CView::OnCmdMsg(nID, nCode, pExtra);

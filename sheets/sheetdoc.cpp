@@ -214,13 +214,18 @@ WORD findOrAdd(Map& map, const Value& value)
 }
 } // namespace
 
+// A style equal to none is no entry: the cell counts as plain (blank when it has no value).
 WORD CSheetDoc::AddFontFormat(const CCharFormat& format)
 {
+    if (format == m_defaultFont)
+        return kNoStyle;
     return findOrAdd(m_fonts, format);
 }
 
 WORD CSheetDoc::AddInterior(const CInterior& interior)
 {
+    if (!interior.HasLines() && interior.back == 0xFFFFFFFF)
+        return kNoStyle;
     return findOrAdd(m_interiors, interior);
 }
 

@@ -175,6 +175,9 @@ public:
     void SetAlign(const QRect& cells, int horizontal, int vertical, bool wrap);
     // Adds the effects among bold 1, italic 2 and underline 4 (never clears one); fits the row.
     void SetCellFontEffects(int row, int column, UINT effects);
+    // The request's attributes (its mask) on every cell of the current page's block, then the
+    // block's rows fitted to their new text.
+    void ApplyFontToRect(const QRect& cells, const CCharFormat& request);
     void SetCellBold(int row, int column) { SetCellFontEffects(row, column, 1); }
     // The cell's font at `size` points with `effects` added; fits the row.
     void SetCellTextEffects(int row, int column, int size, UINT effects);
@@ -309,6 +312,7 @@ public:
     void SetTopmost(bool on);
     QString GetPeriodText() { return m_strPeriodText; }
     void SetPeriodText(const QString& text) { m_strPeriodText = text; }
+    // A 64-bit address has no 32-bit form a script could use: always 0.
     LONG GetThis() { return 0; }
     bool GetPreTranslate() { return m_bPreTranslate; }
     void SetPreTranslate(bool on) { m_bPreTranslate = on; }

@@ -46,6 +46,7 @@
 
 namespace {
 constexpr UINT IDR_SHEET_RUN = 8009; // the run-only menu and strings of the sheet windows
+constexpr UINT IDR_SHEET_RUN_DESIGN = 8000; // the run menu of a program with the designer
 constexpr UINT IDR_SHEET_EDIT = 8001; // the designer's menu
 constexpr UINT IDR_SHEET_TABS = 8100; // the tab row's popup menu
 constexpr UINT IDR_RUN_BAR = 17044;
@@ -103,6 +104,14 @@ void CSheetFrame::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
     if (nState != WA_INACTIVE)
         extGetAppData()->m_pActiveWnd = this;
     CFrameWnd::OnActivate(nState, pWndOther, bMinimized);
+    if (!m_doc)
+        return;
+    // A running book's script hears of its window coming and going.
+    if (!m_doc->m_bEditMode)
+        m_doc->FireEvent(kEvOnActivate);
+    // Back from the script editor: a script changed there is taken over, and the user told.
+    if (nState != WA_INACTIVE)
+        m_doc->RestartIfScriptChanged(true);
 }
 
 bool CSheetFrame::Create(CSheetDoc* doc, QWidget* parent, const CRuntimeClass* viewClass)
@@ -525,8 +534,9 @@ void CSheetFrame::SetModeLayout(bool edit)
     m_userBar->setVisible(!edit && RunUserBarShown());
     if (edit)
         HideHelpBar();
-    // Books of a program without the designer have only the run menu.
-    LoadModeMenu(edit ? IDR_SHEET_EDIT : IDR_SHEET_RUN);
+    // Books of a program without the designer have only the File menu; with it, the run menu
+    // also offers the book's requery, what-this and the way into the designer.
+    LoadModeMenu(edit ? IDR_SHEET_EDIT : extGetAppData()->m_bDesignMode ? IDR_SHEET_RUN_DESIGN : IDR_SHEET_RUN);
     if (edit)
         m_formulaBar->OnIdleUpdate();
 }
@@ -586,14 +596,35 @@ void CSheetFrame::HideCurrentPage()
     RefreshTabs();
 }
 
+namespace {
+// The page name dialog: a name of more than 50 characters is refused and the dialog stays open.
+class PageNameDialog : public QInputDialog {
+public:
+    using QInputDialog::QInputDialog;
+    void done(int result) override
+    {
+        constexpr int kMaxName = 50;
+        if (result == Accepted && textValue().size() > kMaxName) {
+            AfxMessageBox(AfxLoadString(AFX_IDP_PARSE_STRING_SIZE).arg(kMaxName), MB_OK | MB_ICONWARNING,
+                          AFX_IDP_PARSE_STRING_SIZE);
+            return;
+        }
+        QInputDialog::done(result);
+    }
+};
+} // namespace
+
 void CSheetFrame::RenameCurrentPage()
 {
     CSheetPage* page = m_doc ? m_doc->GetCurrentPage() : nullptr;
     if (!page)
         return;
-    bool ok = false;
-    const QString caption = QInputDialog::getText(mainWindow(), AfxLoadString(ID_PAGE_RENAME).section(u'\n', 1, 1),
-                                                  QString(), QLineEdit::Normal, page->m_strCaption, &ok);
+    PageNameDialog dialog(mainWindow());
+    dialog.setWindowTitle(AfxLoadString(ID_PAGE_RENAME).section(u'\n', 1, 1));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(page->m_strCaption);
+    const bool ok = AfxExecModal(dialog) == QDialog::Accepted;
+    const QString caption = dialog.textValue();
     if (ok && !caption.isEmpty() && caption != page->m_strCaption) {
         page->m_strCaption = caption;
         m_doc->SetModifiedFlag(TRUE);
@@ -757,6 +788,16 @@ void CSheetFrame::RefreshTabs()
     if (current >= 0)
         m_tabs->setCurrentIndex(current);
     m_refreshing = false;
+}
+
+void CSheetFrame::ShowSaveButton()
+{
+    if (!m_toolBar)
+        return;
+    // The tool bar lays out its zoom field again by itself once the button takes its place.
+    for (QAction* a : m_toolBar->actions())
+        if (a->data().toUInt() == ID_FILE_SAVE)
+            a->setVisible(true);
 }
 
 void CSheetFrame::UpdateLayout()

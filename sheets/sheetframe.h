@@ -42,6 +42,8 @@ public:
     bool IsStatusBarVisible() const;
     void ShowStatusBar(bool on);
     void SetTopmost(bool on);
+    // Shows the run tool bar's save button, hidden until a script asks for it.
+    void ShowSaveButton();
     // The bars of run mode or of edit mode.
     void SetModeLayout(bool edit);
     // The user button bar in place of the format bar while its buttons are designed.

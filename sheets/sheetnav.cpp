@@ -449,6 +449,7 @@ void CSheetView::EndResize(QPoint pixel)
         first = across ? page->m_rcSel.left() : page->m_rcSel.top();
         last = across ? page->m_rcSel.left() + page->m_rcSel.width() : page->m_rcSel.top() + page->m_rcSel.height();
     }
+    GetDocument()->m_undo.RecordSizes(page, across ? CSheetUndo::kWidths : CSheetUndo::kHeights, first, last);
     for (int i = first; i < last; ++i) {
         if (across) {
             page->SetColWidth(i, size, true);
@@ -470,11 +471,13 @@ void CSheetView::OnLButtonDblClk(QPoint pixel)
         QRect block(m_nHitIndex, 0, 1, page->m_nRows);
         if (page->m_nSelType == CSheetPage::selColumns)
             block = QRect(page->m_rcSel.left(), 0, page->m_rcSel.width(), page->m_nRows);
+        GetDocument()->m_undo.RecordSizes(page, CSheetUndo::kWidths, block.left(), block.right() + 1);
         page->AutoFit(block, 3);
     } else if (kind == hitRowBorder && m_nHitIndex >= 0 && m_nHitIndex < page->m_nRows) {
         QRect block(0, m_nHitIndex, page->m_nColumns, 1);
         if (page->m_nSelType == CSheetPage::selRows)
             block = QRect(0, page->m_rcSel.top(), page->m_nColumns, page->m_rcSel.height());
+        GetDocument()->m_undo.RecordSizes(page, CSheetUndo::kHeights, block.top(), block.bottom() + 1);
         page->AutoFit(block, 1);
     } else if (kind == hitCells && page->m_bLastHitCell) {
         // A cell that cannot be edited is the book's to answer (a derived book's own action).

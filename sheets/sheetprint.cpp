@@ -8,6 +8,7 @@
 #include "sheets/sheetdoc.h"
 #include "sheets/sheetview.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPalette>
+#include <QPen>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -313,7 +316,7 @@ bool CSheetPageSetup::Browse(QWidget* parent, const QString& titles)
     return true;
 }
 
-int PrintSheet(CSheetView& view, QPrinter& printer)
+int PrintSheet(CSheetView& view, QPrinter& printer, bool preview)
 {
     CSheetDoc* doc = view.GetDocument();
     CSheetPage* page = view.GetPage();
@@ -382,6 +385,14 @@ int PrintSheet(CSheetView& view, QPrinter& printer)
                           QRect(QPoint(setup.left, 0),
                                 QPoint(paperWidth - setup.right, paperHeight - setup.footerDistance)),
                           expand(setup.footer, n, count, caption, title), true);
+            // The preview shows where the margins lie, across the whole paper; paper does not.
+            if (preview) {
+                dc.setPen(QPen(QApplication::palette().color(QPalette::Button), 0));
+                dc.drawLine(0, setup.top, paperWidth, setup.top);
+                dc.drawLine(setup.left, 0, setup.left, paperHeight);
+                dc.drawLine(0, paperHeight - setup.bottom, paperWidth, paperHeight - setup.bottom);
+                dc.drawLine(paperWidth - setup.right, 0, paperWidth - setup.right, paperHeight);
+            }
             dc.restore();
         }
         dc.end();

@@ -63,5 +63,6 @@ public:
 QString PrintTitlesText(const CSheetPage& page);
 
 // Prints the view's current page on the printer; the number of pages printed (0: nothing, and
-// a printer that could not start the job is reported to the user).
-int PrintSheet(CSheetView& view, QPrinter& printer);
+// a printer that could not start the job is reported to the user). A preview also shows the
+// margins as lines.
+int PrintSheet(CSheetView& view, QPrinter& printer, bool preview = false);

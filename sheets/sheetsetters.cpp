@@ -99,6 +99,27 @@ void CSheetDoc::SetCellFontEffects(int row, int column, UINT effects)
     UpdateAllViews(nullptr, kHintRedraw);
 }
 
+void CSheetDoc::ApplyFontToRect(const QRect& cells, const CCharFormat& request)
+{
+    CSheetPage* page = GetCurrentPage();
+    if (!page || cells.isEmpty())
+        return;
+    // A request of effects alone changes only those bits, so a cell whose effects go back to
+    // the default font's has no font of its own again.
+    const bool effectsOnly = !(request.dwMask & ~DWORD(0xF));
+    for (int c = cells.left(); c <= cells.right(); ++c)
+        for (int r = cells.top(); r <= cells.bottom(); ++r) {
+            CCell6* cell = page->GetCellGrow(QPoint(c, r));
+            if (effectsOnly)
+                cell->SetTextEffects(request.dwEffects, request.dwMask, this);
+            else
+                cell->SetFont(request, this);
+        }
+    page->AutoFit(QRect(0, cells.top(), page->m_nColumns, cells.height()), 1);
+    SetModifiedFlag(TRUE);
+    UpdateAllViews(nullptr, kHintRedraw);
+}
+
 void CSheetDoc::SetCellTextEffects(int row, int column, int size, UINT effects)
 {
     CSheetPage* page = GetCurrentPage();

@@ -26,6 +26,7 @@ QColor rgb(COLORREF c)
 }
 
 const QColor kGridColour(0xC0, 0xC0, 0xC0);
+const QColor kPageBreakColour(0x00, 0x00, 0xFF);
 
 bool showsNothing(const CCell6* cell)
 {
@@ -92,6 +93,12 @@ QWidget* CSheetView::CreateViewWidget(QWidget* parent)
     m_widget = new SheetWidget(this, parent);
     m_edit = new SheetEdit(this, m_widget->viewport());
     m_edit->hide();
+    // The editor grows by whole columns while the user types; it never shrinks.
+    QObject::connect(m_edit, &QLineEdit::textChanged, m_edit, [this] {
+        QRect pixels = m_edit->geometry();
+        if (m_editActive && FitToText(pixels))
+            m_edit->setGeometry(pixels);
+    });
     return m_widget;
 }
 
@@ -130,14 +137,62 @@ void CSheetView::BeginEdit(QChar character)
     const double scale = Scale();
     QRect pixels(int((r.left() - 1) * scale), int((r.top() - 1) * scale), int((r.width() + 1) * scale),
                  int((r.height() + 1) * scale));
-    // Wide enough for the text, up to the window's edge.
-    const int needed = m_edit->fontMetrics().horizontalAdvance(m_edit->text() + QStringLiteral("MM")) + 8;
-    if (pixels.width() < needed)
-        pixels.setWidth(std::min(needed, m_widget->viewport()->width() - pixels.left()));
+    FitToText(pixels);
     m_edit->setGeometry(pixels);
     m_edit->show();
     m_edit->setFocus();
     m_editActive = true;
+}
+
+bool CSheetView::FitToText(QRect& pixels) const
+{
+    const CSheetPage* page = GetPage();
+    if (!page || !m_edit || m_editCell.x() < 0)
+        return false;
+    const double scale = Scale();
+    const auto width = [&](int column) { return int(page->ColWidth(column) * scale); };
+    // The text on one line with the editor's margins and frame.
+    const int needed = m_edit->fontMetrics().horizontalAdvance(m_edit->text()) + 2 + 2 + 2 + 1;
+    const CCell6* cell = page->GetCell(m_editCell.x(), m_editCell.y());
+    const int span = cell && cell->IsMaster() ? std::max(cell->MergeColumns(), 1) : 1;
+    int covered = int(page->CellRect(m_editCell).width() * scale);
+    int first = m_editCell.x(), last = m_editCell.x() + span - 1;
+    const int origin = int(page->LeftAreaWidth() * scale), client = m_widget->viewport()->width();
+    QRect grown = pixels;
+    switch (page->GetAlign(m_editCell.x(), m_editCell.y())) {
+    case 2: // right: leftwards
+        while (covered < needed && first > 0)
+            covered += width(--first);
+        ++covered;
+        if (pixels.width() >= covered)
+            return false;
+        grown.setLeft(std::max(pixels.right() + 1 - covered, origin));
+        break;
+    case 3: // centred: a column on each side at a time
+        while (covered < needed && first > 0 && last + 1 < page->m_nColumns) {
+            const int before = width(--first), after = width(++last);
+            grown.setLeft(grown.left() - before);
+            grown.setRight(grown.right() + after);
+            covered += before + after;
+        }
+        if (pixels.width() >= covered)
+            return false;
+        grown.setLeft(std::max(grown.left(), origin));
+        grown.setRight(std::min(grown.right(), client - 1));
+        break;
+    default: // left: rightwards
+        while (covered < needed && last < 0x7FFF)
+            covered += width(++last);
+        ++covered;
+        if (pixels.width() >= covered)
+            return false;
+        grown.setRight(std::min(pixels.left() + covered, client) - 1);
+        break;
+    }
+    if (grown.width() <= pixels.width() && grown.left() >= pixels.left())
+        return false;
+    pixels = grown;
+    return true;
 }
 
 void CSheetView::EndEdit()
@@ -184,16 +239,18 @@ void CSheetView::CommitCellText(const QString& text)
     if (!page)
         return;
     const QPoint cell(page->m_nCurColumn, page->m_nCurRow);
-    // An empty text clears a cell that exists and makes none.
-    if (!text.isEmpty())
-        page->GetCellGrow(cell)->SetEditText(text, page);
-    else if (CCell6* existing = page->GetCell(cell.x(), cell.y()))
-        existing->SetEditText(text, page);
-    else
+    CCell6* existing = page->GetCell(cell.x(), cell.y());
+    // The text the bar showed comes back as it was: written again it would turn a number shown
+    // in its display form into text. An empty text clears a cell that exists and makes none.
+    if (text == CurrentCellEditText() || (text.isEmpty() && !existing))
         return;
-    if (!GetDocument()->m_bEditMode)
+    CSheetDoc* doc = GetDocument();
+    doc->m_undo.RecordEditedCell(page, CSheetUndo::kCells, existing, cell.x(), cell.y());
+    page->GetCellGrow(cell)->SetEditText(text, page);
+    doc->SetModifiedFlag(TRUE);
+    if (!doc->m_bEditMode)
         page->FireEvent(4, {COleVariant(LONG(cell.y() + 1)), COleVariant(LONG(cell.x() + 1))});
-    GetDocument()->UpdateAllViews(nullptr, kHintRedraw);
+    doc->UpdateAllViews(nullptr, kHintRedraw);
 }
 
 bool CSheetView::ParseCellName(const QString& name, int columns, int rows, QPoint& cell)
@@ -247,14 +304,12 @@ bool CSheetView::OnFormulaBarNotify(FormulaBarNotify& notify)
             m_widget->setFocus();
         if (notify.id == ID_FORMULA_NAME)
             GoToCellName(notify.text);
-        else
+        else if (notify.changed)
             CommitCellText(notify.text);
         return true;
     case FBN_KILLFOCUS:
-        if (!notify.changed)
-            return true;
-        CommitCellText(notify.text);
-        GetDocument()->SetModifiedFlag(TRUE);
+        if (notify.changed)
+            CommitCellText(notify.text);
         return true;
     default: return false;
     }
@@ -392,6 +447,7 @@ void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& cl
     const std::vector<int> columns = shown(page.m_nFixedColumns, page.m_nLeftColumn, page.m_nColumns,
                                            page.LeftAreaWidth(), clip.right(), [&](int c) { return page.ColWidth(c); });
     const QRect area(QPoint(page.LeftAreaWidth(), page.TopAreaHeight()), clip.bottomRight());
+    const bool atNaturalSize = m_nZoom == kNaturalZoom && !m_bPrinting;
     dc.save();
     dc.setClipRect(area);
 
@@ -424,9 +480,63 @@ void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& cl
         if ((page.m_nFlags & CSheetPage::kFlagGrid) && !m_bPrinting) {
             dc.setPen(kGridColour);
             dc.drawLine(r.right(), r.top(), r.right(), r.bottom());
+            // A manual page break follows the row: its line is blue, at the natural size only.
+            if (atNaturalSize && page.m_rowBreaks.count(p.y() + (cell && cell->IsMaster() ? cell->MergeRows() - 1 : 0)))
+                dc.setPen(kPageBreakColour);
             dc.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
         }
     }
+
+    // Text that runs on from a column scrolled out of view into the first column shown.
+    const int scrolledX = page.LeftAreaWidth() + [&] {
+        int width = 0;
+        for (int c = 0; c < page.m_nFixedColumns && c < page.m_nColumns; ++c)
+            width += page.ColWidth(c);
+        return width;
+    }();
+    const int firstScrolled = std::max(page.m_nLeftColumn, page.m_nFixedColumns);
+    if (doc && firstScrolled > 0 && firstScrolled > page.m_nFixedColumns)
+        for (int row : rows) {
+            const QRect shownCell = page.CellRect(QPoint(firstScrolled, row));
+            if (shownCell.width() <= 0 || shownCell.height() <= 0 || !showsNothing(page.GetCell(firstScrolled, row)))
+                continue;
+            int x = shownCell.left(), budget = clip.width();
+            for (int c = firstScrolled - 1; c >= 0 && budget >= 0; --c) {
+                const int w = page.ColWidth(c);
+                if (w <= 0)
+                    continue;
+                x -= w;
+                budget -= w;
+                const CCell6* cell = page.GetCell(c, row);
+                if (!cell || cell->IsCovered() || cell->IsMaster() || cell->IsMultiline())
+                    continue;
+                QString text = editMode && !cell->m_strFormula.isEmpty() ? cell->m_strFormula : cell->GetText();
+                if (text.startsWith(u'\''))
+                    text.remove(0, 1);
+                if (text.isEmpty())
+                    continue;
+                // Only a text aligned left reaches rightwards into view.
+                if (!(cell->m_wFormat & (kFmtRight | kFmtCenter))) {
+                    QRect textRect(x, shownCell.top(), w, shownCell.height());
+                    textRect.setRight(shownCell.right());
+                    for (int n = firstScrolled + 1;
+                         n < page.m_nColumns && showsNothing(page.GetCell(n, row)) && textRect.right() < clip.right();
+                         ++n)
+                        textRect.setRight(textRect.right() + page.ColWidth(n));
+                    textRect.adjust(3, 1, -3, -1);
+                    dc.save();
+                    dc.setClipRect(QRect(QPoint(scrolledX, shownCell.top()), textRect.bottomRight()).intersected(area));
+                    dc.setFont(SheetCellFont(doc->GetFontFormat(cell->m_wFont)));
+                    dc.setPen(rgb(cell->GetTextColor(doc)));
+                    const int vertical = (cell->m_wFormat & kFmtBottom)    ? Qt::AlignBottom
+                                         : (cell->m_wFormat & kFmtVCenter) ? Qt::AlignVCenter
+                                                                           : Qt::AlignTop;
+                    dc.drawText(textRect, Qt::AlignLeft | vertical, text);
+                    dc.restore();
+                }
+                break;
+            }
+        }
 
     // Texts: a single-line text runs on over empty neighbours.
     for (const QPoint& p : cells) {
@@ -446,8 +556,13 @@ void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& cl
         // those units, not in the printer's points.
         if (m_bPrinting)
             font.setPixelSize(std::max(1, int(std::lround(font.pointSizeF() * 96.0 / 72.0))));
+        // A hyperlink under the mouse is underlined, in the book's active-link colour when it
+        // has one; the cell's own style is left alone.
+        const bool hovered = p == m_hoverCell && cell->IsHyperlink() && !m_bPrinting;
+        if (hovered)
+            font.setUnderline(true);
         dc.setFont(font);
-        dc.setPen(rgb(cell->GetTextColor(doc)));
+        dc.setPen(rgb(hovered && doc->m_linkColour != 0xFFFFFFFF ? doc->m_linkColour : cell->GetTextColor(doc)));
         int flags = (cell->m_wFormat & kFmtRight)    ? Qt::AlignRight
                     : (cell->m_wFormat & kFmtCenter) ? Qt::AlignHCenter
                                                      : Qt::AlignLeft;
@@ -499,5 +614,23 @@ void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& cl
     }
 
     page.PaintPictures(dc, false, pictureBlock);
+    dc.restore();
+    if (!m_bPrinting)
+        PaintFrozenDividers(dc, page, scrolledX);
+}
+
+void CSheetView::PaintFrozenDividers(QPainter& dc, const CSheetPage& page, int scrolledX) const
+{
+    // The lines between the frozen columns or rows and the part that scrolls.
+    dc.save();
+    dc.setPen(QPen(Qt::black, 1));
+    if (page.m_nFixedColumns > 0 || ((page.m_nFlags & CSheetPage::kFlagBand) && page.m_nFixedRows > 0))
+        dc.drawLine(scrolledX - 1, page.TopAreaHeight(), scrolledX - 1, 32767);
+    if (page.m_nFixedRows > 0) {
+        int y = page.TopAreaHeight();
+        for (int r = 0; r < page.m_nFixedRows && r < page.m_nRows; ++r)
+            y += page.RowHeight(r);
+        dc.drawLine(0, y - 1, 32767, y - 1);
+    }
     dc.restore();
 }

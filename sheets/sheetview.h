@@ -29,7 +29,8 @@ public:
     CSheetDoc* GetDocument() const;
     CSheetPage* GetPage() const;
 
-    int m_nZoom = 3;
+    static constexpr int kNaturalZoom = 3; // the zoom step of 100 %
+    int m_nZoom = kNaturalZoom;
     void SetZoom(int step);
 
     void OnInitialUpdate() override;
@@ -174,6 +175,9 @@ public:
     // closes, discarded with Esc.
     bool IsEditingAllowed() const;
     void BeginEdit(QChar character);
+    // Widens the editor's rectangle (window pixels) by whole columns until its text fits, to the
+    // right, to the left or both ways by the cell's alignment; true when it grew.
+    bool FitToText(QRect& pixels) const;
     void EndEdit();
     bool IsEditing() const { return m_editActive; }
     class QLineEdit* Editor() const { return m_edit; }
@@ -200,6 +204,7 @@ private:
     friend class SheetWidget;
     enum Track { TrackNone, TrackColumnSize, TrackRowSize, TrackColumns, TrackRows, TrackCells };
     void DrawCells(QPainter& dc, const CSheetPage& page, const QRect& clip);
+    void PaintFrozenDividers(QPainter& dc, const CSheetPage& page, int scrolledX) const;
     void DrawSelectionFrame(QPainter& dc, const QRect& rect, int sides);
     void PaintGroupLevelButtons(QPainter& dc, const QRect& rect);
     void DrawGroupMark(QPainter& dc, const QRect& rect, int image, bool line);

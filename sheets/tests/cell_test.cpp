@@ -83,6 +83,28 @@ TEST_F(SheetTest, MergingWritesMasterAndCoveredWords)
     EXPECT_EQ(page->GetCell(2, 6)->m_wMerge, 0);
 }
 
+// A merged block is drawn by its master alone: a frame round the block gives the master all
+// four lines, and round a wider block the lines the master's span reaches.
+TEST_F(SheetTest, BordersRoundAMergedBlockReachItsMaster)
+{
+    NewBook();
+    CSheetPage* page = m_doc->GetCurrentPage();
+    ASSERT_TRUE(Run(QStringLiteral("Sheet1.Range(2, 2, 3, 3).MergeCells = True\n"
+                                   "Sheet1.Range(2, 2, 3, 3).SetBorder 15, 1, 0\n"
+                                   "Sheet1.Range(6, 2, 7, 3).MergeCells = True\n"
+                                   "Sheet1.Range(5, 2, 7, 4).SetBorder 15, 1, 0")));
+    const auto sides = [&](int column, int row) {
+        const CInterior* interior = m_doc->GetInterior(page->GetCell(column, row)->m_wInterior);
+        QString lines;
+        for (int side = 0; side < 4; ++side)
+            lines += interior && interior->sides[side].style ? u"LTRB"[side] : u'-';
+        return lines;
+    };
+    EXPECT_EQ(sides(1, 1), QStringLiteral("LTRB"));
+    // F2:G3 inside E2:G4 reaches the right edge but not the bottom.
+    EXPECT_EQ(sides(5, 1), QStringLiteral("-TR-"));
+}
+
 TEST_F(SheetTest, BordersFollowTheEdgesOfTheBlock)
 {
     NewBook();

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QTimer>
 
 namespace {
@@ -183,6 +184,51 @@ TEST_F(SheetFrameTest, FontSheetAppliesBoldToTheSelection)
     EXPECT_EQ(m_book->m_undo.UndoCount(), steps + 1);
     m_book->m_undo.Undo(m_book);
     EXPECT_FALSE(m_book->GetCellFont(0, 0).dwEffects & CCharFormat::CFE_BOLD);
+}
+
+// Bold taken off again and the fill set to none leave the cell with no style entries: it is
+// blank again, as a cell that never had them.
+TEST_F(SheetFrameTest, StylesTakenOffLeaveNoEntry)
+{
+    Open();
+    m_book->RunCommand(ID_SHEET_ENTER_EDIT);
+    CSheetPage* page = m_book->GetCurrentPage();
+    m_view->MoveCurrentCell(1, 1);
+    m_frame->SendMessage(WM_COMMAND, 33100, 0); // bold
+    m_frame->OnColourPicked(33114, 0x00FFFF); // fill
+    QApplication::processEvents();
+    const CCell6* cell = page->GetCell(1, 1);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->m_wFont, kNoStyle);
+    ASSERT_NE(cell->m_wInterior, kNoStyle);
+    m_frame->SendMessage(WM_COMMAND, 33100, 0);
+    m_frame->OnColourPicked(33114, COLORREF(-1)); // no fill
+    QApplication::processEvents();
+    cell = page->GetCell(1, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->m_wFont, kNoStyle);
+    EXPECT_EQ(cell->m_wInterior, kNoStyle);
+    EXPECT_TRUE(cell->IsBlank());
+}
+
+// A size chosen on the format bar grows the rows to show the new text whole; bold from the
+// menu fits them as well.
+TEST_F(SheetFrameTest, FontCommandsFitTheRowsToTheText)
+{
+    Open();
+    m_book->RunCommand(ID_SHEET_ENTER_EDIT);
+    CSheetPage* page = m_book->GetCurrentPage();
+    page->GetCellGrow(QPoint(1, 1))->SetText(QStringLiteral("Итого"));
+    m_view->MoveCurrentCell(1, 1);
+    const int before = page->RowHeight(1);
+    CFormatBar& bar = m_frame->FormatBar();
+    bar.sizes()->setEditText(QStringLiteral("28"));
+    ASSERT_TRUE(bar.ApplySize());
+    EXPECT_EQ(m_book->GetCellFont(1, 1).yHeight, 28 * 20);
+    const int fitted = page->RowHeight(1);
+    EXPECT_GT(fitted, before);
+    EXPECT_GE(fitted, QFontMetrics(SheetCellFont(m_book->GetCellFont(1, 1))).height());
+    EXPECT_EQ(page->RowHeight(2), before);
 }
 
 TEST_F(SheetFrameTest, FormatDialogsDoNothingForAnEmptySelection)

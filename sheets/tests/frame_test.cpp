@@ -6,17 +6,20 @@
 #include "sheets/sheetview.h"
 #include "sheets/tests/sheetfixture.h"
 
+#include "base/ui/appdata.h"
 #include "platform/com/comptr.h"
 #include "platform/core/bstr.h"
 #include "platform/com/typeinfo.h"
 #include "platform/script/value.h"
 #include "platform/ui/cmdtarget.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/tests/modal.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -36,7 +39,14 @@ TEST_F(SheetFrameTest, ModesSwitchBarsAndMenus)
     EXPECT_FALSE(m_frame->RunBar()->isHidden());
     EXPECT_TRUE(m_frame->FormulaBar()->isHidden());
     EXPECT_TRUE(m_frame->EditBar()->isHidden());
-    EXPECT_EQ(MenuTitles().size(), 1);
+    // With the designer at hand the run menu reaches the book's requery (a program without it
+    // has the File menu alone).
+    EXPECT_EQ(MenuTitles().size(), 2);
+    QAction* requery = nullptr;
+    for (QAction* a : m_frame->mainWindow()->menuBar()->findChildren<QAction*>())
+        if (AfxActionId(a) == ID_SHEET_REQUERY)
+            requery = a;
+    EXPECT_NE(requery, nullptr);
 
     m_book->RunCommand(ID_SHEET_ENTER_EDIT);
     EXPECT_TRUE(m_frame->RunBar()->isHidden());
@@ -62,6 +72,13 @@ TEST_F(SheetFrameTest, ModesSwitchBarsAndMenus)
     EXPECT_FALSE(m_book->m_bEditMode);
     EXPECT_FALSE(m_frame->RunBar()->isHidden());
     EXPECT_TRUE(m_frame->FormulaBar()->isHidden());
+    EXPECT_EQ(MenuTitles().size(), 2);
+
+    extGetAppData()->m_bDesignMode = false;
+    m_frame->SendMessage(WM_COMMAND, ID_SHEET_ENTER_EDIT, 0);
+    EXPECT_FALSE(m_book->m_bEditMode);
+    m_frame->SetModeLayout(false);
+    EXPECT_EQ(MenuTitles().size(), 1);
 }
 
 // The book's own commands are offered in both modes; the designer saves a changed book to its
@@ -122,6 +139,43 @@ TEST_F(SheetFrameTest, BookCommandsAreOfferedAndSaveWritesTheFile)
     EXPECT_EQ(m_book->GetPathName(), own);
 }
 
+// The run bar's save button stays hidden until the script lets the running book be modified.
+TEST_F(SheetFrameTest, EnableButtonsFourShowsTheSaveButton)
+{
+    Open();
+    const auto saveShown = [&] {
+        for (QAction* a : m_frame->RunBar()->actions())
+            if (AfxActionId(a) == ID_FILE_SAVE)
+                return a->isVisible();
+        return false;
+    };
+    EXPECT_FALSE(saveShown());
+    ASSERT_EQ(m_book->CalcExpression(QStringLiteral("ShtBook.EnableButtons 1")), S_OK);
+    EXPECT_FALSE(saveShown());
+    ASSERT_EQ(m_book->CalcExpression(QStringLiteral("ShtBook.EnableButtons 4")), S_OK);
+    EXPECT_TRUE(saveShown());
+}
+
+// A running book hears when its window is activated or left; the designer's window does not
+// run the script.
+TEST_F(SheetFrameTest, WindowActivationFiresOnActivateInRunMode)
+{
+    Open(QStringLiteral("Dim Heard\r\nSub ShtBook_OnActivate()\r\n  Heard = Heard & \"a\"\r\nEnd Sub\r\n"));
+    const auto heard = [&] {
+        COleVariant value;
+        EXPECT_EQ(m_book->CalcFormula(QStringLiteral("Heard"), value), S_OK);
+        return vbs::toStr(value);
+    };
+    const QString atOpen = heard();
+    const auto send = [&](QEvent::Type type) {
+        QEvent event(type);
+        QApplication::sendEvent(m_frame->m_hWnd, &event);
+    };
+    send(QEvent::WindowActivate);
+    send(QEvent::WindowDeactivate);
+    EXPECT_EQ(heard(), atOpen + QStringLiteral("aa"));
+}
+
 TEST_F(SheetFrameTest, TabCommandsAddHideAndRemovePages)
 {
     Open();
@@ -141,6 +195,21 @@ TEST_F(SheetFrameTest, TabCommandsAddHideAndRemovePages)
     EXPECT_FALSE(m_book->m_pages[1]->m_nFlags & CSheetPage::kFlagVisible);
     EXPECT_EQ(m_frame->VisibleTabCount(), 2);
     EXPECT_NE(m_book->m_nCurrentPage, 1);
+
+    // A name of more than 50 characters is refused and the dialog stays for another.
+    const QString fifty(50, u'я');
+    whileModal([&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setTextValue(fifty + u'!');
+        dialog->accept();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(m_messages.size(), 1);
+        dialog->setTextValue(fifty);
+        dialog->accept();
+    });
+    m_frame->SendMessage(WM_COMMAND, 34057, 0);
+    EXPECT_EQ(m_book->GetCurrentPage()->m_strCaption, fifty);
 }
 
 TEST_F(SheetFrameTest, FormulaBarShowsAndWritesTheCurrentCell)
@@ -156,7 +225,8 @@ TEST_F(SheetFrameTest, FormulaBarShowsAndWritesTheCurrentCell)
     EXPECT_EQ(bar->FormulaEdit()->text(), QStringLiteral("=B1*2"));
 
     // Enter writes the text as input: a number is parsed; in run mode the script hears of it.
-    bar->FormulaEdit()->setText(QStringLiteral("1234.5"));
+    bar->FormulaEdit()->selectAll();
+    QTest::keyClicks(bar->FormulaEdit(), QStringLiteral("1234.5"));
     QTest::keyClick(bar->FormulaEdit(), Qt::Key_Return);
     ASSERT_NE(page->GetCell(1, 2), nullptr);
     EXPECT_NE(page->GetCell(1, 2)->m_value.vt, VT_BSTR);
@@ -231,6 +301,39 @@ TEST_F(SheetFrameTest, FormulaBarLeftWithItsTextUnchangedWritesNothing)
     m_book->SetModifiedFlag(FALSE);
     leave();
     EXPECT_FALSE(m_book->IsModified());
+}
+
+// Enter or Esc in the formula edit without typing leaves a number a number and the book
+// unmodified; a typed text is written once, marks the book and goes with one Undo.
+TEST_F(SheetFrameTest, FormulaBarKeysWriteOnlyTypedTextAsOneUndoStep)
+{
+    Open();
+    m_book->RunCommand(ID_SHEET_ENTER_EDIT);
+    CSheetPage* page = m_book->GetCurrentPage();
+    CFormulaBar* bar = m_frame->FormulaBar();
+    const COleVariant money(COleCurrency(1234, 5000));
+    page->GetCellGrow(QPoint(0, 0))->m_value = money;
+    m_view->MoveCurrentCell(0, 0);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        bar->OnIdleUpdate();
+        m_book->SetModifiedFlag(FALSE);
+        bar->FormulaEdit()->setFocus();
+        QTest::keyClick(bar->FormulaEdit(), key);
+        EXPECT_EQ(page->GetCell(0, 0)->m_value, money) << key;
+        EXPECT_FALSE(m_book->IsModified()) << key;
+        EXPECT_FALSE(m_book->m_undo.CanUndo()) << key;
+    }
+
+    bar->OnIdleUpdate();
+    bar->FormulaEdit()->setFocus();
+    bar->FormulaEdit()->selectAll();
+    QTest::keyClicks(bar->FormulaEdit(), QStringLiteral("77"));
+    QTest::keyClick(bar->FormulaEdit(), Qt::Key_Return);
+    EXPECT_EQ(page->GetCell(0, 0)->GetText(), QStringLiteral("77"));
+    EXPECT_TRUE(m_book->IsModified());
+    EXPECT_EQ(m_book->m_undo.UndoCount(), 1u);
+    QTest::keyClick(m_view->Widget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(page->GetCell(0, 0)->m_value, money);
 }
 
 TEST(SheetCellNames, ParseLettersAndDigits)

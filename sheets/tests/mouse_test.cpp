@@ -96,6 +96,37 @@ TEST_F(SheetMouseTest, DraggingBordersResizesColumnsAndRows)
     EXPECT_EQ(m_page->RowHeight(1), 22);
 }
 
+// Each drag on a border and each double click that fits is one undo step of the sizes it
+// changed; undoing it leaves the value typed before it alone.
+TEST_F(SheetMouseTest, ResizesByMouseAreUndoneOneAtATime)
+{
+    Open();
+    m_book->RunCommand(ID_SHEET_ENTER_EDIT);
+    m_page->GetCellGrow(QPoint(0, 0))->SetText(QStringLiteral("a rather long text for column A"));
+    m_book->m_undo.RecordEditedCell(m_page, CSheetUndo::kCells, nullptr, 3, 3);
+    m_page->GetCellGrow(QPoint(3, 3))->SetText(QStringLiteral("typed"));
+    const auto undo = [&] { QTest::keyClick(m_view->Widget(), Qt::Key_Z, Qt::ControlModifier); };
+
+    Drag({116, 10}, {146, 10});
+    ASSERT_EQ(m_page->ColWidth(0), 102);
+    Drag({10, 42}, {10, 60});
+    ASSERT_EQ(m_page->RowHeight(0), 40);
+    QTest::mouseDClick(m_viewport, Qt::LeftButton, {}, {m_page->ColumnX(1) - 1, 10});
+    const int fitted = m_page->ColWidth(0);
+    ASSERT_NE(fitted, 102);
+
+    undo();
+    EXPECT_EQ(m_page->ColWidth(0), 102);
+    undo();
+    EXPECT_EQ(m_page->RowHeight(0), 22);
+    undo();
+    EXPECT_EQ(m_page->ColWidth(0), 72);
+    ASSERT_NE(m_page->GetCell(3, 3), nullptr);
+    EXPECT_EQ(m_page->GetCell(3, 3)->GetText(), QStringLiteral("typed"));
+    undo();
+    EXPECT_EQ(m_page->GetCell(3, 3), nullptr);
+}
+
 TEST_F(SheetMouseTest, EscEndsASelectionDragButNotAResize)
 {
     Open();

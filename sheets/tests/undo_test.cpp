@@ -1,14 +1,18 @@
 // Undo and redo: each kind of edit is undone to the exact page it changed and redone to the
 // exact page it made; the histories keep ten steps and lose redo on a new edit.
 #include "platform/core/archive.h"
+#include "platform/ui/cmdtarget.h"
+#include "platform/ui/resources.h"
 #include "sheets/sheetclip.h"
 #include "sheets/sheetframe.h"
 #include "sheets/sheetmanager.h"
 #include "sheets/sheetview.h"
 #include "sheets/tests/sheetfixture.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QLineEdit>
+#include <QTest>
 
 #include <functional>
 
@@ -203,4 +207,69 @@ TEST_F(SheetTest, TheUndoCommandUndoesTheEditorsTypingOrTheBooksLastStep)
     book->OnCmdMsg(ID_EDIT_REDO, CN_COMMAND, nullptr);
     EXPECT_EQ(page->GetCell(1, 1)->GetText(), QStringLiteral("42"));
     manager.Cleanup();
+}
+
+// Ctrl+M merges the selection and Ctrl+Z brings back what the merge emptied; on a merged block
+// Ctrl+M splits it, and that too is one step.
+TEST_F(SheetFrameTest, MergeAndSplitByKeyAreEachOneUndoStep)
+{
+    Open();
+    m_book->RunCommand(ID_SHEET_ENTER_EDIT);
+    CSheetPage* page = m_book->GetCurrentPage();
+    page->GetCellGrow(QPoint(0, 0))->SetText(QStringLiteral("a"));
+    page->GetCellGrow(QPoint(1, 0))->SetText(QStringLiteral("b"));
+    const QByteArray before = snapshot(page);
+    QWidget* sheet = m_view->Widget();
+    const auto key = [&](Qt::Key k) {
+        QTest::keyClick(sheet, k, Qt::ControlModifier);
+        QApplication::processEvents();
+    };
+
+    // The menu item names what it will do and is checked on a merged block's master.
+    struct Item : CCmdUI {
+        bool on = false;
+        int check = -1;
+        QString text;
+        void Enable(BOOL b) override { on = b; }
+        void SetCheck(int c) override { check = c; }
+        void SetText(const QString& t) override { text = t; }
+    };
+    const auto item = [&] {
+        Item state;
+        state.m_nID = 34035;
+        state.DoUpdate(m_frame, TRUE);
+        return state;
+    };
+    m_view->MoveCurrentCell(0, 0);
+    EXPECT_FALSE(item().on); // one plain cell: nothing to merge or split
+    m_view->SetSelection(0, 0, 1, 0, true, CSheetPage::selBlock);
+    Item state = item();
+    EXPECT_TRUE(state.on);
+    EXPECT_EQ(state.check, 0);
+    EXPECT_EQ(state.text, AfxLoadString(47401));
+    key(Qt::Key_M);
+    state = item();
+    EXPECT_TRUE(state.on);
+    EXPECT_EQ(state.check, 1);
+    EXPECT_EQ(state.text, AfxLoadString(47400));
+    EXPECT_TRUE(state.text.endsWith(QStringLiteral("\tCtrl+M")));
+    ASSERT_TRUE(page->GetCell(0, 0)->IsMaster());
+    EXPECT_EQ(page->GetCell(0, 0)->MergeColumns(), 2);
+    const QByteArray merged = snapshot(page);
+    key(Qt::Key_Z);
+    EXPECT_EQ(snapshot(page), before);
+    EXPECT_FALSE(page->GetCell(0, 0)->IsMaster());
+    EXPECT_EQ(page->GetCell(1, 0)->GetText(), QStringLiteral("b"));
+    key(Qt::Key_Y);
+    EXPECT_EQ(snapshot(page), merged);
+
+    // Splitting the block from its master cell, then undoing that, merges it again.
+    m_view->MoveCurrentCell(0, 0);
+    key(Qt::Key_M);
+    EXPECT_FALSE(page->GetCell(0, 0)->IsMaster());
+    EXPECT_FALSE(page->GetCell(1, 0)->IsCovered());
+    key(Qt::Key_Z);
+    EXPECT_EQ(snapshot(page), merged);
+    key(Qt::Key_Z);
+    EXPECT_EQ(snapshot(page), before);
 }

@@ -118,3 +118,122 @@ TEST_F(SheetTest, OpenedBooksRunShowAndPaint)
     EXPECT_TRUE(manager.OpenBooks().empty());
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
 }
+
+// The cell editor grows by whole columns while the user types: rightwards for a cell aligned
+// left, leftwards for one aligned right and both ways for a centred one.
+TEST_F(SheetFrameTest, TheCellEditorGrowsByWholeColumnsAsTheUserTypes)
+{
+    Open();
+    m_book->RunCommand(ID_SHEET_ENTER_EDIT);
+    CSheetPage* page = m_book->GetCurrentPage();
+    struct Case {
+        int align; // 1 left, 2 right, 3 centred
+        bool leftMoves, rightMoves;
+    } cases[] = {{1, false, true}, {2, true, false}, {3, true, true}};
+    const QString typed(20, u'W');
+    // Within a pixel of a column border (A starts at 44; columns are 72 wide).
+    const auto onBorder = [](int x) {
+        const int off = (x + 1 - 44) % 72;
+        return off <= 1 || off >= 71;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.align);
+        const QPoint at(3, 1 + c.align);
+        if (c.align != 1)
+            page->SetAlign(QRect(at, QSize(1, 1)), c.align);
+        m_view->MoveCurrentCell(at.x(), at.y());
+        QTest::keyClick(m_view->Widget(), Qt::Key_W);
+        QLineEdit* editor = m_view->Editor();
+        ASSERT_TRUE(m_view->IsEditing());
+        const QRect opened = editor->geometry();
+        QTest::keyClicks(editor, typed);
+        const QRect grown = editor->geometry();
+        EXPECT_EQ(grown.left() != opened.left(), c.leftMoves);
+        EXPECT_EQ(grown.right() != opened.right(), c.rightMoves);
+        EXPECT_EQ(grown.top(), opened.top());
+        EXPECT_EQ(grown.height(), opened.height());
+        EXPECT_GE(grown.width(), editor->fontMetrics().horizontalAdvance(editor->text()));
+        // Its moved sides lie on column borders.
+        if (c.rightMoves) {
+            EXPECT_TRUE(onBorder(grown.right())) << grown.right();
+        }
+        if (c.leftMoves) {
+            EXPECT_TRUE(onBorder(grown.left())) << grown.left();
+        }
+        QTest::keyClick(editor, Qt::Key_Escape);
+        m_view->EndEdit();
+    }
+}
+
+// What the painter draws besides the cells: a blue line under a row with a page break, the
+// dividers of frozen panes, and text running into view from a column scrolled out of it.
+TEST_F(SheetFrameTest, PaintingShowsBreaksDividersAndTextFromColumnsOutOfView)
+{
+    Open();
+    m_book->RunCommand(ID_SHEET_ENTER_EDIT);
+    CSheetPage* page = m_book->GetCurrentPage();
+    QWidget* view = m_view->m_hWnd;
+    const auto pixel = [&](QPoint at) {
+        QApplication::processEvents();
+        return view->grab().toImage().pixelColor(at + view->contentsRect().topLeft());
+    };
+
+    m_view->MoveCurrentCell(2, 3);
+    m_frame->SendMessage(WM_COMMAND, 34014, 0); // page break after row 4
+    const QRect d4 = page->CellRect(QPoint(3, 3));
+    Picture(QStringLiteral("pagebreak"));
+    EXPECT_EQ(pixel(QPoint(d4.center().x(), d4.bottom())), QColor(0, 0, 0xFF));
+    const QRect d3 = page->CellRect(QPoint(3, 2));
+    EXPECT_NE(pixel(QPoint(d3.center().x(), d3.bottom())), QColor(0, 0, 0xFF));
+
+    // A long text in A2, with columns A and B scrolled out of view, still shows in C2.
+    page->GetCellGrow(QPoint(0, 1))->SetText(QStringLiteral("ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ"));
+    page->m_nLeftColumn = 2;
+    m_view->OnUpdate(nullptr, kHintScroll);
+    const QRect c2 = page->CellRect(QPoint(2, 1));
+    const QImage shown = (QApplication::processEvents(), view->grab().toImage());
+    int dark = 0;
+    for (int x = c2.left() + 1; x < c2.right(); ++x)
+        for (int y = c2.top() + 1; y < c2.bottom(); ++y)
+            dark += shown.pixelColor(QPoint(x, y) + view->contentsRect().topLeft()).lightness() < 128;
+    EXPECT_GT(dark, 20);
+    page->m_nLeftColumn = 0;
+    m_view->OnUpdate(nullptr, kHintScroll);
+
+    // Frozen panes: a dark line between the fixed rows and the rest.
+    page->m_nFixedRows = 2;
+    m_view->OnUpdate(nullptr, kHintLayout);
+    const QRect e2 = page->CellRect(QPoint(4, 1));
+    EXPECT_LT(pixel(QPoint(e2.center().x(), e2.bottom())).lightness(), 64);
+}
+
+// In a running book a hyperlink under the mouse takes the book's active-link colour.
+TEST_F(SheetFrameTest, AHoveredLinkTakesTheLinkColour)
+{
+    Open();
+    ASSERT_EQ(m_book->CalcExpression(QStringLiteral("ShtBook.ALinkColor = &HFF\n"
+                                                    "Sheet1.Cell(2, 2).Value = \"ЖЖЖЖЖ\"\n"
+                                                    "Sheet1.Cell(2, 2).HLink = True")),
+              S_OK);
+    CSheetPage* page = m_book->GetCurrentPage();
+    QWidget* view = m_view->m_hWnd;
+    QWidget* viewport = view->findChild<QWidget*>(QStringLiteral("qt_scrollarea_viewport"));
+    ASSERT_NE(viewport, nullptr);
+    const QRect b2 = page->CellRect(QPoint(1, 1));
+    const auto redPixels = [&] {
+        QApplication::processEvents();
+        const QImage shown = view->grab().toImage();
+        int red = 0;
+        for (int x = b2.left() + 1; x < b2.right(); ++x)
+            for (int y = b2.top() + 1; y < b2.bottom(); ++y) {
+                const QColor c = shown.pixelColor(QPoint(x, y) + view->contentsRect().topLeft());
+                red += c.red() > 160 && c.green() < 100 && c.blue() < 100;
+            }
+        return red;
+    };
+    EXPECT_EQ(redPixels(), 0);
+    QTest::mouseMove(viewport, m_view->LogicalToDevice(b2.center()));
+    EXPECT_GT(redPixels(), 10);
+    QTest::mouseMove(viewport, m_view->LogicalToDevice(page->CellRect(QPoint(4, 4)).center()));
+    EXPECT_EQ(redPixels(), 0);
+}
