@@ -320,6 +320,53 @@ TEST(Engine, AReplaceWhoseResultCannotBeAllocatedIsOutOfStringSpace)
         ::testing::ExitedWithCode(0), "");
 }
 
+// In a child whose address space is bounded: texts and lists within their length limits whose
+// memory the allocator refuses. Says the error each statement gave, and ends the child.
+[[noreturn]] void runOutOfMemoryStatements()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    Engine e;
+    ScriptError err;
+    e.parseScriptText(QStringLiteral("s = String(60000000, \"a\")\nSet re = New RegExp\n"
+                                     "re.Pattern = \"a\"\nre.Global = True\nr = Empty\n"),
+                      0, 1, &err);
+    unsigned long long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%llu", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    // What the process has mapped now and 64 MB more: below any of the results.
+    limit.rlim_cur = pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + (64ull << 20);
+    setrlimit(RLIMIT_AS, &limit);
+    const char* statements[] = {
+        "r = Join(Split(s, \"a\"), \"b\")",
+        "r = Split(s, \"a\")",
+        "r = Escape(s)",
+        "r = StrReverse(s)",
+        "r = UCase(s)",
+        "r = LCase(s)",
+        "r = re.Replace(s, \"bb\")",
+        "Set r = re.Execute(s)",
+    };
+    QString numbers;
+    for (const char* statement : statements) {
+        e.parseScriptText(
+            QStringLiteral("On Error Resume Next\n%1\nn = Err.Number\nr = Empty\n").arg(QLatin1String(statement)), 0, 1,
+            &err);
+        numbers += evalStr(e, QStringLiteral("n")).section(u'|', 0, 0) + u' ';
+    }
+    std::fprintf(stderr, "errors %s\n", qPrintable(numbers));
+    std::exit(0);
+}
+
+TEST(Engine, AResultTooLargeForTheMemoryLeftIsOutOfMemory)
+{
+    // Each gives error 7 to the script and the process goes on.
+    EXPECT_EXIT(runOutOfMemoryStatements(), ::testing::ExitedWithCode(0), "errors 7 7 7 7 7 7 7 7 \n");
+}
+
 // The scripts' locale (SetLocale) is the context's: a script of another context starts from the
 // user's default, and what it sets goes with its context.
 TEST(Engine, LocaleBelongsToTheContext)
