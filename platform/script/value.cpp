@@ -650,12 +650,14 @@ double toDate(const VARIANT& in)
             throwError(ErrTypeMismatch);
         if (num < MIN_DATE || num >= kDateEnd)
             throwError(ErrOverflow);
-        return LinearToDate(num);
+        return num;
     }
+    // A number is the date's own value: a negative one counts its days back from the epoch and
+    // its fraction forward (-1.25 is 6 AM of the day before the epoch's eve).
     double x = toDouble(v);
     if (x < MIN_DATE || x >= kDateEnd)
         throwError(ErrOverflow);
-    return LinearToDate(x);
+    return x;
 }
 
 bool isNumericValue(const VARIANT& in)
