@@ -556,23 +556,31 @@ void Vm::dimArray(const Instr& in, bool redim)
 {
     int n = in.b;
     VARIANT* bounds = m_sp - n;
-    // A fixed array refuses ReDim before its new bounds are looked at.
+    // A fixed array refuses ReDim before its new bounds are looked at; ReDim Preserve converts
+    // them first (a bound that is not a number is error 13 there), then refuses.
     VARIANT* var = varAddr(in.c & 15, in.a);
     SAFEARRAY* old = arrayOf(*var);
-    if (old && (old->cLocks || (redim && (old->fFeatures & FADF_FIXEDSIZE))))
-        throwError(ErrArrayLocked);
+    bool preserve = redim && (in.c & 16);
+    auto refuse = [&] {
+        if (old && (old->cLocks || (redim && (old->fFeatures & FADF_FIXEDSIZE))))
+            throwError(ErrArrayLocked);
+    };
+    if (!preserve)
+        refuse();
+    std::vector<LONG> upper(n);
+    for (int i = 0; i < n; ++i)
+        upper[i] = toLong(bounds[i]);
+    refuse();
     std::vector<SAFEARRAYBOUND> b(std::max(n, 1));
     b[0] = {0, 0};
     for (int i = 0; i < n; ++i) {
-        LONG ub = toLong(bounds[i]);
-        if (ub < -1)
+        if (upper[i] < -1)
             throwError(ErrSubscript);
-        b[i] = {static_cast<ULONG>(ub + 1), 0};
+        b[i] = {static_cast<ULONG>(upper[i] + 1), 0};
     }
     for (VARIANT* p = bounds; p < m_sp; ++p)
         vclear(*p);
     m_sp = bounds;
-    bool preserve = redim && (in.c & 16);
     if (preserve && old) {
         if (old->cDims != static_cast<USHORT>(b.size()))
             throwError(ErrSubscript);
