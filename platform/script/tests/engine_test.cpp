@@ -2,6 +2,7 @@
 #include "platform/script/dispatch.h"
 #include "platform/script/engine.h"
 #include "platform/script/value.h"
+#include "platform/script/vm.h"
 
 #include <gtest/gtest.h>
 
@@ -318,6 +319,28 @@ TEST(Engine, AReplaceWhoseResultCannotBeAllocatedIsOutOfStringSpace)
             std::exit(ok && evalStr(e, QStringLiteral("n")) == QStringLiteral("14|Long") ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Execute and Eval in a loop keep nothing per call: only text that declares a procedure or a
+// class stays, since that is what can be called later.
+TEST(Engine, ExecuteAndEvalInALoopKeepNoCodePerCall)
+{
+    Engine e;
+    ScriptError err;
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("Dim total\nSub Add(n)\n Execute \"total = total + n\"\nEnd Sub\n"), 0,
+                                  1, &err));
+    const size_t before = e.vm().modules().size();
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral(
+                                      "For i = 1 To 500\n Execute \"x = i\"\n ExecuteGlobal \"Const c\" & i & \" = 1\"\n"
+                                      " Add Eval(\"i * 2\")\nNext\n"),
+                                  0, 1, &err))
+        << qPrintable(err.description);
+    EXPECT_EQ(e.vm().modules().size(), before + 1) << "only the loop's own text stays";
+    EXPECT_EQ(evalStr(e, QStringLiteral("total & \" \" & x & \" \" & c500")), QStringLiteral("250500 500 1|String"));
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("ExecuteGlobal \"Function Twice(n) : Twice = 2 * n : End Function\"\n"),
+                                  0, 1, &err));
+    EXPECT_EQ(e.vm().modules().size(), before + 3) << "a text that declares a procedure stays";
+    EXPECT_EQ(evalStr(e, QStringLiteral("Twice(21)")), QStringLiteral("42|Integer"));
 }
 
 // In a child whose address space is bounded: texts and lists within their length limits whose
