@@ -570,9 +570,15 @@ HRESULT VarCyFromR8(DOUBLE dblIn, CY* pcyOut)
         return E_POINTER;
     if (!std::isfinite(dblIn))
         return DISP_E_OVERFLOW;
-    // The count is taken from the exact value of the double times 10000, not from a rounded
-    // product: near the ends of the range dblIn * 10000.0 rounds onto the limit itself and a
-    // value just past it would be taken for the minimum.
+    // Where the product is below 2^53 it is rounded as a decimal is read (0.00125 is a tie,
+    // to even). Past that a Double cannot hold the count: it is taken from the exact value of the
+    // double times 10000, or a value just past the range would round onto the minimum and
+    // 922337203685477.5 would lose its last digits.
+    const double product = dblIn * 10000.0;
+    if (std::fabs(product) < 9007199254740992.0) {
+        pcyOut->int64 = static_cast<LONGLONG>(std::nearbyint(product));
+        return S_OK;
+    }
     int exponent = 0;
     const double mantissa = std::frexp(std::fabs(dblIn), &exponent); // |dblIn| = mantissa * 2^exponent
     const auto bits = static_cast<unsigned __int128>(std::ldexp(mantissa, 53)); // exact, 53 bits
