@@ -42,6 +42,22 @@ QString evalStr(Engine& e, const QString& expr)
     return s;
 }
 
+// Bounds this process's address space to what it has mapped now and `more` bytes: for a child
+// of a death test only.
+void boundAddressSpace(unsigned long long more)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    unsigned long long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%llu", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    limit.rlim_cur = pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + more;
+    setrlimit(RLIMIT_AS, &limit);
+}
+
 // A context of the test's own with the interface language set; the language goes with it.
 struct InterfaceLanguage {
     explicit InterfaceLanguage(LCID lcid) { SetUserDefaultUILanguage(lcid); }
@@ -299,20 +315,10 @@ TEST(Engine, AReplaceWhoseResultCannotBeAllocatedIsOutOfStringSpace)
     // address space is bounded, error 14 comes back to the script and the process goes on.
     EXPECT_EXIT(
         {
-            rlimit limit{};
-            getrlimit(RLIMIT_AS, &limit);
             Engine e;
             ScriptError err;
             e.parseScriptText(QStringLiteral("s = Space(100000)\n"), 0, 1, &err);
-            // What the process has mapped now and 256 MB more: well below the 1 GB result.
-            unsigned long long pages = 0;
-            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-                if (std::fscanf(statm, "%llu", &pages) != 1)
-                    pages = 0;
-                std::fclose(statm);
-            }
-            limit.rlim_cur = pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + (256ull << 20);
-            setrlimit(RLIMIT_AS, &limit);
+            boundAddressSpace(256ull << 20); // well below the 1 GB result
             bool ok = e.parseScriptText(QStringLiteral(
                                             "On Error Resume Next\nr = Replace(s, \" \", Space(5000))\nn = Err.Number\n"),
                                         0, 1, &err);
@@ -347,22 +353,12 @@ TEST(Engine, ExecuteAndEvalInALoopKeepNoCodePerCall)
 // memory the allocator refuses. Says the error each statement gave, and ends the child.
 [[noreturn]] void runOutOfMemoryStatements()
 {
-    rlimit limit{};
-    getrlimit(RLIMIT_AS, &limit);
     Engine e;
     ScriptError err;
     e.parseScriptText(QStringLiteral("s = String(60000000, \"a\")\nSet re = New RegExp\n"
                                      "re.Pattern = \"a\"\nre.Global = True\nr = Empty\n"),
                       0, 1, &err);
-    unsigned long long pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%llu", &pages) != 1)
-            pages = 0;
-        std::fclose(statm);
-    }
-    // What the process has mapped now and 64 MB more: below any of the results.
-    limit.rlim_cur = pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + (64ull << 20);
-    setrlimit(RLIMIT_AS, &limit);
+    boundAddressSpace(64ull << 20); // below any of the results
     const char* statements[] = {
         "r = Join(Split(s, \"a\"), \"b\")",
         "r = Split(s, \"a\")",
