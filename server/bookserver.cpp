@@ -1,5 +1,6 @@
 #include "server/bookserver.h"
 
+#include "database/registry.h"
 #include "server/session.h"
 
 #include <QFile>
@@ -47,6 +48,9 @@ BookServer::BookServer(Settings settings)
     : settings_(std::move(settings)), guard_(settings_.logonFailures, std::chrono::seconds(settings_.logonWindowSecs))
 {
     checkSettings(settings_);
+    // The procedures' catalogue puts the books' rights checks in place, the script SQL's among
+    // them; made here, they are in force before the first client calls a procedure.
+    (void)zdb::allProcedures();
     if (settings_.tls()) {
         QFile cert(settings_.certificate);
         QFile key(settings_.key);

@@ -7,6 +7,7 @@
 #include "base/web/webpage.h"
 #include "platform/core/bstr.h"
 #include "platform/ui/docview.h"
+#include "platform/ui/userwait.h"
 #include "platform/ui/wnd.h"
 
 #include <QDialog>
@@ -56,6 +57,9 @@ short mcmShowHTMLDialog(const QString& url, const QString& features, COleVariant
     QDialog dialog(main ? main->widget() : nullptr);
     dialog.resize(featureSize(features, QStringLiteral("dialogWidth"), 400),
                   featureSize(features, QStringLiteral("dialogHeight"), 300));
+    // Where nobody could answer, no page is even loaded.
+    if (!AfxMayRunModal(dialog))
+        return 0;
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     short result = 0;

@@ -570,10 +570,40 @@ HRESULT VarCyFromR8(DOUBLE dblIn, CY* pcyOut)
         return E_POINTER;
     if (!std::isfinite(dblIn))
         return DISP_E_OVERFLOW;
-    const double scaled = std::nearbyint(dblIn * 10000.0);
-    if (scaled < -9.223372036854775808e18 || scaled >= 9.223372036854775808e18)
+    // Where the product is below 2^53 it is rounded as a decimal is read (0.00125 is a tie,
+    // to even). Past that a Double cannot hold the count: it is taken from the exact value of the
+    // double times 10000, or a value just past the range would round onto the minimum and
+    // 922337203685477.5 would lose its last digits.
+    const double product = dblIn * 10000.0;
+    if (std::fabs(product) < 9007199254740992.0) {
+        pcyOut->int64 = static_cast<LONGLONG>(std::nearbyint(product));
+        return S_OK;
+    }
+    int exponent = 0;
+    const double mantissa = std::frexp(std::fabs(dblIn), &exponent); // |dblIn| = mantissa * 2^exponent
+    const auto bits = static_cast<unsigned __int128>(std::ldexp(mantissa, 53)); // exact, 53 bits
+    const unsigned __int128 scaled = bits * 10000; // |dblIn| * 10000 = scaled * 2^(exponent - 53)
+    const int shift = exponent - 53;
+    unsigned __int128 count = 0;
+    if (shift >= 0) {
+        if (shift > 63)
+            return DISP_E_OVERFLOW;
+        count = scaled << shift;
+        if ((count >> shift) != scaled)
+            return DISP_E_OVERFLOW;
+    } else if (shift > -100) {
+        const int down = -shift;
+        count = scaled >> down;
+        const unsigned __int128 rest = scaled - (count << down);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (down - 1);
+        if (rest > half || (rest == half && (count & 1)))
+            ++count;
+    }
+    const unsigned __int128 limit =
+        static_cast<unsigned __int128>(std::numeric_limits<LONGLONG>::max()) + (dblIn < 0 ? 1 : 0);
+    if (count > limit)
         return DISP_E_OVERFLOW;
-    pcyOut->int64 = static_cast<LONGLONG>(scaled);
+    pcyOut->int64 = dblIn < 0 ? static_cast<LONGLONG>(-static_cast<__int128>(count)) : static_cast<LONGLONG>(count);
     return S_OK;
 }
 

@@ -133,7 +133,7 @@ int Compiler::emitOp(OpCode op, int a, int b, int c)
     in.op = op;
     in.a = a;
     in.b = b;
-    in.c = static_cast<uint16_t>(c);
+    in.c = static_cast<uint32_t>(c);
     m_fn->code.push_back(in);
     m_fn->pos.push_back(m_pos);
     m_fn->stmtPos.push_back(m_stmtPos.line ? m_stmtPos : m_pos);

@@ -268,7 +268,7 @@ void Compiler::compileCallStatement(Stmt& s)
     } else if (t.kind == ExprKind::Call) {
         compileCall(t);
         if (discardsConversion(t)) {
-            // A numeric conversion whose value nobody takes fails with 458 once the conversion
+            // A numeric or date conversion whose value nobody takes fails with 458 once the conversion
             // itself has succeeded, as scripts written for the language expect.
             emitOp(OpCode::Pop);
             m_pos = t.pos;
@@ -282,7 +282,7 @@ void Compiler::compileCallStatement(Stmt& s)
 
 bool Compiler::discardsConversion(Expr& call)
 {
-    static const char* const kNumeric[] = {"cbyte", "cint", "clng", "csng", "cdbl", "ccur"};
+    static const char* const kNumeric[] = {"cbyte", "cint", "clng", "csng", "cdbl", "ccur", "cdate"};
     Expr& callee = *call.left;
     if (callee.kind != ExprKind::Name || call.args.size() != 1)
         return false;

@@ -21,7 +21,7 @@ struct Module;
 struct Instr {
     OpCode op;
     uint8_t d = 0; // a fourth small operand (of the fused instructions)
-    uint16_t c = 0;
+    uint32_t c = 0; // wide enough for a member-cache index of a very long module
     int32_t a = 0;
     int32_t b = 0;
 };

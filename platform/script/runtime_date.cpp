@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -422,12 +423,76 @@ QString fixedHalfAway(double a, int digits)
     return out;
 }
 
+// A value to format: its sign and its magnitude with the wanted decimals.
+struct Amount {
+    bool negative = false;
+    QString fixed;
+};
+
+// A magnitude in ten-thousandths with the given decimals, rounded half away from zero.
+QString fixedFromCount(unsigned __int128 count, int digits)
+{
+    auto text = [](unsigned __int128 n) {
+        std::string t;
+        do {
+            t.insert(t.begin(), static_cast<char>('0' + static_cast<int>(n % 10)));
+            n /= 10;
+        } while (n);
+        return t;
+    };
+    std::string whole = text(count / 10000), frac = text(count % 10000);
+    frac.insert(0, 4 - frac.size(), '0');
+    if (digits < 4) {
+        unsigned __int128 unit = 1;
+        for (int i = digits; i < 4; ++i)
+            unit *= 10;
+        const unsigned __int128 kept = count / unit + (count % unit * 2 >= unit ? 1 : 0);
+        unsigned __int128 scale = 1;
+        for (int i = 0; i < digits; ++i)
+            scale *= 10;
+        whole = text(kept / scale);
+        frac = text(kept % scale);
+        frac.insert(0, digits - std::min<int>(digits, static_cast<int>(frac.size())), '0');
+        frac.resize(digits);
+    } else {
+        frac.append(digits - 4, '0');
+    }
+    QString out = QString::fromLatin1(whole);
+    if (digits > 0)
+        out += u'.' + QString::fromLatin1(frac);
+    return out;
+}
+
+// A Currency is formatted from its count, every digit exact; other values through their Double.
+// Percent formats show the value times 100.
+Amount amountOf(const VARIANT& in, int digits, bool percent)
+{
+    const VARIANT& v = deref(in);
+    Amount a;
+    if (v.vt == VT_CY) {
+        const qint64 count = v.cyVal.int64;
+        a.negative = count < 0;
+        unsigned __int128 magnitude = count < 0 ? static_cast<unsigned __int128>(-static_cast<__int128>(count))
+                                                : static_cast<unsigned __int128>(count);
+        if (percent)
+            magnitude *= 100;
+        a.fixed = fixedFromCount(magnitude, digits);
+        return a;
+    }
+    double d = toDouble(v);
+    if (percent)
+        d *= 100.0;
+    a.negative = d < 0;
+    a.fixed = fixedHalfAway(std::fabs(d), digits);
+    return a;
+}
+
 // FormatNumber / FormatCurrency / FormatPercent: tristate -2 means the locale's choice.
-QString formatNumber(double value, int digits, int leadingDigit, int parens, int group)
+QString formatNumber(const Amount& amount, int digits, int leadingDigit, int parens, int group)
 {
     const LocaleConventions& lc = GetLocaleConventions(currentLcid());
-    bool neg = value < 0;
-    QString fixed = fixedHalfAway(std::fabs(value), digits);
+    bool neg = amount.negative;
+    const QString& fixed = amount.fixed;
     bool zero = !fixed.contains(QRegularExpression(QStringLiteral("[1-9]")));
     QString intPart = fixed.section(u'.', 0, 0);
     QString frac = digits > 0 ? fixed.section(u'.', 1, 1) : QString();
@@ -479,7 +544,8 @@ void fnFormatNumber(Vm&, VARIANT* args, int argc, VARIANT& r)
     FormatArgs f = formatArgs(args, argc);
     if (isNull(args[0]))
         throwError(ErrTypeMismatch); // a Null value is refused after the later arguments
-    setStr(r, formatNumber(toDouble(args[0]), f.digits, f.leading, f.parens == -2 ? 0 : f.parens, f.group));
+    setStr(r, formatNumber(amountOf(args[0], f.digits, false), f.digits, f.leading, f.parens == -2 ? 0 : f.parens,
+                           f.group));
 }
 
 void fnFormatPercent(Vm&, VARIANT* args, int argc, VARIANT& r)
@@ -487,8 +553,8 @@ void fnFormatPercent(Vm&, VARIANT* args, int argc, VARIANT& r)
     FormatArgs f = formatArgs(args, argc);
     if (isNull(args[0]))
         throwError(ErrTypeMismatch);
-    setStr(r,
-           formatNumber(toDouble(args[0]) * 100.0, f.digits, f.leading, f.parens == -2 ? 0 : f.parens, f.group) + u'%');
+    setStr(r, formatNumber(amountOf(args[0], f.digits, true), f.digits, f.leading, f.parens == -2 ? 0 : f.parens, f.group)
+                  + u'%');
 }
 
 void fnFormatCurrency(Vm&, VARIANT* args, int argc, VARIANT& r)
@@ -497,13 +563,15 @@ void fnFormatCurrency(Vm&, VARIANT* args, int argc, VARIANT& r)
     if (isNull(args[0]))
         throwError(ErrTypeMismatch);
     const LocaleConventions& lc = GetLocaleConventions(currentLcid());
-    double v = toDouble(args[0]);
+    Amount v = amountOf(args[0], f.digits, false);
     bool english = ResolveLCID(currentLcid()) == LCID_ENGLISH_US;
     // English amounts put the symbol first and show negatives in parentheses.
     int parens = f.parens == -2 ? (english ? -1 : 0) : f.parens;
-    QString body = formatNumber(std::fabs(v), f.digits, f.leading, 0, f.group);
+    const bool negative = v.negative;
+    v.negative = false;
+    QString body = formatNumber(v, f.digits, f.leading, 0, f.group);
     QString s = english ? lc.currencySymbol + body : body + u' ' + lc.currencySymbol;
-    if (v < 0 && body.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+    if (negative && body.contains(QRegularExpression(QStringLiteral("[1-9]"))))
         s = parens == -1 ? u'(' + s + u')' : u'-' + s;
     setStr(r, s);
 }

@@ -55,9 +55,10 @@ void fnRight(Vm&, VARIANT* args, int, VARIANT& r)
 
 void fnMid(Vm&, VARIANT* args, int argc, VARIANT& r)
 {
-    // Both numbers are read (13 when one is not a number), then checked (5), then the text.
-    LONG start = toLong(args[1]);
+    // Both numbers are read, the length first (94 for a Null, 13 when one is not a number), then
+    // checked (5), then the text.
     LONG n = given(args, argc, 2) ? toLong(args[2]) : -1;
+    LONG start = toLong(args[1]);
     if (start < 1 || (given(args, argc, 2) && n < 0))
         throwError(ErrInvalidCall);
     NULL_IN_NULL_OUT(0);

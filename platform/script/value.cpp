@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -198,6 +199,39 @@ void storeCur(VARIANT& r, double units)
     r.cyVal = cy;
 }
 
+// The product of two counts of ten-thousandths, exact in 128 bits and rounded half to even back to
+// ten-thousandths: a Double in between loses digits past 10^11 and rounds the halves wrongly.
+void storeCurProduct(VARIANT& r, qint64 x, qint64 y)
+{
+    const __int128 product = static_cast<__int128>(x) * y;
+    __int128 count = product / 10000;
+    const __int128 rest = product % 10000; // carries the product's sign
+    const __int128 twice = rest < 0 ? -2 * rest : 2 * rest;
+    if (twice > 10000 || (twice == 10000 && (count & 1)))
+        count += product < 0 ? -1 : 1;
+    if (count > std::numeric_limits<qint64>::max() || count < std::numeric_limits<qint64>::min())
+        throwError(ErrOverflow);
+    vclear(r);
+    r.vt = VT_CY;
+    r.cyVal.int64 = static_cast<qint64>(count);
+}
+
+// A count divided exactly, rounded half to even (the divisor is not zero).
+void storeCurQuotient(VARIANT& r, __int128 numerator, qint64 divisor)
+{
+    __int128 count = numerator / divisor;
+    const __int128 rest = numerator % divisor;
+    const __int128 twice = rest < 0 ? -2 * rest : 2 * rest;
+    const __int128 whole = divisor < 0 ? -static_cast<__int128>(divisor) : divisor;
+    if (twice > whole || (twice == whole && (count & 1)))
+        count += (numerator < 0) != (divisor < 0) ? -1 : 1;
+    if (count > std::numeric_limits<qint64>::max() || count < std::numeric_limits<qint64>::min())
+        throwError(ErrOverflow);
+    vclear(r);
+    r.vt = VT_CY;
+    r.cyVal.int64 = static_cast<qint64>(count);
+}
+
 bool isStringV(const VARIANT& v)
 {
     return v.vt == VT_BSTR;
@@ -245,7 +279,7 @@ void arith(Arith op, VARIANT& r, const VARIANT& ain, const VARIANT& bin)
         qint64 xi = x.rank == RkCur ? x.i : x.i * 10000;
         qint64 yi = y.rank == RkCur ? y.i : y.i * 10000;
         if (op == Arith::Mul) {
-            storeCur(r, (static_cast<double>(xi) / 10000.0) * (static_cast<double>(yi) / 10000.0));
+            storeCurProduct(r, xi, yi);
             return;
         }
         qint64 s;
@@ -616,12 +650,14 @@ double toDate(const VARIANT& in)
             throwError(ErrTypeMismatch);
         if (num < MIN_DATE || num >= kDateEnd)
             throwError(ErrOverflow);
-        return LinearToDate(num);
+        return num;
     }
+    // A number is the date's own value: a negative one counts its days back from the epoch and
+    // its fraction forward (-1.25 is 6 AM of the day before the epoch's eve).
     double x = toDouble(v);
     if (x < MIN_DATE || x >= kDateEnd)
         throwError(ErrOverflow);
-    return LinearToDate(x);
+    return x;
 }
 
 bool isNumericValue(const VARIANT& in)
@@ -746,7 +782,7 @@ void opDiv(VARIANT& r, const VARIANT& ain, const VARIANT& bin)
         throwError(dx == 0 ? ErrOverflow : ErrDivByZero);
     Rank rank = std::max(x.rank, y.rank);
     if (rank == RkCur && x.rank == RkCur && y.rank != RkSingle && y.rank != RkDouble) {
-        storeCur(r, dx / dy);
+        storeCurQuotient(r, static_cast<__int128>(x.i) * (y.rank == RkCur ? 10000 : 1), y.i);
         return;
     }
     storeFloat(r, dx / dy, rank == RkSingle ? RkSingle : RkDouble);

@@ -556,23 +556,31 @@ void Vm::dimArray(const Instr& in, bool redim)
 {
     int n = in.b;
     VARIANT* bounds = m_sp - n;
-    // A fixed array refuses ReDim before its new bounds are looked at.
+    // A fixed array refuses ReDim before its new bounds are looked at; ReDim Preserve converts
+    // them first (a bound that is not a number is error 13 there), then refuses.
     VARIANT* var = varAddr(in.c & 15, in.a);
     SAFEARRAY* old = arrayOf(*var);
-    if (old && (old->cLocks || (redim && (old->fFeatures & FADF_FIXEDSIZE))))
-        throwError(ErrArrayLocked);
+    bool preserve = redim && (in.c & 16);
+    auto refuse = [&] {
+        if (old && (old->cLocks || (redim && (old->fFeatures & FADF_FIXEDSIZE))))
+            throwError(ErrArrayLocked);
+    };
+    if (!preserve)
+        refuse();
+    std::vector<LONG> upper(n);
+    for (int i = 0; i < n; ++i)
+        upper[i] = toLong(bounds[i]);
+    refuse();
     std::vector<SAFEARRAYBOUND> b(std::max(n, 1));
     b[0] = {0, 0};
     for (int i = 0; i < n; ++i) {
-        LONG ub = toLong(bounds[i]);
-        if (ub < -1)
+        if (upper[i] < -1)
             throwError(ErrSubscript);
-        b[i] = {static_cast<ULONG>(ub + 1), 0};
+        b[i] = {static_cast<ULONG>(upper[i] + 1), 0};
     }
     for (VARIANT* p = bounds; p < m_sp; ++p)
         vclear(*p);
     m_sp = bounds;
-    bool preserve = redim && (in.c & 16);
     if (preserve && old) {
         if (old->cDims != static_cast<USHORT>(b.size()))
             throwError(ErrSubscript);
@@ -684,17 +692,7 @@ void Vm::evalInFrame(const QString& text, VARIANT& result, Frame* caller, bool k
     Function* fn = compiler.compileExpression(*expr, caller ? caller->fn : nullptr,
                                               caller && caller->me ? caller->me->cls() : nullptr, keepObject);
     // An expression declares nothing, so its code can go once it has run.
-    auto drop = [this, &m] {
-        if (m_debug)
-            m_debug->moduleDropped(m);
-        std::erase(m_cacheHolders, &m);
-        for (auto it = m_modules.begin(); it != m_modules.end(); ++it) {
-            if (it->get() == &m) {
-                m_modules.erase(it);
-                break;
-            }
-        }
-    };
+    auto drop = [this, &m] { dropModule(m); };
     try {
         if (caller) {
             // The expression borrows the caller's locals by reference.
@@ -714,6 +712,21 @@ void Vm::evalInFrame(const QString& text, VARIANT& result, Frame* caller, bool k
     drop();
 }
 
+void Vm::dropModule(Module& m)
+{
+    if (m_debug)
+        m_debug->moduleDropped(m);
+    std::erase(m_cacheHolders, &m);
+    // The newest module is the one usually dropped: look from the end.
+    for (auto it = m_modules.end(); it != m_modules.begin();) {
+        --it;
+        if (it->get() == &m) {
+            m_modules.erase(it);
+            break;
+        }
+    }
+}
+
 void Vm::executeText(const QString& text, bool global)
 {
     Frame* caller = global ? nullptr : currentFrame();
@@ -727,20 +740,36 @@ void Vm::executeText(const QString& text, bool global)
     Parser parser(m.text, 1);
     Program prog = parser.parseProgram();
     Compiler compiler(*this, m);
+    Function* fn = nullptr;
     if (!caller) {
-        Function* main = compiler.compileProgram(prog);
+        fn = compiler.compileProgram(prog);
         if (m_debug)
             m_debug->moduleAdded(m);
-        callFunction(main, nullptr, nullptr, 0, nullptr);
-        return;
+    } else {
+        fn = compiler.compileInScope(prog, caller->fn, caller->me ? caller->me->cls() : nullptr);
     }
-    Function* fn = compiler.compileInScope(prog, caller->fn, caller->me ? caller->me->cls() : nullptr);
-    std::vector<VARIANT> refs(caller->fn->nlocals);
-    for (int i = 0; i < caller->fn->nlocals; ++i) {
-        refs[i].vt = VT_BYREF | VT_VARIANT;
-        refs[i].pvarVal = &derefMut(caller->base[i]);
+    // Text that declares no procedure or class leaves nothing that outlives its run (its
+    // variables and constants live in the global slots): its code goes once it has run, so that
+    // a script calling Execute in a loop does not grow.
+    const bool transient = m.functions.size() == 1 && m.classes.empty();
+    try {
+        if (!caller) {
+            callFunction(fn, nullptr, nullptr, 0, nullptr);
+        } else {
+            std::vector<VARIANT> refs(caller->fn->nlocals);
+            for (int i = 0; i < caller->fn->nlocals; ++i) {
+                refs[i].vt = VT_BYREF | VT_VARIANT;
+                refs[i].pvarVal = &derefMut(caller->base[i]);
+            }
+            callFunction(fn, caller->me, refs.data(), static_cast<int>(refs.size()), nullptr);
+        }
+    } catch (...) {
+        if (transient)
+            dropModule(m);
+        throw;
     }
-    callFunction(fn, caller->me, refs.data(), static_cast<int>(refs.size()), nullptr);
+    if (transient)
+        dropModule(m);
 }
 
 } // namespace vbs

@@ -146,6 +146,8 @@ public:
     // The same in the scope of a given frame (null: globally).
     void evalInFrame(const QString& text, VARIANT& result, Frame* caller, bool keepObject = false);
     void executeText(const QString& text, bool global);
+    // Forgets a module whose code has run and that declared nothing still reachable.
+    void dropModule(Module& m);
 
     // ---- globals ----
     int globalSlot(const QString& name, bool create);

@@ -11,6 +11,7 @@
 
 #include "platform/core/bstrappend.h"
 #include "platform/script/dispatch.h"
+#include "platform/script/errors.h"
 #include "platform/script/vm_internal.h"
 #include "platform/script/vm_ops_arith.h"
 #include "platform/script/vm_ops_calls.h"
@@ -18,6 +19,7 @@
 #include "platform/script/vm_ops_stack.h"
 
 #include <functional>
+#include <new>
 
 namespace vbs {
 
@@ -439,6 +441,16 @@ void Vm::execute(size_t entryDepth)
                 f->ip = ip;
             if (!handleError(ex, entryDepth))
                 throw;
+        } catch (std::bad_alloc&) {
+            // A result the memory left cannot hold (a Join, a Split, a RegExp's matches of a huge
+            // text) is error 7 for the script, as a ReDim too large is, not the end of the process.
+            ScriptException ex;
+            ex.error.number = ErrOutOfMemory;
+            ex.error.description = errorDescription(ErrOutOfMemory);
+            if (f && !m_frames.empty() && &m_frames.back() == f)
+                f->ip = ip;
+            if (!handleError(ex, entryDepth))
+                throw ex;
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ui/docview.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/userwait.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -110,6 +111,11 @@ int CDialog::DoModal()
     }
     if (!CreateDialogWindow(parent, false))
         return -1;
+    // Where nobody could answer, the dialog is not run: the caller goes on as if it was cancelled.
+    if (!AfxMayRunModal(*m_hWnd)) {
+        DestroyWindow();
+        return IDCANCEL;
+    }
     m_modal = true;
     m_ended = false;
     m_result = IDCANCEL;

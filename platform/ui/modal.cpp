@@ -3,6 +3,7 @@
 #include "platform/core/context.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/messagebox.h"
+#include "platform/ui/userwait.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/wnd.h"
 
@@ -94,6 +95,8 @@ QString buttonText(int result)
 
 int AfxExecModal(QDialog& dialog)
 {
+    if (!AfxMayRunModal(dialog))
+        return QDialog::Rejected;
     CModalBracket bracket;
     dialog.setEnabled(true);
     return dialog.exec();

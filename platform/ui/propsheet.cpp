@@ -2,6 +2,7 @@
 
 #include "platform/ui/docview.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/userwait.h"
 #include "platform/ui/wintypes.h"
 
 #include <QDialog>
@@ -396,6 +397,14 @@ BOOL CPropertySheet::OnInitDialog()
 int CPropertySheet::DoModal()
 {
     BuildWindow();
+    // Where nobody could answer, the sheet is not run: the caller goes on as if it was cancelled.
+    if (!AfxMayRunModal(*m_hWnd)) {
+        DestroyWindow();
+        for (CPropertyPage* p : m_pages)
+            if (p->m_hWnd)
+                p->Detach();
+        return IDCANCEL;
+    }
     m_modal = true;
     m_ended = false;
     m_result = IDCANCEL;

@@ -7,6 +7,7 @@
 
 #include "base/script/scripterror.h"
 #include "platform/core/types.h"
+#include "platform/ui/userwait.h"
 
 #include <QString>
 
@@ -19,7 +20,7 @@ class CMainApp;
 // of a call is kept for the client, as the call's error (its message number, or the general
 // error's for a text without one, and the text as shown). With the main window shown to a user,
 // the box is theirs as usual. A script error is kept the same way (its description, under the
-// general error's number) and stops the script.
+// general error's number) and stops the script. So is any modal dialog, which is not run.
 class CUnattendedMessages final : public CScriptErrorReporter {
 public:
     CUnattendedMessages();
@@ -39,6 +40,7 @@ private:
     std::function<int(const QString&, UINT, UINT)> m_previous;
     std::function<bool(const QString&)> m_previousWait;
     CScriptErrorReporter* m_previousReporter = nullptr;
+    CModalGuard m_modalGuard; // the dialogs Qt runs itself ask too
     bool m_kept = false;
     WORD m_code = 0;
     QString m_text;

@@ -44,6 +44,11 @@ TEST(COleCurrency, ConvertsFromDoubleWithHalfToEvenAndRefusesWhatDoesNotFit)
     EXPECT_EQ(COleCurrency::FromDouble(0.00125).m_cur.int64, 12); // 12.5 ten-thousandths: to even
     EXPECT_EQ(COleCurrency::FromDouble(922337203685477.0).GetStatus(), COleCurrency::valid);
     EXPECT_EQ(COleCurrency::FromDouble(1e15).GetStatus(), COleCurrency::invalid);
+    // Near the ends the count is exact, and a value just past the range does not fit.
+    EXPECT_EQ(COleCurrency::FromDouble(-922337203685477.5).m_cur.int64, -9223372036854775000LL);
+    EXPECT_EQ(COleCurrency::FromDouble(922337203685477.5).m_cur.int64, 9223372036854775000LL);
+    EXPECT_EQ(COleCurrency::FromDouble(-922337203685477.625).GetStatus(), COleCurrency::invalid);
+    EXPECT_EQ(COleCurrency::FromDouble(922337203685477.625).GetStatus(), COleCurrency::invalid);
     EXPECT_EQ(COleCurrency::FromDouble(std::nan("")).GetStatus(), COleCurrency::invalid);
     EXPECT_EQ(money(-12500).ToDouble(), -1.25);
 }

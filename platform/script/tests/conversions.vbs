@@ -123,7 +123,7 @@ CheckErr "UBound dimension", 9
 On Error GoTo 0
 
 ' A conversion called as a statement: the conversion's own error, and when it succeeds, a
-' numeric one fails with 458 for the value nobody takes; CBool, CDate and CStr do not.
+' numeric or date one fails with 458 for the value nobody takes; CBool and CStr do not.
 Dim convArgs, convName, convErrs, ci, cj
 On Error Resume Next
 convArgs = Array("", "-1", "258", 32767.5, 1E+40, Null, Empty, True, Nothing)
@@ -135,7 +135,7 @@ convErrs = Array( _
     Array("CDbl", Array(13, 458, 458, 458, 458, 94, 458, 458, 91)), _
     Array("CCur", Array(13, 458, 458, 458, 6, 94, 458, 458, 91)), _
     Array("CBool", Array(13, 0, 0, 0, 0, 94, 0, 0, 91)), _
-    Array("CDate", Array(13, 0, 0, 0, 6, 94, 0, 0, 91)), _
+    Array("CDate", Array(13, 458, 458, 458, 6, 94, 458, 458, 91)), _
     Array("CStr", Array(0, 0, 0, 0, 0, 94, 0, 0, 91)))
 For ci = 0 To UBound(convErrs)
     convName = convErrs(ci)(0)

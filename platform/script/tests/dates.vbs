@@ -89,3 +89,9 @@ CheckT "Russian May", DateValue("9 мая 2024"), #5/9/2024#, "Date"
 CheckT "English under Russian", CDate("March 5, 2024"), #3/5/2024#, "Date"
 CheckT "IsDate Russian", IsDate("5 марта 2024"), True, "Boolean"
 SetLocale 1033
+
+' A negative date counts its days back from the epoch and its time forward.
+CheckT "negative date", CDate(-1.25), #12/29/1899 6:00:00 AM#, "Date"
+CheckT "negative date's text", CStr(CDate(-1.25)), "12/29/1899 6:00:00 AM", "String"
+CheckT "negative date's hour", Hour(CDate(-1.25)), 6, "Integer"
+CheckT "negative date's day", Day(-1.25), 29, "Integer"

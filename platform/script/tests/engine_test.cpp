@@ -2,6 +2,7 @@
 #include "platform/script/dispatch.h"
 #include "platform/script/engine.h"
 #include "platform/script/value.h"
+#include "platform/script/vm.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,22 @@ QString evalStr(Engine& e, const QString& expr)
     QString s = toStr(v) + u'|' + typeName(v);
     VariantClear(&v);
     return s;
+}
+
+// Bounds this process's address space to what it has mapped now and `more` bytes: for a child
+// of a death test only.
+void boundAddressSpace(unsigned long long more)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    unsigned long long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%llu", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    limit.rlim_cur = pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + more;
+    setrlimit(RLIMIT_AS, &limit);
 }
 
 // A context of the test's own with the interface language set; the language goes with it.
@@ -322,26 +339,75 @@ TEST(Engine, AReplaceWhoseResultCannotBeAllocatedIsOutOfStringSpace)
     // address space is bounded, error 14 comes back to the script and the process goes on.
     EXPECT_EXIT(
         {
-            rlimit limit{};
-            getrlimit(RLIMIT_AS, &limit);
             Engine e;
             ScriptError err;
             e.parseScriptText(QStringLiteral("s = Space(100000)\n"), 0, 1, &err);
-            // What the process has mapped now and 256 MB more: well below the 1 GB result.
-            unsigned long long pages = 0;
-            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-                if (std::fscanf(statm, "%llu", &pages) != 1)
-                    pages = 0;
-                std::fclose(statm);
-            }
-            limit.rlim_cur = pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + (256ull << 20);
-            setrlimit(RLIMIT_AS, &limit);
+            boundAddressSpace(256ull << 20); // well below the 1 GB result
             bool ok = e.parseScriptText(QStringLiteral(
                                             "On Error Resume Next\nr = Replace(s, \" \", Space(5000))\nn = Err.Number\n"),
                                         0, 1, &err);
             std::exit(ok && evalStr(e, QStringLiteral("n")) == QStringLiteral("14|Long") ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Execute and Eval in a loop keep nothing per call: only text that declares a procedure or a
+// class stays, since that is what can be called later.
+TEST(Engine, ExecuteAndEvalInALoopKeepNoCodePerCall)
+{
+    Engine e;
+    ScriptError err;
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("Dim total\nSub Add(n)\n Execute \"total = total + n\"\nEnd Sub\n"), 0,
+                                  1, &err));
+    const size_t before = e.vm().modules().size();
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral(
+                                      "For i = 1 To 500\n Execute \"x = i\"\n ExecuteGlobal \"Const c\" & i & \" = 1\"\n"
+                                      " Add Eval(\"i * 2\")\nNext\n"),
+                                  0, 1, &err))
+        << qPrintable(err.description);
+    EXPECT_EQ(e.vm().modules().size(), before + 1) << "only the loop's own text stays";
+    EXPECT_EQ(evalStr(e, QStringLiteral("total & \" \" & x & \" \" & c500")), QStringLiteral("250500 500 1|String"));
+    ASSERT_TRUE(e.parseScriptText(QStringLiteral("ExecuteGlobal \"Function Twice(n) : Twice = 2 * n : End Function\"\n"),
+                                  0, 1, &err));
+    EXPECT_EQ(e.vm().modules().size(), before + 3) << "a text that declares a procedure stays";
+    EXPECT_EQ(evalStr(e, QStringLiteral("Twice(21)")), QStringLiteral("42|Integer"));
+}
+
+// In a child whose address space is bounded: texts and lists within their length limits whose
+// memory the allocator refuses. Says the error each statement gave, and ends the child.
+[[noreturn]] void runOutOfMemoryStatements()
+{
+    Engine e;
+    ScriptError err;
+    e.parseScriptText(QStringLiteral("s = String(60000000, \"a\")\nSet re = New RegExp\n"
+                                     "re.Pattern = \"a\"\nre.Global = True\nr = Empty\n"),
+                      0, 1, &err);
+    boundAddressSpace(64ull << 20); // below any of the results
+    const char* statements[] = {
+        "r = Join(Split(s, \"a\"), \"b\")",
+        "r = Split(s, \"a\")",
+        "r = Escape(s)",
+        "r = StrReverse(s)",
+        "r = UCase(s)",
+        "r = LCase(s)",
+        "r = re.Replace(s, \"bb\")",
+        "Set r = re.Execute(s)",
+    };
+    QString numbers;
+    for (const char* statement : statements) {
+        e.parseScriptText(
+            QStringLiteral("On Error Resume Next\n%1\nn = Err.Number\nr = Empty\n").arg(QLatin1String(statement)), 0, 1,
+            &err);
+        numbers += evalStr(e, QStringLiteral("n")).section(u'|', 0, 0) + u' ';
+    }
+    std::fprintf(stderr, "errors %s\n", qPrintable(numbers));
+    std::exit(0);
+}
+
+TEST(Engine, AResultTooLargeForTheMemoryLeftIsOutOfMemory)
+{
+    // Each gives error 7 to the script and the process goes on.
+    EXPECT_EXIT(runOutOfMemoryStatements(), ::testing::ExitedWithCode(0), "errors 7 7 7 7 7 7 7 7 \n");
 }
 
 // The scripts' locale (SetLocale) is the context's: a script of another context starts from the

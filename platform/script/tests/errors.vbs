@@ -157,3 +157,22 @@ Execute "y = 1 / 0"
 CheckErr "Execute raises", 11
 On Error GoTo 0
 CheckT "handler cleared Err", Err.Number, 0, "Long"
+
+' The standard engine's order: Mid reads its length first; ReDim Preserve of a fixed array
+' converts its bound before it refuses.
+On Error Resume Next
+Dim midOrder
+midOrder = Mid("test", "a", Null)
+CheckErr "Mid with a bad start and a Null length", 94
+midOrder = Mid("test", "a", 2)
+CheckErr "Mid with a bad start", 13
+Dim fixedForPreserve(3)
+ReDim Preserve fixedForPreserve("x")
+CheckErr "ReDim Preserve of a fixed array with a bound that is not a number", 13
+ReDim Preserve fixedForPreserve(5)
+CheckErr "ReDim Preserve of a fixed array", 10
+ReDim fixedForPreserve("x")
+CheckErr "ReDim of a fixed array refuses before its bounds", 10
+Call CDate(1)
+CheckErr "Call CDate", 458
+On Error GoTo 0

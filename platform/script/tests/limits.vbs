@@ -33,3 +33,14 @@ On Error Resume Next
 Execute "x = a" & Replace(Space(100000), " ", ".b")
 CheckErr "member chain too deep", 28
 On Error Goto 0
+
+' Past 65 536 member references in one module each still reads its own member.
+Class MemberPair
+    Public A, B
+End Class
+Dim pairObject, pairFirst, pairSecond
+Set pairObject = New MemberPair
+pairObject.A = "A"
+pairObject.B = "B"
+ExecuteGlobal Replace(Space(65540), " ", "pairFirst = pairObject.A" & vbLf) & "pairSecond = pairObject.B"
+CheckT "member past 65 536 references", pairSecond, "B", "String"

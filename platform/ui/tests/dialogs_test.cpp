@@ -2,13 +2,16 @@
 #include "platform/core/context.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/userwait.h"
 #include "testlibs.h"
 #include "platform/ui/tests/modal.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -242,4 +245,57 @@ TEST(WaitCursor, ShownWhileItLivesAndRestoredEarlyOnRequest)
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Where nobody could answer (the hook refuses, as with no window of the program shown), no modal
+// run waits: the program's own answer Cancel before anything is shown, and one that Qt runs
+// itself is closed as cancelled at once. Each asks with its title, which the caller keeps.
+TEST(UnansweredModals, EveryModalRunAsksFirstAndAnswersCancel)
+{
+    ScopedContext context;
+    ASSERT_TRUE(LoadTestLibraries("eng"));
+    QStringList asked;
+    AfxSetUserWaitHook([&](const QString& what) {
+        asked << what;
+        return false;
+    });
+    // A dialog that does wait is recorded and cancelled, so that the test fails rather than hangs.
+    QStringList shown;
+    QTimer net;
+    net.setInterval(20);
+    QObject::connect(&net, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()); d && d->isVisible()) {
+            shown << d->windowTitle();
+            d->reject();
+        }
+    });
+    net.start();
+
+    NumberDialog dlg;
+    dlg.InitModalIndirect(makeTemplate(8));
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.m_hWnd, nullptr) << "the refused dialog's window is gone";
+    QDialog plain;
+    plain.setWindowTitle(QStringLiteral("Plain"));
+    EXPECT_EQ(AfxExecModal(plain), QDialog::Rejected);
+    EXPECT_FALSE(plain.isVisible());
+    EXPECT_EQ(asked, QStringList({QStringLiteral("T"), QStringLiteral("Plain")}));
+
+    // Qt's own runs: only under the guard, which the automation server keeps while it serves.
+    {
+        CModalGuard guard;
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Box"), QStringLiteral("?"),
+                        QMessageBox::Yes | QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        box.exec();
+        EXPECT_NE(box.clickedButton(), box.button(QMessageBox::Yes));
+        QDialog untitled;
+        EXPECT_EQ(untitled.exec(), QDialog::Rejected);
+    }
+    ASSERT_EQ(asked.size(), 4);
+    EXPECT_EQ(asked[2], QStringLiteral("Box"));
+    EXPECT_EQ(asked[3], AfxLoadString(47700)) << "a dialog without a title is named by the general text";
+    EXPECT_FALSE(asked[3].isEmpty());
+    EXPECT_TRUE(shown.isEmpty()) << qPrintable(shown.join(u'|'));
+    AfxSetUserWaitHook({});
 }

@@ -334,4 +334,61 @@ TEST_F(AutomationBus, WithNoWindowShownDialogsThatWaitForTheUserAreNotShown)
     m_app->CloseDatabase();
 }
 
+// Without a window shown, no member that runs a dialog waits for an answer nobody can give: the
+// dialog is not shown, and the client driving the program from another process hears 29014 at
+// once for each.
+TEST_F(AutomationBus, WithNoWindowShownShowAndBrowseMembersAnswerAtOnce)
+{
+    PrivateBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon: the program is not driven from another process here";
+    QString why;
+    ASSERT_TRUE(RecordWorkareaClass(true, QStringLiteral(ZEM_ZEMVIK), &why)) << qPrintable(why);
+    const QString script = TestFolder() + QStringLiteral("/dialogs.vbs");
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral(R"(
+Set wa = CreateObject("Zemvik.Workarea")
+WScript.Echo "open " & wa.OpenDatabase2("%1")
+Set op = wa.CreateOperation
+op.Name = "Диалоги"
+op.Trans(1).AccDbID = wa.GetAccID("01") : op.Trans(1).AccCrID = wa.GetAccID("02") : op.Trans(1).Sum = 1 : op.Sum = 1
+WScript.Echo "save " & op.Save
+Set op = wa.Operation(op.ID)
+calls = Array("wa.Period.Browse", "wa.ElementFinder(1).Browse 0", "wa.Application.ShowDHTMLDialog ""about:blank""", _
+    "op.ShowTrans", "op.BrowseTemplate", "op.ShowProps", "op.ShowLinks", "op.ShowBinders", _
+    "op.Trans(1).ShowExtra", "wa.Accounts.Item(1).ShowProps")
+On Error Resume Next
+For Each c In calls
+    Err.Clear
+    Execute c
+    WScript.Echo c & " " & Err.Number
+Next
+On Error GoTo 0
+wa.CloseDatabase
+Set op = Nothing
+Set wa = Nothing
+)")
+                   .arg(DemoUdl())
+                   .toUtf8());
+    file.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), TestFolder() + QStringLiteral("/machine"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), TestFolder() + QStringLiteral("/user"));
+    QProcess vbsrun;
+    vbsrun.setProcessEnvironment(env);
+    vbsrun.start(QStringLiteral(ZEM_VBSRUN), {script});
+    ASSERT_TRUE(vbsrun.waitForFinished(120000)) << "a dialog waited for an answer"; // a bound that only catches a hang
+    const QString out = QString::fromUtf8(vbsrun.readAllStandardOutput());
+    EXPECT_EQ(vbsrun.exitCode(), 0) << qPrintable(vbsrun.readAllStandardError());
+    const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 12) << qPrintable(out);
+    EXPECT_EQ(lines[0], QStringLiteral("open True"));
+    EXPECT_EQ(lines[1], QStringLiteral("save True"));
+    for (qsizetype i = 2; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].endsWith(QStringLiteral(" 29014"))) << qPrintable(lines[i]);
+    RecordWorkareaClass(false, QString(), &why);
+}
+
 } // namespace automationbus_test
