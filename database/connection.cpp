@@ -56,6 +56,10 @@ QVariant Statement::value(int column) const
 {
     return slot_->link->value(column);
 }
+qint64 Statement::rawSize(int column) const
+{
+    return slot_->link->rawSize(column);
+}
 bool Statement::isNull(int column) const
 {
     return slot_->link->isNull(column);

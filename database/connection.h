@@ -123,6 +123,9 @@ public:
     qint64 integer(int column) const;
     double real(int column) const;
     QString text(int column) const;
+    // The bytes the engine holds for the column before value() converts them (UTF-8 for a text);
+    // -1 when the engine does not say. Lets a reader refuse a huge value before it is copied.
+    qint64 rawSize(int column) const;
 
     int columnCount() const;
     QString columnName(int column) const;

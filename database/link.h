@@ -30,6 +30,9 @@ public:
     virtual qint64 integer(int column) const = 0;
     virtual double real(int column) const = 0;
     virtual QString text(int column) const = 0;
+    // The bytes the engine holds for the column of the current row, read before any conversion;
+    // -1 where the engine does not say.
+    virtual qint64 rawSize(int /*column*/) const { return -1; }
 
     virtual int columnCount() const = 0;
     virtual QString columnName(int column) const = 0;

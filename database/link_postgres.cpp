@@ -264,6 +264,8 @@ public:
         }
     }
 
+    qint64 rawSize(int column) const override { return isNull(column) ? 0 : libpq().PQgetlength(res_, row_, column); }
+
     qint64 integer(int column) const override
     {
         if (isNull(column))

@@ -190,6 +190,8 @@ public:
         }
     }
 
+    qint64 rawSize(int column) const override { return sqlite3_column_bytes(stmt_, column); }
+
     // As value() converted: a double rounds, a text converts as QVariant converts it.
     qint64 integer(int column) const override
     {

@@ -45,6 +45,9 @@ public:
     qint64 integer(int column) const;
     double real(int column) const;
     QString text(int column) const;
+    // The bytes a live statement's engine holds for the column before it is converted; -1 for
+    // rows already read, or when the engine does not say.
+    qint64 rawSize(int column) const { return statement_ ? statement_->rawSize(column) : -1; }
     ColumnKind kind(int column) const;
     int columnCount() const;
     // The column's name as the statement gives it; empty for rows the procedure built itself.

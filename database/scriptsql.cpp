@@ -7,6 +7,15 @@
 
 namespace zdb {
 
+qint64 answerBytes(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString: return 5 + 2 * qint64(v.toString().size());
+    case QMetaType::QByteArray: return 5 + qint64(v.toByteArray().size());
+    default: return 9;
+    }
+}
+
 namespace {
 
 [[noreturn]] void refuseText()
@@ -62,16 +71,6 @@ void checkOwnersQuery(const QString& sql)
         refuseText();
 }
 
-// About the bytes a value takes in an answer to a client: texts as UTF-16, with a length.
-qint64 answerBytes(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::QString: return 5 + 2 * qint64(v.toString().size());
-    case QMetaType::QByteArray: return 5 + qint64(v.toByteArray().size());
-    default: return 9;
-    }
-}
-
 ScriptRows collect(Statement& q, qint64 answerLimit)
 {
     ScriptRows out;
@@ -81,20 +80,27 @@ ScriptRows collect(Statement& q, qint64 answerLimit)
         out.types << q.columnType(i);
         bytes += 9 + 2 * qint64(out.names.back().size());
     }
+    const auto tooLarge = [&] {
+        return Error(Error::Kind::Refused,
+                     QStringLiteral("The statement's answer is larger than the book server sends (%1 bytes): "
+                                    "ask for fewer rows or shorter values.")
+                         .arg(answerLimit));
+    };
     while (q.next()) {
         QVariantList row;
         row.reserve(out.names.size());
         for (int i = 0; i < out.names.size(); ++i) {
+            // A value's raw bytes are counted before it is converted: one huge field stops here,
+            // not after it is held again as a text twice its size.
+            if (answerLimit >= 0 && bytes + q.rawSize(i) > answerLimit)
+                throw tooLarge();
             row << q.value(i);
             bytes += answerBytes(row.back());
         }
         // Stopped as it grows past the limit, never held whole: one statement's answer must not
         // take the memory every other session needs.
         if (answerLimit >= 0 && bytes > answerLimit)
-            throw Error(Error::Kind::Refused,
-                        QStringLiteral("The statement's answer is larger than the book server sends (%1 bytes): "
-                                       "ask for fewer rows or shorter values.")
-                            .arg(answerLimit));
+            throw tooLarge();
         out.rows.push_back(std::move(row));
     }
     return out;

@@ -32,6 +32,10 @@ struct ScriptRows {
 // setting SCRIPT_SQL_ADMIN is 1, an administrator's statement runs as the book's owner, and may
 // write. SQLite: the statement may only read (query_only); a single-file book opened directly is
 // its owner's file, whose tables are all the owner's anyway.
+// About the bytes a value takes in a book server's answer to a client: texts as UTF-16, with a
+// length. What the server's answer limit counts.
+qint64 answerBytes(const QVariant& v);
+
 ScriptRows runScriptSqlReadOnly(Connection& conn, const QString& sql, const QVariantList& values);
 
 // A script's own SQL reads whole tables, whatever the book's access lists say: a user whose rights

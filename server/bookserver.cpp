@@ -125,11 +125,23 @@ void BookServer::accept(qintptr socket)
 {
     std::lock_guard lock(sessionsMutex_);
     const QHostAddress peer = peerOf(socket);
-    const auto fromPeer =
-        std::count_if(sessions_.begin(), sessions_.end(), [&](const Running& r) { return !r.done && r.peer == peer; });
-    // One address off this machine may not take every place: the others' logons still find room.
-    // Clients on this machine all share the loopback address, and are not strangers.
-    if (int(sessions_.size()) >= settings_.clients || (!peer.isLoopback() && fromPeer >= settings_.clientsPerAddress)) {
+    int open = 0, strangers = 0, fromPeer = 0, strangersFromPeer = 0;
+    for (const Running& r : sessions_) {
+        if (r.done)
+            continue;
+        const bool stranger = !r.loggedOn;
+        ++open;
+        strangers += stranger;
+        if (r.peer == peer) {
+            ++fromPeer;
+            strangersFromPeer += stranger;
+        }
+    }
+    // One address may not take every place, loopback no more than any other (a local program can
+    // flood as well as a remote one); links not yet logged on take at most half the places, and
+    // few from one address: a flood of idle links leaves room for those who log on.
+    if (open >= settings_.clients || fromPeer >= settings_.clientsPerAddress || strangers >= settings_.strangerPlaces()
+        || strangersFromPeer >= settings_.strangersPerAddress()) {
         QTcpSocket refused;
         refused.setSocketDescriptor(socket);
         refused.abort(); // too many sessions: the client finds the link closed
@@ -139,7 +151,7 @@ void BookServer::accept(qintptr socket)
     r.peer = peer;
     r.thread.reset(QThread::create([this, socket, &r] {
         {
-            ClientSession session(*this, socket);
+            ClientSession session(*this, socket, r.loggedOn);
             session.run();
         }
         r.done = true;

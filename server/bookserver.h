@@ -64,6 +64,7 @@ private:
     struct Running {
         std::unique_ptr<QThread> thread;
         std::atomic<bool> done{false};
+        std::atomic<bool> loggedOn{false};
         QHostAddress peer;
     };
     std::mutex sessionsMutex_;

@@ -77,6 +77,8 @@ void OwnerPool::giveBack(std::unique_ptr<zdb::Connection> conn)
         }
     }
     {
+        // The notes of the session that used it go with that session, not with the connection.
+        conn->shareVersionNotes(std::make_shared<zdb::VersionNotes>());
         try {
             if (conn->inTransaction())
                 conn->rollback();
@@ -104,17 +106,27 @@ void OwnerPool::giveBack(std::unique_ptr<zdb::Connection> conn)
 std::shared_ptr<NotesRegistry::Entry> NotesRegistry::find(const QString& user, const QByteArray& token)
 {
     std::lock_guard lock(mutex_);
-    const auto now = Clock::now();
-    if (now - swept_ > std::chrono::minutes(1)) {
-        swept_ = now;
-        for (auto it = entries_.begin(); it != entries_.end();)
-            it = now - it->second.used > kKeep && it->second.entry.use_count() == 1 ? entries_.erase(it) : std::next(it);
+    // Those of clients whose sessions all ended go first.
+    std::erase_if(entries_, [](const auto& e) { return e.second.expired(); });
+    std::weak_ptr<Entry>& kept = entries_[{user, token}];
+    std::shared_ptr<Entry> entry = kept.lock();
+    if (!entry) {
+        entry = std::make_shared<Entry>();
+        kept = entry;
     }
-    Kept& kept = entries_[{user, token}];
-    if (!kept.entry)
-        kept.entry = std::make_shared<Entry>();
-    kept.used = now;
-    return kept.entry;
+    return entry;
+}
+
+size_t NotesRegistry::keptFor(const QString& user)
+{
+    std::lock_guard lock(mutex_);
+    size_t total = 0;
+    for (auto it = entries_.lower_bound({user, QByteArray()}); it != entries_.end() && it->first.first == user; ++it)
+        if (const std::shared_ptr<Entry> entry = it->second.lock()) {
+            std::lock_guard copy(entry->notes->copyMutex);
+            total += entry->notes->loaded.size();
+        }
+    return total;
 }
 
 } // namespace zserver

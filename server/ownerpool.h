@@ -50,28 +50,27 @@ private:
     std::map<const zdb::Connection*, QString> lentTo_;
 };
 
-// The row versions each client noted as it loaded rows, kept for its calls on any session: a
-// client that works in units opens a session for each, and its save on one must know what it
-// loaded on another. Keyed by the client's token and user, so that one client's notes are nobody
-// else's; notes unused for kKeep are forgotten (their client has gone, or loads afresh).
+// The row versions each client noted as it loaded rows, kept for its calls on any of its
+// sessions: a client that works in units opens a session for each, and its save on one must know
+// what it loaded on another. Keyed by the client's token and user, so that one client's notes are
+// nobody else's. Notes live as long as a session of theirs does: a client that comes back after
+// all its sessions ended is told they were lost, and sends its own copy.
 class NotesRegistry {
 public:
     struct Entry {
         std::mutex busy; // one call at a time works with the notes
         std::shared_ptr<zdb::VersionNotes> notes = std::make_shared<zdb::VersionNotes>();
     };
-    static constexpr std::chrono::hours kKeep{8};
+    // The most notes the server keeps for one user's clients together: a copy sent back that would
+    // take more is refused, so that no user makes the server hold what the others need.
+    static constexpr size_t kMostPerUser = 500000;
     std::shared_ptr<Entry> find(const QString& user, const QByteArray& token);
+    // The notes kept for the user's clients now, each client's counted once.
+    size_t keptFor(const QString& user);
 
 private:
-    using Clock = std::chrono::steady_clock;
-    struct Kept {
-        std::shared_ptr<Entry> entry;
-        Clock::time_point used;
-    };
     std::mutex mutex_;
-    std::map<std::pair<QString, QByteArray>, Kept> entries_;
-    Clock::time_point swept_ = Clock::now();
+    std::map<std::pair<QString, QByteArray>, std::weak_ptr<Entry>> entries_;
 };
 
 } // namespace zserver

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QSslSocket>
 #include <QUuid>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -20,6 +21,13 @@ namespace wire = oledb::wire;
 namespace {
 
 constexpr int kHandshakeMsecs = 10000;
+// The longest message of a link not logged on: a logon is a book's, a user's and a password's
+// names. A stranger may not make the server hold more than this, nor hold it through the delay
+// of a failed logon.
+constexpr quint32 kLogonMessageLimit = 4096;
+// The most values one statement of a script's own SQL binds: what PostgreSQL takes at most. A
+// value costs far more in memory than its byte on the wire, so they are counted before any is read.
+constexpr quint32 kMostScriptValues = 65535;
 // How often a waiting session looks whether the server is stopping.
 constexpr int kWakeMsecs = 250;
 
@@ -31,6 +39,14 @@ QByteArray failure(zdb::Error::Kind kind, const QString& text, const QString& st
 QByteArray failure(const zdb::Error& e)
 {
     return failure(e.kind(), e.text(), e.sqlState());
+}
+
+QByteArray tooManyNotes()
+{
+    return failure(zdb::Error::Kind::Refused,
+                   QStringLiteral("The book server keeps at most %1 row versions for one user's clients: load "
+                                  "fewer rows before saving.")
+                       .arg(NotesRegistry::kMostPerUser));
 }
 
 QByteArray malformed()
@@ -52,7 +68,9 @@ std::optional<zdb::Sql> savepointSql(const QString& text)
 
 } // namespace
 
-ClientSession::ClientSession(BookServer& server, qintptr socket) : server_(server), descriptor_(socket) {}
+ClientSession::ClientSession(BookServer& server, qintptr socket, std::atomic<bool>& loggedOn)
+    : server_(server), descriptor_(socket), loggedOn_(loggedOn)
+{}
 
 ClientSession::~ClientSession()
 {
@@ -85,7 +103,7 @@ bool ClientSession::open()
     private_ = private_ || peer_.isLoopback();
     // A versioned hello first: a client of another protocol is turned away before anything else.
     QByteArray payload;
-    if (wire::receive(*socket_, payload, 64, kHandshakeMsecs) != wire::ReadResult::Message)
+    if (wire::receive(*socket_, payload, 64, kHandshakeMsecs, kHandshakeMsecs) != wire::ReadResult::Message)
         return false;
     wire::Reader hello(payload);
     const quint32 magic = hello.u32();
@@ -111,7 +129,12 @@ void ClientSession::run()
     const Settings& settings = server_.settings();
     while (!server_.stopping()) {
         QByteArray payload;
-        switch (wire::receive(*socket_, payload, settings.messageLimit, kWakeMsecs)) {
+        // Until it logs on a link has its logon deadline for everything, a message begun included:
+        // a stranger who sends a byte now and then holds its place no longer than one who is silent.
+        const bool stranger = user_.isEmpty();
+        const quint32 limit = stranger ? kLogonMessageLimit : settings.messageLimit;
+        const int rest = stranger ? int(std::max<qint64>(1, settings.logonTimeoutMs - quiet.elapsed())) : 60000;
+        switch (wire::receive(*socket_, payload, limit, std::min(kWakeMsecs, rest), rest)) {
         case wire::ReadResult::TimedOut:
             // A link that never logs on takes a place of `clients` from those that would; a
             // transaction left open holds an owner connection (and its rows' locks) from everyone.
@@ -122,9 +145,9 @@ void ClientSession::run()
             continue;
         case wire::ReadResult::Closed: return;
         case wire::ReadResult::TooLarge:
-            wire::send(*socket_, failure(zdb::Error::Kind::BadInput,
-                                         QStringLiteral("The message is larger than the server takes (%1 bytes).")
-                                             .arg(settings.messageLimit)));
+            wire::send(*socket_,
+                       failure(zdb::Error::Kind::BadInput,
+                               QStringLiteral("The message is larger than the server takes (%1 bytes).").arg(limit)));
             return;
         case wire::ReadResult::Message: break;
         }
@@ -144,9 +167,9 @@ bool ClientSession::handle(const QByteArray& payload)
             return false;
         answer = logon(in);
         keep = !user_.isEmpty();
-    } else if (recheck_ && in.kind() != wire::Kind::Reset) {
-        // A session that waited in a client's pool serves the next unit only while its logon
-        // still holds: a password changed or a user removed meanwhile ends it here.
+    } else if (!checked_ && in.kind() != wire::Kind::Reset) {
+        // A session serves each request only while its logon still holds: a password changed or
+        // a user removed meanwhile (on this server or another) ends it here.
         QByteArray now;
         try {
             now = credential();
@@ -160,8 +183,10 @@ bool ClientSession::handle(const QByteArray& payload)
                        failure(zdb::Error::Kind::AuthFailed, QStringLiteral("Login failed for user '%1'.").arg(user_)));
             return false;
         }
-        recheck_ = false;
-        return handle(payload);
+        checked_ = true;
+        const bool keep = handle(payload);
+        checked_ = false;
+        return keep;
     } else {
         switch (in.kind()) {
         case wire::Kind::Call: answer = call(in); break;
@@ -219,14 +244,33 @@ QByteArray ClientSession::logon(wire::Reader& in)
     }
     guard.succeeded(peer_, user);
     release();
+    loggedOn_ = true;
     return wire::Writer(wire::Kind::Done).frame();
 }
 
 QByteArray ClientSession::credential()
 {
-    zdb::Statement q = acquire().statement("SELECT hash FROM users WHERE name = ?");
-    q.run({user_});
-    return q.next() ? q.value(0).toByteArray() : QByteArray();
+    const auto read = [this] {
+        zdb::Statement q = acquire().statement("SELECT hash FROM users WHERE name = ?");
+        q.run({user_});
+        return q.next() ? q.value(0).toByteArray() : QByteArray();
+    };
+    try {
+        return read();
+    } catch (const zdb::Error&) {
+        // A link the database dropped: outside a transaction the read is repeated once on a
+        // sound one, as a reading call is; inside one the loss is the transaction's.
+        if (!conn_ || !conn_->lost())
+            throw;
+        const bool lostWork = conn_->inTransaction();
+        conn_->recover(); // throws when the server does not answer or the locks went
+        if (lostWork)
+            throw zdb::Error(zdb::Error::Kind::Lost,
+                             QStringLiteral("The connection to the server was lost; the transaction under way "
+                                            "was rolled back."),
+                             QString::fromLatin1(zdb::kNotRepeatedSqlState));
+    }
+    return read();
 }
 
 QByteArray ClientSession::reset()
@@ -235,7 +279,6 @@ QByteArray ClientSession::reset()
         pool_->giveBack(std::move(conn_)); // rolls back, lets the locks go
     notes_.reset();
     notesToken_.clear();
-    recheck_ = true;
     return wire::Writer(wire::Kind::Done).frame();
 }
 
@@ -281,6 +324,8 @@ QByteArray ClientSession::call(wire::Reader& in)
         heard = in.bytes();
         copied = in.u8() != 0;
         const quint32 count = in.count(20);
+        if (count > NotesRegistry::kMostPerUser)
+            return tooManyNotes();
         for (quint32 i = 0; i < count && in.ok(); ++i) {
             std::string table = in.text().toStdString();
             const qint64 id = in.i64();
@@ -304,6 +349,8 @@ QByteArray ClientSession::call(wire::Reader& in)
             return failure(zdb::Error::Kind::Stale,
                            QStringLiteral("The book server no longer has the versions of the rows this client loaded."),
                            QString::fromLatin1(zdb::kNotesLostSqlState));
+        if (server_.notes().keptFor(user_) + copy.size() > NotesRegistry::kMostPerUser)
+            return tooManyNotes();
         // What this server noted since it lost them is newer than the client's copy.
         for (const auto& [key, version] : copy)
             kept.loaded.try_emplace(key, version);
@@ -317,8 +364,18 @@ QByteArray ClientSession::call(wire::Reader& in)
         wire::Writer out(wire::Kind::Done);
         out.u8(c.returnValue() ? 1 : 0).i32(c.returnValue().value_or(0));
         out.u32(quint32(c.results().size()));
+        // The rows are counted as they are read, a value's raw bytes before it is converted: an
+        // answer past the limit stops there, never held whole (the client takes no more anyway).
+        const qint64 limit = server_.settings().answerLimit;
+        qint64 bytes = 0;
+        const auto tooLarge = [&] {
+            return zdb::Error(zdb::Error::Kind::Refused,
+                              QStringLiteral("The answer of the procedure %1 is larger than the book server sends "
+                                             "(%2 bytes).")
+                                  .arg(QLatin1String(procedure->name))
+                                  .arg(limit));
+        };
         for (zdb::ResultSet& rs : c.results()) {
-            rs.materialize();
             const int columns = rs.columnCount();
             out.u32(quint32(columns));
             for (int i = 0; i < columns; ++i)
@@ -326,8 +383,15 @@ QByteArray ClientSession::call(wire::Reader& in)
             std::vector<QVariantList> rows;
             while (rs.next()) {
                 QVariantList row;
-                for (int i = 0; i < columns; ++i)
+                row.reserve(columns);
+                for (int i = 0; i < columns; ++i) {
+                    if (bytes + rs.rawSize(i) > limit)
+                        throw tooLarge();
                     row << rs.value(i);
+                    bytes += zdb::answerBytes(row.back());
+                }
+                if (bytes > limit)
+                    throw tooLarge();
                 rows.push_back(std::move(row));
             }
             out.u32(quint32(rows.size()));
@@ -412,10 +476,14 @@ QByteArray ClientSession::savepoint(wire::Reader& in)
 QByteArray ClientSession::script(wire::Reader& in)
 {
     const QString sql = in.text();
-    // No more values than the text has markers for.
-    const QVariantList values = in.values(quint32(sql.count(QLatin1Char('?'))));
+    // No more values than the text has markers for, nor than an engine binds.
+    const quint32 markers = quint32(sql.count(QLatin1Char('?')));
+    const QVariantList values = in.values(std::min(markers, kMostScriptValues));
     if (!in.ok())
-        return malformed();
+        return markers > kMostScriptValues
+                   ? failure(zdb::Error::Kind::BadInput,
+                             QStringLiteral("A statement binds at most %1 values.").arg(kMostScriptValues))
+                   : malformed();
     QByteArray answer;
     try {
         // An administrator whom the book's setting lets write runs the statement on the owner's

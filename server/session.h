@@ -9,6 +9,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <atomic>
 #include <memory>
 
 namespace oledb::wire {
@@ -21,7 +22,8 @@ class BookServer;
 
 class ClientSession {
 public:
-    ClientSession(BookServer& server, qintptr socket);
+    // `loggedOn` is set once the client logs on: the server keeps room for such sessions.
+    ClientSession(BookServer& server, qintptr socket, std::atomic<bool>& loggedOn);
     ~ClientSession();
     void run();
 
@@ -47,6 +49,7 @@ private:
 
     BookServer& server_;
     qintptr descriptor_;
+    std::atomic<bool>& loggedOn_;
     std::unique_ptr<QTcpSocket> socket_;
     QHostAddress peer_;
     bool private_ = false; // loopback or TLS: a password may cross it
@@ -54,7 +57,7 @@ private:
     OwnerPool* scriptPool_ = nullptr;
     QString user_; // empty until logged on
     QByteArray credential_; // the user's password hash when the logon was checked
-    bool recheck_ = false; // a client's pool gave the session back: check the logon at its next use
+    bool checked_ = false; // the logon was checked again for the request being answered
     std::unique_ptr<zdb::Connection> conn_;
     std::shared_ptr<NotesRegistry::Entry> notes_;
     QByteArray notesToken_;

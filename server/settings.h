@@ -13,11 +13,13 @@
 //   script_timeout_s=30         how long one statement of a script's own SQL may run
 //   pool=16                     owner connections per book
 //   clients=256                 sessions at once
-//   clients_per_address=64      sessions at once from one address off this machine
+//   clients_per_address=64      sessions at once from one address (loopback too); a quarter of
+//                               them at most not yet logged on, and half of `clients` in all
 //   message_limit=67108864      bytes of one message
-//   answer_limit=33554432       bytes of the rows of a script's own SQL sent back (below the
+//   answer_limit=33554432       bytes of the rows of a procedure or of a script's own SQL sent back (below the
 //                               client's message limit, 64 MiB)
-//   logon_timeout_s=30          a session not logged on within this is closed
+//   logon_timeout_s=10          a link not logged on within this is closed, a message it began
+//                               included
 //   idle_transaction_s=300      a session that leaves a transaction open and asks nothing for this
 //                               long is closed (its transaction rolls back)
 //   borrow_wait_s=15            how long a call waits for an owner connection before it is refused
@@ -33,6 +35,7 @@
 
 #include <QHostAddress>
 #include <QString>
+#include <algorithm>
 #include <map>
 
 namespace zserver {
@@ -52,12 +55,17 @@ struct Settings {
     int clientsPerAddress = 64;
     quint32 messageLimit = 64u << 20;
     qint64 answerLimit = 32 << 20;
-    int logonTimeoutMs = 30000;
+    int logonTimeoutMs = 10000;
     int idleTransactionMs = 300000;
     int borrowWaitMs = 15000;
     int logonDelayMs = 1000;
     int logonFailures = 5;
     int logonWindowSecs = 900;
+
+    // Links not yet logged on may hold at most half the places, and from one address a quarter of
+    // that address's share: the rest is kept for sessions that log on.
+    int strangerPlaces() const { return std::max(1, clients / 2); }
+    int strangersPerAddress() const { return std::max(1, clientsPerAddress / 4); }
 
     bool tls() const { return !certificate.isEmpty(); }
     bool scriptLogin() const { return !script.user.isEmpty(); }

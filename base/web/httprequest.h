@@ -22,9 +22,12 @@ struct HTTP_LIMITS {
     int MaxHeaders = 100; // header lines
     int MaxHeadBytes = 65536; // the whole head
     int MaxBody = 1 << 20; // bytes of a body
-    int ReadTimeoutMs = 30000; // no byte for this long ends the connection
-    int RequestDeadlineMs = 60000; // a request not whole this long after the connection ends it
+    int ReadTimeoutMs = 10000; // no byte for this long ends the connection
+    int RequestDeadlineMs = 15000; // a request not whole this long after the connection ends it
     int MaxConnections = 256; // connections open at once; one more is closed at once
+    // Connections open at once from one address, loopback's included: one peer that holds its
+    // connections open leaves the others room.
+    int MaxConnectionsPerAddress = 32;
     int MaxSessionsPerUser = 8; // a user's next logon ends the oldest session
     int SessionIdleMs = 30 * 60 * 1000; // a session unused this long ends
 };

@@ -107,6 +107,22 @@ std::shared_ptr<CHttpUser> CHttpSettings::SessionUser(const QString& token)
     return it->User;
 }
 
+bool CHttpSettings::TakePlace(const QHostAddress& peer)
+{
+    int& open = m_places[peer.toString()];
+    if (open >= std::max(1, Limits.MaxConnectionsPerAddress))
+        return false;
+    ++open;
+    return true;
+}
+
+void CHttpSettings::LeavePlace(const QHostAddress& peer)
+{
+    const auto it = m_places.find(peer.toString());
+    if (it != m_places.end() && --it->second <= 0)
+        m_places.erase(it);
+}
+
 void CHttpSettings::Sweep()
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();

@@ -33,6 +33,9 @@ public:
     HTTP_LIMITS Limits;
     CHttpServer::LoginCheck Check;
     int Connections = 0; // open now (the window's thread counts them)
+    // Counts a connection of the peer's; false (nothing counted) when the peer has its share open.
+    bool TakePlace(const QHostAddress& peer);
+    void LeavePlace(const QHostAddress& peer);
 
     // Logins. A session is a random token sent as a cookie; tries are counted per address and
     // per user name.
@@ -80,6 +83,7 @@ private:
     bool Idle(const Session& session, const QDateTime& now) const;
 
     QHash<QString, Session> m_sessions;
+    std::map<QString, int> m_places; // connections open, per address
     std::map<QString, Failures> m_failures; // nodes stay put while others are added
     quint64 m_generation = 0; // counts the ends of every session
     QObject m_receiver; // on the window's thread: the checks' results come back through it

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -86,6 +87,10 @@ CRequestSocket::CRequestSocket(std::shared_ptr<CHttpSettings> settings, qintptr 
     connect(&m_writable, &QSocketNotifier::activated, this, &CRequestSocket::OnSend);
     m_writable.setEnabled(false);
     m_timeout.start();
+    // Past its address's share the connection is closed at once, as past the server's cap.
+    m_placed = m_settings->TakePlace(m_peer);
+    if (!m_placed)
+        Release();
 }
 
 CRequestSocket::~CRequestSocket()
@@ -94,6 +99,8 @@ CRequestSocket::~CRequestSocket()
         ::close(m_fd);
     if (!m_released)
         --m_settings->Connections;
+    if (m_placed)
+        m_settings->LeavePlace(m_peer);
 }
 
 void CRequestSocket::Release()
@@ -102,6 +109,8 @@ void CRequestSocket::Release()
         return;
     m_released = true;
     --m_settings->Connections;
+    if (std::exchange(m_placed, false))
+        m_settings->LeavePlace(m_peer);
     m_deadline.stop();
     m_readable.setEnabled(false);
     m_writable.setEnabled(false);

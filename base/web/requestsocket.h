@@ -86,4 +86,5 @@ private:
     bool m_finished = false; // our side is shut down
     bool m_peerDone = false; // the peer has ended its side
     bool m_released = false;
+    bool m_placed = false; // counted among its address's connections
 };

@@ -4,6 +4,7 @@
 
 #include "data/access/accessmessages.h"
 #include "data/access/acl.h"
+#include "data/session/datasource.h"
 #include "data/reference/accounts.h"
 #include "data/reports/repwizard.h"
 #include "outside/cmlib/cmstrings.h"
@@ -143,8 +144,35 @@ QString reportKindTitle(ReportKind kind)
     return info ? repText(info->title) : QString();
 }
 
+namespace {
+
+// Whether the user's access lists hide any element from her. Turnovers and balances come from
+// the book's totals, which count every document: such a user gets only the reports built from
+// the documents themselves, which her lists filter.
+bool listsHideSomething()
+{
+    if (extIsAdminMode())
+        return false;
+    for (const CDBAclElement& kind : extGetAcl().Elements)
+        for (const DWORD word : kind)
+            if (!extIsAclEnabled(word, aclVisible))
+                return true;
+    return false;
+}
+
+bool builtFromDocuments(ReportKind kind)
+{
+    return kind == ReportKind::Journal || kind == ReportKind::DocList || kind == ReportKind::PriceList;
+}
+
+} // namespace
+
 bool reportRequestAllowed(const ReportRequest& request, QString& error)
 {
+    if (!builtFromDocuments(request.kind) && listsHideSomething()) {
+        error = repText(IDS_REP_ERR_RESTRICTED);
+        return false;
+    }
     const bool folder =
         (request.kind == ReportKind::Journal || request.kind == ReportKind::DocList) && !request.template_;
     bool allowed = SHORT_ACCOUNT_INFO::IsVisible(request.account) && SHORT_ACCOUNT_INFO::IsVisible(request.corrAccount);

@@ -151,6 +151,10 @@ int buildPage(const ReportParams& params, const CPeriod& period, QString& body)
                              .arg(request.from.toString(QStringLiteral("dd.MM.yyyy")),
                                   request.to.toString(QStringLiteral("dd.MM.yyyy"))),
                          body);
+    // A grouping outside the wizard's list is the request's fault, not the book's.
+    if ((request.kind == ReportKind::Wizard || request.kind == ReportKind::Wizard2)
+        && (request.grouping < 0 || request.grouping > 4))
+        return errorPage(400, repText(IDS_REP_ERR_GROUPING), body);
     if (!reportRequestAllowed(request, error))
         return errorPage(403, error, body);
     // The report alone, without an automation object: pages may be built off the window's thread.

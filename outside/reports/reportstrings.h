@@ -29,6 +29,7 @@ enum : unsigned {
     IDS_REP_ERR_SUBLIST = 46721,
     IDS_REP_ERR_GROUPING = 46722,
     IDS_REP_ERR_TAX = 46723,
+    IDS_REP_ERR_RESTRICTED = 47600, // a restricted user asked for turnovers or balances
     IDS_REP_ERR_NO_PRICES = 46724,
     IDS_REP_ERR_SAVE = 46725,
     IDS_REP_ERR_SAVE_TYPE = 46726,

@@ -192,7 +192,7 @@ bool waitForBytes(QIODevice& device, qint64 wanted, QElapsedTimer& timer, int ms
 
 } // namespace
 
-ReadResult receive(QIODevice& device, QByteArray& payload, quint32 limit, int msecs)
+ReadResult receive(QIODevice& device, QByteArray& payload, quint32 limit, int msecs, int restMsecs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -206,7 +206,7 @@ ReadResult receive(QIODevice& device, QByteArray& payload, quint32 limit, int ms
     if (size > limit || size == 0)
         return ReadResult::TooLarge;
     // Once a message has begun the rest must follow: a side that stops half-way is gone.
-    if (!waitForBytes(device, 4 + qint64(size), timer, msecs < 0 ? 60000 : std::max(msecs, 60000)))
+    if (!waitForBytes(device, 4 + qint64(size), timer, msecs < 0 ? restMsecs : std::max(msecs, restMsecs)))
         return ReadResult::Closed;
     device.skip(4);
     payload = device.read(size);

@@ -107,8 +107,10 @@ private:
 enum class ReadResult { Message, TimedOut, Closed, TooLarge };
 
 // Waits up to `msecs` (-1: for ever) for one whole message on a socket-like device and leaves its
-// bytes in `payload`. A message over `limit` is not read: the caller closes the link.
-ReadResult receive(QIODevice& device, QByteArray& payload, quint32 limit, int msecs);
+// bytes in `payload`. A message over `limit` is not read: the caller closes the link. Once a
+// message has begun, its rest must come within `restMsecs` (a minute unless the caller, or a
+// longer `msecs`, says otherwise), or the link counts as gone.
+ReadResult receive(QIODevice& device, QByteArray& payload, quint32 limit, int msecs, int restMsecs = 60000);
 // Writes the message and waits until it left; false when the link went.
 bool send(QIODevice& device, const QByteArray& frame, int msecs = 30000);
 

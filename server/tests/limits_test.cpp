@@ -9,13 +9,19 @@
 #include "server/ownerpool.h"
 #include "server/tests/testserver.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkInterface>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <cerrno>
 #include <thread>
+#include <unistd.h>
 
 using zservertest::TestServer;
 namespace wire = oledb::wire;
@@ -136,6 +142,276 @@ long peakKilobytes()
     return usage.ru_maxrss;
 }
 
+// The growth of this process's (and so the in-process server's) peak resident memory since it
+// was made: the kernel's peak is reset first, so what earlier tests took does not hide it.
+class PeakMemory {
+public:
+    PeakMemory()
+    {
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        resettable_ = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
+        reset.close();
+        base_ = resettable_ ? field("VmRSS:") : field("VmHWM:");
+    }
+    long grownKb() const { return field("VmHWM:") - base_; }
+    bool resettable() const { return resettable_; }
+
+private:
+    static long field(const char* name)
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith(name))
+                return line.mid(int(std::strlen(name))).trimmed().split(' ').value(0).toLong();
+        return 0;
+    }
+    bool resettable_ = false;
+    long base_ = 0;
+};
+
+// Waits (a minute at most) for the condition.
+template <typename F>
+bool withinAMinute(F condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.hasExpired(60000))
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// A link of plain POSIX sockets, which keeps nothing of what it sends: the memory a test measures
+// is the server's.
+class Stranger {
+public:
+    // From `from`, one of loopback's many addresses (127.0.0.1 unless said otherwise).
+    explicit Stranger(quint16 port, quint32 from = INADDR_LOOPBACK) : fd_(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = htonl(from);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
+        // A bound on each wait of the test, far beyond what the server takes when it is sound.
+        const timeval bound{30, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    }
+    ~Stranger() { ::close(fd_); }
+    // Sends the hello and reads its answer.
+    bool hello()
+    {
+        const QByteArray frame = wire::Writer(wire::Kind::Hello).u32(wire::kMagic).u32(wire::kVersion).frame();
+        if (!connected_ || !put(frame.constData(), frame.size()))
+            return false;
+        char head[4];
+        if (::recv(fd_, head, 4, MSG_WAITALL) != 4)
+            return false;
+        QByteArray body(qFromBigEndian<quint32>(head), '\0');
+        return ::recv(fd_, body.data(), size_t(body.size()), MSG_WAITALL) == body.size();
+    }
+    // True when the server closes the link (before the bound of the wait).
+    bool closedByServer()
+    {
+        char byte;
+        ssize_t n;
+        while ((n = ::recv(fd_, &byte, 1, 0)) > 0) {
+        }
+        return n == 0 || (n < 0 && errno == ECONNRESET);
+    }
+    // Sends `bytes` of `data` (again and again); false once the server no longer takes them.
+    bool put(const char* data, qint64 bytes, qint64 chunk = 0)
+    {
+        chunk = chunk > 0 ? chunk : bytes;
+        for (qint64 sent = 0; sent < bytes;) {
+            const ssize_t n = ::send(fd_, data, size_t(std::min(chunk, bytes - sent)), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+// Before a link has logged on, the server takes a message of a few KiB: strangers that begin huge
+// logons make it hold nothing, and a clerk logs on meanwhile.
+TEST_F(ServerLimits, ALinkNotLoggedOnSendsOnlyAShortMessage)
+{
+    TestServer server(*db_, settings_);
+    const PeakMemory peak;
+    std::vector<std::unique_ptr<Stranger>> strangers;
+    const QByteArray chunk(1 << 20, 'p');
+    for (int i = 0; i < 8; ++i) {
+        auto& s = strangers.emplace_back(std::make_unique<Stranger>(server.port()));
+        ASSERT_TRUE(s->hello());
+        // A Logon of 48 MiB, of which 32 are sent: the server that took it would hold them all.
+        QByteArray head(5, '\0');
+        qToBigEndian(quint32(48u << 20), head.data());
+        head[4] = char(wire::Kind::Logon);
+        EXPECT_TRUE(s->put(head.constData(), head.size()));
+        EXPECT_FALSE(s->put(chunk.constData(), 32 << 20, chunk.size())) << "the server took the whole logon";
+    }
+    Raw clerk(server.port());
+    EXPECT_TRUE(clerk.logon(kAnna, kPassword));
+    EXPECT_EQ(clerk.call("bp_crncy_load"), "done");
+    EXPECT_LT(peak.grownKb(), 48 * 1024);
+}
+
+// A flood of links that never log on, from one address or many, loopback's included, leaves room
+// for those who log on; a link that begins a message and then sends a byte now and then is closed
+// at the logon deadline as a silent one is.
+TEST_F(ServerLimits, LinksNotLoggedOnLeaveRoomForThoseWhoLogOn)
+{
+    settings_.clients = 12;
+    settings_.clientsPerAddress = 8; // two not logged on from one address
+    settings_.logonTimeoutMs = 120000;
+    TestServer server(*db_, settings_);
+    std::vector<std::unique_ptr<Stranger>> flood;
+    const auto strangers = [&](quint32 address, int links) {
+        int welcomed = 0;
+        for (int i = 0; i < links; ++i)
+            welcomed += flood.emplace_back(std::make_unique<Stranger>(server.port(), 0x7F000000u + address))->hello();
+        return welcomed;
+    };
+    EXPECT_EQ(strangers(2, 20), 2);
+    Raw admin(server.port());
+    ASSERT_TRUE(admin.logon(kAnna, kPassword));
+    // Many addresses together take half the places at most.
+    EXPECT_EQ(strangers(3, 4) + strangers(4, 4) + strangers(5, 4), 4);
+    EXPECT_EQ(admin.call("bp_crncy_load"), "done");
+}
+
+TEST_F(ServerLimits, AMessageBegunBeforeLogonKeepsTheLogonDeadline)
+{
+    settings_.logonTimeoutMs = 1000;
+    TestServer server(*db_, settings_);
+    Stranger slow(server.port());
+    ASSERT_TRUE(slow.hello());
+    QByteArray head(6, '\0');
+    qToBigEndian(quint32(100), head.data());
+    ASSERT_TRUE(slow.put(head.constData(), head.size()));
+    // The rest would have been waited for a minute; the stranger's bound is half of that.
+    EXPECT_TRUE(slow.closedByServer());
+}
+
+// A session whose user's password changed, or whose user was removed, ends at its next request.
+TEST_F(ServerLimits, ASessionEndsOnceItsLogonNoLongerHolds)
+{
+    TestServer server(*db_, settings_);
+    Raw admin(server.port()), boris(server.port());
+    ASSERT_TRUE(admin.logon(kAnna, kPassword));
+    ASSERT_TRUE(boris.logon(kBoris, kPassword));
+    ASSERT_EQ(boris.call("bp_crncy_load"), "done");
+    ASSERT_EQ(admin.call("sp_password", {QVariant(), QStringLiteral("new-7315"), kBoris}), "done");
+    EXPECT_TRUE(boris.call("bp_crncy_load").contains("Login failed"));
+    EXPECT_TRUE(boris.closedByServer());
+    Raw again(server.port());
+    ASSERT_TRUE(again.logon(kBoris, QStringLiteral("new-7315")));
+    ASSERT_EQ(again.begin(), "done");
+    ASSERT_EQ(admin.call("bp_user_drop", {kBoris}), "done");
+    EXPECT_TRUE(again.call("bp_crncy_load").contains("Login failed"));
+    EXPECT_EQ(admin.call("bp_crncy_load"), "done");
+}
+
+// A script's statement with more markers than an engine binds is refused before its values are
+// read: a value each would cost far more than the message.
+TEST_F(ServerLimits, AScriptsValuesAreCountedBeforeTheyAreRead)
+{
+    TestServer server(*db_, settings_);
+    Raw raw(server.port());
+    ASSERT_TRUE(raw.logon(kBoris, kPassword));
+    const quint32 many = 6u << 20;
+    QByteArray frame = wire::Writer(wire::Kind::Script).text(QString(many, u'?')).u32(many).frame();
+    frame.append(QByteArray(many, '\0')); // as many nulls, a byte each
+    qToBigEndian(quint32(frame.size() - 4), frame.data());
+    const PeakMemory peak;
+    EXPECT_TRUE(raw.ask(frame).contains("at most 65535 values"));
+    frame.clear();
+    EXPECT_LT(peak.grownKb(), 100 * 1024); // a value each: 200 MB
+    EXPECT_EQ(raw.ask(wire::Writer(wire::Kind::Script).text("SELECT ?").values({1})), "done");
+}
+
+// One value larger than the answer limit stops the statement before it is converted.
+TEST_F(ServerLimits, AScriptsSingleHugeValueStopsBeforeItIsHeld)
+{
+    settings_.answerLimit = 1 << 20;
+    TestServer server(*db_, settings_);
+    Raw raw(server.port());
+    ASSERT_TRUE(raw.logon(kBoris, kPassword));
+    const PeakMemory peak;
+    EXPECT_TRUE(raw.ask(wire::Writer(wire::Kind::Script).text("SELECT repeat('x', 100000000)").values({}))
+                    .contains("larger than the book server sends"));
+    // The engine's own copies of it (its buffer and its result) are all it takes: a text of it
+    // would take twice as much again.
+    EXPECT_LT(peak.grownKb(), 260 * 1024);
+    EXPECT_EQ(raw.ask(wire::Writer(wire::Kind::Script).text("SELECT 1").values({})), "done");
+}
+
+// A procedure's answer past the limit fails with a clear error, and is stopped before it is held.
+TEST_F(ServerLimits, AProceduresAnswerOverTheLimitFails)
+{
+    settings_.answerLimit = 1 << 20;
+    auto owner = db_->connect();
+    const QString huge(5000000, u'N');
+    for (int i = 0; i < 10; ++i)
+        owner->statement("INSERT INTO currencies (cur_code, cur_short, cur_full) VALUES (?, ?, ?)")
+            .run({QStringLiteral("H%1").arg(i), QStringLiteral("H%1").arg(i), huge});
+    TestServer server(*db_, settings_);
+    Raw anna(server.port()), boris(server.port());
+    ASSERT_TRUE(anna.logon(kAnna, kPassword));
+    ASSERT_TRUE(boris.logon(kBoris, kPassword));
+    const PeakMemory peak;
+    EXPECT_TRUE(anna.call("bp_crncy_load").contains("larger than the book server sends (1048576 bytes)"));
+    // The engine's rows (50 MB) and the first value over the limit; held whole and sent, they
+    // take hundreds.
+    EXPECT_LT(peak.grownKb(), 160 * 1024);
+    owner->statement("DELETE FROM currencies WHERE cur_code LIKE 'H_'").run({});
+    EXPECT_EQ(boris.call("bp_crncy_load"), "done");
+    EXPECT_EQ(anna.call("bp_crncy_load"), "done");
+}
+
+// The copy of its row versions a client sends back is bounded per user, and what the server keeps
+// of it goes when the client's sessions end.
+TEST_F(ServerLimits, CopiedVersionNotesAreBoundedAndGoWithTheSession)
+{
+    TestServer server(*db_, settings_);
+    const auto copy = [](quint32 count) {
+        wire::Writer w(wire::Kind::Call);
+        w.bytes("client-token").text("bp_crncy_load").values({}).bytes("a keeping the server lost").u8(1).u32(count);
+        for (quint32 i = 0; i < count; ++i)
+            w.text("currencies").i64(i + 1).i64(1);
+        return w.frame();
+    };
+    {
+        Raw raw(server.port());
+        ASSERT_TRUE(raw.logon(kAnna, kPassword));
+        EXPECT_TRUE(raw.ask(copy(zserver::NotesRegistry::kMostPerUser + 1)).contains("at most 500000 row versions"));
+        EXPECT_EQ(raw.ask(copy(300000)), "done");
+        EXPECT_EQ(server.server().notes().keptFor(kAnna), 300000u);
+        // A second client of hers may not add more than her share.
+        Raw second(server.port());
+        ASSERT_TRUE(second.logon(kAnna, kPassword));
+        const QByteArray other = copy(300000).replace("client-token", "other-token!");
+        EXPECT_TRUE(second.ask(other).contains("at most 500000 row versions"));
+    }
+    EXPECT_TRUE(withinAMinute([&] { return server.server().notes().keptFor(kAnna) == 0; }));
+    Raw again(server.port());
+    ASSERT_TRUE(again.logon(kAnna, kPassword));
+    EXPECT_EQ(again.ask(copy(300000)), "done");
+}
+
 // A call's arguments are read only for a procedure that exists and only as many as it takes: a
 // message of many tiny values costs the server about its bytes, not a value each.
 TEST_F(ServerLimits, ACallsArgumentsCostNoMoreThanTheirBytes)
@@ -201,7 +477,7 @@ TEST_F(ServerLimits, OneAddressOffThisMachineIsCapped)
     settings_.listen = address;
     settings_.certificate = QStringLiteral(ZEM_SERVER_TEST_DIR "/tls-test.crt");
     settings_.key = QStringLiteral(ZEM_SERVER_TEST_DIR "/tls-test.key");
-    settings_.clientsPerAddress = 2;
+    settings_.clientsPerAddress = 8; // two of them not logged on
     TestServer server(*db_, settings_);
     // Each link held open past its handshake holds its place; the third is closed before its own.
     std::vector<std::unique_ptr<QSslSocket>> links;

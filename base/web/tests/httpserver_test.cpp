@@ -613,6 +613,37 @@ TEST_F(HttpServerTest, ConnectionsAreCappedAndARequestHasADeadline)
     EXPECT_LT(sent, slow.size()) << "the trickle was never cut";
 }
 
+// One address that holds its connections open takes no more than its share, loopback's addresses
+// as any other: the others are still answered.
+TEST_F(HttpServerTest, OneAddressTakesOnlyItsShareOfTheConnections)
+{
+    HTTP_LIMITS limits;
+    limits.ReadTimeoutMs = 30000;
+    limits.RequestDeadlineMs = 30000;
+    limits.MaxConnections = 6;
+    limits.MaxConnectionsPerAddress = 2;
+    CHttpServer::Instance().SetLimits(limits);
+    port = start();
+    std::vector<int> held;
+    for (int i = 0; i < 10; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(0x7F000002u); // 127.0.0.2
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(quint16(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        held.push_back(fd);
+    }
+    const HttpAnswer a = get("/page.htm");
+    EXPECT_EQ(a.status, 200) << a.raw.constData();
+    for (int fd : held)
+        ::close(fd);
+}
+
 TEST_F(HttpServerTest, ManyConcurrentRequestsAllAnsweredRightly)
 {
     QByteArray big(100000, Qt::Uninitialized);

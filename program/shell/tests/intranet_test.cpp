@@ -433,6 +433,12 @@ TEST_F(Intranet, EveryReportKindKeepsHiddenFoldersAndAccountsFromTheClerk)
         const HttpAnswer asClerk = Fetch(port, pageRequest(query, clerk));
         ASSERT_NE(asClerk.status, 0) << kind;
         const QString page = AnsiToQString(asClerk.body);
+        // Turnovers and balances come from totals of every document: the clerk, whose lists hide
+        // some, is refused them with a page that says why.
+        const bool fromDocuments = QByteArray(kind).startsWith("RepJournal") || QByteArray(kind).startsWith("RepDocList")
+                                   || QByteArray(kind).startsWith("RepPriceList");
+        EXPECT_EQ(asClerk.status == 403 && page.contains(QStringLiteral("Списки доступа скрывают")), !fromDocuments)
+            << kind << " " << asClerk.status;
         EXPECT_TRUE(secrets(page).isEmpty()) << kind << ": " << qPrintable(secrets(page).join(QStringLiteral(", ")));
         if (!secrets(AnsiToQString(asBoss.body)).isEmpty())
             shownToBoss << QString::fromLatin1(kind);
@@ -441,8 +447,10 @@ TEST_F(Intranet, EveryReportKindKeepsHiddenFoldersAndAccountsFromTheClerk)
     }
     for (const char* kind : {"RepChess", "RepWizard", "RepWizard2&grp=4", "RepCommon&acc=51", "RepBankList&acc=51"})
         EXPECT_TRUE(shownToBoss.contains(QString::fromLatin1(kind))) << kind << " shows the boss nothing to hide";
-    for (const char* kind : {"RepJournal", "RepDocList", "RepWizard", "RepCommon&acc=51", "RepBankList&acc=51"})
+    for (const char* kind : {"RepJournal", "RepDocList"})
         EXPECT_TRUE(shownToClerk.contains(QString::fromLatin1(kind))) << kind << " hides from the clerk what she may see";
+    // A grouping the wizard does not know is the request's fault.
+    EXPECT_EQ(Fetch(port, pageRequest("rep=RepWizard2&grp=99" + period, boss)).status, 400);
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
