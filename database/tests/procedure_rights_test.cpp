@@ -398,14 +398,31 @@ TEST_P(ProcedureRightsTest, ReadsKeepToTheUsersAccessList)
 }
 
 // Nothing is written to a document dated in the closed period, by anyone: not its texts, its
-// external status or its folder.
+// external status or its folder, its name, links, owner, extended text, attached files, binders,
+// nor its rows' analytics, currencies, parameters and taxes.
 TEST_P(ProcedureRightsTest, ADocumentOfTheClosedPeriodIsNotChanged)
 {
     const int other = run(*admin_, "bp_folder_createnew", {"Банк", 0, 0, QVariant()}).returnValue().value_or(0);
+    const int binder = run(*admin_, "bp_binder_createnew", {"Дело", 1, 0, QVariant()}).returnValue().value_or(0);
+    const int tax = run(*admin_, "bp_taxreps_update", {0, "НДС", 0, "", "", ""}).returnValue().value_or(0);
+    const int agent = run(*admin_, "bp_agent_createnew", {"Ромашка", 1, 0, QVariant()}).returnValue().value_or(0);
+    ASSERT_NE(binder, 0);
+    ASSERT_NE(tax, 0);
     const std::pair<const char*, QVariantList> changes[] = {
         {"bp_opprop_save", {op_, "Имя", "Метка", "Заметка", 0xD}},
         {"bp_operation_move", {op_, other}},
         {"bp_operation_setxstatus", {op_, "Оплачен"}},
+        {"bp_document_rename", {op_, "Новое имя"}},
+        {"bp_operation_saveextext", {op_, "Длинный текст"}},
+        {"bp_operation_link", {op_, 0}},
+        {"bp_operation_setowner", {op_, agent}},
+        {"bp_operation_tobinder", {op_, binder}},
+        {"bp_external_create", {9, op_, "Счёт", "schet.pdf"}},
+        {"bp_trans_misc", {0, transaction_, agent, 1}},
+        {"bp_trans_tax", {0, transaction_, tax, "01", "02", 1}},
+        {"bp_trans_curs", {0, transaction_, 0, 0, 1, QVariant(), QVariant(), QVariant()}},
+        {"bp_trans_params", {1, transaction_, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), 1}},
+        {"bp_trans_delete7", {transaction_, 0, 0, 0, 0, 0, 0}},
     };
     run(*admin_, "bp_sys_setperiod", {kDay + 10, QVariant()});
     for (const auto& [name, args] : changes) {
@@ -415,6 +432,38 @@ TEST_P(ProcedureRightsTest, ADocumentOfTheClosedPeriodIsNotChanged)
     run(*admin_, "bp_sys_setperiod", {kDay - 10, QVariant()});
     for (const auto& [name, args] : changes)
         EXPECT_EQ(refusal(*admin_, name, args), QString()) << name;
+
+    // What a row or a document names must exist.
+    const std::pair<const char*, QVariantList> missing[] = {
+        {"bp_trans_misc", {0, transaction_, 987654, 1}},
+        {"bp_trans_tax", {0, transaction_, tax + 1000, "01", "02", 1}},
+        {"bp_operation_setowner", {op_, agent + 1000}},
+        {"bp_external_create", {9, op_ + 1000, "Счёт", "schet.pdf"}},
+    };
+    for (const auto& [name, args] : missing)
+        try {
+            run(*admin_, name, args);
+            ADD_FAILURE() << name << " wrote a row that names nothing";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), Error::Kind::NotFound) << name << ": " << qPrintable(e.text());
+        }
+}
+
+// A document of a folder the user may not see is neither filed into a binder nor given a file,
+// though the binder lets her file documents.
+TEST_P(ProcedureRightsTest, FilingAndAttachingNeedTheDocumentsFolder)
+{
+    const int hidden = run(*admin_, "bp_folder_createnew", {"Сейф", 0, 0, QVariant()}).returnValue().value_or(0);
+    const int secret = run(*admin_, "bp_operation_update", header(0, kDay, hidden, 0)).returnValue().value_or(0);
+    const int plain = run(*admin_, "bp_operation_update", header(0, kDay, folder_, 0)).returnValue().value_or(0);
+    const int binder = run(*admin_, "bp_binder_createnew", {"Дело", 1, 0, QVariant()}).returnValue().value_or(0);
+    grant(5, 0, 0x100 | 0x1);
+    grant(0, 0, 0x1 | 0x2000);
+    grant(0, hidden, 0x10000 | 0x20000000);
+    EXPECT_EQ(refusal(*user_, "bp_operation_tobinder", {secret, binder}), kDenied);
+    EXPECT_EQ(refusal(*user_, "bp_operation_tobinder", {plain, binder}), QString());
+    EXPECT_EQ(refusal(*user_, "bp_external_create", {9, secret, "Счёт", "schet.pdf"}), kDenied);
+    EXPECT_EQ(refusal(*user_, "bp_external_create", {9, plain, "Счёт", "schet.pdf"}), QString());
 }
 
 // A document moves only into a folder where the user may create documents; the book's own company
