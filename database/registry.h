@@ -120,7 +120,8 @@ enum class Access { Writes, Reads };
 //   document(arg, state, folder)  the operation the argument names: the action bits of its
 //                  document state and the bits on its folder; a new one (id 0) passes
 //   seenDocument(arg)  the operation the argument names may be seen: the view right of its folder
-//                  and of its document state (a read; not refused read-only)
+//                  and of its document state (a read; not refused read-only); seenRow(arg) the
+//                  same for the operation of the transaction the argument names
 //   row(arg, state, folder[, count])  the same for the operations of the transactions that the
 //                  argument (and the count - 1 after it) name
 // and then .period(arg): the date the argument gives must lie in the book's open period; and
@@ -220,6 +221,11 @@ constexpr Needs document(int arg, unsigned stateBits, unsigned folderBits, int n
 constexpr Needs seenDocument(int arg)
 {
     return {Needs::Who::Document, -1, qint8(arg), 0x1, 0x1, false};
+}
+// The transaction the argument names may be seen: the view rights of its operation (a read).
+constexpr Needs seenRow(int arg)
+{
+    return {Needs::Who::Row, 1, qint8(arg), 0x1, 0x1, false};
 }
 // `count` arguments from `arg` on each name a transaction (0 for none).
 constexpr Needs row(int arg, unsigned stateBits, unsigned folderBits, int count = 1)

@@ -91,7 +91,7 @@ const Procedure kProcedures[] = {
     {"bp_operation_link", bp_operation_link, "ii", document(0, acl::kStateEdit, acl::kChangeOps).open()},
     {"bp_operation_setowner", bp_operation_setowner, "ii", document(0, acl::kStateEdit, acl::kChangeOps).open()},
     {"bp_operation_saveextext", bp_operation_saveextext, "it", document(0, acl::kStateEdit, acl::kChangeOps).open()},
-    {"bp_operation_loadextext", bp_operation_loadextext, "i", Access::Reads, kAnyone},
+    {"bp_operation_loadextext", bp_operation_loadextext, "i", Access::Reads, seenDocument(0)},
 };
 
 } // namespace procs_documents

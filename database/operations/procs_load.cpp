@@ -181,7 +181,7 @@ void bp_operation_move(Call& c)
 const Procedure kProcedures[] = {
     {"bp_operation_load", bp_operation_load, "i", Access::Reads, seenDocument(0)},
     {"bp_operation_load7", bp_operation_load7, "iiiiiii", Access::Reads, kAnyone},
-    {"bp_trans_loadcy", bp_trans_loadcy, "i", Access::Reads, kAnyone},
+    {"bp_trans_loadcy", bp_trans_loadcy, "i", Access::Reads, seenRow(0)},
     {"bp_opprop_load", bp_opprop_load, "i", Access::Reads, seenDocument(0)},
     {"bp_opprop_save", bp_opprop_save, "ittti", document(0, acl::kStateEdit, acl::kChangeOps)},
     {"bp_operation_getfolder", bp_operation_getfolder, "i", Access::Reads, kAnyone},

@@ -350,12 +350,24 @@ TEST_P(ProcedureRightsTest, ReadsKeepToTheUsersAccessList)
     const int hidden = run(*admin_, "bp_folder_createnew", {"Сейф", 0, 0, QVariant()}).returnValue().value_or(0);
     const int plain = run(*admin_, "bp_operation_update", header(0, kDay, folder_, 0)).returnValue().value_or(0);
     const int inHidden = run(*admin_, "bp_operation_update", header(0, kDay, hidden, 0)).returnValue().value_or(0);
+    auto firstInt = [](Call&& c) {
+        if (c.returnValue())
+            return *c.returnValue();
+        ResultSet& rs = c.results().at(0);
+        return rs.next() ? int(rs.integer(0)) : 0;
+    };
+    const int chart = firstInt(run(*admin_, "bp_accplan_createnew", {"П", "План", QVariant()}));
+    const int cash = firstInt(run(*admin_, "bp_account_createnew", {"50", "Касса", 1, chart, QVariant()}));
+    const int sales = firstInt(run(*admin_, "bp_account_createnew", {"70", "Продажи", 1, chart, QVariant()}));
+    int hiddenRow = 0;
     for (int op : {plain, inHidden}) {
         QVariantList t(24);
         t[0] = 0;
         t[1] = op;
+        t[5] = cash;
+        t[6] = sales;
         t[10] = qlonglong(10000);
-        run(*admin_, "bp_trans_update", t);
+        hiddenRow = run(*admin_, "bp_trans_update", t).returnValue().value_or(0);
     }
     grant(0, 0, 0x1); // every folder visible ...
     grant(0, hidden, 0x10000); // ... but this one
@@ -391,6 +403,29 @@ TEST_P(ProcedureRightsTest, ReadsKeepToTheUsersAccessList)
     EXPECT_EQ(column(*user_, "bp_rep_doclist", {0, folder_, kDay - 10, kDay + 10, 0, 0}, 0), (Sets{{p}}));
     EXPECT_EQ(column(*user_, "bp_rep_journal", journal, 1), (Sets{{}}));
     EXPECT_EQ(column(*admin_, "bp_rep_journal", journal, 1), (Sets{{h}}));
+
+    // The documents named by id, found by a condition, or listed in the cash book and the bank
+    // statement of an account.
+    const QVariantList found{0,          QVariant(), QVariant(), 1, 0,          0, kDay,
+                             QVariant(), QVariant(), QVariant(), 0, QVariant(), 0};
+    const std::pair<const char*, QVariantList> reads[] = {
+        {"bp_doclist_load7", {inHidden, plain, 0, 0, 0, 0, 0}},
+        {"bp_document_find", found},
+        {"bp_rep_cashbook", {cash, 0, 0, kDay - 10, kDay + 10, 0}},
+        {"bp_rep_banklist2", {cash, 0, kDay - 10, kDay + 10, 0, 0, 0}},
+    };
+    for (const auto& [name, args] : reads) {
+        EXPECT_EQ(column(*user_, name, args, 0), (Sets{{p}})) << name;
+        EXPECT_TRUE(column(*admin_, name, args, 0).at(0).contains(h)) << name;
+    }
+    // What a hidden document carries apart from its rows: its extended text, and its rows'
+    // currencies, analytics and taxes.
+    EXPECT_EQ(refusal(*user_, "bp_operation_loadextext", {inHidden}), kDenied);
+    EXPECT_EQ(refusal(*user_, "bp_operation_loadextext", {plain}), QString());
+    for (const char* rows : {"bp_trans_loadcy", "bp_misc_trans", "bp_tax_trans"}) {
+        EXPECT_EQ(refusal(*user_, rows, {hiddenRow}), kDenied) << rows;
+        EXPECT_EQ(refusal(*admin_, rows, {hiddenRow}), QString()) << rows;
+    }
 
     const QVariantList top{0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(column(*user_, "bp_folder_tree", top, 2), (Sets{{"Касса"}}));
