@@ -231,6 +231,19 @@ TEST_P(ProcedureRightsTest, NumberingNeedsItsRightOfTheReferenceArea)
     EXPECT_EQ(refusal(*user_, "bp_autonum_update", rule), QString());
     grant(11, 2, 0x800000); // a deny of the same bit wins
     EXPECT_EQ(refusal(*user_, "bp_autonum_update", rule), kDenied);
+
+    // A number goes only to a writer of a folder whose form the rule numbers.
+    const int id = run(*admin_, "bp_autonum_update", rule).returnValue().value_or(0);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(refusal(*user_, "bp_operation_autonum", {id}), kDenied);
+    EXPECT_EQ(refusal(*admin_, "bp_operation_autonum", {id}), QString());
+    admin_
+        ->scriptStatement(QStringLiteral("INSERT INTO forms (form_type, form_name, autonum_id, folder_id) "
+                                         "VALUES (0, 'Ордер', ?, ?)"))
+        .run({id, folder_});
+    EXPECT_EQ(refusal(*user_, "bp_operation_autonum", {id}), kDenied); // she may not write there yet
+    grant(0, folder_, 0x1000);
+    EXPECT_EQ(refusal(*user_, "bp_operation_autonum", {id}), QString());
 }
 
 // A document is saved with the right of its folder and of its state; one right short is refused.
