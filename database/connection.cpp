@@ -456,7 +456,15 @@ bool Connection::rollback()
 {
     if (!inTransaction_)
         return false;
-    const bool ok = link_->control("ROLLBACK") || lost(); // a lost link's transaction is gone
+    bool ok = false;
+    try {
+        ok = link_->control("ROLLBACK") || lost(); // a lost link's transaction is gone
+    } catch (const Error&) {
+        // The rollback did not reach the engine (a book server that cannot reach its database):
+        // the transaction is given up all the same, and the server rolls back what it kept of it
+        // when the connection begins anew. A connection that still believed in it would refuse
+        // every later unit of work.
+    }
     inTransaction_ = false; // a failed rollback leaves nothing the engine still counts as open
     pendingVersions_.clear();
     atCommit_.reset();

@@ -70,10 +70,36 @@ void checkDocument(Connection& conn, const UserRights& w, const Needs& n, long o
         refuse();
 }
 
+// The operation (and the transaction, when one is named) are dated in the open period, as stored:
+// nothing changes a document of a closed period, whatever part of it a procedure writes.
+void requireOpenDocument(Connection& conn, long op, long transaction = 0)
+{
+    const ops::OpenPeriod period(conn);
+    Statement q = conn.statement("SELECT op_date FROM operations WHERE op_id = ?");
+    q.run({qint64(op)});
+    if (q.next())
+        period.require(q.real(0));
+    if (transaction != 0) {
+        Statement t = conn.statement("SELECT tr_date FROM transactions WHERE tr_id = ?");
+        t.run({qint64(transaction)});
+        if (t.next())
+            period.require(t.real(0));
+    }
+}
+
+// The operation that an onDocument declaration names, when its kind argument names a document.
+long namedDocument(const Needs& n, const Call& call)
+{
+    constexpr int kDocumentKind = 9;
+    if (n.docArg < 0 || (n.docKindArg >= 0 && call.argInt(n.docKindArg) != kDocumentKind))
+        return 0;
+    return call.argInt(n.docArg);
+}
+
 void checkNeeds(const Procedure& p, Call& call)
 {
     const Needs& n = p.needs;
-    if (n.who == Needs::Who::Anyone && !n.writes && n.dateArg < 0)
+    if (n.who == Needs::Who::Anyone && !n.writes && n.dateArg < 0 && n.docArg < 0)
         return;
     Connection& conn = call.conn();
     std::optional<UserRights> local;
@@ -109,7 +135,22 @@ void checkNeeds(const Procedure& p, Call& call)
             }
             break;
         }
+        if (const long op = namedDocument(n, call); op != 0)
+            checkDocument(conn, w, document(n.docArg, n.docStateBits, n.docBits), op, call);
     }
+    if (const long op = namedDocument(n, call); op != 0)
+        requireOpenDocument(conn, op);
+    if (n.openDocument && n.who == Needs::Who::Document && call.argInt(n.arg) != 0)
+        requireOpenDocument(conn, call.argInt(n.arg));
+    if (n.openDocument && n.who == Needs::Who::Row)
+        for (int i = n.arg; i < n.arg + n.kind; ++i) {
+            if (call.argInt(i) == 0)
+                continue;
+            Statement q = conn.statement("SELECT op_id FROM transactions WHERE tr_id = ?");
+            q.run({call.argInt(i)});
+            if (q.next())
+                requireOpenDocument(conn, long(q.integer(0)), call.argInt(i));
+        }
     if (n.dateArg >= 0 && !call.isNull(n.dateArg) && call.arg(n.dateArg).toDouble() != 0)
         ops::OpenPeriod(conn).require(call.arg(n.dateArg).toDouble());
 }

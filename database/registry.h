@@ -123,14 +123,19 @@ enum class Access { Writes, Reads };
 //   document(arg, state, folder)  the operation the argument names: the action bits of its
 //                  document state and the bits on its folder; a new one (id 0) passes
 //   seenDocument(arg)  the operation the argument names may be seen: the view right of its folder
-//                  and of its document state (a read; not refused read-only)
+//                  and of its document state (a read; not refused read-only); seenRow(arg) the
+//                  same for the operation of the transaction the argument names
 //   row(arg, state, folder[, count])  the same for the operations of the transactions that the
 //                  argument (and the count - 1 after it) name
 // and then .period(arg): the date the argument gives must lie in the book's open period; and
 // .walk(arg) (with document): the state the argument gives an operation that has a state must be
 // one of the next states the user's holders may take it to from the state it is in; and .into(arg)
 // (with document): the folder the argument gives (0: no folder, the root's entry) must grant the
-// right to create documents in it.
+// right to create documents in it; and .open() (with document or row): the operations they name
+// must be dated in the book's open period, as stored (for everyone); and .onDocument(arg, state,
+// folder[, kindArg]): besides what the rest declares, the operation the argument names needs those
+// bits of its state and its folder and must be dated in the open period (only where the argument
+// kindArg, when given, names the document kind).
 struct Needs {
     enum class Who : quint8 { Undeclared, Anyone, Admin, Area, Element, Document, Row };
     Who who = Who::Undeclared;
@@ -144,6 +149,11 @@ struct Needs {
     qint8 dateArg = -1; // the argument whose date must lie in the open period
     qint8 stateArg = -1; // Document: the argument that gives the operation's new state
     qint8 folderArg = -1; // Document: the argument that gives the folder it moves to
+    bool openDocument = false; // Document, Row: the operations' stored dates lie in the open period
+    qint8 docArg = -1; // onDocument: the argument that names the operation
+    qint8 docKindArg = -1; // onDocument: the argument whose kind must be the document's
+    quint8 docStateBits = 0; // onDocument: the action bits of its state
+    quint16 docBits = 0; // onDocument: the bits on its folder
 
     constexpr Needs period(int date) const
     {
@@ -161,6 +171,21 @@ struct Needs {
     {
         Needs n = *this;
         n.folderArg = qint8(folder);
+        return n;
+    }
+    constexpr Needs open() const
+    {
+        Needs n = *this;
+        n.openDocument = true;
+        return n;
+    }
+    constexpr Needs onDocument(int arg, unsigned state, unsigned folder, int kindArg = -1) const
+    {
+        Needs n = *this;
+        n.docArg = qint8(arg);
+        n.docStateBits = quint8(state);
+        n.docBits = quint16(folder);
+        n.docKindArg = qint8(kindArg);
         return n;
     }
     bool declared() const { return who != Who::Undeclared; }
@@ -199,6 +224,11 @@ constexpr Needs document(int arg, unsigned stateBits, unsigned folderBits, int n
 constexpr Needs seenDocument(int arg)
 {
     return {Needs::Who::Document, -1, qint8(arg), 0x1, 0x1, false};
+}
+// The transaction the argument names may be seen: the view rights of its operation (a read).
+constexpr Needs seenRow(int arg)
+{
+    return {Needs::Who::Row, 1, qint8(arg), 0x1, 0x1, false};
 }
 // `count` arguments from `arg` on each name a transaction (0 for none).
 constexpr Needs row(int arg, unsigned stateBits, unsigned folderBits, int count = 1)

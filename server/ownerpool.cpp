@@ -45,10 +45,17 @@ std::unique_ptr<zdb::Connection> OwnerPool::borrow(const QString& user)
         // A connection the database dropped while it stood idle (a restart, an administrator's
         // pg_terminate_backend) is opened anew here, before the request meets it: a script's SQL
         // is never repeated, and would fail once for every dead connection of the pool.
-        if (conn)
-            conn->checkLink();
-        else
-            conn = zdb::Connection::open(settings_);
+        try {
+            if (conn)
+                conn->checkLink();
+            else
+                conn = zdb::Connection::open(settings_);
+        } catch (const zdb::Error&) {
+            // The database refuses connections (it is starting up, or down): nothing has run.
+            // Its own text names its address, which is the server's business, not a clerk's.
+            throw zdb::Error(zdb::Error::Kind::Lost, QStringLiteral("The book server cannot reach its database now."),
+                             QString::fromLatin1(zdb::kServerDownSqlState));
+        }
         lock.lock();
         lentTo_[conn.get()] = key;
         return conn;

@@ -36,8 +36,19 @@ QByteArray failure(zdb::Error::Kind kind, const QString& text, const QString& st
     return wire::Writer(wire::Kind::Failed).u8(quint8(kind)).text(text).text(state).frame();
 }
 
+// What a client is told when this server cannot reach its database: the engine's own text names
+// the database's address, which is the server's business; the client's message says that the
+// last action may not have been done.
+const QString& unreachableText()
+{
+    static const QString kText = QStringLiteral("The book server cannot reach its database now.");
+    return kText;
+}
+
 QByteArray failure(const zdb::Error& e)
 {
+    if (e.sqlState() == QLatin1String(zdb::kServerDownSqlState))
+        return failure(e.kind(), unreachableText(), e.sqlState());
     return failure(e.kind(), e.text(), e.sqlState());
 }
 
@@ -417,10 +428,20 @@ QByteArray ClientSession::call(wire::Reader& in)
     return answer;
 }
 
+bool ClientSession::beginAnew()
+{
+    zdb::Connection& conn = acquire();
+    // A client begins only when it holds no transaction: one still open here is one the client
+    // gave up (its end never arrived), and is rolled back rather than refuse every later unit.
+    if (conn.inTransaction())
+        conn.rollback();
+    return conn.begin();
+}
+
 QByteArray ClientSession::beginCall(wire::Reader& in)
 {
     try {
-        if (!acquire().begin()) {
+        if (!beginAnew()) {
             release();
             return failure(zdb::Error::Kind::Refused, QStringLiteral("The transaction could not begin."));
         }
@@ -442,7 +463,7 @@ QByteArray ClientSession::transaction(wire::Reader& in)
         busy = std::unique_lock(notes_->busy);
     try {
         if (verb == QLatin1String("BEGIN"))
-            ok = acquire().begin();
+            ok = beginAnew();
         else if (conn_ && verb == QLatin1String("COMMIT"))
             ok = conn_->commit();
         else if (conn_ && verb == QLatin1String("ROLLBACK"))

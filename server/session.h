@@ -44,6 +44,8 @@ private:
 
     // The connection for the next request: the session's own, or one borrowed for it.
     zdb::Connection& acquire();
+    // Begins the client's transaction on the session's connection.
+    bool beginAnew();
     // Gives a borrowed connection back unless the session now holds something on it.
     void release();
 

@@ -165,6 +165,8 @@ void bp_binder_guid(Call& c)
 }
 
 // --- Filing documents ---------------------------------------------------------------------------
+// Filing needs the binder's right to file and a document the user may see (the view right of its
+// folder and of its state), dated in the open period (declared onDocument).
 
 // (document, binder): files the document in the binder; one filed there already stays filed once.
 void bp_operation_tobinder(Call& c)
@@ -221,8 +223,10 @@ const Procedure kProcedures[] = {
     {"bp_binder_save", bp_binder_save, "itvv", element(acl::kBinder, 0, acl::kEdit)},
     {"bp_binder_like", bp_binder_like, "tii", Access::Reads, kAnyone},
     {"bp_binder_guid", bp_binder_guid, "v", Access::Reads, kAnyone},
-    {"bp_operation_tobinder", bp_operation_tobinder, "ii", element(acl::kBinder, 1, acl::kFileOps)},
-    {"bp_operation_frombinder", bp_operation_frombinder, "ii", element(acl::kBinder, 1, acl::kFileOps)},
+    {"bp_operation_tobinder", bp_operation_tobinder, "ii",
+     element(acl::kBinder, 1, acl::kFileOps).onDocument(0, acl::kVisible, acl::kVisible)},
+    {"bp_operation_frombinder", bp_operation_frombinder, "ii",
+     element(acl::kBinder, 1, acl::kFileOps).onDocument(0, acl::kVisible, acl::kVisible)},
     {"bp_operation_isinbinder", bp_operation_isinbinder, "i", Access::Reads, kAnyone},
     {"bp_binder_fordoc", bp_binder_fordoc, "i", Access::Reads, kAnyone},
 };

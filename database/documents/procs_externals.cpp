@@ -32,9 +32,15 @@ void bp_external_load(Call& c)
     c.addResult(ResultSet(std::move(q), zdbColumnKinds(ZDB_EXTERNAL_RECORD)));
 }
 
-// (type, owner, name, file name) -> new id. Texts are kept as given, an empty one as empty.
+// (type, owner, name, file name) -> new id. Texts are kept as given, an empty one as empty. A
+// file attached to a document changes it: the user needs the right to change it, in the open
+// period (declared onDocument), and the document must exist.
 void bp_external_create(Call& c)
 {
+    constexpr int kDocumentKind = 9;
+    if (c.argInt(0) == kDocumentKind && c.argInt(1) != 0)
+        args::requireExisting(c.conn(), ZDB_ROW_SHARED("SELECT 1 FROM operations WHERE op_id = ?"), c.argInt(1),
+                              QStringLiteral("The document %1 does not exist.").arg(c.argInt(1)));
     Statement q = c.conn().statement("INSERT INTO externals (ext_type, ext_owner, ext_name, ext_file) "
                                      "VALUES (?, ?, ?, ?) RETURNING ext_id");
     q.run({c.argInt(0), c.argInt(1), args::textArg(c, 2), args::textArg(c, 3)});
@@ -108,7 +114,7 @@ void bp_external_mult(Call& c)
 
 const Procedure kProcedures[] = {
     {"bp_external_load", bp_external_load, "ii", Access::Reads, kAnyone},
-    {"bp_external_create", bp_external_create, "iitt", kAnyWriter},
+    {"bp_external_create", bp_external_create, "iitt", kAnyWriter.onDocument(1, acl::kStateEdit, acl::kChangeOps, 0)},
     {"bp_external_rename", bp_external_rename, "it", kAnyWriter},
     {"bp_external_move", bp_external_move, "ii", kAnyWriter},
     {"bp_external_copy", bp_external_copy, "ii", kAnyWriter},

@@ -14,13 +14,14 @@
 // Field -1 is a place without a condition. Any other field, or a comparison the field does not
 // take, is refused with a message: a search that silently ignored it would find the wrong
 // documents. A document meets every condition given; documents in the recycle bin are found too
-// (their done state tells). Rows come by date, then id; the client drops the states the user may
-// not see.
+// (their done state tells). Rows come by date, then id; those the user may not see (the view right
+// of the folder and of the document state) are left out here, where the search runs.
 //
 // Each condition is answered alone from its index (the operations by company and date, by form,
 // the transactions by account, agent or entity) or by a scan of its column (texts, sums); the
 // documents found by all of them are then read by id.
 
+#include "database/access/userrights.h"
 #include "database/journal/idchunks.h"
 #include "database/journal/procedures.h"
 #include "database/journal/records.h"
@@ -58,6 +59,9 @@ const Sql kById[] = {
     "SELECT DISTINCT op_id FROM transactions WHERE ent_id = ?",
 };
 const Sql kByForm = "SELECT op_id FROM operations WHERE op_company = ? AND op_form = ?";
+
+// The record's column of the document state.
+constexpr int kStateColumn = 8;
 
 // The documents found, by id (markers: company, the ids).
 constexpr auto kRows = sqlJoin("SELECT ", zdbColumns(ZDB_DOCFIND_RECORD).text,
@@ -205,6 +209,14 @@ void bp_document_find(Call& c)
         jrn::forIdChunks(c.conn(), kRows.text, {company}, *found, {},
                          [&](const Statement& q) { rows.push_back(jrn::rowOf(q, int(kinds.size()))); });
         jrn::sortByDateAndId(rows, 1, 0);
+        ListViewer viewer(c.conn());
+        if (!viewer.seesAll())
+            std::erase_if(rows, [&](const QVariantList& row) {
+                Statement q = c.conn().statement("SELECT op_folder FROM operations WHERE op_id = ?");
+                q.run({row[0]});
+                const long folder = q.next() && !q.isNull(0) ? long(q.integer(0)) : 0;
+                return !viewer.seesDocument(folder, long(row[kStateColumn].toLongLong()));
+            });
     }
     c.addResult(ResultSet(std::move(rows), kinds));
 }

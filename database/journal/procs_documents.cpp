@@ -4,8 +4,13 @@
 // that company's journal and lists (op_company), and records it as set by hand (op_owner). The
 // extended text is one long text of any length, kept apart from the document's row; an empty text
 // removes it.
+//
+// Each of them changes what a loaded document carries: it moves the document's version on, so
+// that another user's copy loaded before it is refused at its save rather than undo the change;
+// and none of them changes a document dated in the closed period (declared .open()).
 
 #include "database/journal/procedures.h"
+#include "database/operations/opcommon.h"
 #include "database/reference/elementargs.h"
 
 namespace zdb {
@@ -28,6 +33,7 @@ void bp_document_rename(Call& c)
     Statement q = c.conn().statement("UPDATE operations SET op_name = ? WHERE op_id = ?");
     q.run({c.argText(1).trimmed(), id});
     requireOneRow(q, missing(id));
+    ops::moveOperationVersion(c.conn(), id);
 }
 
 // (id, linked id): 0 removes the link; the linked document must exist.
@@ -39,15 +45,20 @@ void bp_operation_link(Call& c)
     Statement q = c.conn().statement("UPDATE operations SET op_link = ? WHERE op_id = ?");
     q.run({nullIfZero(linked), id});
     requireOneRow(q, missing(id));
+    ops::moveOperationVersion(c.conn(), id);
 }
 
-// (id, company).
+// (id, company): 0 for none; another company must exist.
 void bp_operation_setowner(Call& c)
 {
     const int id = c.argInt(0), owner = c.argInt(1);
+    if (owner != 0)
+        requireExisting(c.conn(), ZDB_ROW_SHARED("SELECT 1 FROM agents WHERE ag_id = ?"), owner,
+                        QStringLiteral("The company %1 does not exist.").arg(owner));
     Statement q = c.conn().statement("UPDATE operations SET op_company = ?, op_owner = ? WHERE op_id = ?");
     q.run({owner, nullIfZero(owner), id});
     requireOneRow(q, missing(id));
+    ops::moveOperationVersion(c.conn(), id);
 }
 
 // (id, text).
@@ -55,6 +66,7 @@ void bp_operation_saveextext(Call& c)
 {
     const int id = c.argInt(0);
     requireExisting(c.conn(), kOperation, id, missing(id));
+    ops::moveOperationVersion(c.conn(), id);
     const QString text = c.argText(1);
     if (text.isEmpty()) {
         c.conn().statement("DELETE FROM op_extexts WHERE op_id = ?").run({id});
@@ -75,11 +87,11 @@ void bp_operation_loadextext(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_document_rename", bp_document_rename, "it", document(0, acl::kStateEdit, acl::kChangeOps)},
-    {"bp_operation_link", bp_operation_link, "ii", document(0, acl::kStateEdit, acl::kChangeOps)},
-    {"bp_operation_setowner", bp_operation_setowner, "ii", document(0, acl::kStateEdit, acl::kChangeOps)},
-    {"bp_operation_saveextext", bp_operation_saveextext, "it", document(0, acl::kStateEdit, acl::kChangeOps)},
-    {"bp_operation_loadextext", bp_operation_loadextext, "i", Access::Reads, kAnyone},
+    {"bp_document_rename", bp_document_rename, "it", document(0, acl::kStateEdit, acl::kChangeOps).open()},
+    {"bp_operation_link", bp_operation_link, "ii", document(0, acl::kStateEdit, acl::kChangeOps).open()},
+    {"bp_operation_setowner", bp_operation_setowner, "ii", document(0, acl::kStateEdit, acl::kChangeOps).open()},
+    {"bp_operation_saveextext", bp_operation_saveextext, "it", document(0, acl::kStateEdit, acl::kChangeOps).open()},
+    {"bp_operation_loadextext", bp_operation_loadextext, "i", Access::Reads, seenDocument(0)},
 };
 
 } // namespace procs_documents

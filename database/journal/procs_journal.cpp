@@ -494,13 +494,14 @@ void bp_doclist_load7(Call& c)
         ids << c.argInt(i);
     Statement q = c.conn().statement(kLoad.text);
     q.run(ids);
-    c.addResult(ResultSet(std::move(q), kDocKinds));
+    // Seven ids name documents of any folder: those the user may not see are left out.
+    addVisible(c, std::move(q), kDocStateColumn, kDocFolderColumn, kDocKinds);
 }
 
 const Procedure kProcedures[] = {
     {"bp_journal_load", bp_journal_load, "iiddi", Access::Reads, visibleIn(0, 1)},
     {"bp_journal_load2", bp_journal_load2, "iiddi", Access::Reads, visibleIn(0, 1)},
-    {"bp_misc_trans", bp_misc_trans, "i", Access::Reads, kAnyone},
+    {"bp_misc_trans", bp_misc_trans, "i", Access::Reads, seenRow(0)},
     {"bp_doclist_load", bp_doclist_load, "iiddiiii", Access::Reads, visibleIn(0, 1)},
     {"bp_doclist_load2", bp_doclist_load2, "iiddiiii", Access::Reads, visibleIn(0, 1)},
     {"bp_doclist_load7", bp_doclist_load7, "iiiiiii", Access::Reads, kAnyone},

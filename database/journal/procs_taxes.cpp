@@ -81,7 +81,7 @@ const Procedure kProcedures[] = {
     {"bp_taxreps_update", bp_taxreps_update, "itittt", area(acl::kTaxReports)},
     {"bp_taxreps_candelete", bp_taxreps_candelete, "i", Access::Reads, kAnyone},
     {"bp_taxreps_delete", bp_taxreps_delete, "i", area(acl::kTaxReports)},
-    {"bp_tax_trans", bp_tax_trans, "i", Access::Reads, kAnyone},
+    {"bp_tax_trans", bp_tax_trans, "i", Access::Reads, seenRow(0)},
 };
 
 } // namespace procs_taxes

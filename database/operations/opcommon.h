@@ -36,6 +36,11 @@ inline constexpr VersionedRows kOperationRows{
     "operations", "SELECT op_version FROM operations WHERE op_id = ?",
     "UPDATE operations SET op_version = op_version + 1 WHERE op_id = ? RETURNING op_version", "The operation"};
 
+// A change of the operation or of anything its load carries (its rows, properties, status,
+// owner, link, extended text) moves its version on, so that other sessions' loaded copies are
+// stale; once in a transaction (the save of its header, or the first of its rows, moved it).
+void moveOperationVersion(Connection& conn, int id);
+
 struct StoredOperation {
     int done = 0;
     double date = 0;

@@ -5,11 +5,17 @@
 // so two users who save at once never get the same number (the row lock on PostgreSQL, the single
 // writer on SQLite); a number whose document is then not saved is not given again (a gap, never a
 // duplicate). The number is the prefix, the counter in decimal digits and the suffix. A rule that
-// does not exist gives no row. Deleting a rule that is gone already does nothing.
+// does not exist gives no row. Deleting a rule that is gone already does nothing. A number is
+// given only to a user who may write documents (create or change them) in a folder that uses the
+// rule (a form numbered by it is that folder's form, or is kept in it): anyone else would only
+// burn numbers.
 
+#include "database/access/userrights.h"
 #include "database/operations/procedures.h"
 #include "database/operations/records.h"
 #include "database/reference/elementargs.h"
+
+#include <optional>
 
 namespace zdb {
 
@@ -53,9 +59,29 @@ void bp_autonum_delete(Call& c)
     c.conn().statement("DELETE FROM autonum_rules WHERE an_id = ?").run({c.argInt(0)});
 }
 
+void requireNumberingWriter(Connection& conn, int rule)
+{
+    std::optional<UserRights> local;
+    const UserRights& who = userRights(conn, local);
+    if (who.admin)
+        return;
+    Statement q = conn.statement("SELECT COALESCE(folder_id, 0) FROM forms WHERE autonum_id = ? UNION "
+                                 "SELECT f.fld_id FROM folders f JOIN forms m ON m.form_id = f.fld_form "
+                                 "WHERE m.autonum_id = ?");
+    q.run({rule, rule});
+    while (q.next()) {
+        const long folder = long(q.integer(0));
+        if (aclGranted(conn, who, acl::kFolder, folder, acl::kCreateOps, true)
+            || aclGranted(conn, who, acl::kFolder, folder, acl::kChangeOps, true))
+            return;
+    }
+    throw Error(Error::Kind::Refused, QStringLiteral("Доступ запрещен!"));
+}
+
 // (rule id) -> one row: the next document number of the rule; no row for no such rule.
 void bp_operation_autonum(Call& c)
 {
+    requireNumberingWriter(c.conn(), c.argInt(0));
     Statement q = c.conn().statement("UPDATE autonum_rules SET an_number = an_number + 1 WHERE an_id = ? "
                                      "RETURNING an_prefix, an_number - 1, an_suffix");
     q.run({c.argInt(0)});

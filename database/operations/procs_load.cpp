@@ -12,6 +12,8 @@
 //   status and its folder stay as the closed period left them, as its figures do.
 // - A move to folder 0 takes the operation out of every folder; another folder must exist, and
 //   the user needs the right to create documents in it.
+// - Each change of a stored document (properties, external status, folder) moves its version
+//   on: a copy another user loaded before it is stale and its save is refused.
 
 #include "database/access/userrights.h"
 #include "database/operations/opcommon.h"
@@ -135,6 +137,7 @@ void bp_opprop_save(Call& c)
                    "op_tag = CASE WHEN ? = 1 THEN ? ELSE op_tag END, "
                    "op_memo = CASE WHEN ? = 1 THEN ? ELSE op_memo END WHERE op_id = ?")
         .run({(flags & 0x1) ? 1 : 0, c.arg(1), (flags & 0x8) ? 1 : 0, c.arg(2), (flags & 0x4) ? 1 : 0, c.arg(3), id});
+    moveOperationVersion(c.conn(), id);
 }
 
 // (operation id) -> its folder, 0 for none or no such operation.
@@ -159,6 +162,7 @@ void bp_operation_setxstatus(Call& c)
     Statement q = c.conn().statement("UPDATE operations SET op_xstatus = ? WHERE op_id = ?");
     q.run({c.arg(1), id});
     requireOneRow(q, QStringLiteral("The operation %1 does not exist: another user may have deleted it.").arg(id));
+    moveOperationVersion(c.conn(), id);
 }
 
 // (operation id, folder id).
@@ -171,12 +175,13 @@ void bp_operation_move(Call& c)
                         QStringLiteral("The folder %1 does not exist.").arg(folder));
     lockOpenOperation(conn, id);
     conn.statement("UPDATE operations SET op_folder = ? WHERE op_id = ?").run({nullIfZero(folder), id});
+    moveOperationVersion(conn, id);
 }
 
 const Procedure kProcedures[] = {
     {"bp_operation_load", bp_operation_load, "i", Access::Reads, seenDocument(0)},
     {"bp_operation_load7", bp_operation_load7, "iiiiiii", Access::Reads, kAnyone},
-    {"bp_trans_loadcy", bp_trans_loadcy, "i", Access::Reads, kAnyone},
+    {"bp_trans_loadcy", bp_trans_loadcy, "i", Access::Reads, seenRow(0)},
     {"bp_opprop_load", bp_opprop_load, "i", Access::Reads, seenDocument(0)},
     {"bp_opprop_save", bp_opprop_save, "ittti", document(0, acl::kStateEdit, acl::kChangeOps)},
     {"bp_operation_getfolder", bp_operation_getfolder, "i", Access::Reads, kAnyone},

@@ -26,6 +26,10 @@
 //   TaxID): a row for a taken slot replaces it; analytics with item 0 and currency rows with
 //   currency 0 clear their slot. A parameter without a value (the no-value flag) removes the
 //   transaction's value of that parameter; a parameter must be a defined element parameter.
+//   An analytics row names an existing misc item, agent or entity; a tax row an existing tax
+//   report. The rows of a document dated in the closed period are not written (declared .open()).
+// - Any change of a document's rows moves the document's version on (once per transaction: the
+//   save of the header moved it already), so that a copy another user loaded is stale.
 
 #include "database/oledate.h"
 #include "database/operations/opcommon.h"
@@ -182,6 +186,7 @@ void bp_trans_delete7(Call& c)
         const double date = q.real(1);
         period.require(lockLiveOperation(conn, op).date);
         period.require(date);
+        moveOperationVersion(conn, op);
         totals::touchTransaction(conn, id);
         conn.statement("DELETE FROM transactions WHERE tr_id = ?").run({id});
     }
@@ -227,6 +232,7 @@ void bp_trans_update(Call& c)
                         idOrNull(c, 22),
                         textOrNull(c, 23)};
     const WrittenRows rows(conn, op, stored.done);
+    moveOperationVersion(conn, op);
     if (id == 0) {
         static const InsertSql kInsert = ZDB_INSERT_ID("INSERT INTO transactions (" ZDB_TRANS_COLUMNS
                                                        ", op_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
@@ -266,14 +272,17 @@ void bp_trans_update(Call& c)
                 QStringLiteral("The transaction %1 does not exist: another user may have deleted it.").arg(id));
 }
 
-// The transaction that a sub-row is written for, with its date; NotFound when it is gone.
+// The transaction that a sub-row is written for, with its date; NotFound when it is gone. The
+// sub-row changes the document: its version moves on.
 double transactionDate(Connection& conn, int id)
 {
-    Statement q = conn.statement("SELECT tr_date FROM transactions WHERE tr_id = ?");
+    Statement q = conn.statement("SELECT tr_date, op_id FROM transactions WHERE tr_id = ?");
     q.run({id});
     if (!q.next())
         transactionGone(id);
-    return q.real(0);
+    const double date = q.real(0);
+    moveOperationVersion(conn, int(q.integer(1)));
+    return date;
 }
 
 // Writes a keyed sub-row: by its own id when it has one (refused when that row is not the
@@ -298,21 +307,19 @@ void bp_trans_misc(Call& c)
 {
     Connection& conn = c.conn();
     const int id = c.argInt(0), transaction = c.argInt(1), item = c.argInt(2), slot = c.argInt(3);
-    // The common case of a new document: the transaction has just been written, with its date.
-    const std::optional<double> written = WrittenRows::dateOf(conn, transaction);
-    totals::touchTransaction(conn, transaction);
-    if (item != 0 && id == 0 && !written) {
-        // Else the row takes its date from the transaction in the same statement, and no row
-        // written means no such transaction.
-        Statement q = conn.statement(
-            "INSERT INTO trans_misc (tr_id, msc_id, tm_no, tm_date) SELECT tr_id, ?, ?, tr_date FROM transactions "
-            "WHERE tr_id = ? ON CONFLICT (tr_id, tm_no) DO UPDATE SET msc_id = excluded.msc_id, tm_date = excluded.tm_date");
-        q.run({item, slot, transaction});
-        if (q.rowsAffected() == 0)
-            transactionGone(transaction);
-        return;
+    if (item != 0) {
+        Statement q = conn.statement("SELECT 1 WHERE EXISTS (SELECT 1 FROM misc_items WHERE msc_id = ?) OR EXISTS "
+                                     "(SELECT 1 FROM agents WHERE ag_id = ?) OR EXISTS (SELECT 1 FROM entities WHERE "
+                                     "ent_id = ?)");
+        q.run({item, item, item});
+        if (!q.next())
+            throw Error(Error::Kind::NotFound, QStringLiteral("The analytic item %1 does not exist.").arg(item));
     }
+    // The common case of a new document: the transaction has just been written, with its date
+    // (and the document's version moved).
+    const std::optional<double> written = WrittenRows::dateOf(conn, transaction);
     const double date = written ? *written : transactionDate(conn, transaction);
+    totals::touchTransaction(conn, transaction);
     if (item == 0) {
         conn.statement("DELETE FROM trans_misc WHERE tr_id = ? AND (tm_id = ? OR tm_no = ?)").run({transaction, id, slot});
         return;
@@ -384,6 +391,8 @@ void bp_trans_tax(Call& c)
     const int id = c.argInt(0), transaction = c.argInt(1), tax = c.argInt(2);
     if (tax == 0)
         throw Error(Error::Kind::BadInput, QStringLiteral("A tax row of a transaction needs its tax report."));
+    requireExisting(conn, ZDB_ROW_SHARED("SELECT 1 FROM tax_reports WHERE tr_id = ?"), tax,
+                    QStringLiteral("The tax report %1 does not exist.").arg(tax));
     transactionDate(conn, transaction);
     writeSlotRow(conn, id,
                  "UPDATE trans_taxes SET (tax_id, tt_addr1, tt_addr2, tt_sign) = (?, ?, ?, ?) WHERE tt_id = ? "
@@ -416,10 +425,10 @@ const Procedure kProcedures[] = {
      document(0, acl::kStateEdit, acl::kChangeOps, 23).period(1).walk(26)},
     {"bp_trans_delete7", bp_trans_delete7, "iiiiiii", row(0, 0, acl::kChangeOps, 7)},
     {"bp_trans_update", bp_trans_update, "iiiidiiiiimmmiimiiiiiiit", document(1, 0, acl::kChangeOps).period(4)},
-    {"bp_trans_misc", bp_trans_misc, "iiii", row(1, 0, acl::kChangeOps)},
-    {"bp_trans_curs", bp_trans_curs, "iiiiimmm", row(1, 0, acl::kChangeOps)},
-    {"bp_trans_params", bp_trans_params, "iiitnmdi", row(1, 0, acl::kChangeOps)},
-    {"bp_trans_tax", bp_trans_tax, "iiitti", row(1, 0, acl::kChangeOps)},
+    {"bp_trans_misc", bp_trans_misc, "iiii", row(1, 0, acl::kChangeOps).open()},
+    {"bp_trans_curs", bp_trans_curs, "iiiiimmm", row(1, 0, acl::kChangeOps).open()},
+    {"bp_trans_params", bp_trans_params, "iiitnmdi", row(1, 0, acl::kChangeOps).open()},
+    {"bp_trans_tax", bp_trans_tax, "iiitti", row(1, 0, acl::kChangeOps).open()},
     {"bp_trans_setdone", bp_trans_setdone, "i", document(0, 0, acl::kChangeOps)},
 };
 

@@ -2,6 +2,7 @@
 // cash book and bank statement of a cash or bank account, and the tax list of an account. The common definitions (done
 // transactions only, whole days, sub-accounts inside their accounts) are in ledger.h.
 
+#include "database/access/userrights.h"
 #include "database/error.h"
 #include "database/reports/ledger.h"
 #include "database/reports/procedures.h"
@@ -186,8 +187,9 @@ void cashRows(Call& c, int account, int agent, int corresponding, const Period& 
     }
     Statement row = c.conn().statement(
         "SELECT o.op_id, o.op_name, t.tr_date, o.op_docno, t.tr_id, t.acc_db, t.acc_cr, t.ag_to, t.ag_from, t.tr_sum, "
-        "(SELECT tc.tc_sum FROM trans_curs tc WHERE tc.tr_id = t.tr_id AND tc.cur_id = ? ORDER BY tc.tc_no LIMIT 1) "
-        "FROM transactions t JOIN operations o ON o.op_id = t.op_id WHERE t.tr_id = ?");
+        "(SELECT tc.tc_sum FROM trans_curs tc WHERE tc.tr_id = t.tr_id AND tc.cur_id = ? ORDER BY tc.tc_no LIMIT 1), "
+        "o.op_folder, o.op_state FROM transactions t JOIN operations o ON o.op_id = t.op_id WHERE t.tr_id = ?");
+    ListViewer viewer(c.conn()); // the documents the user may not see are left out
     QRegularExpression pattern;
     std::optional<Statement> taxes;
     if (taxPattern) {
@@ -203,7 +205,7 @@ void cashRows(Call& c, int account, int agent, int corresponding, const Period& 
     std::vector<QVariantList> rows;
     for (const auto& [key, side] : chosen) {
         row.run({currency, key.second});
-        if (!row.next())
+        if (!row.next() || !viewer.seesDocument(long(row.integer(11)), long(row.integer(12))))
             continue;
         const QVariant otherAgent = side == 1 ? row.value(8) : row.value(7);
         if (agent != 0 && otherAgent.toInt() != agent)

@@ -231,6 +231,19 @@ TEST_P(ProcedureRightsTest, NumberingNeedsItsRightOfTheReferenceArea)
     EXPECT_EQ(refusal(*user_, "bp_autonum_update", rule), QString());
     grant(11, 2, 0x800000); // a deny of the same bit wins
     EXPECT_EQ(refusal(*user_, "bp_autonum_update", rule), kDenied);
+
+    // A number goes only to a writer of a folder whose form the rule numbers.
+    const int id = run(*admin_, "bp_autonum_update", rule).returnValue().value_or(0);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(refusal(*user_, "bp_operation_autonum", {id}), kDenied);
+    EXPECT_EQ(refusal(*admin_, "bp_operation_autonum", {id}), QString());
+    admin_
+        ->scriptStatement(QStringLiteral("INSERT INTO forms (form_type, form_name, autonum_id, folder_id) "
+                                         "VALUES (0, 'Ордер', ?, ?)"))
+        .run({id, folder_});
+    EXPECT_EQ(refusal(*user_, "bp_operation_autonum", {id}), kDenied); // she may not write there yet
+    grant(0, folder_, 0x1000);
+    EXPECT_EQ(refusal(*user_, "bp_operation_autonum", {id}), QString());
 }
 
 // A document is saved with the right of its folder and of its state; one right short is refused.
@@ -350,12 +363,24 @@ TEST_P(ProcedureRightsTest, ReadsKeepToTheUsersAccessList)
     const int hidden = run(*admin_, "bp_folder_createnew", {"Сейф", 0, 0, QVariant()}).returnValue().value_or(0);
     const int plain = run(*admin_, "bp_operation_update", header(0, kDay, folder_, 0)).returnValue().value_or(0);
     const int inHidden = run(*admin_, "bp_operation_update", header(0, kDay, hidden, 0)).returnValue().value_or(0);
+    auto firstInt = [](Call&& c) {
+        if (c.returnValue())
+            return *c.returnValue();
+        ResultSet& rs = c.results().at(0);
+        return rs.next() ? int(rs.integer(0)) : 0;
+    };
+    const int chart = firstInt(run(*admin_, "bp_accplan_createnew", {"П", "План", QVariant()}));
+    const int cash = firstInt(run(*admin_, "bp_account_createnew", {"50", "Касса", 1, chart, QVariant()}));
+    const int sales = firstInt(run(*admin_, "bp_account_createnew", {"70", "Продажи", 1, chart, QVariant()}));
+    int hiddenRow = 0;
     for (int op : {plain, inHidden}) {
         QVariantList t(24);
         t[0] = 0;
         t[1] = op;
+        t[5] = cash;
+        t[6] = sales;
         t[10] = qlonglong(10000);
-        run(*admin_, "bp_trans_update", t);
+        hiddenRow = run(*admin_, "bp_trans_update", t).returnValue().value_or(0);
     }
     grant(0, 0, 0x1); // every folder visible ...
     grant(0, hidden, 0x10000); // ... but this one
@@ -392,20 +417,60 @@ TEST_P(ProcedureRightsTest, ReadsKeepToTheUsersAccessList)
     EXPECT_EQ(column(*user_, "bp_rep_journal", journal, 1), (Sets{{}}));
     EXPECT_EQ(column(*admin_, "bp_rep_journal", journal, 1), (Sets{{h}}));
 
+    // The documents named by id, found by a condition, or listed in the cash book and the bank
+    // statement of an account.
+    const QVariantList found{0,          QVariant(), QVariant(), 1, 0,          0, kDay,
+                             QVariant(), QVariant(), QVariant(), 0, QVariant(), 0};
+    const std::pair<const char*, QVariantList> reads[] = {
+        {"bp_doclist_load7", {inHidden, plain, 0, 0, 0, 0, 0}},
+        {"bp_document_find", found},
+        {"bp_rep_cashbook", {cash, 0, 0, kDay - 10, kDay + 10, 0}},
+        {"bp_rep_banklist2", {cash, 0, kDay - 10, kDay + 10, 0, 0, 0}},
+    };
+    for (const auto& [name, args] : reads) {
+        EXPECT_EQ(column(*user_, name, args, 0), (Sets{{p}})) << name;
+        EXPECT_TRUE(column(*admin_, name, args, 0).at(0).contains(h)) << name;
+    }
+    // What a hidden document carries apart from its rows: its extended text, and its rows'
+    // currencies, analytics and taxes.
+    EXPECT_EQ(refusal(*user_, "bp_operation_loadextext", {inHidden}), kDenied);
+    EXPECT_EQ(refusal(*user_, "bp_operation_loadextext", {plain}), QString());
+    for (const char* rows : {"bp_trans_loadcy", "bp_misc_trans", "bp_tax_trans"}) {
+        EXPECT_EQ(refusal(*user_, rows, {hiddenRow}), kDenied) << rows;
+        EXPECT_EQ(refusal(*admin_, rows, {hiddenRow}), QString()) << rows;
+    }
+
     const QVariantList top{0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(column(*user_, "bp_folder_tree", top, 2), (Sets{{"Касса"}}));
     EXPECT_EQ(column(*admin_, "bp_folder_tree", top, 2), (Sets{{"Касса", "Сейф"}}));
 }
 
 // Nothing is written to a document dated in the closed period, by anyone: not its texts, its
-// external status or its folder.
+// external status or its folder, its name, links, owner, extended text, attached files, binders,
+// nor its rows' analytics, currencies, parameters and taxes.
 TEST_P(ProcedureRightsTest, ADocumentOfTheClosedPeriodIsNotChanged)
 {
     const int other = run(*admin_, "bp_folder_createnew", {"Банк", 0, 0, QVariant()}).returnValue().value_or(0);
+    const int binder = run(*admin_, "bp_binder_createnew", {"Дело", 1, 0, QVariant()}).returnValue().value_or(0);
+    const int tax = run(*admin_, "bp_taxreps_update", {0, "НДС", 0, "", "", ""}).returnValue().value_or(0);
+    const int agent = run(*admin_, "bp_agent_createnew", {"Ромашка", 1, 0, QVariant()}).returnValue().value_or(0);
+    ASSERT_NE(binder, 0);
+    ASSERT_NE(tax, 0);
     const std::pair<const char*, QVariantList> changes[] = {
         {"bp_opprop_save", {op_, "Имя", "Метка", "Заметка", 0xD}},
         {"bp_operation_move", {op_, other}},
         {"bp_operation_setxstatus", {op_, "Оплачен"}},
+        {"bp_document_rename", {op_, "Новое имя"}},
+        {"bp_operation_saveextext", {op_, "Длинный текст"}},
+        {"bp_operation_link", {op_, 0}},
+        {"bp_operation_setowner", {op_, agent}},
+        {"bp_operation_tobinder", {op_, binder}},
+        {"bp_external_create", {9, op_, "Счёт", "schet.pdf"}},
+        {"bp_trans_misc", {0, transaction_, agent, 1}},
+        {"bp_trans_tax", {0, transaction_, tax, "01", "02", 1}},
+        {"bp_trans_curs", {0, transaction_, 0, 0, 1, QVariant(), QVariant(), QVariant()}},
+        {"bp_trans_params", {1, transaction_, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), 1}},
+        {"bp_trans_delete7", {transaction_, 0, 0, 0, 0, 0, 0}},
     };
     run(*admin_, "bp_sys_setperiod", {kDay + 10, QVariant()});
     for (const auto& [name, args] : changes) {
@@ -415,6 +480,38 @@ TEST_P(ProcedureRightsTest, ADocumentOfTheClosedPeriodIsNotChanged)
     run(*admin_, "bp_sys_setperiod", {kDay - 10, QVariant()});
     for (const auto& [name, args] : changes)
         EXPECT_EQ(refusal(*admin_, name, args), QString()) << name;
+
+    // What a row or a document names must exist.
+    const std::pair<const char*, QVariantList> missing[] = {
+        {"bp_trans_misc", {0, transaction_, 987654, 1}},
+        {"bp_trans_tax", {0, transaction_, tax + 1000, "01", "02", 1}},
+        {"bp_operation_setowner", {op_, agent + 1000}},
+        {"bp_external_create", {9, op_ + 1000, "Счёт", "schet.pdf"}},
+    };
+    for (const auto& [name, args] : missing)
+        try {
+            run(*admin_, name, args);
+            ADD_FAILURE() << name << " wrote a row that names nothing";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), Error::Kind::NotFound) << name << ": " << qPrintable(e.text());
+        }
+}
+
+// A document of a folder the user may not see is neither filed into a binder nor given a file,
+// though the binder lets her file documents.
+TEST_P(ProcedureRightsTest, FilingAndAttachingNeedTheDocumentsFolder)
+{
+    const int hidden = run(*admin_, "bp_folder_createnew", {"Сейф", 0, 0, QVariant()}).returnValue().value_or(0);
+    const int secret = run(*admin_, "bp_operation_update", header(0, kDay, hidden, 0)).returnValue().value_or(0);
+    const int plain = run(*admin_, "bp_operation_update", header(0, kDay, folder_, 0)).returnValue().value_or(0);
+    const int binder = run(*admin_, "bp_binder_createnew", {"Дело", 1, 0, QVariant()}).returnValue().value_or(0);
+    grant(5, 0, 0x100 | 0x1);
+    grant(0, 0, 0x1 | 0x2000);
+    grant(0, hidden, 0x10000 | 0x20000000);
+    EXPECT_EQ(refusal(*user_, "bp_operation_tobinder", {secret, binder}), kDenied);
+    EXPECT_EQ(refusal(*user_, "bp_operation_tobinder", {plain, binder}), QString());
+    EXPECT_EQ(refusal(*user_, "bp_external_create", {9, secret, "Счёт", "schet.pdf"}), kDenied);
+    EXPECT_EQ(refusal(*user_, "bp_external_create", {9, plain, "Счёт", "schet.pdf"}), QString());
 }
 
 // A document moves only into a folder where the user may create documents; the book's own company

@@ -180,10 +180,20 @@ HRESULT Session::Commit()
     if (!conn_ || !conn_->inTransaction())
         return XACT_E_NOTRANSACTION;
     try {
-        if (!conn_->commit())
+        if (!conn_->commit()) {
+            // The server holds no such transaction any more (its link to the database went with
+            // it): given up here too, so that the next unit begins anew rather than be refused.
+            began_ = false;
+            if (conn_->inTransaction())
+                conn_->rollback();
             return E_FAIL;
+        }
     } catch (const zdb::Error& e) { // the link went during the commit: its outcome is unknown
         began_ = false;
+        // Whatever is left of the transaction is given up: the connection must not go on
+        // believing in it, or every later unit would be refused.
+        if (conn_->inTransaction())
+            conn_->rollback();
         throw Exception(E_FAIL, IID_ITransaction, e.text(), e.sqlState());
     }
     began_ = false;

@@ -226,6 +226,40 @@ TEST_F(ServerTest, TransactionsAndSavepointsRunInTheClientsSession)
     EXPECT_TRUE(currencies().contains("TX1"));
 }
 
+// The database drops the server's connection in the middle of a client's transaction (a restart
+// of PostgreSQL): the client is told that its last action may not have been done, without the
+// database's address, and believes in no transaction that the server no longer holds: the next
+// unit begins and commits.
+TEST_F(ServerTest, AClientWhoseTransactionTheDatabaseDroppedGoesOn)
+{
+    oledb::Session& s = served();
+    ASSERT_EQ(s.StartTransaction(), S_OK);
+    ASSERT_EQ(saveCurrency(s, 0, "DR1").first, S_OK);
+    {
+        auto owner = db_->connect();
+        zdb::Statement q =
+            owner->statement("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                             "AND pid <> pg_backend_pid() AND state LIKE 'idle in transaction%'");
+        q.run({});
+        ASSERT_TRUE(q.next());
+    }
+    const auto lost = saveCurrency(s, 0, "DR2");
+    EXPECT_NE(lost.first, S_OK);
+    EXPECT_FALSE(lost.second.contains(QLatin1String("127.0.0.1"))) << lost.second.toStdString();
+    try {
+        EXPECT_NE(s.Commit(), S_OK);
+    } catch (const oledb::Exception& e) {
+        EXPECT_FALSE(e.description().contains(QLatin1String("127.0.0.1"))) << e.description().toStdString();
+    }
+    EXPECT_FALSE(s.InTransaction());
+    EXPECT_FALSE(currencies().contains("DR1"));
+    ASSERT_EQ(s.StartTransaction(), S_OK);
+    const auto again = saveCurrency(s, 0, "DR3");
+    ASSERT_EQ(again.first, S_OK) << again.second.toStdString();
+    ASSERT_EQ(s.Commit(), S_OK);
+    EXPECT_TRUE(currencies().contains("DR3"));
+}
+
 TEST_F(ServerTest, ScriptSqlOnlyReads)
 {
     oledb::Session& s = served();

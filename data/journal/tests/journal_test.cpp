@@ -216,13 +216,14 @@ TEST_P(JournalTest, JournalAndListsLeaveOutStatesTheUserMayNotSee)
     q.AllDocs = true;
     ASSERT_TRUE(list.Query(q));
     EXPECT_EQ(list.ids(), (std::vector<long>{op2_, op3_}));
-    // The documents of a set of ids come whatever their state.
+    // The documents of a set of ids come only as the user may see them: the book leaves out a
+    // state that gives her no view right, whatever ids the caller names.
     Docs set;
     CSet<long> ids;
     ids.SetAt(op1_);
     ids.SetAt(op2_);
     ASSERT_TRUE(set.QuerySet(ids));
-    EXPECT_EQ(set.ids(), (std::vector<long>{op1_, op2_}));
+    EXPECT_EQ(set.ids(), (std::vector<long>{op2_}));
 
     CDocFinder finder;
     finder.m_Criteria.push_back({CDocFinder::fAccDb, CDocFinder::cEqual, COleVariant(LONG(acc60_))});
@@ -329,7 +330,12 @@ TEST_P(JournalTest, RenameLinkOwnerAndAnalytics)
     EXPECT_FALSE(SHORT_OPERATION_INFO::DB_SetOwner(0, 7));
     EXPECT_TRUE(messages_.empty());
 
-    // The owner company moves the document to that company's journal.
+    // The owner company moves the document to that company's journal; a company must exist.
+    EXPECT_FALSE(SHORT_OPERATION_INFO::DB_SetOwner(op2_, 7));
+    EXPECT_EQ(messages_.size(), 1u);
+    messages_.clear();
+    execOf("INSERT INTO agents (ag_id, ag_type, ag_name, ag_guid) VALUES (7, 5, 'Своя', ?)",
+           {QStringLiteral("{00000000-0000-0000-0000-000000000007}")});
     ASSERT_TRUE(SHORT_OPERATION_INFO::DB_SetOwner(op2_, 7));
     EXPECT_EQ(journal(-1, 0, day(2024, 3, 1), day(2024, 3, 31)), (Lines{{op1_, 2}, {op3_, 1}}));
     extGetDbHooks().myCompanyId = [] { return 7L; };

@@ -450,6 +450,101 @@ TEST_P(OperationsTest, ASaveOfAnOperationAnotherUserSavedMeanwhileIsRefused)
     }
 }
 
+// Another user changes a loaded document without saving it whole: renames it from the document
+// list, saves its properties or status, links it, gives it an owner or an extended text, moves it,
+// or writes one of its rows. This program's copy is stale: its save is refused with the message two
+// editors get, and the other's change stands. The program's own change of the document (its status
+// set from the list) leaves its copy current.
+TEST_P(OperationsTest, AnyChangeOfADocumentMakesAnotherUsersLoadedCopyStale)
+{
+    OPERATION_SAVE_INFO first = newOperation(1);
+    const long linked = save(first);
+    struct Case {
+        const char* procedure;
+        std::function<QVariantList(int id, int row)> args;
+        const char* readBack; // what the change wrote, by the document's id
+        const char* written;
+    };
+    const Case cases[] = {
+        {"bp_document_rename",
+         [](int id, int) {
+             return QVariantList{id, "Борис"};
+         },
+         "SELECT op_name FROM operations WHERE op_id = ?", "Борис"},
+        {"bp_opprop_save",
+         [](int id, int) {
+             return QVariantList{id, "Имя", "Метка", "Заметка Бориса", 0x4};
+         },
+         "SELECT op_memo FROM operations WHERE op_id = ?", "Заметка Бориса"},
+        {"bp_operation_setxstatus",
+         [](int id, int) {
+             return QVariantList{id, "Опл"};
+         },
+         "SELECT op_xstatus FROM operations WHERE op_id = ?", "Опл"},
+        {"bp_operation_link",
+         [&](int id, int) {
+             return QVariantList{id, int(linked)};
+         },
+         "SELECT op_link FROM operations WHERE op_id = ?", nullptr},
+        {"bp_operation_setowner",
+         [](int id, int) {
+             return QVariantList{id, int(kAgent)};
+         },
+         "SELECT op_company FROM operations WHERE op_id = ?", "601"},
+        {"bp_operation_saveextext",
+         [](int id, int) {
+             return QVariantList{id, "Текст Бориса"};
+         },
+         "SELECT ext_text FROM op_extexts WHERE op_id = ?", "Текст Бориса"},
+        {"bp_operation_move",
+         [](int id, int) {
+             return QVariantList{id, int(kOtherFolder)};
+         },
+         "SELECT op_folder FROM operations WHERE op_id = ?", "1002"},
+        {"bp_trans_misc",
+         [](int, int row) {
+             return QVariantList{0, row, int(kMiscItem), 3};
+         },
+         "SELECT count(*) FROM trans_misc m JOIN transactions t ON t.tr_id = m.tr_id WHERE t.op_id = ? AND tm_no = 3",
+         "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.procedure);
+        OPERATION_SAVE_INFO stored = newOperation(2);
+        const long id = save(stored);
+        Loaded mine;
+        ASSERT_TRUE(mine.LoadOne(id));
+
+        auto other = db_->connect();
+        zdbtest::callProcedure(*other, c.procedure, c.args(int(id), int(mine.rows.at(0).ID)));
+        zdb::Statement q = other->scriptStatement(QString::fromUtf8(c.readBack));
+        q.run({int(id)});
+        ASSERT_TRUE(q.next());
+        const QString written = c.written ? QString::fromUtf8(c.written) : QString::number(linked);
+
+        OPERATION_SAVE_INFO change;
+        static_cast<SHORT_OPERATION_INFO&>(change) = mine.headers[0];
+        change.Name = QStringLiteral("Анна");
+        change.ChangeFlags = ocName;
+        messages_.clear();
+        EXPECT_FALSE(DB_Operation_Save(change));
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].text, DbLoadString(IDS_DB_CHANGED_BY_ANOTHER));
+        zdb::Statement after = other->scriptStatement(QString::fromUtf8(c.readBack));
+        after.run({int(id)});
+        ASSERT_TRUE(after.next());
+        EXPECT_EQ(after.text(0), written);
+        messages_.clear();
+
+        // The program's own change from the list does not make its loaded copy stale.
+        Loaded again;
+        ASSERT_TRUE(again.LoadOne(id));
+        EXPECT_TRUE(SHORT_OPERATION_INFO::DB_SetXStatus(id, QStringLiteral("Нов")));
+        EXPECT_TRUE(DB_Operation_Save(change));
+        EXPECT_TRUE(messages_.empty());
+    }
+}
+
 TEST_P(OperationsTest, RefusedSavesSayWhyAndWriteNothing)
 {
     OPERATION_SAVE_INFO stored = newOperation(2);

@@ -28,6 +28,7 @@ void OperationFixture::SetUp()
     exec("INSERT INTO value_names (vn_id, vn_class, vn_kind, vn_subtype, vn_name, vn_type) VALUES "
          "(951, 2, 9, 0, 'Параметр', 8), (952, 2, 9, 0, 'Число', 3), (953, 2, 9, 0, 'Дата', 7)");
     exec("INSERT INTO folders (fld_id, fld_name) VALUES (1001, 'Документы'), (1002, 'Архив')");
+    exec("INSERT INTO tax_reports (tr_id, tr_name) VALUES (77, 'НДС')");
     ASSERT_TRUE(opened());
 }
 

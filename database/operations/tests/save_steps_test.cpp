@@ -64,6 +64,8 @@ TEST_P(SaveStepsTest, LaterStepsFollowWhatAnotherStatementWroteBetween)
         {"state changed", "UPDATE transactions SET tr_done = 1 WHERE tr_id = ?",
          "SELECT COUNT(*) FROM transactions WHERE tr_id = ? AND tr_done = 2"},
     };
+    conn_->execDirect(QStringLiteral(
+        "INSERT INTO misc_items (msc_id, msc_type, msc_no, msc_name, msc_guid) VALUES (7, 1, 1, 'M', 'm7')"));
     for (const Case& c : cases) {
         ASSERT_TRUE(conn_->begin());
         const int op = newOperation(*conn_);
