@@ -27,7 +27,7 @@ enum : unsigned {
     IDS_PARAM_TYPE_DATE = 22249,
     IDS_PARAM_TYPE_TEXT = 22250,
     IDS_PARAM_TYPE_YES_NO = 22251,
-    IDS_PARAM_YES_NO_CAPTIONS = 22241,
+    IDS_DEFAULT_CAPTIONS = 22241,
     IDS_PARAM_NOT_SET = 23246,
 };
 
@@ -150,7 +150,7 @@ void PARAM_INFO::CreateValueText()
     case VT_BSTR: ValueText = BstrToQString(Value.bstrVal); break;
     case VT_BOOL: {
         const QString captions =
-            Text.isEmpty() ? resourceText(IDS_PARAM_YES_NO_CAPTIONS, QStringLiteral("Да\nНет")) : Text.toQString();
+            Text.isEmpty() ? resourceText(IDS_DEFAULT_CAPTIONS, QStringLiteral("Да\nНет")) : Text.toQString();
         const QStringList lines = captions.split(u'\n');
         ValueText = Value.boolVal ? lines.value(0) : lines.value(1);
         break;
