@@ -48,9 +48,40 @@ bool SHORT_AGENT_INFO::DB_Rename(long id, const QString& name)
     return DB_ExecProcRename(u"{call bp_agent_rename} ?, ?", id, name);
 }
 
+namespace {
+
+// Why the book keeps an agent, by the code its check answers (the program's string resources
+// give the user's language; the Russian text stands in without them).
+QString keptReason(long code)
+{
+    enum : unsigned { IDS_AGENT_HAS_CHILDREN = 47202, IDS_AGENT_IN_POSTINGS = 47203, IDS_AGENT_IN_USE = 47204 };
+    const auto text = [](unsigned id, const QString& standIn) {
+        if (const auto& load = extGetDbHooks().loadString)
+            if (QString loaded = load(id); !loaded.isEmpty())
+                return loaded;
+        return standIn;
+    };
+    if (code == 1)
+        return text(IDS_AGENT_HAS_CHILDREN,
+                    QStringLiteral("Корреспондент содержит другие элементы и не может быть удален."));
+    if (code >= 7 && code <= 9)
+        return text(IDS_AGENT_IN_POSTINGS,
+                    QStringLiteral("Корреспондент используется в проводках и не может быть удален."));
+    return text(IDS_AGENT_IN_USE, QStringLiteral("Корреспондент используется и не может быть удален."));
+}
+
+} // namespace
+
 bool SHORT_AGENT_INFO::DB_CanDelete(long id, bool report)
 {
-    return DB_ExecProcCanDelete(u" {? = call bp_agent_candelete} ?", id, report);
+    constexpr const char16_t* kCommand = u" {? = call bp_agent_candelete} ?";
+    if (!report)
+        return DB_ExecProcCanDelete(kCommand, id, false);
+    // Asked before a delete from the tree: the user learns what keeps the agent.
+    const long code = DB_ExecProcReturnValue(kCommand, id, -1);
+    if (code > 0)
+        DbShowMessage(keptReason(code), DbMessageIcon::Information);
+    return code == 0;
 }
 
 bool SHORT_AGENT_INFO::DB_Delete(long id)

@@ -2,6 +2,7 @@
 
 #include "base/foundation/datetext.h"
 #include "data/session/executors.h"
+#include "data/session/hooks.h"
 #include "data/session/rowquery.h"
 #include "platform/core/context.h"
 
@@ -17,15 +18,37 @@ ParamElementNamer& namer()
     return zemState<ParamNamerHook>().namer;
 }
 
+// The texts of the program's string resources that name the value types, the default yes/no
+// captions and a missing value.
+enum : unsigned {
+    IDS_PARAM_TYPE_INTEGER = 47200,
+    IDS_PARAM_TYPE_DOUBLE = 22247,
+    IDS_PARAM_TYPE_MONEY = 22248,
+    IDS_PARAM_TYPE_DATE = 22249,
+    IDS_PARAM_TYPE_TEXT = 22250,
+    IDS_PARAM_TYPE_YES_NO = 22251,
+    IDS_DEFAULT_CAPTIONS = 22241,
+    IDS_PARAM_NOT_SET = 23246,
+};
+
+// The program's resources give the user's language; the Russian text stands in without them.
+QString resourceText(unsigned id, const QString& standIn)
+{
+    if (const auto& load = extGetDbHooks().loadString)
+        if (QString text = load(id); !text.isEmpty())
+            return text;
+    return standIn;
+}
+
 QString typeName(unsigned short type)
 {
     switch (type) {
-    case VT_I4: return QStringLiteral("Целое число");
-    case VT_R8: return QStringLiteral("Число");
-    case VT_CY: return QStringLiteral("Сумма");
-    case VT_DATE: return QStringLiteral("Дата");
-    case VT_BSTR: return QStringLiteral("Строка");
-    case VT_BOOL: return QStringLiteral("Да/Нет");
+    case VT_I4: return resourceText(IDS_PARAM_TYPE_INTEGER, QStringLiteral("Целое число"));
+    case VT_R8: return resourceText(IDS_PARAM_TYPE_DOUBLE, QStringLiteral("Число"));
+    case VT_CY: return resourceText(IDS_PARAM_TYPE_MONEY, QStringLiteral("Сумма"));
+    case VT_DATE: return resourceText(IDS_PARAM_TYPE_DATE, QStringLiteral("Дата"));
+    case VT_BSTR: return resourceText(IDS_PARAM_TYPE_TEXT, QStringLiteral("Строка"));
+    case VT_BOOL: return resourceText(IDS_PARAM_TYPE_YES_NO, QStringLiteral("Да/Нет"));
     default: return {};
     }
 }
@@ -56,9 +79,6 @@ QString referenceKindName(long refKind)
     default: return {};
     }
 }
-
-const QString kDefaultCaptions = QStringLiteral("Да\nНет");
-const QString kNoValue = QStringLiteral("<не задано>");
 
 const char16_t* loaderCommand(ElementType kind)
 {
@@ -109,7 +129,7 @@ void PARAM_INFO::CreateValueText()
 {
     ValueText.clear();
     if (Value.vt == VT_NULL) {
-        ValueText = kNoValue;
+        ValueText = resourceText(IDS_PARAM_NOT_SET, QStringLiteral("<не задано>"));
         return;
     }
     if (Value.vt != Type)
@@ -129,7 +149,8 @@ void PARAM_INFO::CreateValueText()
     case VT_DATE: ValueText = extFormatDateTime(COleDateTime(Value.date)); break;
     case VT_BSTR: ValueText = BstrToQString(Value.bstrVal); break;
     case VT_BOOL: {
-        const QString captions = Text.isEmpty() ? kDefaultCaptions : Text.toQString();
+        const QString captions =
+            Text.isEmpty() ? resourceText(IDS_DEFAULT_CAPTIONS, QStringLiteral("Да\nНет")) : Text.toQString();
         const QStringList lines = captions.split(u'\n');
         ValueText = Value.boolVal ? lines.value(0) : lines.value(1);
         break;

@@ -87,8 +87,7 @@ BOOL CAutonumDlg::OnInitDialog()
     l->setColumnWidth(1, 70);
     l->setColumnWidth(2, 60);
     l->setColumnWidth(3, 70);
-    reflist::PostKeyCommands(
-        l, this, {{Qt::Key_Insert, ID_LIST_ADD}, {Qt::Key_F2, ID_LIST_CHANGE}, {Qt::Key_Delete, ID_LIST_DELETE}});
+    reflist::PostListKeys(l, this);
     struct Rows : DBC_AUTONUM_QUERY {
         CAutonumDlg* dlg = nullptr;
         void OnRow(const FORM_AUTONUM_INFO& row) override

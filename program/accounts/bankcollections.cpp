@@ -8,6 +8,7 @@
 #include "program/accounts/bank.h"
 #include "program/accounts/bankaccountdialogs.h"
 #include "program/accounts/changerights.h"
+#include "program/accounts/elementobjects.h"
 #include "program/shell/automationerrors.h"
 
 #include <algorithm>
@@ -369,6 +370,11 @@ bool CBankAccounts::AddItem(const QString& number, const QString& memo, long ban
     account->FromInfo(info);
     account->m_position = long(m_accounts.size());
     m_accounts.push_back(account);
+    // The agent's own collection (when it is not this one) no longer holds every account; the
+    // reference keeps this one alive should it be the agent's.
+    ExternalAddRef();
+    ReleaseAgentBankAccounts(m_agentId);
+    ExternalRelease();
     return true;
 }
 

@@ -163,6 +163,12 @@ void PostKeyCommands(QWidget* list, CWnd* dialog, std::initializer_list<std::pai
     AfxInstallEventFilter(list, filter);
 }
 
+void PostListKeys(QWidget* list, CWnd* dialog)
+{
+    PostKeyCommands(list, dialog,
+                    {{Qt::Key_Insert, ID_LIST_ADD}, {Qt::Key_F2, ID_LIST_CHANGE}, {Qt::Key_Delete, ID_LIST_DELETE}});
+}
+
 } // namespace reflist
 
 BEGIN_MESSAGE_MAP(CRefListDialog, CHCDialog)

@@ -40,6 +40,9 @@ void SwapRows(QTreeWidget* list, int a, int b);
 void FitColumns(QTreeWidget* list);
 // Keys on the list that post commands to the dialog: (key with its modifiers, command).
 void PostKeyCommands(QWidget* list, CWnd* dialog, std::initializer_list<std::pair<int, UINT>> keys);
+// The keys of every list with a button bar: Insert adds (ID_LIST_ADD), F2 changes
+// (ID_LIST_CHANGE) and Delete deletes (ID_LIST_DELETE).
+void PostListKeys(QWidget* list, CWnd* dialog);
 
 } // namespace reflist
 

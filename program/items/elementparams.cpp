@@ -10,6 +10,7 @@
 #include "program/items/changerights.h"
 #include "program/items/enums.h"
 #include "program/items/pricecache.h"
+#include "program/items/pricekinddialogs.h"
 #include "program/items/unitdialogs.h"
 #include "program/items/units.h"
 #include "program/shell/automationerrors.h"
@@ -371,22 +372,33 @@ void CParam::SetValue3(const COleVariant& field, const COleVariant& root, const 
     if (v.vt & VT_BYREF)
         v.ChangeType(VARTYPE(v.vt & ~VT_BYREF));
     long id = m_value.vt == VT_I4 ? m_value.lVal : 0;
+    // A price kind and a unit are given by their id as a whole number, by name or by the user's
+    // choice; any other value (a fraction among them) is not theirs.
+    const bool wholeIdsOnly = m_refKind == 27 || m_refKind == 28;
     switch (v.vt) {
-    case VT_I2:
-    case VT_I4:
     case VT_R4:
     case VT_R8:
     case VT_CY:
     case VT_DECIMAL:
     case VT_UI1:
+        if (wholeIdsOnly)
+            ThrowAutomationError(29004);
+        [[fallthrough]];
+    case VT_I2:
+    case VT_I4:
         v.ChangeType(VT_I4);
         id = v.lVal;
         break;
     case VT_BSTR:
-        if (m_refKind == 27) {
-            id = FindPriceKindByName(BstrToQString(v.bstrVal));
-            if (id == 0)
-                ThrowInvalidArgument(); // no kind of that name
+        if (wholeIdsOnly) {
+            // Both are named by their (short) name only; a name that matches nothing changes
+            // nothing.
+            const QString name = elementparams::optionalText(field);
+            if (!name.isEmpty() && name.compare(QLatin1String("Name"), Qt::CaseInsensitive) != 0)
+                ThrowAutomationError(29004);
+            const QString text = BstrToQString(v.bstrVal);
+            if (m_refKind == 27 ? (id = FindPriceKindByName(text)) == 0 : !ParseUnitName(id, text))
+                return;
             break;
         }
         if (m_refKind == 29) {
@@ -398,17 +410,13 @@ void CParam::SetValue3(const COleVariant& field, const COleVariant& root, const 
                 ThrowInvalidArgument(); // no currency of that name
             break;
         }
-        if (m_refKind == 28) {
-            // Units are named by their short name only.
-            const QString name = elementparams::optionalText(field);
-            if (!name.isEmpty() && name.compare(QLatin1String("Name"), Qt::CaseInsensitive) != 0)
-                ThrowAutomationError(29004);
-            if (!ParseUnitName(id, BstrToQString(v.bstrVal)))
+        [[fallthrough]];
+    case VT_VOID:
+        if (m_refKind == 27) {
+            if (!SelectPriceKind(QString(), id))
                 return;
             break;
         }
-        [[fallthrough]];
-    case VT_VOID:
         if (m_refKind == 28) {
             if (!SelectUnit(id))
                 return;
@@ -421,7 +429,7 @@ void CParam::SetValue3(const COleVariant& field, const COleVariant& root, const 
         }
         {
             const ElementResolver& resolve = ResolveElementHook();
-            if (m_refKind == 27 || !resolve)
+            if (!resolve)
                 ThrowUnavailable(QStringLiteral("Param.Value3"));
             COleVariant r(root);
             const long rootId = r.vt == VT_ERROR || r.vt == VT_EMPTY ? 0 : (r.ChangeType(VT_I4), r.lVal);

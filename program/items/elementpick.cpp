@@ -173,7 +173,8 @@ bool PickAccountLike(const QString& text, long& id, int field)
     } q;
     QUERY_LIKE like;
     like.Pattern = text;
-    like.Short1 = short(field == 1 ? 3 : 2); // the book's fields: 2 the name, 3 the tag
+    // The book's fields: 1 the code (as its beginning), 2 the name, 3 the tag.
+    like.Short1 = short(field == 2 ? 1 : field == 1 ? 3 : 2);
     like.Long1 = extGetDefaultAccountPlan();
     if (!q.QueryLike(like))
         return false;

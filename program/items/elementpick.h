@@ -25,8 +25,9 @@ bool PickElementLike(long kind, const QString& text, long& id);
 // false: the caller then takes the text otherwise) and gives false with `id` untouched.
 bool PickTreeElementLike(long kind, const QString& text, long& id, int field = 0, int like = 0, long root = 0,
                          bool sayNone = true);
-// The account of the default chart whose name (field 0) or tag (field 1) contains the text; an
-// empty text is none (id 0). Nothing found says so and gives false with `id` untouched.
+// The account of the default chart whose name (field 0) or tag (field 1) contains the text, or
+// whose code begins with it (field 2); an empty text is none (id 0). Several found are offered in
+// a list; nothing found says so and gives false with `id` untouched.
 bool PickAccountLike(const QString& text, long& id, int field = 0);
 // The item of the misc analytic `number` (0: of any) whose name (field 0) or tag (field 1)
 // contains the text; as PickAccountLike otherwise. Groups are not values.

@@ -4,6 +4,7 @@
 #include "platform/core/contexthook.h"
 #include "platform/core/datetime.h"
 #include "program/items/factlist.h"
+#include "program/items/itemhooks.h"
 #include "program/items/itemsupport.h"
 #include "program/items/paramlist.h"
 #include "program/shell/node.h"
@@ -52,6 +53,14 @@ CElementSheet::CElementSheet(const QString& caption, ElementType kind, long id, 
 }
 
 CElementSheet::~CElementSheet() = default;
+
+int CElementSheet::DoModal()
+{
+    const int result = CHCPropertySheet::DoModal();
+    // The value pages write at once: after Close (Cancel) as much as after OK.
+    ReleaseElementCollections(m_kind, m_id);
+    return result;
+}
 
 CElementSheet::AccessPageFactory& CElementSheet::AccessPageHook()
 {
@@ -107,6 +116,16 @@ void DDX_ElementTexts(CDataExchange* pDX, QString& name, QString& memo, QString&
 }
 
 // ---- after a write ------------------------------------------------------------------------------
+
+void ReleaseElementCollections(ElementType kind, long id)
+{
+    if (kind == etEntity) {
+        ReleaseEntityCollections(id);
+    } else if (CNode* node = CElementRegistry::FindNode(kind, id)) {
+        node->ReleaseParams();
+        node->ReleaseFacts();
+    }
+}
 
 void AnnounceElementChanged(ElementType kind, long id)
 {

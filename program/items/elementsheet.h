@@ -60,6 +60,10 @@ public:
 
     CAclCheckRights m_rights;
 
+    // Runs the sheet; however it ends, the cached element then forgets the values its pages may
+    // have written at once (ReleaseElementCollections).
+    int DoModal() override;
+
     // The access page of an element, made by the administration area (in the context; empty: not
     // registered).
     using AccessPageFactory = std::function<std::unique_ptr<CPropertyPage>(ElementType kind, long id, const QString& name,
@@ -88,6 +92,10 @@ bool IsAclPageEnabled();
 
 // The name (255 characters), memo (255) and tag (50) that every element card has.
 void DDX_ElementTexts(CDataExchange* pDX, QString& name, QString& memo, QString& tag);
+
+// Forgets what the cached element keeps of the values that pages write at once (its parameters
+// and facts; an item's units, recipes and series as well), so that scripts read them again.
+void ReleaseElementCollections(ElementType kind, long id);
 
 // After a card was written: the cached object reads its record again, the open windows show the
 // element again and the work area's OnChanged event fires.

@@ -8,6 +8,7 @@
 #include "program/items/accountsheet.h"
 #include "program/items/assetsheet.h"
 #include "program/items/changerights.h"
+#include "program/items/elementpick.h"
 #include "program/items/series.h"
 #include "program/items/seriesdialogs.h"
 #include "program/items/unitdialogs.h"
@@ -221,14 +222,9 @@ bool CEntityPPAccounts::Parse(const QString& text, long& id)
         id = 0;
         return true;
     }
-    // The picker shows "code name": the code is the first word.
-    const long found = AccountIdByCode(text.section(QLatin1Char(' '), 0, 0), extGetDefaultAccountPlan());
-    if (found == 0) {
-        AfxMessageBox(IDS_ACCOUNT_NOT_FOUND, MB_OK | MB_ICONWARNING);
-        return false;
-    }
-    id = found;
-    return true;
+    // The picker shows "code name": the code (or its beginning) is the first word; several
+    // accounts found are offered in a list, none is reported by the search.
+    return PickAccountLike(text.section(QLatin1Char(' '), 0, 0), id, 2);
 }
 
 // ---- sheets -------------------------------------------------------------------------------------

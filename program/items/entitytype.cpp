@@ -4,6 +4,7 @@
 #include "data/reference/entities.h"
 #include "platform/ui/imagelist.h"
 #include "program/items/changerights.h"
+#include "program/items/itemhooks.h"
 #include "program/items/recipes.h"
 #include "program/items/series.h"
 #include "program/items/units.h"
@@ -85,7 +86,7 @@ bool ChangeEntityType(long id, short& type)
     if (dlg.DoModal() != IDOK)
         return false;
     // What the item keeps of its type is read again on next use.
-    ReleaseEntitySeriesCollection(id);
+    ReleaseEntityCollections(id);
     const short chosen = short(dlg.m_nIndex + kFirstItemType);
     if (chosen == type)
         return false;

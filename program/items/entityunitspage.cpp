@@ -141,6 +141,7 @@ BOOL CEntityPPUnits::OnInitDialog()
 {
     m_units = new CEntUnits(m_nEntityID);
     QTreeWidget* l = reflist::Setup(this, IDC_ENTITY_UNITS_LIST, IDS_ENTUNIT_COLUMNS);
+    reflist::PostListKeys(l, this);
     QObject::connect(l, &QTreeWidget::itemSelectionChanged, l, [this] { UpdateButtons(); });
     QObject::connect(l, &QTreeWidget::itemDoubleClicked, l, [this] { OnEdit(); });
     CEntityOwnRefPage::OnInitDialog();

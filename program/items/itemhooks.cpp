@@ -64,6 +64,17 @@ bool seriesText(ELEMENT_TEXT_REQUEST& request)
 
 } // namespace
 
+void ReleaseEntityCollections(long entityId)
+{
+    if (CNode* entity = CElementRegistry::FindEntityNode(entityId)) {
+        entity->ReleaseParams();
+        entity->ReleaseFacts();
+    }
+    entityUnits().Drop(entityId);
+    ReleaseEntityRecipesCollection(entityId);
+    ReleaseEntitySeriesCollection(entityId);
+}
+
 void RegisterUnitObjects()
 {
     if (!FirstRegistration(&RegisterUnitObjects))

@@ -1,6 +1,7 @@
 #include "program/items/likefound.h"
 
 #include "base/controls/flatbars.h"
+#include "base/ui/appdata.h"
 #include "platform/core/context.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/resources.h"
@@ -136,8 +137,11 @@ BOOL CLikeFoundDialog::OnInitDialog()
     for (int c = 0; c < l->columnCount(); ++c)
         l->setColumnWidth(c, c < kept.size() && kept[c].toInt() > 0 ? kept[c].toInt()
                                                                     : width * look.widths[size_t(c)] / 12);
-    l->header()->setSortIndicatorShown(true);
+    // The dialog sorts itself (SortBy), so Qt's own sorting stays off; turning it off also makes
+    // the headers unclickable and hides the arrow, which the list needs back.
     l->setSortingEnabled(false);
+    l->header()->setSectionsClickable(true);
+    l->header()->setSortIndicatorShown(true);
     QObject::connect(l->header(), &QHeaderView::sectionClicked, l, [this](int column) { SortBy(column); });
     const SortState state = sortOf(m_kind);
     l->sortItems(state.column, state.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
@@ -188,6 +192,7 @@ void CLikeFoundDialog::showRow(QTreeWidgetItem* item)
     const QStringList texts = columnTexts(m_kind, node);
     for (int c = 0; c < texts.size(); ++c)
         item->setText(c, texts[c]);
+    item->setIcon(0, extGetAppData()->GetTreeImageList().ExtractIcon(node->GetImage()));
     static_cast<FoundItem*>(item)->sortName = m_kind == etEntity ? node->m_name : QString();
 }
 

@@ -487,14 +487,16 @@ bool ShowMiscTypeProperties(long id, long number)
             return false;
         set.Hidden = page.m_bCheck != 0;
         set.ExtraLong = long(page.m_grid.m_changedLinks);
-        if (!set.DB_Save())
-            return false;
-        if (CWorkArea* area = extGetWorkArea(); area && area->IsDatabaseOpen())
-            area->FireOnChanged(etMisc, id);
-        return true;
+        return set.DB_Save();
     };
     sheet.AddPage(&page);
-    return sheet.DoModal() == IDOK;
+    sheet.AddAccessPage();
+    if (sheet.DoModal() != IDOK)
+        return false;
+    // Confirmed, the analytic counts as changed for scripts even when nothing was written.
+    if (CWorkArea* area = extGetWorkArea(); area && area->IsDatabaseOpen())
+        area->FireOnChanged(etMisc, id);
+    return true;
 }
 
 // ---- an item's values ---------------------------------------------------------------------------

@@ -42,6 +42,7 @@ enum : UINT {
     IDS_DATE_LISTED = 28078,
     IDS_TOOLBAR_DATE = 31006,
     IDS_TOOLBAR_LIST = 31007,
+    IDS_BUILD_PRICE_HERE = 47201,
 };
 constexpr int kHistoryImage = 12;
 constexpr COLORREF kForeignPriceBack = RGB(210, 255, 210);
@@ -69,6 +70,8 @@ ON_COMMAND(ID_EDIT_FIND, OnFind)
 ON_COMMAND(ID_PRICE_LIST_REPORT, OnPriceListReport)
 ON_UPDATE_COMMAND_UI(ID_EDIT_FIND, OnUpdateFind)
 ON_UPDATE_COMMAND_UI(ID_PRICE_LIST_REPORT, OnUpdateReport)
+ON_COMMAND(ID_BUILD_PRICE, OnBuildPrice)
+ON_UPDATE_COMMAND_UI(ID_BUILD_PRICE, OnUpdateBuildPrice)
 END_MESSAGE_MAP()
 
 CPriceGridCtrl::CPriceGridCtrl() : m_paneColor(extGetBackColor())
@@ -432,6 +435,23 @@ void CPriceGridCtrl::OnUpdateReport(CCmdUI* ui)
     ui->Enable(m_listId != 0);
 }
 
+bool CPriceGridCtrl::IsGroupShown() const
+{
+    const CNode* group = m_groupId ? CElementRegistry::GetEntityNode(m_groupId) : nullptr;
+    return group && (group->m_type == 0 || group->m_type == 1);
+}
+
+void CPriceGridCtrl::OnBuildPrice()
+{
+    if (IsGroupShown())
+        AfxMessageBox(pricegrid::IDS_BUILD_PRICE_HERE, MB_OK);
+}
+
+void CPriceGridCtrl::OnUpdateBuildPrice(CCmdUI* ui)
+{
+    ui->Enable(IsGroupShown());
+}
+
 void CPriceGridCtrl::OnUpdateFind(CCmdUI* ui)
 {
     ui->Enable(TRUE);
@@ -597,6 +617,7 @@ BOOL CPriceHistoryDlg::OnInitDialog()
     CNode* item = CElementRegistry::GetEntityNode(m_nItemID);
     SetDlgItemText(IDC_BOLD_CAPTION, item ? item->m_name : QString());
     QTreeWidget* l = reflist::Setup(this, IDC_PRICE_HISTORY_LIST, pricegrid::IDS_PRICE_HISTORY_COLUMNS);
+    reflist::PostListKeys(l, this);
     l->setColumnWidth(0, l->width() / 2);
     l->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     struct Rows : DBC_PRICEBODY {

@@ -111,6 +111,10 @@ protected:
     void OnFit();
     void OnUpdateReport(CCmdUI* ui);
     void OnUpdateFind(CCmdUI* ui);
+    // Building the group's prices (31088) is only announced.
+    bool IsGroupShown() const;
+    void OnBuildPrice();
+    void OnUpdateBuildPrice(CCmdUI* ui);
 
 private:
     static quint64 key(long item, long kind) { return (quint64(quint32(item)) << 32) | quint32(kind); }

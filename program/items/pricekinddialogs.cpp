@@ -225,6 +225,7 @@ BOOL CPriceKindDialog::OnInitDialog()
     if (!m_strCaption.isEmpty())
         SetWindowText(m_strCaption);
     QTreeWidget* l = reflist::Setup(this, IDC_PRICE_KINDS_LIST, pricekinddialogs::IDS_PRICE_KIND_COLUMNS);
+    reflist::PostListKeys(l, this);
     std::vector<LONG> ids;
     CollectPriceKindIds(ids);
     for (LONG id : ids) {

@@ -123,6 +123,7 @@ BOOL CPriceListDlg::OnInitDialog()
 {
     CRefListDialog::OnInitDialog();
     QTreeWidget* l = reflist::Setup(this, IDC_PRICE_LISTS_LIST, IDS_RATE_KIND_COLUMNS);
+    reflist::PostListKeys(l, this);
     FillPriceListsCtrl(l);
     l->setColumnWidth(0, l->width() / 2);
     QTreeWidget* k = reflist::Setup(this, IDC_PRICE_LISTS_KINDS, pricelistdialogs::IDS_LIST_KIND_COLUMNS);

@@ -507,6 +507,11 @@ CRecipes* GetEntityRecipes(long entityId)
     return collection;
 }
 
+void ReleaseEntityRecipesCollection(long entityId)
+{
+    recipes::entityCollections().Drop(entityId);
+}
+
 IDispatch* GetEntityRecipesDispatch(long entityId)
 {
     return ItemsDispatch(GetEntityRecipes(entityId));

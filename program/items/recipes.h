@@ -162,3 +162,5 @@ public:
 IDispatch* GetEntityRecipesDispatch(long entityId);
 // The same collection without a reference for the caller.
 CRecipes* GetEntityRecipes(long entityId);
+// Forgets the entity's kept collection, so that the next request reads the recipes again.
+void ReleaseEntityRecipesCollection(long entityId);

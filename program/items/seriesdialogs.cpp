@@ -327,6 +327,7 @@ BOOL CSeriesSelectDialog::OnInitDialog()
         SetWindowText(m_strCaption);
     SetDlgItemText(IDC_BOLD_CAPTION, EntityNameOf(m_nEntityID));
     m_series.m_list = reflist::Setup(this, IDC_SERIES_SELECT_LIST, IDS_SERIES_COLUMNS);
+    reflist::PostListKeys(m_series.m_list, this);
     m_series.m_nEntityID = m_nEntityID;
     m_series.Fill();
     reflist::FitColumns(m_series.m_list);
@@ -375,6 +376,7 @@ END_MESSAGE_MAP()
 BOOL CEntPPSeries::OnInitDialog()
 {
     m_series.m_list = reflist::Setup(this, IDC_ENTITY_SERIES_LIST, IDS_SERIES_COLUMNS);
+    reflist::PostListKeys(m_series.m_list, this);
     m_series.m_nEntityID = m_nEntityID;
     CElementPage::OnInitDialog();
     m_series.Fill();

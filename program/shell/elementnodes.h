@@ -85,7 +85,8 @@ public:
     void Clear() override;
     void UpdateLabel() override;
     int GetImage() const override;
-    bool IsSelectable() const override { return m_type != 0; }
+    // Groups, enterprises and departments; not employees, persons or the own company.
+    bool IsSelectable() const override { return m_type < 3; }
     IDispatch* GetParent() override;
     void AssignFrom(const CNode& node) override;
 
@@ -136,7 +137,7 @@ public:
     void UpdateLabel() override;
     int GetImage() const override;
     bool IsSelectable() const override { return m_type != 0; }
-    // Only a group takes elements in (message 28025 on an item).
+    // Only a group (type 0 or 1) takes elements in (message 28025 on an item).
     bool CanMoveTo(CNode* moved) override;
     IDispatch* GetParent() override;
     void AssignFrom(const CNode& node) override;

@@ -65,7 +65,7 @@ int CEntity::GetImage() const
 
 bool CEntity::CanMoveTo(CNode*)
 {
-    if (m_type == 0)
+    if (m_type == 0 || m_type == 1)
         return true;
     AfxMessageBox(IDS_INTO_ITEM, MB_OK | MB_ICONINFORMATION);
     return false;

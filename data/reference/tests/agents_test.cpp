@@ -399,7 +399,9 @@ TEST_P(AgentsTest, AnAgentIsDeletedOnlyWhenNothingKeepsIt)
     EXPECT_FALSE(SHORT_AGENT_INFO::DB_CanDelete(group, true));
     EXPECT_FALSE(SHORT_AGENT_INFO::DB_CanDelete(own, true));
     EXPECT_TRUE(SHORT_AGENT_INFO::DB_CanDelete(member, true));
-    EXPECT_TRUE(messages_.empty());
+    // Asked before a delete from the tree: what keeps each of the two is said.
+    EXPECT_EQ(messages_.size(), 2u);
+    messages_.clear();
     EXPECT_FALSE(SHORT_AGENT_INFO::DB_Delete(group));
     EXPECT_EQ(messages_.size(), 1u);
 

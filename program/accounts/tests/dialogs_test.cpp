@@ -808,7 +808,7 @@ TEST_F(ReferenceDialogs, ScriptsReadAnAgentsBankAccountsAndAnAssetCard)
     accounts = new CBankAccounts(agent);
     ASSERT_TRUE(accounts->AddItem(QStringLiteral("40702810000000000012"), QString(), bank.ID, QString(), 0, 0, true));
     accounts->ExternalRelease();
-    EXPECT_EQ(probe->Eval(QStringLiteral("A.BankAccounts.Count")), "1") << "kept until a window changes them";
+    EXPECT_EQ(probe->Eval(QStringLiteral("A.BankAccounts.Count")), "2") << "another list's new account reaches it";
     ReleaseAgentBankAccounts(agent);
     EXPECT_EQ(probe->Eval(QStringLiteral("A.BankAccounts.Count")), "2");
 

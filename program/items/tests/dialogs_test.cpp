@@ -452,6 +452,9 @@ TEST_P(ItemDialogs, PriceKindsArePickedMadeAndRefusedWhenExcluded)
         reflist::SelectId(dlg.list(), dlg.m_excluded.front());
         dlg.OnOK();
         EXPECT_TRUE(dlg.list()->isVisible()) << "excluded: still open";
+        // Insert on the list adds, as the button does.
+        QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+        QApplication::sendEvent(dlg.list(), &insert);
         whileModal([&] {
             auto* one = modal<CPriceKindSingleDlg>();
             ASSERT_TRUE(one);
@@ -463,7 +466,7 @@ TEST_P(ItemDialogs, PriceKindsArePickedMadeAndRefusedWhenExcluded)
             picture(one->GetSafeHwnd(), QStringLiteral("price_kind"));
             one->OnOK();
         });
-        dlg.OnNew();
+        QCoreApplication::processEvents();
         EXPECT_EQ(dlg.list()->topLevelItemCount(), 3);
         EXPECT_EQ(dlg.list()->selectedItems().value(0)->text(0), QStringLiteral("Закупочная"));
         EXPECT_EQ(dlg.GetDlgItem(IDCANCEL)->GetWindowText(), AfxLoadString(IDS_CLOSE));

@@ -10,6 +10,7 @@
 #include "data/documents/folders.h"
 #include "data/reference/accounts.h"
 #include "data/reference/agents.h"
+#include "data/reference/banks.h"
 #include "data/reference/entities.h"
 #include "data/reference/misc.h"
 #include "data/session/bookcaches.h"
@@ -327,6 +328,10 @@ TEST_P(ElementObjects, ParentsAndTheMovesThatTargetsTake)
     const long bridge = misc(group, projects.MscNo, SHORT_MISC_INFO::kItem, QStringLiteral("Мост")).ID;
     const long road = misc(projects.ID, projects.MscNo, SHORT_MISC_INFO::kItem, QStringLiteral("Дорога")).ID;
     const long east = misc(regions.ID, regions.MscNo, SHORT_MISC_INFO::kItem, QStringLiteral("Восток")).ID;
+    const long goods = SHORT_ENTITY_INFO::DB_CreateNew(0, 0, QStringLiteral("Товары"), GUID_NULL);
+    const long sets = SHORT_ENTITY_INFO::DB_CreateNew(goods, 1, QStringLiteral("Наборы"), GUID_NULL);
+    const long flour = SHORT_ENTITY_INFO::DB_CreateNew(goods, 1004, QStringLiteral("Мука"), GUID_NULL);
+    const long salt = SHORT_ENTITY_INFO::DB_CreateNew(goods, 1004, QStringLiteral("Соль"), GUID_NULL);
     for (const auto& [name, kind, id] :
          {std::tuple{"A", etAccount, sub}, std::tuple{"B", etAccount, cash}, std::tuple{"C", etAccount, plan},
           std::tuple{"I", etMisc, bridge}, std::tuple{"G", etMisc, group}, std::tuple{"T", etMisc, projects.ID}})
@@ -356,6 +361,9 @@ TEST_P(ElementObjects, ParentsAndTheMovesThatTargetsTake)
         {"an item into an item", node(etMisc, road), node(etMisc, bridge), false, 28035},
         {"an account under an account", node(etAccount, cash), node(etAccount, sub), true, 0},
         {"a chart into a chart", node(etAccount, plan), node(etAccount, other), false, 28118},
+        {"an item into a group", node(etEntity, goods), node(etEntity, flour), true, 0},
+        {"an item into a group of type 1", node(etEntity, sets), node(etEntity, flour), true, 0},
+        {"an item into an item", node(etEntity, salt), node(etEntity, flour), false, 28025},
     };
     for (const Case& k : cases) {
         told.clear();
@@ -363,6 +371,25 @@ TEST_P(ElementObjects, ParentsAndTheMovesThatTargetsTake)
         EXPECT_EQ(told, k.message ? std::vector<UINT>{k.message} : std::vector<UINT>{}) << k.what;
     }
     AfxSetMessageBoxHook(before);
+}
+
+// Deleting a counterparty that the book keeps says why, while the script's CanDelete stays silent.
+TEST_P(ElementObjects, ADeleteOfAKeptCounterpartySaysWhy)
+{
+    const long agent = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Гамма"), GUID_NULL);
+    BANK_INFO bank;
+    bank.Name = QStringLiteral("Приватбанк");
+    ASSERT_TRUE(bank.DB_Create());
+    BANK_ACCOUNTS account;
+    account.BankID = bank.ID;
+    account.AccountNo = QStringLiteral("2600100");
+    ASSERT_TRUE(account.Insert(agent));
+    shown();
+    probe_.Add(QStringLiteral("A"), CElementRegistry::GetDisp(etAgent, agent));
+    EXPECT_EQ(eval("A.CanDelete"), "False");
+    EXPECT_EQ(shown(), "");
+    EXPECT_FALSE(CElementRegistry::GetNode(agent, etAgent)->CanDelete());
+    EXPECT_EQ(shown(), "Корреспондент используется и не может быть удален.");
 }
 
 // A chart's new code reaches the labels of its accounts that are held already.

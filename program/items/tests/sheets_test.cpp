@@ -37,6 +37,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
+#include <QTest>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -405,6 +407,7 @@ TEST_P(ElementSheets, AnEntitySheetWritesItsCardAndAGroupKeepsItsOwnReferences)
 {
     const long plan = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("ПС"), QStringLiteral("План"), GUID_NULL);
     const long goods = newAccount(plan, 0, QStringLiteral("281"), QStringLiteral("Товары на складе"));
+    newAccount(plan, 0, QStringLiteral("282"), QStringLiteral("Товары в пути"));
     UNIT_INFO kg;
     kg.ShortName = QStringLiteral("кг");
     ASSERT_TRUE(kg.DB_Save());
@@ -422,7 +425,18 @@ TEST_P(ElementSheets, AnEntitySheetWritesItsCardAndAGroupKeepsItsOwnReferences)
             << "shown by its short name";
         sheet->SetActivePage(2);
         control<QAbstractButton>(page(sheet), IDC_ENTITY_OWN_REF)->click();
-        typeAndTake(page(sheet), IDC_ENTITY_ACCOUNT, QStringLiteral("281"));
+        // The beginning of a code offers the accounts it begins; the one chosen is taken.
+        QStringList offered;
+        whileModal([&] {
+            auto* dlg = dynamic_cast<CLikeFoundDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+            ASSERT_TRUE(dlg);
+            for (int k = 0; k < dlg->list()->topLevelItemCount(); ++k)
+                offered << dlg->list()->topLevelItem(k)->text(0);
+            reflist::SelectId(dlg->list(), goods);
+            dlg->OnOK();
+        });
+        typeAndTake(page(sheet), IDC_ENTITY_ACCOUNT, QStringLiteral("28"));
+        EXPECT_EQ(offered.size(), 2);
         EXPECT_EQ(control<QLineEdit>(page(sheet), IDC_ENTITY_ACCOUNT)->text(), QStringLiteral("281 Товары на складе"));
         picture(w, QStringLiteral("entity_sheet"));
         sheet->PressButton(IDOK);
@@ -529,8 +543,13 @@ TEST_P(ElementSheets, TheLikeFoundListChoosesAndKeepsItsOrder)
         EXPECT_EQ(dlg->GetWindowText(), QStringLiteral("Найденные корреспонденты"));
         EXPECT_EQ(dlg->Bar().Caption(), QStringLiteral("Найдено объектов: 3"));
         EXPECT_EQ(names(dlg->list()), (QStringList{"Альфа", "Бета", "Гамма"}));
-        dlg->SortBy(0); // the same column again: descending
+        // A click on the same header again: descending, with the header's arrow.
+        QHeaderView* header = dlg->list()->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
         EXPECT_EQ(names(dlg->list()), (QStringList{"Гамма", "Бета", "Альфа"}));
+        EXPECT_TRUE(header->isSortIndicatorShown());
+        EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
         reflist::Select(dlg->list(), 1);
         // The bar's list button shows names only; its table button every column again.
         ASSERT_TRUE(dlg->IsTable());

@@ -5,6 +5,7 @@
 #include "base/controls/editdots.h"
 #include "base/ui/appdata.h"
 #include "base/ui/hcsheet.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/tests/modal.h"
 #include "program/items/tests/listprobe.h"
 #include "base/ui/appdata.h"
@@ -108,6 +109,31 @@ TEST_F(ValuePages, AReferenceIsTypedByNameAndClearedByEmptyingTheField)
                 buttons << b->text();
         EXPECT_EQ(buttons, QStringList{AfxLoadString(IDS_CLOSE)});
     });
+}
+
+// In the English interface the page names the value types and a missing value in English.
+TEST_F(ValuePages, ThePageNamesTypesAndMissingValuesInTheInterfacesLanguage)
+{
+    for (const auto& [type, name] : {std::pair{VT_I4, "Остаток"}, std::pair{VT_BOOL, "Флаг"}}) {
+        DB_PARAM_INFO def;
+        def.Kind = etAgent;
+        def.Type = type;
+        def.Name = QString::fromUtf8(name);
+        ASSERT_EQ(DB_ParamAddName(def), AddResultAdded);
+    }
+    const QString dir = QStringLiteral(ZEM_RLL_DIR);
+    ASSERT_TRUE(CResources::LoadLibraries(dir + QStringLiteral("/lngneu74.rll"), dir + QStringLiteral("/lngeng74.rll")));
+    QStringList rows;
+    CParamsPP page;
+    page.m_list.m_key = kAgent;
+    runSheet(page, [&](CHCPropertySheet&) {
+        QTreeWidget* list = page.m_list.list();
+        for (int k = 0; k < list->topLevelItemCount(); ++k)
+            rows << list->topLevelItem(k)->text(1) + QLatin1Char(' ') + list->topLevelItem(k)->text(2);
+    });
+    ASSERT_TRUE(CResources::LoadLibraries(dir + QStringLiteral("/lngneu74.rll"), dir + QStringLiteral("/lngrus74.rll")));
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Integer <not set>"), QStringLiteral("Yes/No <not set>")}));
 }
 
 // A plain whole number takes a minus sign; blanks, other characters and numbers past 32 bits are

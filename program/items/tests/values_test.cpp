@@ -128,6 +128,34 @@ TEST_P(DatabaseValues, ReferenceParametersReadTheirElements)
     EXPECT_TRUE(messages_.empty()) << shown();
 }
 
+// A price kind is named by its name only, a unit by its short name; a name that matches nothing
+// changes nothing without an error, and a value of another type (a fraction among them) is
+// refused with 29004.
+TEST_P(DatabaseValues, PriceKindAndUnitReferencesTakeOnlyTheirValueTypes)
+{
+    CURRENCY_INFO hryvnia;
+    hryvnia.ShortName = QStringLiteral("грн");
+    hryvnia.FullName = QStringLiteral("Гривна");
+    hryvnia.Denom = 1;
+    ASSERT_TRUE(hryvnia.DB_Save());
+    probe_.Add(QStringLiteral("PK"), member(u"PriceKinds"));
+    ASSERT_EQ(probe_.Run(QStringLiteral("Set R = PK.Create(%1, \"Розн\") : Set K = P.CreateRef(\"Вид цены\", 27) : "
+                                        "Set U = P.CreateRef(\"Единица\", 28)")
+                             .arg(hryvnia.ID)),
+              "");
+    exec(QStringLiteral("INSERT INTO units (unit_short, unit_name, unit_guid) "
+                        "VALUES ('кг', 'Килограмм', '{00000000-0000-0000-0000-0000000000a2}')"));
+    const std::string kilo = scalar(QStringLiteral("SELECT unit_id FROM units")).toString().toStdString();
+    ASSERT_EQ(run("K.Value3 = 5 : U.Value3 = \"кг\""), "");
+    EXPECT_EQ(eval("K.Value & \" \" & E(\"K.Value3(\"\"Tag\"\") = \"\"Розн\"\"\") & \" \" & K.Value"), "5 29004 5");
+    ASSERT_EQ(run("K.Value3 = \"Розн\""), "");
+    EXPECT_EQ(eval("(K.Value = R.ID) & \" \" & E(\"K.Value3 = \"\"нет такого\"\"\") & \" \" & (K.Value = R.ID)"),
+              "True 0 True");
+    EXPECT_EQ(eval("E(\"K.Value3 = 1.5\") & \" \" & (K.Value = R.ID)"), "29004 True");
+    EXPECT_EQ(eval("U.Value & \" \" & E(\"U.Value3 = 1.5\") & \" \" & E(\"U.Value3 = Now\") & \" \" & U.Value"),
+              kilo + " 29004 29004 " + kilo);
+}
+
 TEST_P(DatabaseValues, FactsAreKeptPerDateAndWrittenOnIt)
 {
     const COleVariant march(COleDateTime(2024, 3, 1, 0, 0, 0));

@@ -484,6 +484,21 @@ TEST_P(PriceGridTest, PriceListReportShowsTheGridsListOnItsDay)
     extGetReportManager()->CloseAllOwned();
 }
 
+// On a group the price grid's Build price command only announces itself.
+TEST_P(PriceGridTest, BuildingTheGroupsPricesIsAnnounced)
+{
+    auto p = pane();
+    struct Probe : CCmdUI {
+        bool on = false;
+        void Enable(BOOL b) override { on = b; }
+    } state;
+    state.m_nID = ID_BUILD_PRICE;
+    p->Grid().OnCmdMsg(ID_BUILD_PRICE, CN_UPDATE_COMMAND_UI, &state);
+    EXPECT_TRUE(state.on);
+    p->Grid().SendMessage(WM_COMMAND, ID_BUILD_PRICE, 0);
+    EXPECT_EQ(m_boxes, QStringList{QStringLiteral("Build price here!")});
+}
+
 TEST_P(PriceGridTest, TheHistoryKeepsTheDatedEntriesOfAPrice)
 {
     setPrice(item, retail, kToday, 45);
