@@ -4,6 +4,8 @@
 #include "platform/core/context.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/cmdtarget.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/docview.h"
 #include "platform/ui/resources.h"
 
 #include <QAction>
@@ -185,10 +187,12 @@ BOOL trackPopup(UINT nIDMenu, int nSubMenu, CWnd* pOwner, QPoint point, UINT nFl
     auto bar = CResources::LoadMenu(nIDMenu);
     if (!bar || nSubMenu < 0 || nSubMenu >= int(bar->children.size()))
         return FALSE;
-    // The owner's command-state updates decide what is enabled and checked, as on its menus.
+    // A frame's or a dialog's command-state updates decide what is enabled and checked, as on its
+    // menus; a plain window leaves the items as the resource has them.
+    const bool updates = dynamic_cast<CFrameWnd*>(pOwner) || dynamic_cast<CDialog*>(pOwner);
     const auto update = [pOwner](QMenu* menu) { extUpdatePopupMenu(menu, pOwner); };
     const UINT id = choosePopup(nIDMenu, nSubMenu, pOwner ? pOwner->m_hWnd : nullptr, point, nFlags, nDefault,
-                                pOwner ? std::function<void(QMenu*)>(update) : std::function<void(QMenu*)>());
+                                updates ? std::function<void(QMenu*)>(update) : std::function<void(QMenu*)>());
     if (nFlags & TPM_RETURNCMD)
         return BOOL(id);
     if (id && pOwner)
