@@ -12,6 +12,7 @@
 #include "program/shell/dbusserver.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/tests/shellfixture.h"
+#include "program/shell/workarea.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
