@@ -55,9 +55,12 @@ QString Two(int n)
     return QString::number(n).rightJustified(2, QLatin1Char('0'));
 }
 
+// A format's letters are judged by the low eight bits of the character as a Latin-1 code, so
+// that a format written in one code page reads the same in another: a Cyrillic "с" (low byte 'A')
+// joins the token before it, a Cyrillic "ж" (low byte '6') is copied as it stands.
 bool IsTokenLetter(QChar c)
 {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    return QChar(char16_t(c.unicode() & 0xFF)).isLetter();
 }
 
 bool IsDateSeparator(QChar c)
@@ -106,7 +109,8 @@ QString extFormatDateTime(const COleDateTime& date)
     if (!DateToParts(date.m_dt, &p))
         return QString();
     const QString time = Two(p.hour) + QLatin1Char(':') + Two(p.minute) + QLatin1Char(':') + Two(p.second);
-    if (date.m_dt > 0 && date.m_dt < 1)
+    // Below 1 there is no day of the calendar to show: a time of day only.
+    if (date.m_dt < 1)
         return time;
     QString text = Two(p.day) + QLatin1Char('/') + Two(p.month) + QLatin1Char('/')
                    + QString::number(p.year).rightJustified(4, QLatin1Char('0'));

@@ -104,6 +104,7 @@ void CAppData::InitInstance()
 
 void CAppData::ExitInstance()
 {
+    extDeleteSharedFonts();
     CProfileStore& p = GetUserProfile();
     p.WriteProfileInt(kOptions, QStringLiteral("TextColor"), int(m_crText));
     p.WriteProfileInt(kOptions, QStringLiteral("FillColor"), int(m_crFill));
@@ -146,8 +147,8 @@ QFont CAppData::GetUIFont()
 
 void CAppData::SetUIFont(const LOGFONT& lf)
 {
+    // The shared bold font stays as first made: windows that took it keep one look.
     m_uiFont.reset();
-    extDeleteSharedFonts();
     m_logFont = lf;
     GetUserProfile().WriteProfileBinary(kOptions, QStringLiteral("UIFont"), lf.ToBytes());
     BroadcastMessage(WM_ZEM_SETTINGCHANGE, SETTING_UI_FONT, 0);

@@ -117,24 +117,8 @@ void CHCDialogSupport::HelpForControl(QWidget* control, bool contextMenu)
 
 void CHCDialogSupport::UpdatePopupMenu(QMenu* menu)
 {
-    if (!m_dlg)
-        return;
-    for (QAction* a : menu->actions()) {
-        if (a->isSeparator())
-            continue;
-        CCmdUI ui;
-        ui.m_pAction = a;
-        if (QMenu* sub = a->menu()) {
-            // A submenu is updated by its first item's id, never disabled for want of a handler.
-            ui.m_nID = sub->actions().isEmpty() ? 0 : AfxActionId(sub->actions().front());
-            if (ui.m_nID)
-                ui.DoUpdate(m_dlg, FALSE);
-            continue;
-        }
-        ui.m_nID = AfxActionId(a);
-        if (ui.m_nID)
-            ui.DoUpdate(m_dlg, ui.m_nID < 0xF000);
-    }
+    if (m_dlg)
+        extUpdatePopupMenu(menu, m_dlg);
 }
 
 void AfxDisableControls(CWnd* pDlg)

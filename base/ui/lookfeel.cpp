@@ -3,6 +3,9 @@
 #include "base/ui/appdata.h"
 #include "platform/core/context.h"
 #include "platform/core/profilestore.h"
+#include "platform/ui/cmdtarget.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/docview.h"
 #include "platform/ui/resources.h"
 
 #include <QAction>
@@ -184,7 +187,12 @@ BOOL trackPopup(UINT nIDMenu, int nSubMenu, CWnd* pOwner, QPoint point, UINT nFl
     auto bar = CResources::LoadMenu(nIDMenu);
     if (!bar || nSubMenu < 0 || nSubMenu >= int(bar->children.size()))
         return FALSE;
-    const UINT id = choosePopup(nIDMenu, nSubMenu, pOwner ? pOwner->m_hWnd : nullptr, point, nFlags, nDefault, {});
+    // A frame's or a dialog's command-state updates decide what is enabled and checked, as on its
+    // menus; a plain window leaves the items as the resource has them.
+    const bool updates = dynamic_cast<CFrameWnd*>(pOwner) || dynamic_cast<CDialog*>(pOwner);
+    const auto update = [pOwner](QMenu* menu) { extUpdatePopupMenu(menu, pOwner); };
+    const UINT id = choosePopup(nIDMenu, nSubMenu, pOwner ? pOwner->m_hWnd : nullptr, point, nFlags, nDefault,
+                                updates ? std::function<void(QMenu*)>(update) : std::function<void(QMenu*)>());
     if (nFlags & TPM_RETURNCMD)
         return BOOL(id);
     if (id && pOwner)
@@ -204,6 +212,29 @@ PopupMenuHook AfxSetPopupMenuHook(PopupMenuHook hook)
     PopupMenuHook old = std::move(popupHook());
     popupHook() = std::move(hook);
     return old;
+}
+
+void extUpdatePopupMenu(QMenu* menu, CCmdTarget* owner)
+{
+    if (!menu || !owner)
+        return;
+    // A copy: an update may remove items, and the walk goes on with the ones left.
+    const QList<QAction*> items = menu->actions();
+    for (QAction* a : items) {
+        if (a->isSeparator() || !menu->actions().contains(a))
+            continue;
+        CCmdUI ui;
+        ui.m_pAction = a;
+        if (QMenu* sub = a->menu()) {
+            ui.m_nID = sub->actions().isEmpty() ? 0 : AfxActionId(sub->actions().front());
+            if (ui.m_nID)
+                ui.DoUpdate(owner, FALSE);
+            continue;
+        }
+        ui.m_nID = AfxActionId(a);
+        if (ui.m_nID)
+            ui.DoUpdate(owner, ui.m_nID < 0xF000);
+    }
 }
 
 UINT extTrackPopupMenuUpdated(UINT nIDMenu, int nSubMenu, QWidget* parent, QPoint point, UINT nFlags,

@@ -16,7 +16,8 @@
 class QMenu;
 
 QFont* extGetCyrillicFontBold();
-// Drops the shared fonts so that they are made again from the current user-interface font.
+// Drops the shared fonts (when the application's settings end); a later call makes them again from
+// the user-interface font of that time.
 void extDeleteSharedFonts();
 void extSetCyrillicFontBold(CWnd* pWnd);
 void extSetCyrillicFont(CWnd* pWnd);
@@ -51,6 +52,11 @@ UINT extTrackPopupMenuUpdated(UINT nIDMenu, int nSubMenu, QWidget* parent, QPoin
                               const std::function<void(QMenu*)>& update);
 using PopupMenuHook = std::function<class QAction*(QMenu* menu, QPoint point)>;
 PopupMenuHook AfxSetPopupMenuHook(PopupMenuHook hook);
+// Brings a popup's items up to date through the owner's command-state updates: items with id 0
+// are skipped, an item that opens a submenu is updated by the submenu's first item without being
+// disabled for want of a handler, and other items with no handler are disabled when their id is
+// below 0xF000.
+void extUpdatePopupMenu(QMenu* menu, class CCmdTarget* owner);
 // Shows a menu built by the caller at the point (through the hook when one is installed); the
 // item chosen, null when none.
 class QAction* extExecPopupMenu(QMenu* menu, QPoint point);

@@ -23,10 +23,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QMenu>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMap>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
@@ -333,6 +335,48 @@ TEST_F(DesignerTest, LayoutCommandsPlaceTheSelection)
 }
 
 // ---- clipboard ----
+
+// The right-click menu is brought up to date by the designer's own command states: with nothing
+// to paste Вставить is grey and choosing it pastes nothing; once items are copied it is offered and
+// pastes. Авторазмер follows the dialog too (grey while the dialog is locked).
+TEST_F(DesignerTest, ContextMenuFollowsTheDesignersCommandStates)
+{
+    QApplication::clipboard()->clear();
+    CDialogItem* a = add(kindLabel, {5, 50, 40, 60}, QStringLiteral("A"));
+    view->SelectItem(nullptr, false);
+    QMap<UINT, bool> offered;
+    UINT choose = 0;
+    const PopupMenuHook previous = AfxSetPopupMenuHook([&](QMenu* menu, QPoint) -> QAction* {
+        offered.clear();
+        QAction* chosen = nullptr;
+        for (QAction* item : menu->actions())
+            if (const UINT id = AfxActionId(item)) {
+                offered[id] = item->isEnabled();
+                if (id == choose)
+                    chosen = item;
+            }
+        return chosen;
+    });
+    const auto rightClick = [this](QPoint at) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->Canvas()->mapToGlobal(at));
+        QApplication::sendEvent(view->Canvas(), &event);
+    };
+    const size_t before = doc->m_items.size();
+    choose = ID_EDIT_PASTE;
+    rightClick(px(150, 90)); // the dialog's own menu, on an empty place
+    ASSERT_TRUE(offered.contains(ID_EDIT_PASTE));
+    EXPECT_FALSE(offered[ID_EDIT_PASTE]);
+    EXPECT_EQ(doc->m_items.size(), before) << "a grey entry runs nothing";
+    EXPECT_TRUE(!offered.contains(ID_DESIGN_AUTO_SIZE) || offered[ID_DESIGN_AUTO_SIZE]);
+
+    view->SelectItem(a, false);
+    command(ID_EDIT_COPY);
+    view->SelectItem(nullptr, false);
+    rightClick(px(150, 90));
+    EXPECT_TRUE(offered[ID_EDIT_PASTE]);
+    EXPECT_EQ(doc->m_items.size(), before + 1);
+    AfxSetPopupMenuHook(previous);
+}
 
 TEST_F(DesignerTest, CopyAndPasteKeepSelectionOrderAndFreeNamesAndPlaces)
 {

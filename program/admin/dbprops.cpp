@@ -14,6 +14,7 @@
 #include "program/accounts/selectaccounts.h"
 #include "program/items/changerights.h"
 #include "program/items/databasevalues.h"
+#include "program/operations/bindingsupport.h"
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
@@ -156,6 +157,15 @@ BOOL CDBGenericPage::OnInitDialog()
     }
     CNode* company = m_myCompany ? CElementRegistry::GetAgentNode(m_myCompany) : nullptr;
     SetDlgItemText(IDC_DB_COMPANY, company ? company->m_name : QString());
+    // The own company may also be typed: the text is looked up when the edit loses the focus.
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_DB_COMPANY))) {
+        edit->setReadOnly(false);
+        edit->setModified(false);
+        QObject::connect(edit, &QLineEdit::editingFinished, edit, [this, edit] {
+            if (edit->isModified())
+                companyTyped(edit);
+        });
+    }
     m_codes.Load(0);
     m_bank = m_codes.CodeText(params().BankAccounts);
     m_cash = m_codes.CodeText(params().CashAccounts);
@@ -213,6 +223,17 @@ void CDBGenericPage::OnCompany()
         return;
     m_myCompany = chosen;
     CNode* company = CElementRegistry::GetAgentNode(m_myCompany);
+    SetDlgItemText(IDC_DB_COMPANY, company ? company->m_name : QString());
+}
+
+void CDBGenericPage::companyTyped(QLineEdit* edit)
+{
+    edit->setModified(false);
+    long id = m_myCompany;
+    if (!FindAgentLike(QString(), id, edit->text(), 0, 0, 0) || id == m_myCompany)
+        return;
+    m_myCompany = id;
+    CNode* company = m_myCompany ? CElementRegistry::GetAgentNode(m_myCompany) : nullptr;
     SetDlgItemText(IDC_DB_COMPANY, company ? company->m_name : QString());
 }
 

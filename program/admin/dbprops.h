@@ -95,6 +95,8 @@ protected:
     DECLARE_MESSAGE_MAP()
     void DoDataExchange(CDataExchange* pDX) override;
     void OnCompany();
+    // Typed text of the own company, committed: looked up among the agents.
+    void companyTyped(class QLineEdit* edit);
     // The bank (11094) or cash (11095) accounts chosen in the chart of accounts.
     void OnChooseAccounts(UINT id);
     void OnBankDots() { OnChooseAccounts(11094); }

@@ -477,19 +477,12 @@ void COptRepSign::OnOK()
 
 // --- design ---------------------------------------------------------------------------------
 
-bool IsScriptDebuggerAvailable()
-{
-    return !extGetInprocServerByCLSID(QStringLiteral("{78A51822-51F4-11D0-8F20-00805F2CD064}")).isEmpty();
-}
-
 BOOL COptDesign::OnInitDialog()
 {
     COptPage::OnInitDialog();
     setRadio(this, IDC_OPT_DESIGN_OPENS, 2, options() & bitMask(9) ? 1 : 0);
-    const bool debugger = IsScriptDebuggerAvailable();
-    SetChecked(IDC_OPT_DESIGN_DEBUG_SCRIPTS, debugger && (options() & bitMask(10)));
-    if (CWnd* check = GetDlgItem(IDC_OPT_DESIGN_DEBUG_SCRIPTS))
-        check->EnableWindow(debugger);
+    // The program's own script debugger follows bit 10: the box is always offered and shows it.
+    SetChecked(IDC_OPT_DESIGN_DEBUG_SCRIPTS, options() & bitMask(10));
     return TRUE;
 }
 
@@ -497,8 +490,7 @@ void COptDesign::OnOK()
 {
     COptPage::OnOK();
     options() = radioIndex(this, IDC_OPT_DESIGN_OPENS, 2) == 1 ? options() | bitMask(9) : options() & ~bitMask(9);
-    options() = IsChecked(IDC_OPT_DESIGN_DEBUG_SCRIPTS) && IsScriptDebuggerAvailable() ? options() | bitMask(10)
-                                                                                       : options() & ~bitMask(10);
+    options() = IsChecked(IDC_OPT_DESIGN_DEBUG_SCRIPTS) ? options() | bitMask(10) : options() & ~bitMask(10);
 }
 
 // --- the dialog -----------------------------------------------------------------------------

@@ -224,5 +224,3 @@ private:
 
 // Command 30803.
 void ShowOptions();
-// The debugging check is offered only where a script debugger is installed.
-bool IsScriptDebuggerAvailable();

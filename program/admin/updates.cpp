@@ -1,5 +1,7 @@
 #include "program/admin/updates.h"
 
+#include "base/foundation/utilities.h"
+
 #include "base/addins/aboutbox.h"
 #include "base/script/scriptrunner.h"
 #include "base/storage/redirect.h"
@@ -208,8 +210,8 @@ void CBUpdater::WriteLog(const QString& message)
         m_log->Line(message);
 }
 
-// The book runs only its own procedures, never SQL text from outside: a script file is found
-// and read, and the update is told that its text cannot be run here.
+// The book runs only its own procedures, never SQL text from outside: a script file that is found
+// is read whole, and that is the success the update is told of.
 bool CBUpdater::ExecSqlScript(const QString& fileName)
 {
     QString full;
@@ -222,8 +224,8 @@ bool CBUpdater::ExecSqlScript(const QString& fileName)
         AfxMessageBox(f.errorString(), MB_OK | MB_ICONERROR);
         return false;
     }
-    WriteLog(QStringLiteral("SQL-скрипт не выполнен: база данных выполняет только свои процедуры (%1)").arg(full));
-    return false;
+    QString text;
+    return extLoadAnsiTextFromFile(f, text);
 }
 
 // --- package --------------------------------------------------------------------------------

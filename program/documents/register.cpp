@@ -181,8 +181,11 @@ void RegisterDocumentObjects()
             ShowDocumentProperties(op->m_id);
     };
     hooks.selectedDocuments = [] {
+        // Only the list the user sees: with another tab shown (the journal) nothing is selected.
         CWorkViewPage* page = workPage();
-        auto* list = page ? dynamic_cast<CDocListCtrl*>(page->Tabs()->DocumentList()) : nullptr;
+        if (!page || page->Tabs()->ShownTab() != CTabView74::TabDocuments)
+            return std::vector<long>{};
+        auto* list = dynamic_cast<CDocListCtrl*>(page->Tabs()->DocumentList());
         return list ? list->SelectedIds() : std::vector<long>{};
     };
     extTabListFactories().documents = [](QWidget* parent) -> CComListCtrl* { return new CDocListCtrl(parent); };

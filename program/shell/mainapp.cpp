@@ -411,7 +411,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     OnIdle(0);
     AfxInstallEventFilter(qApp, new InputWatch(frame->widget()));
 
-    if (m_bWebUI) {
+    if (IsWebInterface()) {
         frame->PostMessage(WM_COMMAND, ID_OPEN_START_DATABASE);
         frame->PostMessage(WM_COMMAND, m_strStartDatabase.isEmpty() ? ID_START_PAGE : ID_OPEN_START_PAGE_DB);
     } else if (m_bPostOpen) {
@@ -943,6 +943,11 @@ void CMainApp::OnUpdateWindowList(CCmdUI* pCmdUI)
 void CMainApp::OnWindowsMenu(UINT id)
 {
     extGetAppData()->DoMenuCommand(id);
+}
+
+bool CMainApp::IsWebInterface() const
+{
+    return m_bWebUI || !(extGetAppData()->m_dwOptions & 0x80);
 }
 
 void CMainApp::OnAddInsDialog()

@@ -53,7 +53,8 @@ public:
     // are told and let go, the global object is released and the resource libraries unloaded.
     // What a start that failed half-way made is ended all the same; a second call ends nothing.
     int ExitInstance();
-    bool IsWebInterface() const { return m_bWebUI; }
+    // The web interface: asked for by the switch, or chosen in the options (bit 7 clear).
+    bool IsWebInterface() const;
     bool IsEmbedded() const { return m_cmdInfo.m_bRunEmbedded || m_cmdInfo.m_bRunAutomated; }
     // Started to record or remove the program's class ("-Register", "-Unregister"): done at start-up.
     bool IsRegistering() const

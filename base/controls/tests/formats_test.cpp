@@ -151,12 +151,18 @@ TEST_F(CharFormatProfile, OnlyAStored92ByteValueIsTaken)
     EXPECT_TRUE(untouched == CCharFormat());
 }
 
-TEST_F(CharFormatProfile, SharedBoldFontFollowsTheInterfaceFont)
+// The shared bold font is made once from the interface font; a later change of the interface
+// font leaves it as it was.
+TEST_F(CharFormatProfile, SharedBoldFontKeepsTheInterfaceFontOfItsFirstUse)
 {
-    LOGFONT lf = AfxLogFontFromFont(*extGetCyrillicFontBold());
-    lf.SetFaceName(QStringLiteral("Courier"));
+    QFont* bold = extGetCyrillicFontBold();
+    const QString family = bold->family();
+    LOGFONT lf = AfxLogFontFromFont(*bold);
+    lf.SetFaceName(family == QStringLiteral("Courier") ? QStringLiteral("Serif") : QStringLiteral("Courier"));
     extGetAppData()->SetUIFont(lf);
-    EXPECT_EQ(extGetCyrillicFontBold()->family(), AfxFontFromLogFont(lf).family());
+    EXPECT_EQ(extGetAppData()->GetUIFont().family(), AfxFontFromLogFont(lf).family());
+    EXPECT_EQ(extGetCyrillicFontBold(), bold);
+    EXPECT_EQ(extGetCyrillicFontBold()->family(), family);
     EXPECT_EQ(extGetCyrillicFontBold()->weight(), QFont::Bold);
 }
 

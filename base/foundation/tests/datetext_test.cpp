@@ -11,6 +11,9 @@ TEST(FormatDateTime, StandardText)
 {
     EXPECT_EQ(extFormatDateTime(COleDateTime(0.0)), "");
     EXPECT_EQ(extFormatDateTime(COleDateTime(0.5)), "12:00:00");
+    // Below 1, before the calendar's first day too, the time of day alone.
+    EXPECT_EQ(extFormatDateTime(COleDateTime(-1.0)), "00:00:00");
+    EXPECT_EQ(extFormatDateTime(COleDateTime(-1.25)), "06:00:00");
     EXPECT_EQ(extFormatDateTime(COleDateTime(2024, 1, 5, 0, 0, 0)), "05/01/2024");
     EXPECT_EQ(extFormatDateTime(COleDateTime(2024, 1, 5, 9, 30, 0)), "05/01/2024 09:30:00");
     COleDateTime bad(2024, 1, 5, 0, 0, 0);
@@ -38,6 +41,8 @@ TEST(FormatDateTime, TokensAndLanguages)
         {"yy", COleDateTime(1999, 3, 1, 0, 0, 0), "99"},
         {"dd-mm-yyyy, week", jan5, "05-01-2024, week"},
         {"ddd Ddd", jan5, "ddd Ddd"},
+        {"ddс", jan5, "ddс"}, // a Cyrillic letter whose low byte is a letter joins the token
+        {"ddж", jan5, "05ж"}, // one whose low byte is a digit is copied
         {"", jan5, "05/01/2024 09:30:07"},
         {"dd", COleDateTime(0.0), ""},
     };

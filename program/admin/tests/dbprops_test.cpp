@@ -16,6 +16,10 @@
 #include "program/shell/objecthooks.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QTest>
 #include <QComboBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -456,6 +460,33 @@ TEST_F(DbProperties, OwnCompanyIsChosenInTheElementSelector)
     });
     EXPECT_EQ(askedKind, etAgent);
     EXPECT_EQ(askedId, before);
+    EXPECT_EQ(extGetMyCompanyID(), agent);
+}
+
+// Typed in the edit, the own company is looked up among the agents when the edit loses the focus.
+TEST_F(DbProperties, OwnCompanyTypedIsLookedUpWhenTheEditIsLeft)
+{
+    const long agent = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Фирма Одуванчик"), GUID_NULL);
+    ASSERT_NE(agent, 0);
+    run([&](CDBPropsDlg& dlg) {
+        CDBPage* page = show(dlg, 590);
+        auto* edit = qobject_cast<QLineEdit*>(page->GetDlgItemWidget(11096));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_FALSE(edit->isReadOnly());
+        edit->setFocus();
+        edit->selectAll();
+        for (const QChar c : QStringLiteral("Фирма Одуванчик")) { // typed key by key
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &key);
+        }
+        QTest::keyClick(edit, Qt::Key_Tab);
+        // Where the window has not the desktop's focus the Tab moves nothing: the edit is left
+        // all the same (a second leaving finds nothing new to commit).
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &out);
+        EXPECT_EQ(page->GetDlgItemText(11096), QStringLiteral("Фирма Одуванчик"));
+        dlg.OnOK();
+    });
     EXPECT_EQ(extGetMyCompanyID(), agent);
 }
 

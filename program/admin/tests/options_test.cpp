@@ -72,6 +72,37 @@ TEST_F(Options, JournalBitIsSetOnOkAndKeptOnCancel)
     EXPECT_EQ(word & 0x7u, before & 0x7u);
 }
 
+// The designer's page: "Отладка сценариев" shows bit 10 of the options word, which the program's
+// own script debugger follows, and OK keeps what the box says.
+TEST_F(Options, ScriptDebuggingBoxShowsAndKeepsItsBit)
+{
+    ASSERT_TRUE(Start({QStringLiteral("/DESIGN"), DemoUdl()}));
+    ASSERT_TRUE(extGetAppData()->m_bDesignMode);
+    DWORD& word = extGetAppData()->m_dwOptions;
+    word |= 0x400u;
+    const auto box = [](COptionsDlg& dlg) {
+        return qobject_cast<QAbstractButton*>(showPage(dlg, 528)->GetDlgItemWidget(3152));
+    };
+    runOptions([&](COptionsDlg& dlg) {
+        ASSERT_NE(dlg.FindPage(528), nullptr);
+        EXPECT_TRUE(box(dlg)->isEnabled());
+        EXPECT_TRUE(box(dlg)->isChecked());
+        dlg.OnOK(); // unchanged, the bit stays
+    });
+    EXPECT_TRUE(word & 0x400u);
+    runOptions([&](COptionsDlg& dlg) {
+        box(dlg)->click();
+        dlg.OnOK();
+    });
+    EXPECT_FALSE(word & 0x400u);
+    runOptions([&](COptionsDlg& dlg) {
+        EXPECT_FALSE(box(dlg)->isChecked());
+        box(dlg)->click();
+        dlg.OnOK();
+    });
+    EXPECT_TRUE(word & 0x400u);
+}
+
 TEST_F(Options, LanguageIsWrittenAtOnceAfterTheWarning)
 {
     ASSERT_TRUE(Start({DemoUdl()}));

@@ -138,10 +138,11 @@ TEST_F(Updates, PackageIsAppliedOnceRecordedAndLogged)
     EXPECT_TRUE(log.contains(QStringLiteral("Прочитан файл file=\"Invoice.zfm\"\r\n")));
     EXPECT_TRUE(log.contains(QStringLiteral("Запуск модуля обновлений: _update.zvb\r\nПривет из сценария\r\n")));
     EXPECT_TRUE(log.endsWith(QStringLiteral("Обновление завершено\r\n")));
-    // SQL text from a package is never run: a missing file is logged, a found one is refused.
+    // SQL text from a package is never run against the book: a missing file is logged and answers
+    // False, a found one is read whole and answers True.
     EXPECT_TRUE(log.contains(QStringLiteral("Не найден файл: ")));
-    EXPECT_EQ(log.count(QStringLiteral("False\r\n")), 2);
-    EXPECT_TRUE(log.contains(QStringLiteral("SQL-скрипт не выполнен")));
+    EXPECT_EQ(log.count(QStringLiteral("False\r\n")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("True\r\n")), 1);
 
     // The version is read back where it was written: the same package is not offered again.
     m_messages.clear();

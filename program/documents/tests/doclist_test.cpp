@@ -880,6 +880,15 @@ TEST_F(DocList, SiteSelectedAnswersTheSelectedDocuments)
     ASSERT_EQ(run(QStringLiteral("Set S = Workarea.Site")), "");
     EXPECT_EQ(eval(QStringLiteral("S.Selected.Count & \" \" & S.Selected(1).ID & \" \" & S.Selected(2).ID")),
               QStringLiteral("2 %1 %2").arg(b).arg(a).toStdString());
+    // With the journal's tab shown the document list is not what the user sees.
+    page()->Tabs()->SelectTab(CTabView74::TabJournal);
+    if (page()->Tabs()->ShownTab() == CTabView74::TabJournal) {
+        EXPECT_EQ(eval(QStringLiteral("S.Selected.Count")), "0");
+        page()->Tabs()->SelectTab(CTabView74::TabDocuments);
+        EXPECT_EQ(eval(QStringLiteral("S.Selected.Count")), "2");
+    } else {
+        ADD_FAILURE() << "the journal's tab is not offered here";
+    }
     docs->DeselectAllItems();
     EXPECT_EQ(eval(QStringLiteral("S.Selected.Count")), "0");
 }

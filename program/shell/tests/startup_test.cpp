@@ -177,6 +177,20 @@ TEST_F(Shell, WebInterfaceOpensTheNamedBookUnderTheWebLayout)
     EXPECT_EQ(extGetMainFrame()->GetLayoutMode(), CMainFrame::LayoutWeb);
 }
 
+// The web interface chosen in the options (bit 7 of the options word clear) counts as the switch.
+TEST_F(Shell, WebInterfaceChosenInTheOptionsCountsAsTheSwitch)
+{
+    ASSERT_TRUE(Start({}));
+    EXPECT_FALSE(m_app->IsWebInterface());
+    extGetAppData()->m_dwOptions &= ~0x80u;
+    Stop();
+    ASSERT_TRUE(Start({DemoUdl()}));
+    EXPECT_TRUE(m_app->IsWebInterface());
+    EXPECT_TRUE(extGetWorkArea()->m_bOpen);
+    EXPECT_EQ(extGetMainFrame()->GetLayoutMode(), CMainFrame::LayoutWeb);
+    extGetAppData()->m_dwOptions |= 0x80u;
+}
+
 // Closing the book closes the HTML windows with the other documents' windows.
 TEST_F(Shell, ClosingTheBookClosesItsHtmlWindows)
 {
