@@ -29,6 +29,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -304,6 +307,25 @@ TEST_F(VBEditorTest, InsertKeyOvertypesAndThePaneShowsIt)
     EXPECT_TRUE(pane->text().isEmpty());
     QTest::keyClicks(edit, QStringLiteral("z"));
     EXPECT_EQ(doc->Text(), QStringLiteral("yz = 1\n"));
+}
+
+// Paste is offered exactly while the clipboard holds text.
+TEST_F(VBEditorTest, PasteIsEnabledOnlyWithTextOnTheClipboard)
+{
+    CDocument* none = nullptr;
+    auto* doc =
+        dynamic_cast<CVBEditDoc*>(extGetScriptEditManager()->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr));
+    ASSERT_NE(doc, nullptr);
+    QClipboard* clipboard = QApplication::clipboard();
+    auto* picture = new QMimeData;
+    picture->setImageData(QImage(4, 4, QImage::Format_RGB32));
+    clipboard->setMimeData(picture);
+    EXPECT_FALSE(frame(doc)->IsCommandEnabled(ID_EDIT_PASTE));
+    clipboard->clear();
+    EXPECT_FALSE(frame(doc)->IsCommandEnabled(ID_EDIT_PASTE));
+    clipboard->setText(QStringLiteral("Всё"));
+    EXPECT_TRUE(frame(doc)->IsCommandEnabled(ID_EDIT_PASTE));
+    clipboard->clear();
 }
 
 TEST_F(VBEditorTest, KeyedScriptsSaveThroughTheMainWindow)
