@@ -44,6 +44,8 @@ protected:
     {
         if (m_ctrl && e->button() == Qt::LeftButton)
             m_ctrl->OnLButtonDown(e->position().toPoint());
+        else if (m_ctrl && e->button() == Qt::RightButton)
+            m_ctrl->OnRButtonDown(e->position().toPoint());
     }
     void mouseDoubleClickEvent(QMouseEvent* e) override
     {

@@ -21,6 +21,7 @@ public:
     // Hooks of the widget.
     virtual void OnPaint(QPainter& dc) {}
     virtual void OnLButtonDown(QPoint point) {}
+    virtual void OnRButtonDown(QPoint point) {}
     virtual void OnLButtonUp(QPoint point) {}
     virtual void OnLButtonDblClk(QPoint point) { OnLButtonDown(point); }
     virtual void OnMouseMove(QPoint point, Qt::MouseButtons buttons) {}

@@ -382,14 +382,25 @@ bool CTabStrip::OnKeyDown(int key, Qt::KeyboardModifiers)
 {
     if (!m_bDragging || key != Qt::Key_Escape)
         return false;
-    // Escape puts the old width back.
+    CancelDrag();
+    return true;
+}
+
+void CTabStrip::OnRButtonDown(QPoint)
+{
+    if (m_bDragging)
+        CancelDrag();
+}
+
+void CTabStrip::CancelDrag()
+{
+    // Puts the old width back.
     m_bDragging = false;
     m_hWnd->releaseKeyboard();
     m_owner->m_nTabArea = m_nDragFrom;
     m_owner->m_nOffset = 0;
     m_owner->Layout();
     m_owner->EnsureTabVisible(m_owner->GetActiveTab());
-    return true;
 }
 
 void CTabStrip::OnLButtonDblClk(QPoint p)

@@ -111,11 +111,14 @@ public:
     void OnMouseMove(QPoint point, Qt::MouseButtons buttons) override;
     void OnLButtonDblClk(QPoint point) override;
     bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
+    // The right button cancels a divider drag, as Escape does.
+    void OnRButtonDown(QPoint point) override;
     // The tip of the tab under the point (at most 80 characters).
     QString ToolTipAt(QPoint point) override;
 
 private:
     void DrawTab(QPainter& dc, QRect rect, const QString& text, bool active);
+    void CancelDrag();
     CTabSplitter* m_owner;
     bool m_bDragging = false;
     int m_nDragFrom = 0;

@@ -114,10 +114,10 @@ void CPreviewViewEx2::OnPreviewPrint()
 
 void CPreviewViewEx2::ClosePreview()
 {
-    if (QWidget* w = widget()) {
-        Detach();
-        w->close(); // deletes the window and, with it, this object
-    }
+    // The window deletes itself on close and this object with it (later, from the event loop):
+    // detaching first would leave this object and its printer to nobody.
+    if (QWidget* w = widget())
+        w->close();
 }
 
 LRESULT CPreviewViewEx2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

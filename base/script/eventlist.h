@@ -9,7 +9,9 @@ class QComboBox;
 struct ITypeInfo;
 
 // Adds the name of every method of `typeInfo` (null: nothing), leaving out restricted, hidden
-// and non-browsable ones and property accessors. Stops at the first failing call.
+// and non-browsable ones and property accessors. An entry's item data is the method's parameter
+// list as a handler declares it ("ByRef Cancel", "Kind, Param"), none without parameters. A
+// failing call stops the list there and shows "Error!".
 void extEnumEvents(ITypeInfo* typeInfo, QComboBox* combo);
 
 // Empties the list, adds the events of `object`'s interface `eventsIid` from its own type library

@@ -14,6 +14,9 @@
 #include "base/script/scriptrunner.h"
 #include "base/foundation/commandids.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -57,6 +60,7 @@ ON_UPDATE_COMMAND_UI(ID_VBEDIT_OPEN_INCLUDE, OnUpdateOpenInclude)
 ON_COMMAND(ID_EDIT_CUT, OnCut)
 ON_COMMAND(ID_EDIT_COPY, OnCopy)
 ON_COMMAND(ID_EDIT_PASTE, OnPaste)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdatePaste)
 ON_COMMAND(ID_EDIT_FIND, OnFind)
 ON_COMMAND(ID_EDIT_REPLACE, OnReplace)
 ON_COMMAND(ID_EDIT_UNDO, OnUndo)
@@ -234,6 +238,12 @@ void CVBEditViewWnd::OnOpenInclude()
         return;
     CDocument* editor = nullptr;
     extGetScriptEditManager()->OpenEditor(m_includeName, editor, nullptr, nullptr, 1, nullptr);
+}
+
+void CVBEditViewWnd::OnUpdatePaste(CCmdUI* pCmdUI)
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    pCmdUI->Enable(data && data->hasText());
 }
 
 void CVBEditViewWnd::OnUpdateOpenInclude(CCmdUI* pCmdUI)

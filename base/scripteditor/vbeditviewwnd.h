@@ -47,6 +47,8 @@ protected:
     void OnPrintPreview();
     void OnScriptHelp();
     void OnUpdateOpenInclude(CCmdUI* pCmdUI);
+    // Paste is offered while the clipboard holds text.
+    void OnUpdatePaste(CCmdUI* pCmdUI);
     void OnUpdateUndo(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
     void OnUndo() {}
     void OnUpdateSave(CCmdUI* pCmdUI);

@@ -83,7 +83,8 @@ CVBFindDialog::CVBFindDialog(CVBEditView* view, bool replace)
     m_replace->setText(s.replace);
     m_case->setChecked(s.matchCase);
     m_word->setChecked(s.wholeWord);
-    (s.down ? m_down : m_up)->setChecked(true);
+    // Every opening searches down; the user may turn it up, in the Replace dialog too.
+    m_down->setChecked(true);
 
     auto* fields = new QFormLayout;
     fields->addRow(QStringLiteral("&Что:"), m_find);
@@ -95,7 +96,6 @@ CVBFindDialog::CVBFindDialog(CVBEditView* view, bool replace)
     auto* dirLayout = new QHBoxLayout(direction);
     dirLayout->addWidget(m_up);
     dirLayout->addWidget(m_down);
-    direction->setVisible(!replace); // replacing goes down the text
 
     auto* buttons = new QVBoxLayout;
     auto* next = new QPushButton(QStringLiteral("&Найти далее"), this);
@@ -135,7 +135,7 @@ void CVBFindDialog::Remember()
     s.replace = m_replace->text();
     s.matchCase = m_case->isChecked();
     s.wholeWord = m_word->isChecked();
-    s.down = m_replaceMode || m_down->isChecked();
+    s.down = m_down->isChecked();
     m_message->clear();
 }
 

@@ -8,7 +8,9 @@
 #include "base/properties/singleproperty.h"
 #include "base/script/scripterror.h"
 #include "base/scripteditor/tests/editorbuttons.h"
+#include "base/scripteditor/vbclassbar.h"
 #include "base/scripteditor/vbeditdoc.h"
+#include "base/scripteditor/vbeditframe.h"
 #include "base/scripteditor/vbeditmanager.h"
 #include "base/scripteditor/vbeditview.h"
 #include "base/ui/lookfeel.h"
@@ -674,6 +676,46 @@ TEST_F(DesignerTest, RunInDocumentFromTheScriptEditor)
     });
     ASSERT_TRUE(PressEditorButton(editor, ID_VBEDIT_OWNER));
     EXPECT_EQ(caption, QStringLiteral("запуск из редактора"));
+}
+
+// The class bar inserts each handler with the parameters the dialog's event interface declares,
+// so the handlers it writes are the ones the running dialog can call.
+TEST_F(DesignerTest, TheClassBarInsertsHandlersTheDialogCanCall)
+{
+    doc->SetPathName(dir.filePath(QStringLiteral("handlers.zdg")), FALSE); // a run may save first
+    command(ID_DESIGN_SHOW_PROGRAM);
+    auto* editor = dynamic_cast<CVBEditDoc*>(doc->m_pScriptEditor);
+    ASSERT_NE(editor, nullptr);
+    auto* bar = dynamic_cast<CVBEditFrame*>(editor->GetFirstView()->GetParentFrame())->ClassBar();
+    bar->RefillObjects();
+    // Chosen as the user chooses: the entry becomes current and the list reports it activated.
+    const auto choose = [](QComboBox* list, const QString& text) {
+        const int index = list->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    };
+    choose(bar->Objects(), QStringLiteral("Dialog"));
+    for (const char* event : {"BeforeRecalc", "OnUser", "CanClose", "OnLoad"})
+        choose(bar->Events(), QString::fromLatin1(event));
+    const QString text = editor->Text();
+    for (const char* head : {"Sub Dialog_BeforeRecalc(ByRef Cancel)\n", "Sub Dialog_OnUser(Kind, Param)\n",
+                             "Sub Dialog_CanClose(ByRef Cancel)\n", "Sub Dialog_OnLoad\n"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(head))) << head << "\n" << text.toStdString();
+
+    struct Reporter final : CScriptErrorReporter {
+        QStringList errors;
+        int ShowScriptError(const ScriptErrorReport& report) override
+        {
+            errors << report.description;
+            return Continue; // a stop would close the dialog and ask CanClose again
+        }
+    } reporter;
+    CScriptErrorReporter* previous = SetScriptErrorReporter(&reporter);
+    playModal([](QDialog* modal) { modal->done(IDCANCEL); });
+    ASSERT_TRUE(PressEditorButton(editor, ID_VBEDIT_OWNER));
+    SetScriptErrorReporter(previous);
+    EXPECT_TRUE(reporter.errors.isEmpty()) << reporter.errors.join(u'\n').toStdString();
 }
 
 // The program button of a script error ends the run and opens the program at the error.

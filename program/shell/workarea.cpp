@@ -27,6 +27,7 @@
 #include "program/shell/workareaperiod.h"
 #include "base/scripteditor/vbeditids.h"
 
+#include <QComboBox>
 #include <QDate>
 #include <QMenu>
 
@@ -137,6 +138,12 @@ CWorkArea::ConfigUpdates& CWorkArea::ConfigUpdatesHook()
 void CWorkArea::GetGUID(GuidType kind, GUID& guid)
 {
     guid = kind == guidDispatch ? IID_IWorkarea : kind == guidClass ? CLSID_Workarea : IID_IWorkareaEvents;
+}
+
+void CWorkArea::FillMembersList(QComboBox* combo)
+{
+    if (combo)
+        combo->addItem(GetTopLevelName(), QVariant::fromValue(quintptr(static_cast<CCmdTarget*>(this))));
 }
 
 BOOL CWorkArea::OnNewDocument()

@@ -29,6 +29,7 @@ struct CObjectRequest {
     long id = 0;
 };
 
+class QComboBox;
 class QMenu;
 
 class CWorkArea : public CScriptDocument {
@@ -137,6 +138,8 @@ public:
     // Script documents: the work area is "Workarea".
     QString GetTopLevelName() override { return QStringLiteral("Workarea"); }
     void GetGUID(GuidType kind, GUID& guid) override;
+    // The script editor's objects: the work area alone (its views know nothing of scripts).
+    void FillMembersList(QComboBox* combo) override;
     const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
     // The shell's members and those the areas registered in the context (workareamembers.h).
     static const DispatchMap& dispatchMap();

@@ -163,7 +163,7 @@ TEST_F(TabsTest, HidingDeletingAddingAndMoving)
     EXPECT_EQ(source.GetTabName(9), QString());
 }
 
-TEST_F(TabsTest, DividerDragStaysInsideAndEscapeRestores)
+TEST_F(TabsTest, DividerDragStaysInsideAndEscapeOrTheRightButtonRestores)
 {
     Make({"A", "B"});
     window.show();
@@ -180,6 +180,14 @@ TEST_F(TabsTest, DividerDragStaysInsideAndEscapeRestores)
     QTest::keyClick(strip, Qt::Key_Escape);
     EXPECT_EQ(source.TabAreaSize(), was);
     QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(was + 40, 5));
+    EXPECT_EQ(source.TabAreaSize(), was);
+    // The right button cancels as Escape does.
+    QTest::mousePress(strip, Qt::LeftButton, {}, divider);
+    QTest::mouseMove(strip, QPoint(was + 30, 5));
+    EXPECT_EQ(source.TabAreaSize(), was + 30);
+    QTest::mousePress(strip, Qt::RightButton, {}, QPoint(was + 30, 5));
+    EXPECT_EQ(source.TabAreaSize(), was);
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(was + 30, 5));
     EXPECT_EQ(source.TabAreaSize(), was);
 }
 

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 class SheetFrame : public CFrameWnd {
@@ -119,6 +122,35 @@ TEST_F(PreviewTest, PageTexts)
     EXPECT_EQ(frame->m_messages[1].size(), 79); // cut to what the status text holds
     preview->ClosePreview();
     QApplication::processEvents();
+    tmpl.CloseAllDocuments();
+}
+
+// However a preview ends (its Close or Print button, or its window closed by the user), the
+// preview object and its printer go with the window: nothing of it stays alive.
+TEST_F(PreviewTest, APreviewGoesWithItsWindow)
+{
+    CDocTemplate tmpl(
+        17000, [] { return new CDocument; }, [] { return new SheetFrame; }, [] { return new SheetView; });
+    CView* view = tmpl.OpenDocumentFile(QString())->GetFirstView();
+    const std::pair<const char*, std::function<void(CPreviewViewEx2*)>> endings[] = {
+        {"Close", [](CPreviewViewEx2* p) { p->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_CLOSE); }},
+        {"Print", [](CPreviewViewEx2* p) { p->SendMessage(WM_COMMAND, AFX_ID_PREVIEW_PRINT); }},
+        {"window closed", [](CPreviewViewEx2* p) { p->widget()->close(); }},
+    };
+    for (const auto& [what, end] : endings) {
+        const long live = AfxLiveWindowObjects();
+        CPreviewViewEx2* preview = CPreviewViewEx2::StartPreview(view, paintThreePages);
+        ASSERT_NE(preview, nullptr);
+        QPointer<QWidget> window = preview->widget();
+        window->show();
+        QApplication::processEvents();
+        EXPECT_EQ(AfxLiveWindowObjects(), live + 1) << what;
+        end(preview);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull()) << what;
+        EXPECT_EQ(AfxLiveWindowObjects(), live) << what;
+    }
     tmpl.CloseAllDocuments();
 }
 

@@ -344,6 +344,14 @@ TEST_F(ScriptDocumentTest, TheEditorsListsOfEventsAndObjects)
     property.kind = DispMember::Property;
     property.resultVt = VT_I4;
     events.add(property);
+    // An entry carries its handler's parameter list: a required by-reference parameter is ByRef,
+    // a by-value or an optional one keeps its bare name.
+    const VARTYPE ref = VT_VARIANT | VT_BYREF;
+    events.addEvent(QStringLiteral("Check"), 6, {{QStringLiteral("Cancel"), ref, {}}});
+    events
+        .addEvent(QStringLiteral("Moved"), 7,
+                  {{QStringLiteral("X"), VT_I4, {}}, {QStringLiteral("Done"), ref, {}}, {QStringLiteral("Extra"), ref, {}}})
+        .setOptional(1);
     ComPtr<ICreateTypeLib2> create;
     CreateTypeLib2(SYS_WIN32, nullptr, &create);
     ComPtr<ITypeInfo> info;
@@ -351,8 +359,11 @@ TEST_F(ScriptDocumentTest, TheEditorsListsOfEventsAndObjects)
     combo.clear();
     extEnumEvents(info.get(), &combo);
     extEnumEvents(nullptr, &combo);
-    ASSERT_EQ(combo.count(), 1);
+    ASSERT_EQ(combo.count(), 3);
     EXPECT_EQ(combo.itemText(0), QStringLiteral("Click"));
+    EXPECT_FALSE(combo.itemData(0).isValid()); // no parameters, no text
+    EXPECT_EQ(combo.itemData(1).toString(), QStringLiteral("ByRef Cancel"));
+    EXPECT_EQ(combo.itemData(2).toString(), QStringLiteral("X, ByRef Done, Extra"));
 
     // The object list comes from the first view; without one it stays as it is.
     combo.clear();

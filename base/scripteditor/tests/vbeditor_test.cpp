@@ -11,6 +11,7 @@
 #include "base/scripteditor/findinfilesdialog.h"
 #include "base/scripteditor/scripterrordlg.h"
 #include "base/scripteditor/vbclassbar.h"
+#include "base/scripteditor/vbfinddialog.h"
 #include "base/scripteditor/vbeditdoc.h"
 #include "base/scripteditor/vbeditframe.h"
 #include "base/scripteditor/vbeditids.h"
@@ -29,6 +30,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +40,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStringDecoder>
 #include <QTest>
 #include <QTimer>
@@ -304,6 +309,54 @@ TEST_F(VBEditorTest, InsertKeyOvertypesAndThePaneShowsIt)
     EXPECT_TRUE(pane->text().isEmpty());
     QTest::keyClicks(edit, QStringLiteral("z"));
     EXPECT_EQ(doc->Text(), QStringLiteral("yz = 1\n"));
+}
+
+// Paste is offered exactly while the clipboard holds text.
+TEST_F(VBEditorTest, PasteIsEnabledOnlyWithTextOnTheClipboard)
+{
+    CDocument* none = nullptr;
+    auto* doc =
+        dynamic_cast<CVBEditDoc*>(extGetScriptEditManager()->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr));
+    ASSERT_NE(doc, nullptr);
+    QClipboard* clipboard = QApplication::clipboard();
+    auto* picture = new QMimeData;
+    picture->setImageData(QImage(4, 4, QImage::Format_RGB32));
+    clipboard->setMimeData(picture);
+    EXPECT_FALSE(frame(doc)->IsCommandEnabled(ID_EDIT_PASTE));
+    clipboard->clear();
+    EXPECT_FALSE(frame(doc)->IsCommandEnabled(ID_EDIT_PASTE));
+    clipboard->setText(QStringLiteral("Всё"));
+    EXPECT_TRUE(frame(doc)->IsCommandEnabled(ID_EDIT_PASTE));
+    clipboard->clear();
+}
+
+// The Replace dialog opens searching down and keeps the direction to choose: Find Next upward
+// finds the earlier occurrence.
+TEST_F(VBEditorTest, ReplaceDialogKeepsTheDirectionChoice)
+{
+    CDocument* none = nullptr;
+    auto* doc =
+        dynamic_cast<CVBEditDoc*>(extGetScriptEditManager()->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr));
+    ASSERT_NE(doc, nullptr);
+    CVBEditView* edit = doc->EditView();
+    edit->SetText(QStringLiteral("abc\nabc\nabc\n"));
+    edit->moveCursor(QTextCursor::End);
+    frame(doc)->SendMessage(WM_COMMAND, ID_EDIT_REPLACE);
+    CVBFindDialog* dialog = CVBFindDialog::Current();
+    ASSERT_NE(dialog, nullptr);
+    QRadioButton *up = nullptr, *down = nullptr;
+    for (QRadioButton* b : dialog->findChildren<QRadioButton*>())
+        (b->text() == QStringLiteral("&Вверх") ? up : down) = b;
+    ASSERT_TRUE(up && down);
+    EXPECT_TRUE(up->isVisible());
+    EXPECT_TRUE(down->isChecked());
+    dialog->findChild<QLineEdit*>()->setText(QStringLiteral("abc"));
+    up->setChecked(true);
+    dialog->FindNext();
+    EXPECT_EQ(edit->textCursor().selectionStart(), 8);
+    dialog->FindNext();
+    EXPECT_EQ(edit->textCursor().selectionStart(), 4);
+    dialog->close();
 }
 
 TEST_F(VBEditorTest, KeyedScriptsSaveThroughTheMainWindow)

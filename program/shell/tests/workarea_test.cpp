@@ -2,6 +2,10 @@
 // work period, the post-open script step; and the answers of the main frame's messages.
 #include "program/shell/tests/shellfixture.h"
 
+#include "base/scripteditor/vbclassbar.h"
+#include "base/scripteditor/vbeditdoc.h"
+#include "base/scripteditor/vbeditframe.h"
+#include "base/scripteditor/vbeditmanager.h"
 #include "base/ui/appdata.h"
 #include "data/access/acl.h"
 #include "data/access/users.h"
@@ -22,6 +26,7 @@
 #include "program/shell/workarea.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
@@ -173,6 +178,41 @@ TEST_F(WorkArea, TheModuleThatTheFormsRegistryMarksRunsWhenTheBookOpens)
     // The shared demo book goes back to having no module.
     EXPECT_TRUE(FORM_ITEM_INFO::SetWorkareaModule(0));
     EXPECT_TRUE(DB_Form_Delete(item.ID));
+}
+
+// The editor of the work-area module, opened with the work area as its owner as the project tree
+// opens it: the class bar offers the work area and its events, and inserts their handlers.
+TEST_F(WorkArea, TheWorkareaModulesEditorListsTheWorkareaAndItsEvents)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    CWorkArea* area = extGetWorkArea();
+    const QString module = TestFolder() + QStringLiteral("/area.zvb");
+    QFile f(module);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Option Explicit\n");
+    f.close();
+    CDocument* editor = nullptr;
+    auto* doc =
+        dynamic_cast<CVBEditDoc*>(extGetScriptEditManager()->OpenEditorExists(module, editor, area, nullptr, 1, nullptr));
+    ASSERT_NE(doc, nullptr);
+    CVBClassBar* bar = dynamic_cast<CVBEditFrame*>(doc->GetFirstView()->GetParentFrame())->ClassBar();
+    bar->RefillObjects();
+    ASSERT_EQ(bar->Objects()->count(), 2);
+    EXPECT_EQ(bar->Objects()->itemText(1), QStringLiteral("Workarea"));
+    bar->Objects()->setCurrentIndex(1);
+    emit bar->Objects()->activated(1);
+    QStringList events;
+    for (int i = 0; i < bar->Events()->count(); ++i)
+        events << bar->Events()->itemText(i);
+    EXPECT_TRUE(events.contains(QStringLiteral("OnLoad"))) << qPrintable(events.join(u' '));
+    EXPECT_TRUE(events.contains(QStringLiteral("BeforeClose"))) << qPrintable(events.join(u' '));
+    const int onLoad = bar->Events()->findText(QStringLiteral("OnLoad"));
+    bar->Events()->setCurrentIndex(onLoad);
+    emit bar->Events()->activated(onLoad);
+    EXPECT_TRUE(doc->Text().contains(QStringLiteral("\nSub Workarea_OnLoad\n\nEnd Sub\n"))) << qPrintable(doc->Text());
+    doc->SetTextModified(false);
+    extGetScriptEditManager()->CloseEditor(editor);
+    QApplication::processEvents();
 }
 
 // A book with a user of its own: the logon dialog asks, the access lists decide the views, and
