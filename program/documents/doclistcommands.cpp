@@ -23,6 +23,7 @@
 #include "program/documents/selector.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
+#include "program/operations/operationcopy.h"
 #include "program/operations/states.h"
 #include "program/shell/ids.h"
 #include "program/shell/node.h"
@@ -293,11 +294,8 @@ void CDocListCtrl::OnPaste()
                     continue;
                 auto* copy = new COperation;
                 source->CopyTo(*copy);
-                copy->ClearIds();
-                copy->m_changes = 0;
-                copy->m_folderId = m_view == ID_VIEW_FOLDERS ? m_element : source->m_folderId;
-                copy->SetModified(true);
-                copy->Save(0);
+                if (SaveOperationAsCopy(*copy, m_element, m_view == ID_VIEW_FOLDERS))
+                    copy->BroadcastSaved(true);
                 copy->ExternalRelease();
             }
         } catch (const COleDispatchException& e) {

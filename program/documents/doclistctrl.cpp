@@ -16,6 +16,7 @@
 #include "program/documents/docbinders.h"
 #include "program/documents/doclistload.h"
 #include "program/documents/opendocument.h"
+#include "program/opedit/operationeditor.h"
 #include "program/operations/formitems.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
@@ -456,9 +457,10 @@ void CDocListCtrl::OnOpen()
 
 void CDocListCtrl::OnEdit()
 {
+    // The operation editor, also for a document that has a form (Open runs the form).
     const std::vector<long> ids = SelectedIds();
     if (ids.size() == 1)
-        OpenItem(quint32(ids[0]));
+        EditOperationProperties(ids[0], 0, 0, IsTrashView());
 }
 
 void CDocListCtrl::OnProperties()

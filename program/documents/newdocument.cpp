@@ -15,10 +15,14 @@
 #include "program/documents/selector.h"
 #include "program/opedit/operationeditor.h"
 #include "program/shell/ids.h"
+#include "program/shell/defaultview.h"
+#include "program/shell/mainframe.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "program/templates/formitem.h"
+#include "program/workview/comtreeview.h"
+#include "program/workview/workpage.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
@@ -53,6 +57,18 @@ void openForm(long folder, long form, long templateId)
     params.FolderID = folder ? folder : item->m_folderId;
     params.TemplateID = templateId;
     params.FormItemID = form;
+    // The form learns what the main tree shows, so that a document made in a binder's view is
+    // filed in that binder.
+    CMainFrame* frame = extGetMainFrame();
+    auto* view = frame ? dynamic_cast<CDefaultView*>(frame->GetActiveView()) : nullptr;
+    auto* page = view ? dynamic_cast<CWorkViewPage*>(view->WorkPage()) : nullptr;
+    if (CComTreeView* tree = page ? page->Tree() : nullptr; tree && tree->currentItem()) {
+        params.ElemType = ElementCommandToType(frame->GetCurrentView());
+        params.ElemRef = tree->ItemId(tree->currentItem());
+    } else if (view && view->Tree() && view->Tree()->currentItem()) {
+        params.ElemType = ElementCommandToType(frame->GetCurrentView());
+        params.ElemRef = view->SelectedElement();
+    }
     openItem(item, params);
 }
 

@@ -142,8 +142,9 @@ void CJournalEdit::PressButton()
 
 void CJournalEdit::dropCalendar()
 {
-    if (isModified())
-        TakeTypedDate();
+    // A text that does not read as a date (it beeps) leaves the calendar at today.
+    if (isModified() && !TakeTypedDate())
+        m_date = COleDateTime(0.0);
     if (m_date.GetStatus() != COleDateTime::valid || m_date.m_dt == 0) {
         m_date = COleDateTime::GetCurrentTime();
         extTrimTime(m_date);

@@ -21,6 +21,7 @@
 #include "program/operations/foldervisibility.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
+#include "program/operations/operationcopy.h"
 #include "program/operations/states.h"
 #include "program/operations/transaction.h"
 #include "data/access/rights.h"
@@ -998,12 +999,8 @@ void CJournalWnd::copyOperation(long id)
         return;
     auto* copy = new COperation;
     source->CopyTo(*copy);
-    copy->ClearIds();
-    copy->SetModified(true);
-    const long folder = m_viewCommand == ID_VIEW_FOLDERS ? m_elementId : source->m_folderId;
-    copy->m_folderId = folder;
     long newId = 0;
-    if (copy->DoSave(folder, 0)) {
+    if (SaveOperationAsCopy(*copy, m_elementId, m_viewCommand == ID_VIEW_FOLDERS)) {
         newId = copy->m_id;
         copy->BroadcastSaved(true);
     }

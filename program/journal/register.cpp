@@ -2,6 +2,7 @@
 
 #include "platform/core/context.h"
 #include "platform/ui/cmdtarget.h"
+#include "platform/ui/resources.h"
 #include "program/journal/journaldialogs.h"
 #include "program/journal/journalgrids.h"
 #include "program/journal/journalwnd.h"
@@ -15,6 +16,11 @@
 #include "base/foundation/commandids.h"
 
 namespace {
+
+enum : UINT {
+    IDS_ADD_TRANS_ROW = 47300,
+    IDS_INSERT_TRANS_ROW = 47301,
+};
 
 // The find bar of the context's items grid.
 struct ItemsFindBar {
@@ -89,9 +95,13 @@ void RegisterJournal()
                                              before.run();
                                      },
                                      [id, before, active](CCmdUI* ui) {
-                                         if (CJournalWnd* j = active())
+                                         if (CJournalWnd* j = active()) {
                                              ui->Enable(j->IsCommandEnabled(id));
-                                         else if (before.update)
+                                             // With a marked row a new row goes before it.
+                                             if (id == ID_JRN_ADD_ROW)
+                                                 ui->SetText(CResources::LoadString(
+                                                     j->MarkedTrans() >= 0 ? IDS_INSERT_TRANS_ROW : IDS_ADD_TRANS_ROW));
+                                         } else if (before.update)
                                              before.update(ui);
                                          else
                                              ui->Enable(before.run != nullptr);

@@ -96,6 +96,13 @@ BOOL CPQSDialog::OnInitDialog()
             case IDC_PQS_QTY: text = extFormatQuant(m_row->m_qty, true); break;
             case IDC_PQS_PRICE: text = extFormatPrice(m_row->m_price, true); break;
             case IDC_PQS_SUM: text = extFormatSum(m_row->m_sum, true); break;
+            case IDC_PQS_DERIVED_QTY: text = extFormatQuant(m_row->m_fqty, true); break;
+            case IDC_PQS_DERIVED_PRICE: {
+                COleCurrency num, denom;
+                if (m_row->DerivedUnit(num, denom) && denom != COleCurrency())
+                    text = extFormatPrice(m_row->m_price * num / denom, true);
+                break;
+            }
             default: return;
             }
             e->setText(text);

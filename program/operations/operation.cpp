@@ -1,4 +1,5 @@
 #include "program/operations/operation.h"
+#include "program/operations/operationcopy.h"
 
 #include "base/foundation/datetext.h"
 #include "base/foundation/messages.h"
@@ -609,6 +610,21 @@ bool COperation::Save(long flags)
         if (m_lists[i])
             m_lists[i]->m_inherit = (m_lists[i]->m_inherit & ~0x1FEUL) | (inherit[i] & 0x1FEUL);
     return true;
+}
+
+bool SaveOperationAsCopy(COperation& op, long folder, bool useFolder)
+{
+    op.EnsureLoaded();
+    const long own = op.m_folderId;
+    // The rows read their analytics, currencies, parameters and taxes while they still have ids.
+    op.ClearIds();
+    op.m_changes = 0;
+    // A copy is a new document: it is done only once someone says so.
+    if (op.DoneState() == 2)
+        op.SetDoneState(1);
+    op.m_folderId = useFolder ? folder : own;
+    op.SetModified(true);
+    return op.DoSave(op.m_folderId, 0);
 }
 
 bool COperation::checkDates()

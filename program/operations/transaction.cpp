@@ -344,10 +344,30 @@ void CTransaction::SetAgent(bool giving, long id)
 
 void CTransaction::SetEntityId(long id)
 {
-    if (!CanChange(0) || id == m_entity)
+    if (!CanChange(0))
         return;
+    if (id == m_entity) {
+        // The same item again takes its unit afresh: the item's unit may have changed since.
+        if (id == 0)
+            return;
+        const long unit = EntityEffectiveUnitID(CElementRegistry::GetEntityNode(id));
+        if (unit == m_unit)
+            return;
+        m_unit = unit;
+        m_changes |= tcUnit;
+        MarkUsed();
+        MarkModified();
+        return;
+    }
     m_changes |= tcEntity;
     m_entity = id;
+    // A unit the script gave first stays; a row without one takes the item's.
+    if (id && !m_unit) {
+        if (const long unit = EntityEffectiveUnitID(CElementRegistry::GetEntityNode(id))) {
+            m_unit = unit;
+            m_changes |= tcUnit;
+        }
+    }
     if (m_series) {
         m_series = 0;
         m_changes |= tcSeries;

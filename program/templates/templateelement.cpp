@@ -428,6 +428,8 @@ IDispatch* CTemplate::CreateDocument()
     params.FolderID = item->m_folderId;
     params.TemplateID = m_id;
     params.FormItemID = item->m_id;
+    params.ElemType = etTemplate;
+    params.ElemRef = m_id;
     if (item->m_type == 0) {
         return extGetFormManager()->OpenFormWithParam(item->m_fileName, params, true, false);
     }

@@ -32,6 +32,7 @@ namespace {
 
 enum : UINT {
     IDS_OTHER_PLAN = 28027,
+    IDS_MIXED_BALANCE = 28103,
     IDS_BAD_ENT_FORMULA = 28060,
     IDS_BAD_QTY_FORMULA = 28061,
     IDS_BAD_CUR_FORMULA = 28062,
@@ -40,6 +41,12 @@ enum : UINT {
     IDI_TEMPLATE_SHEET = 756,
     IMG_FOLDER = 32,
 };
+
+bool offBalance(long account)
+{
+    CNode* node = account ? CElementRegistry::GetAccountNode(account) : nullptr;
+    return node && !node->IsMissing() && node->m_type == 3;
+}
 
 constexpr COLORREF kCurrencyRow = RGB(210, 255, 210);
 constexpr COLORREF kFormRow = RGB(255, 255, 240);
@@ -366,6 +373,9 @@ bool CTemplateTransGrid::setAccount(long row, bool credit, long id)
     }
     (credit ? r.AccCr : r.AccDb) = id;
     (credit ? r.AccCrCopy : r.AccDbCopy).clear();
+    // A balance account against an off-balance one is allowed, but rarely meant.
+    if (other && offBalance(id) != offBalance(other))
+        AfxMessageBox(IDS_MIXED_BALANCE, MB_OK | MB_ICONWARNING);
     return true;
 }
 

@@ -639,11 +639,12 @@ TEST_F(DocList, NewDocumentWizardInAFolderWithItsRight)
     // A form without templates: the second step offers no template and Finish runs the form
     // with the folder among its parameters.
     const QString file = TestFolder() + QStringLiteral("/wizard.zfm");
-    writeForm(file, QStringLiteral("\"Мастер \" & Map(\"2\")"));
+    // The caption tells the folder and the main tree's element the form was given.
+    writeForm(file, QStringLiteral("\"Мастер \" & Map(\"2\") & \" \" & Map(\"4\") & \" \" & Map(\"5\")"));
     const long form = CreateFormItem(file, 0, QStringLiteral("Форма мастера"));
     ASSERT_NE(form, 0);
-    bool formRan = false;
-    closeModalTitled(QStringLiteral("Мастер %1").arg(folder), &formRan);
+    QString ran;
+    closeModalStarting(QStringLiteral("Мастер "), &ran);
     bool withoutChosen = false, withDisabled = false;
     QStringList listed;
     whileModal([&] {
@@ -670,7 +671,79 @@ TEST_F(DocList, NewDocumentWizardInAFolderWithItsRight)
     EXPECT_TRUE(listed.contains(QStringLiteral("Форма мастера"))) << qPrintable(listed.join(QLatin1Char('|')));
     EXPECT_TRUE(withoutChosen);
     EXPECT_TRUE(withDisabled);
-    EXPECT_TRUE(formRan);
+    EXPECT_EQ(ran, QStringLiteral("Мастер %1 %2 %1").arg(folder).arg(long(etFolder)));
+
+    // A template's CreateDocument tells its form the template, whatever the tree shows.
+    const long bound = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 1, QStringLiteral("Шаблон мастера"), GUID_NULL);
+    ASSERT_NE(bound, 0);
+    FULL_TEMPLATE_INFO record;
+    record.ID = bound;
+    ASSERT_EQ(record.DB_Load(), LoadResultLoaded);
+    record.FormID = form;
+    ASSERT_TRUE(record.DB_Save());
+    ran.clear();
+    closeModalStarting(QStringLiteral("Мастер "), &ran);
+    ASSERT_EQ(run(QStringLiteral("Set d = Workarea.Template(%1).CreateDocument").arg(bound)), "");
+    EXPECT_EQ(ran, QStringLiteral("Мастер 0 %1 %2").arg(long(etTemplate)).arg(bound));
+    RemoveFormItem(form);
+}
+
+// Edit (30965) opens the operation editor also for a document with a form, where Open runs the
+// form; a copy pasted from the list of a done document is not done.
+TEST_F(DocList, EditOpensTheEditorAndAPastedCopyIsNotDone)
+{
+    const QString file = TestFolder() + QStringLiteral("/edit.zfm");
+    writeForm(file, QStringLiteral("\"Форма изменения\""));
+    const long form = CreateFormItem(file, 0, QStringLiteral("Форма изменения"));
+    ASSERT_NE(form, 0);
+    const long folder = showFirstFolder();
+    ASSERT_NE(folder, 0);
+    const long id = saveNew(QStringLiteral("С формой"), QStringLiteral("F-1"), 10);
+    ASSERT_EQ(run(QStringLiteral("o.FormID = %1 : o.Done = True : ok = o.Save").arg(form)), "");
+    ASSERT_EQ(eval(QStringLiteral("ok & \" \" & o.Done")), "True True");
+    ASSERT_TRUE(DB_Operation_Move({id}, folder));
+    COperationHash::Remove(id);
+    list()->Reload();
+    if (!list()->m_showOperations)
+        list()->OnToggleShowOperations();
+    ASSERT_GE(rowOf(id), 0);
+    select(list(), {id});
+    QString opened;
+    whileModal([&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        if (auto* sheet = dynamic_cast<COperationPS*>(CWnd::FromHandlePermanent(modal))) {
+            opened = QStringLiteral("editor");
+            sheet->PressButton(IDCANCEL);
+        } else {
+            opened = modal->windowTitle();
+            modal->close();
+        }
+    });
+    list()->SendMessage(WM_COMMAND, ID_DOC_EDIT, 0);
+    Pump();
+    EXPECT_EQ(opened, QStringLiteral("editor"));
+
+    const std::vector<quint32> before = [this] {
+        std::vector<quint32> keys;
+        for (int row = 0; row < list()->Model()->RowCount(); ++row)
+            keys.push_back(list()->Model()->RowAt(row).key);
+        return keys;
+    }();
+    select(list(), {id});
+    list()->Copy();
+    m_answers = {IDOK};
+    list()->SendMessage(WM_COMMAND, ID_EDIT_PASTE, 0);
+    long copy = 0;
+    for (int row = 0; row < list()->Model()->RowCount(); ++row)
+        if (std::find(before.begin(), before.end(), list()->Model()->RowAt(row).key) == before.end())
+            copy = long(list()->Model()->RowAt(row).key);
+    ASSERT_NE(copy, 0) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    for (long k : {id, copy})
+        COperationHash::Remove(k);
+    EXPECT_EQ(COperationHash::GetLoadedOperation(id)->DoneState(), 2);
+    EXPECT_EQ(COperationHash::GetLoadedOperation(copy)->DoneState(), 1);
+    EXPECT_EQ(COperationHash::GetLoadedOperation(copy)->m_folderId, folder);
     RemoveFormItem(form);
 }
 

@@ -37,3 +37,21 @@ inline void closeModalTitled(const QString& title, bool* seen)
     poll->start();
     QTimer::singleShot(60000, poll, [poll] { poll->deleteLater(); });
 }
+
+// Closes the next modal window whose title starts with `prefix` once it is up, keeping its title.
+inline void closeModalStarting(const QString& prefix, QString* title)
+{
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, prefix, title] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || !modal->windowTitle().startsWith(prefix))
+            return;
+        *title = modal->windowTitle();
+        poll->stop();
+        poll->deleteLater();
+        modal->close();
+    });
+    poll->start();
+    QTimer::singleShot(60000, poll, [poll] { poll->deleteLater(); });
+}

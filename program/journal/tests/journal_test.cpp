@@ -15,6 +15,7 @@
 #include "database/registry.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/resources.h"
+#include "program/shell/commandhooks.h"
 #include "platform/ui/tests/modal.h"
 #include "program/documents/register.h"
 #include "program/journal/journaldialogs.h"
@@ -521,6 +522,54 @@ TEST_F(Journal, AMistypedDateStaysMarkedAndNothingIsSavedUntilMended)
     EXPECT_EQ(COperationHash::GetLoadedOperation(id)->m_date, COleDateTime(m_year, m_month, 12, 0, 0, 0));
 }
 
+// F4 on a date that does not read drops the calendar at today's date.
+TEST_F(Journal, TheCalendarOfAnUnreadableDateShowsToday)
+{
+    save(QStringLiteral("Календарь"), 10, {{"62", "90", 100}});
+    fillAll();
+    ASSERT_TRUE(m_journal->BeginEdit());
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColDate, 0));
+    m_journal->Editor()->setText(QStringLiteral("zzz"));
+    m_journal->Editor()->setModified(true);
+    QTest::keyClick(m_journal->Editor(), Qt::Key_F4);
+    COleDateTime today = COleDateTime::GetCurrentTime();
+    extTrimTime(today);
+    EXPECT_EQ(m_journal->Editor()->text(), extFormatDateTime(today));
+    EXPECT_FALSE(m_journal->Editor()->IsMarked());
+    if (auto* calendar = m_journal->findChild<QWidget*>(QStringLiteral("journalCalendar")))
+        calendar->hide();
+    m_journal->CancelEdit();
+}
+
+// The add-row command says where the row goes: at the end, or before the row marked by a click in
+// the margin column.
+TEST_F(Journal, AddRowReadsInsertWhileARowIsMarked)
+{
+    save(QStringLiteral("Отметка"), 5, {{"62", "90", 100}, {"62", "90", 50}}, true);
+    fillAll();
+    m_journal->SelectRow(0);
+    ASSERT_TRUE(m_journal->BeginEdit());
+    const auto text = [] {
+        struct Probe : CCmdUI {
+            QString text;
+            void Enable(BOOL) override {}
+            void SetText(const QString& t) override { text = t; }
+        } ui;
+        ui.m_nID = ID_JRN_ADD_ROW;
+        const CShellCommand* command = extFindShellCommand(ID_JRN_ADD_ROW);
+        if (command && command->update)
+            command->update(&ui);
+        return ui.text;
+    };
+    EXPECT_EQ(text(), CResources::LoadString(47300));
+    const int y = m_journal->HeaderHeight() + 2 * m_journal->LineHeight() + m_journal->LineHeight() / 2;
+    QTest::mousePress(m_journal.get(), Qt::LeftButton, {},
+                      QPoint(std::max(m_journal->ColumnLeft(0), m_journal->MarginWidth()) + 2, y));
+    ASSERT_GE(m_journal->MarkedTrans(), 0);
+    EXPECT_EQ(text(), CResources::LoadString(47301));
+    m_journal->CancelEdit();
+}
+
 // An off-balance account typed against a balance one is warned of, as in the operation's own
 // cells, and is set.
 TEST_F(Journal, AnOffBalanceAccountAgainstABalanceOneIsWarned)
@@ -787,6 +836,28 @@ TEST_F(Journal, ClerksPasteRestoreAndEmptyTrashAskTheRightsFirst)
     run(QStringLiteral("Function IdsOf(col)\n For Each x In col : IdsOf = IdsOf & x.ID & \" \" : Next\nEnd Function"));
     EXPECT_EQ(probe().Eval(QStringLiteral("IdsOf(Workarea.Operations(2, %1))").arg(book.account)), expected);
     EXPECT_EQ(m_messages, QStringList{}) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// Copy and paste of a done document give a copy that is not done; the source stays done.
+TEST_F(Journal, APastedCopyOfADoneDocumentIsNotDone)
+{
+    const long source = save(QStringLiteral("Проведенный"), 3, {{"62", "90", 100}});
+    ASSERT_EQ(run(QStringLiteral("o.Done = True : ok = o.Save")), "");
+    ASSERT_EQ(probe().Eval(QStringLiteral("ok & \" \" & o.Done")), "True True");
+    fillAll();
+    const std::vector<long> before = ids();
+    ASSERT_EQ(before, std::vector<long>{source});
+    m_journal->SelectRow(0);
+    ASSERT_TRUE(m_journal->OnJournalCommand(ID_EDIT_COPY));
+    ASSERT_TRUE(m_journal->OnJournalCommand(ID_EDIT_PASTE));
+    fillAll();
+    const std::vector<long> after = ids();
+    ASSERT_EQ(after.size(), 2u) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    const long copy = after[0] == source ? after[1] : after[0];
+    for (long id : {source, copy})
+        COperationHash::Remove(id);
+    EXPECT_EQ(COperationHash::GetLoadedOperation(source)->DoneState(), 2);
+    EXPECT_EQ(COperationHash::GetLoadedOperation(copy)->DoneState(), 1);
 }
 
 TEST_F(Journal, OpenShowsTheEditorOfADocumentWithoutForm)

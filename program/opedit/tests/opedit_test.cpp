@@ -30,6 +30,7 @@
 #include "program/templates/collections.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QDir>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -531,12 +532,20 @@ TEST_F(OpEdit, PriceQuantitySumArithmetic)
     CTransaction* row = op->GetTransList(0)->GetRow(0);
     row->SetEntity(entity);
     op->SetModified(false);
+    row->m_fqty = money("12345.5");
+    QString focused;
     onModal<CPQSDialog>([&](CPQSDialog& dialog) {
         type(dialog.GetDlgItemWidget(3025), QStringLiteral("7"));
         picture(dialog.m_hWnd, QStringLiteral("pqs_dialog"));
+        // The derived quantity is edited without grouping, as the other numbers.
+        QFocusEvent in(QEvent::FocusIn);
+        QApplication::sendEvent(dialog.GetDlgItemWidget(11005), &in);
+        focused = qobject_cast<QLineEdit*>(dialog.GetDlgItemWidget(11005))->text();
         dialog.EndDialog(IDCANCEL);
     });
     EXPECT_FALSE(EditPriceQuantitySum(row));
+    EXPECT_EQ(focused, extFormatQuant(money("12345.5"), true));
+    EXPECT_NE(focused, extFormatQuant(money("12345.5"), false));
     EXPECT_EQ(row->m_qty, COleCurrency());
     EXPECT_FALSE(op->IsModified());
     CTransaction* plain = op->GetTransList(1)->GetRow(0);

@@ -267,6 +267,37 @@ TEST_F(Bindings, WrongValuesAreRefusedAndNothingChanges)
               "ООО «Северный ветер»|True|True");
 }
 
+// A template script that names a row's item by its id: the row takes the item's unit unless it
+// has one, and naming the same item again brings the item's unit back.
+TEST_F(Bindings, ARowGivenAnItemIdTakesTheItemsUnit)
+{
+    UNIT_INFO unit, other;
+    unit.Name = QStringLiteral("Ящик");
+    unit.ShortName = QStringLiteral("ящ");
+    other.Name = QStringLiteral("Коробка");
+    other.ShortName = QStringLiteral("кор");
+    ASSERT_TRUE(unit.DB_Save() && other.DB_Save());
+    FULL_ENTITY_INFO item;
+    item.ID = SHORT_ENTITY_INFO::DB_CreateNew(0, 1001, QStringLiteral("Гвозди в ящиках"), GUID_NULL);
+    ASSERT_EQ(item.DB_Load(), LoadResultLoaded);
+    item.UnitID = unit.ID;
+    item.UnSelf = 1;
+    ASSERT_TRUE(item.DB_Save());
+    // Row 2 takes the unit; row 3 keeps the one it has until the same item is named again; no
+    // item, no unit.
+    ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation\n"
+                                 "op.Trans(1, 2).EntID = %1 : a = op.Trans(1, 2).UnitID\n"
+                                 "op.Trans(1, 3).UnitID = %2 : op.Trans(1, 3).EntID = %1 : b = op.Trans(1, 3).UnitID\n"
+                                 "op.Trans(1, 3).EntID = %1 : c = op.Trans(1, 3).UnitID\n"
+                                 "op.Trans(1, 4).EntID = 0 : d = op.Trans(1, 4).UnitID")
+                      .arg(item.ID)
+                      .arg(other.ID)),
+              "");
+    EXPECT_EQ(eval(QStringLiteral("a & \"|\" & b & \"|\" & c & \"|\" & d")),
+              QStringLiteral("%1|%2|%1|0").arg(unit.ID).arg(other.ID).toStdString());
+    EXPECT_EQ(messages(), QString());
+}
+
 TEST_F(Bindings, MiscAnalyticsAndCurrenciesAreCopiedBetweenTransactions)
 {
     const QString setUp =

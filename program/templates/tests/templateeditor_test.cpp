@@ -6,6 +6,7 @@
 
 #include "base/controls/datecombo.h"
 #include "data/templates/templates.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/tests/modal.h"
 #include "program/demo/demobook.h"
 #include "program/operations/operationcache.h"
@@ -178,6 +179,34 @@ TEST_F(TemplateEditing, SheetChangesARowAndAFormulaAndKeepsTheUsersCode)
     // The editor's own command opens the same sheet.
     EXPECT_FALSE(EditTemplate(tid));
     EXPECT_EQ(scriptOf(tid), stored);
+}
+
+// A balance account typed against an off-balance one is warned about and kept.
+TEST_F(TemplateEditing, AnOffBalanceAccountAgainstABalanceOneIsWarnedAndKept)
+{
+    const long tid = makeTemplate(QStringLiteral("Забалансовый"),
+                                  crlf(QStringLiteral("Sub Template_OnApply(op)\n  '{{ BEGIN_APPLY\n  op.TransCount = 1\n"
+                                                      "  op.TransList(1).SetAccDb %1\n  '}} END_APPLY\nEnd Sub\n"))
+                                      .arg(m_a01));
+    QStringList shown;
+    QString kept;
+    whileModal([&] {
+        auto* sheet = dynamic_cast<CTemplatePS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(1));
+        CTemplateTransGrid& grid = dynamic_cast<CTemplatePPTrans*>(sheet->GetPage(1))->m_grid;
+        m_messages.clear();
+        grid.SetCellText({1, 1}, QStringLiteral("001"));
+        shown = m_messages;
+        kept = grid.GetCellTextForEditor({1, 1});
+        m_messages.clear();
+        grid.SetCellText({1, 1}, QStringLiteral("02")); // two balance accounts: nothing to say
+        shown << m_messages;
+        sheet->PressButton(IDCANCEL);
+    });
+    EditTemplate(tid);
+    EXPECT_EQ(shown, QStringList{CResources::LoadString(28103)});
+    EXPECT_EQ(kept, QStringLiteral("001"));
 }
 
 TEST_F(TemplateEditing, UnreadableSectionsAndCyclesStoreNothing)
