@@ -49,4 +49,11 @@ void moveRowVersion(Connection& conn, const VersionedRows& rows, qint64 id)
         conn.noteSavedVersion(rows.table, id, *now);
 }
 
+void moveOperationVersion(Connection& conn, int id)
+{
+    if (conn.savedInTransaction().contains({kOperationRows.table, id}))
+        return;
+    moveRowVersion(conn, kOperationRows, id);
+}
+
 } // namespace zdb

@@ -29,4 +29,14 @@ void saveRowVersion(Connection& conn, const VersionedRows& rows, qint64 id);
 // other sessions' copies are stale; this session's own note follows when it was current.
 void moveRowVersion(Connection& conn, const VersionedRows& rows, qint64 id);
 
+// The operations' versions.
+inline constexpr VersionedRows kOperationRows{
+    "operations", "SELECT op_version FROM operations WHERE op_id = ?",
+    "UPDATE operations SET op_version = op_version + 1 WHERE op_id = ? RETURNING op_version", "The operation"};
+
+// A change of the operation or of anything its load carries (its rows, properties, status,
+// owner, link, extended text) moves its version on, so that other sessions' loaded copies are
+// stale; once in a transaction (the save of its header, or the first of its rows, moved it).
+void moveOperationVersion(Connection& conn, int id);
+
 } // namespace zdb

@@ -10,7 +10,7 @@
 // and none of them changes a document dated in the closed period (declared .open()).
 
 #include "database/journal/procedures.h"
-#include "database/operations/opcommon.h"
+#include "database/rowversion.h"
 #include "database/reference/elementargs.h"
 
 namespace zdb {
@@ -33,7 +33,7 @@ void bp_document_rename(Call& c)
     Statement q = c.conn().statement("UPDATE operations SET op_name = ? WHERE op_id = ?");
     q.run({c.argText(1).trimmed(), id});
     requireOneRow(q, missing(id));
-    ops::moveOperationVersion(c.conn(), id);
+    moveOperationVersion(c.conn(), id);
 }
 
 // (id, linked id): 0 removes the link; the linked document must exist.
@@ -45,7 +45,7 @@ void bp_operation_link(Call& c)
     Statement q = c.conn().statement("UPDATE operations SET op_link = ? WHERE op_id = ?");
     q.run({nullIfZero(linked), id});
     requireOneRow(q, missing(id));
-    ops::moveOperationVersion(c.conn(), id);
+    moveOperationVersion(c.conn(), id);
 }
 
 // (id, company): 0 for none; another company must exist.
@@ -58,7 +58,7 @@ void bp_operation_setowner(Call& c)
     Statement q = c.conn().statement("UPDATE operations SET op_company = ?, op_owner = ? WHERE op_id = ?");
     q.run({owner, nullIfZero(owner), id});
     requireOneRow(q, missing(id));
-    ops::moveOperationVersion(c.conn(), id);
+    moveOperationVersion(c.conn(), id);
 }
 
 // (id, text).
@@ -66,7 +66,7 @@ void bp_operation_saveextext(Call& c)
 {
     const int id = c.argInt(0);
     requireExisting(c.conn(), kOperation, id, missing(id));
-    ops::moveOperationVersion(c.conn(), id);
+    moveOperationVersion(c.conn(), id);
     const QString text = c.argText(1);
     if (text.isEmpty()) {
         c.conn().statement("DELETE FROM op_extexts WHERE op_id = ?").run({id});

@@ -205,13 +205,6 @@ bool given(Call& c, int arg)
 
 } // namespace
 
-void moveOperationVersion(Connection& conn, int id)
-{
-    if (conn.savedInTransaction().contains({kOperationRows.table, id}))
-        return;
-    moveRowVersion(conn, kOperationRows, id);
-}
-
 TransactionTarget::TransactionTarget(Call& c) : call_(c)
 {
     const int op = c.argInt(1);

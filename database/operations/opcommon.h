@@ -31,15 +31,10 @@ private:
     std::optional<double> start_, end_;
 };
 
-// The operations' versions (database/rowversion.h).
-inline constexpr VersionedRows kOperationRows{
-    "operations", "SELECT op_version FROM operations WHERE op_id = ?",
-    "UPDATE operations SET op_version = op_version + 1 WHERE op_id = ? RETURNING op_version", "The operation"};
-
-// A change of the operation or of anything its load carries (its rows, properties, status,
-// owner, link, extended text) moves its version on, so that other sessions' loaded copies are
-// stale; once in a transaction (the save of its header, or the first of its rows, moved it).
-void moveOperationVersion(Connection& conn, int id);
+// The operations' versions and their move live with the other rows' versions
+// (database/rowversion.h), where the journal's procedures reach them too.
+using zdb::kOperationRows;
+using zdb::moveOperationVersion;
 
 struct StoredOperation {
     int done = 0;
