@@ -15,6 +15,7 @@
 #include "program/shell/dbusserver.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/privatebus.h"
 #include "program/shell/workarea.h"
 
 #include <QCoreApplication>
@@ -32,30 +33,6 @@ namespace automationbus_test {
 
 // On ShellTest: each test starts the program with its own command line, or leaves it to a client.
 class AutomationBus : public ShellTest {};
-
-// A private session bus for one test; never the user's.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return;
-        m_daemon.start(daemon,
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(60000))
-            address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        m_daemon.terminate();
-        m_daemon.waitForFinished(5000);
-    }
-    QString address;
-
-private:
-    QProcess m_daemon;
-};
 
 // The work area's OpenDatabase2 as a client calls it, without a logon or flags.
 bool OpenDatabase2(COleDispatchDriver& workarea, const QString& path)

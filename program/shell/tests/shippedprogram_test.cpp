@@ -12,6 +12,7 @@
 #include "program/shell/dbusserver.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/tests/shellfixture.h"
+#include "program/shell/tests/privatebus.h"
 #include "program/shell/workarea.h"
 
 #include <QDBusConnection>
@@ -27,30 +28,6 @@ namespace shippedprogram_test {
 constexpr CLSID kCounter{0x5e1c0a10, 0x7e57, 0x4c7a, {0x8c, 0x01, 0, 0, 0, 0, 0, 1}};
 
 class ShippedProgram : public ShellTest {};
-
-// A private session bus for one test; never the user's.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return;
-        m_daemon.start(daemon,
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(60000))
-            address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        m_daemon.terminate();
-        m_daemon.waitForFinished(5000);
-    }
-    QString address;
-
-private:
-    QProcess m_daemon;
-};
 
 // The counter's class record, as its registration writes it.
 bool RecordCounterClass()
@@ -115,9 +92,12 @@ Set wa = CreateObject("Zemvik.Workarea")
 Set app = wa.Application
 WScript.Echo "open " & wa.OpenDatabase2("%1")
 WScript.Echo "addin " & TypeName(app.AddIn("Склад"))
+' A dialog runs only where the user can see it: the program shows its window for it.
+app.Visible = True
 Set d = app.CreateDialog("%2")
 WScript.Echo "dialog " & d.DoModal & " " & app.Property("counter")
 Set d = Nothing
+app.Visible = False
 wa.CloseDatabase
 Set app = Nothing
 Set wa = Nothing
