@@ -647,8 +647,11 @@ bool COperation::checkPlans()
         for (CTransaction* row : m_lists[i]->m_rows) {
             if (!row || !row->m_accDb || !row->m_accCr)
                 continue;
-            if (NodePlanId(CElementRegistry::GetAccountNode(row->m_accDb))
-                != NodePlanId(CElementRegistry::GetAccountNode(row->m_accCr))) {
+            // A chart the book does not know either (an account that is not there) is left to the
+            // save, which names the missing account.
+            const long debit = NodePlanId(CElementRegistry::GetAccountNode(row->m_accDb));
+            const long credit = NodePlanId(CElementRegistry::GetAccountNode(row->m_accCr));
+            if (debit && credit && debit != credit) {
                 AfxMessageBox(CResources::LoadString(IDS_PLANS_DIFFER).arg(i + 1), MB_OK);
                 return false;
             }
