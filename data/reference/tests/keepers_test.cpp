@@ -73,9 +73,12 @@ TEST_P(KeepersTest, AnElementThatAnotherRecordNamesIsKeptUntilTheRecordIsGone)
         messages_.clear();
         exec(k.insert);
         EXPECT_FALSE(k.kind->canDelete(k.id)) << k.what;
-        EXPECT_TRUE(messages_.empty()) << k.what; // being kept is an answer, not a failure
+        // Being kept is an answer, not a failure; an agent's check, asked before a delete from the
+        // tree, tells the user what keeps it.
+        const size_t told = k.kind == &agent ? 1u : 0u;
+        EXPECT_EQ(messages_.size(), told) << k.what;
         EXPECT_FALSE(k.kind->remove(k.id)) << k.what;
-        EXPECT_EQ(messages_.size(), 1u) << k.what;
+        EXPECT_EQ(messages_.size(), told + 1u) << k.what;
         exec(k.remove);
         EXPECT_TRUE(k.kind->canDelete(k.id)) << k.what;
     }
