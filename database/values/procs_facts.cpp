@@ -100,9 +100,11 @@ void deleteName(Call& c)
 {
     const int kind = c.argInt(0), id = c.argInt(1);
     requireName(c.conn(), Cls, kind, id);
-    c.conn()
-        .statement(Cls == kFact ? "DELETE FROM fact_values WHERE vn_id = ?" : "DELETE FROM param_values WHERE vn_id = ?")
-        .run({id});
+    // Each statement a literal of its own: a choice between two is no constant for every compiler.
+    if constexpr (Cls == kFact)
+        c.conn().statement("DELETE FROM fact_values WHERE vn_id = ?").run({id});
+    else
+        c.conn().statement("DELETE FROM param_values WHERE vn_id = ?").run({id});
     c.conn().statement("DELETE FROM value_names WHERE vn_id = ?").run({id});
 }
 
