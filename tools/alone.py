@@ -8,10 +8,11 @@ build, this parses each member of each batch alone, with its batch's command and
 precompiled header that every build type force-includes, and names each file that does not
 compile on its own.
 
-The parse is clang's (-fsyntax-only, warnings off): with a precompiled header clang reads only
-what a file uses of it, where GCC loads the whole header for every file, and parsing a thousand
-files one by one is the cost of this check. Clang reads the same library and Qt headers, so a
-missing include is missing for both compilers.
+The parse is clang's first (-fsyntax-only, warnings off): with a precompiled header clang reads
+only what a file uses of it, where GCC loads the whole header for every file, and parsing a
+thousand files one by one is the cost of this check. Clang reads the same library and Qt headers,
+so a missing include is missing for both compilers; a file that clang refuses is parsed again by
+the build's own compiler, whose answer counts.
 
   tools/alone.py BUILD_DIR [-j JOBS] [FILE ...]
 
@@ -129,10 +130,17 @@ def main():
         if pch:
             if pch not in headers:
                 return member, 1, 'alone.py: no shared header %s in %s\n' % (pch, build)
-            opts += ['-include-pch', headers[pch]]
-        r = subprocess.run([CLANG] + opts + ['-w', '-fsyntax-only', member], cwd=entry['directory'],
-                           capture_output=True, text=True)
-        return member, r.returncode, r.stderr
+        r = subprocess.run([CLANG] + opts + (['-include-pch', headers[pch]] if pch else []) +
+                           ['-w', '-fsyntax-only', member], cwd=entry['directory'], capture_output=True, text=True)
+        if r.returncode == 0:
+            return member, 0, ''
+        # Clang is the quick first reading; the build's own compiler has the last word, so that
+        # what only clang refuses is no failure of the file-by-file build.
+        args = shlex.split(entry['command'])
+        compiler = args[1] if os.path.basename(args[0]) == 'ccache' else args[0]
+        g = subprocess.run([compiler] + opts + (['-include', pch] if pch else []) + ['-w', '-fsyntax-only', member],
+                           cwd=entry['directory'], capture_output=True, text=True)
+        return member, g.returncode, g.stderr
 
     failed = []
     with ThreadPoolExecutor(max(1, options.jobs)) as pool:
