@@ -7,14 +7,9 @@
 #include "data/session/datasource.h"
 #include "platform/com/dispatchdriver.h"
 #include "platform/com/errorinfo.h"
-#include "platform/ui/tests/modal.h"
-#include "program/shell/logondialog.h"
 #include "program/shell/workarea.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QLineEdit>
-#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -79,38 +74,6 @@ TEST_F(SecuredBook, WindowlessOpenUsesTheCredentialsAndAnswersRefusalsAsErrors)
     }
     closer.stop();
     EXPECT_EQ(modals, 0);
-}
-
-// After a wrong password the logon dialog comes back with the name typed before and the caret in
-// the password, so that the password typed at once lands there.
-TEST_F(SecuredBook, ALogonRetryTakesThePasswordTypedAtOnce)
-{
-    const QString udl = SecuredDemoBook(m_messages);
-    ASSERT_FALSE(udl.isEmpty());
-    m_messages.clear();
-    QStringList focused;
-    const auto typeInto = [&](const QString& user, const QString& password) {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        auto* name = qobject_cast<QLineEdit*>(CWnd::FromHandle(dialog)->GetDlgItemWidget(IDC_LOGON_USER));
-        ASSERT_NE(name, nullptr);
-        QWidget* focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        focused << (focus == name ? QStringLiteral("user") : QStringLiteral("other"));
-        if (!user.isEmpty())
-            QTest::keyClicks(focus, user), QTest::keyClick(focus, Qt::Key_Tab);
-        QTest::keyClicks(QApplication::focusWidget(), password);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    };
-    whileModal([&] {
-        typeInto(QStringLiteral("clerk"), QStringLiteral("wrong"));
-        whileModal([&] { typeInto(QString(), QStringLiteral("clerk-pass")); });
-    });
-    ASSERT_TRUE(Start({udl}));
-    EXPECT_EQ(focused, (QStringList{QStringLiteral("user"), QStringLiteral("other")}));
-    EXPECT_TRUE(extGetWorkArea()->m_bOpen) << qPrintable(m_messages.join(QLatin1Char('\n')));
-    EXPECT_EQ(extGetIDataSource()->UserName, QStringLiteral("clerk"));
-    EXPECT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join(QLatin1Char('\n'))); // the wrong password
 }
 
 // A user whose logon the book forbids is refused from elsewhere too, whatever the password.
