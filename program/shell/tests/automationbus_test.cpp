@@ -194,18 +194,12 @@ WScript.Echo "done"
                    .toUtf8());
     file.close();
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
     // The program and vbsrun read the class record and their settings where this test keeps them.
-    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), TestFolder() + QStringLiteral("/machine"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), TestFolder() + QStringLiteral("/user"));
-    QProcess vbsrun;
-    vbsrun.setProcessEnvironment(env);
-    vbsrun.start(QStringLiteral(ZEM_VBSRUN), {script});
-    ASSERT_TRUE(vbsrun.waitForFinished(120000));
-    const QString out = QString::fromUtf8(vbsrun.readAllStandardOutput());
-    const QString err = QString::fromUtf8(vbsrun.readAllStandardError());
-    EXPECT_EQ(vbsrun.exitCode(), 0) << qPrintable(err);
+    const BusScriptRun run = RunScriptOnBus(QStringLiteral(ZEM_VBSRUN), script, bus.address, TestFolder());
+    ASSERT_TRUE(run.finished);
+    const QString& out = run.out;
+    const QString& err = run.err;
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(err);
     const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
     const QStringList expected = {
         QStringLiteral("app zemvik OLEDB False False"),
@@ -349,16 +343,10 @@ Set wa = Nothing
                    .arg(DemoUdl())
                    .toUtf8());
     file.close();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
-    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), TestFolder() + QStringLiteral("/machine"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), TestFolder() + QStringLiteral("/user"));
-    QProcess vbsrun;
-    vbsrun.setProcessEnvironment(env);
-    vbsrun.start(QStringLiteral(ZEM_VBSRUN), {script});
-    ASSERT_TRUE(vbsrun.waitForFinished(120000)) << "a dialog waited for an answer"; // a bound that only catches a hang
-    const QString out = QString::fromUtf8(vbsrun.readAllStandardOutput());
-    EXPECT_EQ(vbsrun.exitCode(), 0) << qPrintable(vbsrun.readAllStandardError());
+    const BusScriptRun run = RunScriptOnBus(QStringLiteral(ZEM_VBSRUN), script, bus.address, TestFolder());
+    ASSERT_TRUE(run.finished) << "a dialog waited for an answer";
+    const QString& out = run.out;
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
     const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 12) << qPrintable(out);
     EXPECT_EQ(lines[0], QStringLiteral("open True"));

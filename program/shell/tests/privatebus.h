@@ -2,6 +2,7 @@
 // A private session bus for one test; never the user's. Empty `address` when no dbus-daemon runs.
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QString>
 
@@ -29,3 +30,31 @@ public:
 private:
     QProcess m_daemon;
 };
+
+// What a script run by `vbsrun` on the bus printed, with its exit code; `finished` is false when
+// it did not end within two minutes (a bound that only catches a hang).
+struct BusScriptRun {
+    bool finished = false;
+    int exitCode = -1;
+    QString out, err;
+};
+
+// Runs `script` with `vbsrun` on the bus at `address`; the program and vbsrun read the class
+// record and their settings under `configRoot` ("machine" and "user").
+inline BusScriptRun RunScriptOnBus(const QString& vbsrun, const QString& script, const QString& address,
+                                   const QString& configRoot)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), configRoot + QStringLiteral("/machine"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configRoot + QStringLiteral("/user"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(vbsrun, {script});
+    BusScriptRun run;
+    run.finished = process.waitForFinished(120000);
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}

@@ -107,17 +107,11 @@ WScript.Echo "done"
                    .toUtf8());
     file.close();
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
-    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), TestFolder() + QStringLiteral("/machine"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), TestFolder() + QStringLiteral("/user"));
-    QProcess vbsrun;
-    vbsrun.setProcessEnvironment(env);
-    vbsrun.start(QStringLiteral(ZEM_VBSRUN), {script});
-    ASSERT_TRUE(vbsrun.waitForFinished(120000));
-    const QString out = QString::fromUtf8(vbsrun.readAllStandardOutput());
-    const QString err = QString::fromUtf8(vbsrun.readAllStandardError());
-    EXPECT_EQ(vbsrun.exitCode(), 0) << qPrintable(err);
+    const BusScriptRun run = RunScriptOnBus(QStringLiteral(ZEM_VBSRUN), script, bus.address, TestFolder());
+    ASSERT_TRUE(run.finished);
+    const QString& out = run.out;
+    const QString& err = run.err;
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(err);
     // The add-in answers for any item name with itself; an add-in that did not load, with nothing.
     EXPECT_EQ(out.split(u'\n', Qt::SkipEmptyParts), (QStringList{"open True", "addin Object", "dialog 1 9", "done"}))
         << qPrintable(out) << qPrintable(err);
