@@ -77,6 +77,9 @@ public:
     std::vector<std::pair<QString, COleVariant>> m_deferred;
     DWORD m_nFlags = DOC_SHOW_GRID | DOC_SNAP;
     QSize m_sizeGrid{5, 5};
+    // The grid steps the designer accepts, in dialog units.
+    static constexpr int kMinGridStep = 1;
+    static constexpr int kMaxGridStep = 20;
     std::unique_ptr<CSummInfo> m_pSummInfo;
     QString m_strSnapName;
     bool m_bSaveCompiled = false;

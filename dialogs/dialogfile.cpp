@@ -8,6 +8,8 @@
 #include "platform/core/ansi.h"
 #include "platform/core/archive.h"
 
+#include <algorithm>
+
 namespace {
 
 // The snap name follows this word; a file without one has its first reserved int here.
@@ -92,6 +94,10 @@ void CDialogDoc::Serialize(CArchive& ar)
     ar >> flags;
     m_nFlags = flags;
     serializePair(ar, m_sizeGrid);
+    // The designer moves pasted items and snaps edges by these steps: a step of 0 would paste
+    // for ever, so a damaged step is brought into the range the grid set-up dialog allows.
+    m_sizeGrid = QSize(std::clamp(m_sizeGrid.width(), kMinGridStep, kMaxGridStep),
+                       std::clamp(m_sizeGrid.height(), kMinGridStep, kMaxGridStep));
     LONG summary = 0;
     ar >> summary;
     if (summary == 1 && m_pSummInfo && m_rootStorage)

@@ -15,6 +15,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 IMPLEMENT_SERIAL(CDialogItem, CAutomationObject, 6)
 
 namespace {
@@ -376,8 +378,10 @@ void CDialogItem::PrepareForPaste()
         return;
     if (m_pDoc->FindItemByName(m_strName))
         m_strName.clear();
+    // A paste always moves, whatever the steps say.
+    const int dx = std::max(1, m_pDoc->m_sizeGrid.width()), dy = std::max(1, m_pDoc->m_sizeGrid.height());
     while (m_pDoc->FindItemByRect(m_rect))
-        m_rect.offset(m_pDoc->m_sizeGrid.width(), m_pDoc->m_sizeGrid.height());
+        m_rect.offset(dx, dy);
 }
 
 void CDialogItem::SetShownOnPage(bool shown)
