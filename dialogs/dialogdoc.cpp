@@ -504,7 +504,8 @@ CDialogItem* CDialogDoc::ItemAt(QPoint p) const
         } else if (!(flags & DF_CONTAINER)) {
             return item;
         } else {
-            const DlgRect in{r.left + 5, r.top + 5, r.right - 5, r.bottom - 5};
+            const QMargins band = item->GetBorderBand();
+            const DlgRect in{r.left + band.left(), r.top + band.top(), r.right - band.right(), r.bottom - band.bottom()};
             if (!inside(in))
                 return item;
         }

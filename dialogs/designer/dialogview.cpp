@@ -644,6 +644,7 @@ void CDialogView::drawItem(QPainter& painter, CDialogItem* item, const QRect& pi
         }
     }
     key += QByteArray::number(pixels.width()) + 'x' + QByteArray::number(pixels.height());
+    key += item->GetDesignPictureState();
     Picture& picture = m_pictures[item];
     if (picture.key != key || picture.pixmap.isNull()) {
         const qreal ratio = m_canvas ? m_canvas->devicePixelRatioF() : 1.0;

@@ -9,6 +9,8 @@
 #include "dialogs/dialogids.h"
 #include "platform/core/olevariant.h"
 
+#include <QByteArray>
+#include <QMargins>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -113,6 +115,9 @@ public:
     virtual DWORD GetDesignFlags() const { return 0; }
     virtual void DoClick() {}
     virtual QSize GetMinSize() const { return {5, 5}; }
+    // A container is hit in the designer only within these widths inside its edges (dialog
+    // units); inside them a press reaches the items it holds.
+    virtual QMargins GetBorderBand() const { return {5, 5, 5, 5}; }
     // -1 for a dimension that is not fixed.
     virtual QSize GetFixedSize() const { return {-1, -1}; }
     virtual DWORD GetResizeHandles() const { return 0x1FF; }
@@ -151,6 +156,8 @@ public:
     // Draws the item into the designer at `pixels`: by default a picture of the control the
     // kind makes, or the outline and the caption for a kind without one.
     virtual void DrawDesign(QPainter& painter, const QRect& pixels, const QFont& font) const;
+    // What the item's designer picture depends on besides its record (a scrolled header row).
+    virtual QByteArray GetDesignPictureState() const { return {}; }
     // The sub-menu of the designer's context menu for a click at a point (dialog units).
     virtual int GetContextMenuIndex(QPoint point) const
     {

@@ -3,6 +3,7 @@
 #include "dialogs/dialogdoc.h"
 #include "dialogs/items/imagestream.h"
 #include "platform/core/archive.h"
+#include "platform/ui/cmdtarget.h"
 
 #include <QTabBar>
 #include <QTabWidget>
@@ -106,10 +107,11 @@ void CDlgTab::Serialize(CArchive& ar)
     SerializeReserved(ar, 4);
     // A strip has a page; a damaged current index points at the first.
     if (m_pages.empty())
-        m_pages.push_back(CDlgTabPage{QStringLiteral("Tab 1"), QString(), -1});
+        m_pages.push_back(CDlgTabPage{QStringLiteral("Tab 1"), QString(), -1, {}, {}});
     if (m_nCurPage < 0 || m_nCurPage >= int(m_pages.size()))
         m_nCurPage = 0;
     m_nFirstTab = 0;
+    invalidateLayout();
 }
 
 void CDlgTab::CopyFrom(const CDialogItem& source)
@@ -124,7 +126,9 @@ void CDlgTab::CopyFrom(const CDialogItem& source)
     CopyImageList(m_imageList, s->m_imageList);
     m_pages.clear();
     for (const CDlgTabPage& page : s->m_pages)
-        m_pages.push_back(CDlgTabPage{page.m_strText, page.m_strText2, -1});
+        m_pages.push_back(CDlgTabPage{page.m_strText, page.m_strText2, -1, {}, {}});
+    m_bScrollArrows = s->m_bScrollArrows;
+    invalidateLayout();
 }
 
 CDialogItem* CDlgTab::Clone() const
@@ -213,7 +217,8 @@ void CDlgTab::SelectDesignPage(int page)
 
 void CDlgTab::AddPage()
 {
-    m_pages.push_back(CDlgTabPage{QStringLiteral("Tab %1").arg(m_pages.size() + 1), QString(), -1});
+    m_pages.push_back(CDlgTabPage{QStringLiteral("Tab %1").arg(m_pages.size() + 1), QString(), -1, {}, {}});
+    invalidateLayout();
     MarkModified();
     redrawViews();
 }
@@ -240,6 +245,7 @@ void CDlgTab::DeleteCurrentPage()
     // The page now current shows its items, which were hidden on a page behind.
     setDesignPageHidden(false);
     m_nFirstTab = 0;
+    invalidateLayout();
     MarkModified();
     redrawViews();
 }
@@ -260,6 +266,26 @@ bool CDlgTab::OnDesignCommand(UINT id)
 bool CDlgTab::IsDesignCommandEnabled(UINT id) const
 {
     return id == ID_TAB_ADD_PAGE || (id == ID_TAB_DELETE_PAGE && m_pages.size() > 1);
+}
+
+BOOL CDlgTab::OnCmdMsg(UINT nID, int nCode, void* pExtra)
+{
+    // The designer offers every command to a single selected item first: the page commands are
+    // the strip's own.
+    if (nID != ID_TAB_ADD_PAGE && nID != ID_TAB_DELETE_PAGE)
+        return CDialogItem::OnCmdMsg(nID, nCode, pExtra);
+    if (nCode == CN_UPDATE_COMMAND_UI) {
+        if (pExtra)
+            static_cast<CCmdUI*>(pExtra)->Enable(IsDesignCommandEnabled(nID));
+        return TRUE;
+    }
+    if (nCode != CN_COMMAND)
+        return FALSE;
+    if (pExtra)
+        return TRUE; // asked whether the command has a handler
+    if (IsDesignCommandEnabled(nID))
+        OnDesignCommand(nID);
+    return TRUE;
 }
 
 void CDlgTab::OnDelete()

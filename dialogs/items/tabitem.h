@@ -8,6 +8,8 @@
 #include "dialogs/items/dialogitem.h"
 #include "platform/ui/imagelist.h"
 
+#include <QRect>
+
 #include <vector>
 
 class QTabWidget;
@@ -16,6 +18,10 @@ struct CDlgTabPage {
     QString m_strText;
     QString m_strText2; // kept with the page, used by nothing else
     int m_nImage = -1;
+    // The header as the designer last laid it out: in pixels from the strip's top left corner,
+    // and in dialog units of the dialog; empty for a header scrolled out of sight.
+    mutable QRect m_rectPixels;
+    mutable DlgRect m_rectDlu;
 };
 
 class CDlgTab : public CDialogItem {
@@ -48,6 +54,25 @@ public:
     void OnDelete() override;
     bool OnDesignCommand(UINT id) override;
     bool IsDesignCommandEnabled(UINT id) const override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra) override;
+
+    // ---- designer (tabdesign.cpp) ----
+    QMargins GetBorderBand() const override { return {5, 12, 5, 5}; }
+    void DrawDesign(QPainter& painter, const QRect& pixels, const QFont& font) const override;
+    QByteArray GetDesignPictureState() const override;
+    void OnDesignClick(QPoint point) override;
+    bool CanEditInPlaceAt(QPoint point) override;
+    int GetContextMenuIndex(QPoint point) const override;
+    QString GetInPlaceText() const override;
+    QRect GetInPlaceRect(const QRect& pixels, int lineHeight) const override;
+    void SetInPlaceText(const QString& text) override;
+    void OnRectChanged() override { m_bLayoutValid = false; }
+    // Lays the page headers out in a row from m_nFirstTab on, with the font of the dialog;
+    // only when the layout is out of date (it is a cache, hence const).
+    void LayoutHeaders(const QFont& font) const;
+    bool HasScrollArrows() const { return m_bScrollArrows; }
+    const DlgRect& LeftArrow() const { return m_rectLeftArrow; }
+    const DlgRect& RightArrow() const { return m_rectRightArrow; }
 
     // The key that binds items to page `page` (from 0).
     QString PageKey(int page) const { return QStringLiteral("%1:%2").arg(m_strName).arg(page + 1); }
@@ -72,4 +97,13 @@ private:
     void setDesignPageHidden(bool hidden);
     void redrawViews();
     int m_nShownTab = -1; // the page whose windows are shown while running
+    // The header layout of the designer.
+    void layoutWithDocumentFont() const;
+    void invalidateLayout() { m_bLayoutValid = false; }
+    mutable bool m_bLayoutValid = false;
+    mutable bool m_bScrollArrows = false;
+    mutable DlgRect m_rectLeftArrow;
+    mutable DlgRect m_rectRightArrow;
+    mutable QRect m_rectLeftArrowPixels; // from the strip's top left corner
+    mutable QRect m_rectRightArrowPixels;
 };

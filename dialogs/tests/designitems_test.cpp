@@ -51,4 +51,162 @@ TEST_F(DesignerTest, ADamagedGridStepOpensInRangeAndAPasteStillMoves)
         EXPECT_EQ(doc->m_items.back()->m_rect, moved);
     }
 }
+
+class TabStripDesign : public DesignerTest {
+protected:
+    void SetUp() override
+    {
+        DesignerTest::SetUp();
+        tabs = dynamic_cast<CDlgTab*>(add(kindTab, {5, 30, 180, 95}, QStringLiteral("tabs")));
+        ASSERT_TRUE(tabs);
+        view->SelectItem(nullptr, false);
+    }
+    // The middle of a page's header, in the view's pixels, as the user sees it drawn.
+    QPoint header(int page)
+    {
+        view->Redraw();
+        QPixmap shot(view->Canvas()->size());
+        view->Canvas()->render(&shot);
+        const CDlgTabPage& p = tabs->m_pages.at(size_t(page));
+        return view->DialogToClient(tabs->m_rect).topLeft() + p.m_rectPixels.center();
+    }
+    // The entries of the context menu at a point, choosing `choose` when it is there.
+    QStringList rightClick(QPoint at, UINT choose = 0)
+    {
+        QStringList shown;
+        const PopupMenuHook previous = AfxSetPopupMenuHook([&](QMenu* menu, QPoint) -> QAction* {
+            QAction* chosen = nullptr;
+            for (QAction* a : menu->actions()) {
+                shown << QString::number(AfxActionId(a));
+                if (choose && AfxActionId(a) == choose)
+                    chosen = a;
+            }
+            return chosen;
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->Canvas()->mapToGlobal(at));
+        QApplication::sendEvent(view->Canvas(), &event);
+        AfxSetPopupMenuHook(previous);
+        return shown;
+    }
+    CDlgTab* tabs = nullptr;
+};
+
+// A click on a header designs that page: an edit drawn on page 2 is neither drawn nor hit once
+// page 1 is clicked, and comes back with page 2.
+TEST_F(TabStripDesign, AClickOnAHeaderChangesTheDesignedPage)
+{
+    click(header(1));
+    EXPECT_EQ(view->Selection(), std::vector<CDialogItem*>{tabs});
+    EXPECT_EQ(tabs->m_nCurPage, 1);
+    CDialogTool::SetCurrentKind(kindEdit);
+    drag(px(20, 50), px(80, 62));
+    CDialogItem* edit = view->GetFirstSelected();
+    ASSERT_NE(edit, tabs);
+    EXPECT_EQ(edit->m_strParentTab, QStringLiteral("tabs:2"));
+
+    click(header(0));
+    EXPECT_EQ(tabs->m_nCurPage, 0);
+    EXPECT_TRUE(edit->m_dwItemFlags & IF_PAGE_HIDDEN);
+    click(px(30, 55));
+    EXPECT_TRUE(view->Selection().empty()) << "a hidden item is not hit";
+    click(header(1));
+    EXPECT_FALSE(edit->m_dwItemFlags & IF_PAGE_HIDDEN);
+    click(px(30, 55));
+    EXPECT_EQ(view->Selection(), std::vector<CDialogItem*>{edit});
+}
+
+// The strip is hit on its border band: the whole 12-unit header row and 5 units at its other
+// edges; inside it a press reaches the page (here nothing).
+TEST_F(TabStripDesign, TheStripIsHitOnItsHeaderRowAndBorderBand)
+{
+    struct Case {
+        int x, y;
+        bool hit;
+    };
+    for (const Case& c :
+         {Case{110, 32, true}, Case{110, 40, true}, Case{100, 41, true}, Case{100, 43, false}, Case{7, 60, true},
+          Case{12, 60, false}, Case{177, 60, true}, Case{100, 92, true}, Case{100, 88, false}}) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(c.x).arg(c.y).toStdString());
+        EXPECT_EQ(doc->ItemAt({c.x, c.y}) == tabs, c.hit);
+        click(px(c.x, c.y));
+        EXPECT_EQ(view->GetFirstSelected() == tabs, c.hit);
+    }
+}
+
+// The header's menu adds and deletes pages and selects the page's items; below the headers the
+// strip has the menu of an item.
+TEST_F(TabStripDesign, TheHeaderMenuAddsAndDeletesPages)
+{
+    click(header(0));
+    const QStringList headerMenu = rightClick(header(0), CDlgTab::ID_TAB_ADD_PAGE);
+    EXPECT_TRUE(headerMenu.contains(QString::number(CDlgTab::ID_TAB_ADD_PAGE)));
+    EXPECT_TRUE(headerMenu.contains(QString::number(CDlgTab::ID_TAB_DELETE_PAGE)));
+    EXPECT_TRUE(headerMenu.contains(QString::number(ID_DESIGN_SELECT_PAGE_ITEMS)));
+    ASSERT_EQ(tabs->m_pages.size(), 3u);
+    EXPECT_EQ(tabs->m_pages[2].m_strText, QStringLiteral("Tab 3"));
+    EXPECT_EQ(tabs->m_nCurPage, 0);
+    EXPECT_TRUE(doc->IsModified());
+
+    click(header(2));
+    rightClick(header(2), CDlgTab::ID_TAB_DELETE_PAGE);
+    ASSERT_EQ(tabs->m_pages.size(), 2u);
+    EXPECT_EQ(tabs->m_nCurPage, 1);
+    rightClick(header(1), CDlgTab::ID_TAB_DELETE_PAGE);
+    ASSERT_EQ(tabs->m_pages.size(), 1u);
+    EXPECT_FALSE(enabled(CDlgTab::ID_TAB_DELETE_PAGE)) << "a strip keeps one page";
+
+    const QStringList itemMenu = rightClick(px(170, 92));
+    EXPECT_FALSE(itemMenu.contains(QString::number(CDlgTab::ID_TAB_ADD_PAGE)));
+    EXPECT_TRUE(itemMenu.contains(QString::number(ID_DESIGN_SIZE_TO_CONTENT)));
+}
+
+// A double click on a header edits the current page's text in place, over that header.
+TEST_F(TabStripDesign, ADoubleClickEditsThePageTextInPlace)
+{
+    click(header(1));
+    const QPoint at = header(1);
+    view->OnLButtonDblClk(0, at);
+    ASSERT_TRUE(view->IsCaptionEditing());
+    CCaptionEdit* editor = view->CaptionEditor();
+    EXPECT_EQ(editor->Text(), QStringLiteral("Tab 2"));
+    EXPECT_TRUE(editor->widget()->geometry().contains(at));
+    QTest::keyClick(editor->widget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor->widget(), QStringLiteral("General details"));
+    QTest::keyClick(editor->widget(), Qt::Key_Return);
+    EXPECT_EQ(tabs->m_pages[1].m_strText, QStringLiteral("General details"));
+    EXPECT_EQ(tabs->m_pages[0].m_strText, QStringLiteral("Tab 1"));
+    EXPECT_TRUE(tabs->m_strCaption.isEmpty());
+    // The wider header moves nothing before it and is laid out anew.
+    header(1);
+    EXPECT_GT(tabs->m_pages[1].m_rectPixels.width(), tabs->m_pages[0].m_rectPixels.width() + 20);
+}
+
+// Headers wider than the strip bring two scroll arrows; the right one hides the first header,
+// the left one brings it back, and a double click on them scrolls instead of editing.
+TEST_F(TabStripDesign, ScrollArrowsShowTheHeadersBeyondTheStrip)
+{
+    tabs->m_rect = {5, 30, 80, 95};
+    tabs->OnRectChanged();
+    header(0);
+    EXPECT_FALSE(tabs->HasScrollArrows());
+    view->SelectItem(tabs, false);
+    for (int i = 0; i < 4; ++i)
+        command(CDlgTab::ID_TAB_ADD_PAGE);
+    header(0);
+    ASSERT_TRUE(tabs->HasScrollArrows());
+    const auto middle = [this](const DlgRect& r) { return view->DialogToClient(r).center(); };
+    click(middle(tabs->RightArrow()));
+    EXPECT_EQ(tabs->m_nFirstTab, 1);
+    EXPECT_EQ(tabs->m_nCurPage, 0) << "scrolling chooses no page";
+    header(1);
+    EXPECT_TRUE(tabs->m_pages[0].m_rectPixels.isEmpty());
+    view->OnLButtonDblClk(0, middle(tabs->RightArrow()));
+    EXPECT_FALSE(view->IsCaptionEditing());
+    EXPECT_EQ(tabs->m_nFirstTab, 2);
+    click(middle(tabs->LeftArrow()));
+    click(middle(tabs->LeftArrow()));
+    click(middle(tabs->LeftArrow()));
+    EXPECT_EQ(tabs->m_nFirstTab, 0);
+}
+
 } // namespace
