@@ -5,6 +5,7 @@
 #include "platform/ui/wnd.h"
 
 #include <QApplication>
+#include <QRect>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,6 +17,8 @@ IMPLEMENT_SERIAL(CDlgRadio, CDlgCheck, 6)
 namespace {
 
 constexpr DISPID kOnClick = -600;
+// The check mark's or the radio's box at the left of the item, in pixels.
+constexpr int kBoxWidth = 14;
 
 // {360B9F43-451C-11D2-95E2-EE568514EA49}, events ...44, DlgButton ...45
 constexpr IID IID_IDlgButton{0x360b9f43, 0x451c, 0x11d2, {0x95, 0xe2, 0xee, 0x56, 0x85, 0x14, 0xea, 0x49}};
@@ -251,6 +254,18 @@ void CDlgCheck::GetGUID(CScriptDocument::GuidType kind, GUID& guid)
 CDialogItem* CDlgCheck::Clone() const
 {
     return CloneItem(*this);
+}
+
+QRect CDlgCheck::GetInPlaceRect(const QRect& pixels, int lineHeight) const
+{
+    QRect r = pixels;
+    if (r.height() > lineHeight) {
+        r.translate(0, (r.height() - lineHeight) / 2);
+        r.setHeight(lineHeight);
+    }
+    // The editor leaves the box free: it covers the caption only.
+    r.setLeft(r.left() + kBoxWidth);
+    return r;
 }
 
 QWidget* CDlgCheck::CreateControl(QWidget* parent)

@@ -53,6 +53,8 @@ public:
     QString GetTypeName() const override { return QStringLiteral("DlgCheck"); }
     DWORD GetDesignFlags() const override { return DF_SIZE_TO_CONTENT | DF_INPLACE_CAPTION; }
     QSize GetMinSize() const override { return {8, 8}; }
+    // The caption's line right of the box.
+    QRect GetInPlaceRect(const QRect& pixels, int lineHeight) const override;
     void DoClick() override;
     void GetGUID(CScriptDocument::GuidType kind, GUID& guid) override;
     const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }

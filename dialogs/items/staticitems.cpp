@@ -3,10 +3,16 @@
 #include "dialogs/dialogdoc.h"
 #include "platform/core/archive.h"
 #include "platform/core/bstr.h"
+#include "platform/ui/dlgtemplate.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
+
+#include <climits>
 
 IMPLEMENT_SERIAL(CDlgStatic, CDialogItem, 6)
 IMPLEMENT_SERIAL(CDlgFrame, CDialogItem, 6)
@@ -36,6 +42,30 @@ Qt::Alignment labelAlignment(DWORD style)
                                                    : Qt::AlignLeft;
     return h | ((style & SS_CENTERIMAGE_) ? Qt::AlignVCenter : Qt::AlignTop);
 }
+
+// A label whose caption shows an ampersand's letter underlined rather than the ampersand ("&&"
+// stays one ampersand), in the designer and while running alike; its text stays the caption.
+class MnemonicLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        if (wordWrap())
+            return QLabel::sizeHint();
+        const QMargins m = contentsMargins();
+        return fontMetrics().size(Qt::TextSingleLine | Qt::TextShowMnemonic, text())
+               + QSize(m.left() + m.right(), m.top() + m.bottom());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        drawFrame(&painter);
+        const int flags = int(alignment()) | Qt::TextShowMnemonic | (wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine);
+        style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), text(), foregroundRole());
+    }
+};
 
 } // namespace
 
@@ -98,7 +128,7 @@ QWidget* CDlgStatic::CreateControl(QWidget* parent)
 {
     // An ampersand in the caption underlines the next letter at run time.
     m_dwStyle &= ~SS_NOPREFIX_;
-    auto* label = new QLabel(parent);
+    auto* label = new MnemonicLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(m_strCaption);
     label->setWordWrap(!HasStyle(SS_CENTERIMAGE_));
@@ -117,6 +147,40 @@ void CDlgStatic::applyAlignment()
 void CDlgStatic::SetCaptionAuto(const QString& text)
 {
     SetCaption(text);
+    autoSizeCheck();
+}
+
+void CDlgStatic::SetInPlaceText(const QString& text)
+{
+    CDialogItem::SetInPlaceText(text);
+    autoSizeCheck();
+}
+
+void CDlgStatic::autoSizeCheck()
+{
+    if (IsRunning() || !GetAutoSize() || !m_pDoc || !m_pDoc->GetFirstView())
+        return;
+    const QFont font = m_pDoc->GetFont();
+    if (SizeToContent(font, AfxDialogBaseUnits(font)))
+        m_pDoc->UpdateAllViews(nullptr, CDialogDoc::HintRedrawAll);
+}
+
+QSize CDlgStatic::CalcContentSize(const QFont& font) const
+{
+    // One line as wide as the caption, or the item's width with the caption wrapped in it.
+    const QFontMetrics metrics(font);
+    QSize size;
+    if (HasStyle(SS_CENTERIMAGE_)) {
+        size = metrics.size(Qt::TextSingleLine | Qt::TextShowMnemonic, m_strCaption);
+    } else {
+        const int width = AfxDialogBaseUnits(font).toPixelsX(m_rect.width());
+        size = metrics
+                   .boundingRect(QRect(0, 0, std::max(width, 1), INT_MAX), Qt::TextWordWrap | Qt::TextShowMnemonic,
+                                 m_strCaption)
+                   .size();
+    }
+    const int edge = (m_dwExStyle & WS_EX_CLIENTEDGE_) ? 3 : 1;
+    return size + QSize(2 * edge, 2 * edge);
 }
 
 bool CDlgStatic::GetSunken()
@@ -134,6 +198,7 @@ void CDlgStatic::SetSunken(bool on)
         return;
     }
     MarkModified();
+    autoSizeCheck();
 }
 
 void CDlgStatic::SetMultiline(bool on)
@@ -148,6 +213,7 @@ void CDlgStatic::SetAutoSize(bool on)
         return;
     m_dwItemFlags ^= IF_AUTOSIZE;
     MarkModified();
+    autoSizeCheck();
 }
 
 void CDlgStatic::SetAlignment(LONG value)
@@ -279,6 +345,13 @@ void CDlgGroupBox::Serialize(CArchive& ar)
 CDialogItem* CDlgGroupBox::Clone() const
 {
     return CloneItem(*this);
+}
+
+QRect CDlgGroupBox::GetInPlaceRect(const QRect& pixels, int lineHeight) const
+{
+    // From 2 units inside the left edge to 2 inside the right, one line high at the top.
+    const int inset = m_pDoc ? AfxDialogBaseUnits(m_pDoc->GetFont()).toPixelsX(2) : 3;
+    return QRect(pixels.left() + inset, pixels.top(), pixels.width() - 2 * inset, lineHeight).adjusted(-1, -1, 1, 1);
 }
 
 QWidget* CDlgGroupBox::CreateControl(QWidget* parent)

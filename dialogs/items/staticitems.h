@@ -18,6 +18,8 @@ public:
     DWORD GetDesignFlags() const override;
     QSize GetMinSize() const override { return {8, 8}; }
     bool Recalc() override;
+    QSize CalcContentSize(const QFont& font) const override;
+    void SetInPlaceText(const QString& text) override;
     void GetGUID(CScriptDocument::GuidType kind, GUID& guid) override;
     const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
     static const DispatchMap& dispatchMap();
@@ -35,6 +37,8 @@ public:
 
 private:
     void applyAlignment();
+    // In the designer, a label with AutoSize fits itself to its caption.
+    void autoSizeCheck();
 };
 
 class CDlgFrame : public CDialogItem {
@@ -65,6 +69,8 @@ public:
     QWidget* CreateControl(QWidget* parent) override;
     QString GetTypeName() const override { return QStringLiteral("DlgGroupBox"); }
     DWORD GetDesignFlags() const override { return DF_INPLACE_CAPTION | DF_BORDER_ONLY; }
+    // The title line, not the whole box.
+    QRect GetInPlaceRect(const QRect& pixels, int lineHeight) const override;
     void GetGUID(CScriptDocument::GuidType kind, GUID& guid) override;
     const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
     static const DispatchMap& dispatchMap();

@@ -209,4 +209,117 @@ TEST_F(TabStripDesign, ScrollArrowsShowTheHeadersBeyondTheStrip)
     EXPECT_EQ(tabs->m_nFirstTab, 0);
 }
 
+// ---- how the kinds look and edit in place ----
+
+// What the designer shows of an item: the canvas cut to the item's rectangle.
+QImage shown(CDialogView* view, const CDialogItem* item)
+{
+    view->Redraw();
+    const QImage canvas = view->Canvas()->grab().toImage();
+    const QRect r = view->DialogToClient(item->m_rect);
+    return canvas.copy(QRect(r.topLeft() * canvas.devicePixelRatio(), r.size() * canvas.devicePixelRatio()))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The columns of a picture that hold a pixel darker than mid-grey: the ink of a text.
+std::pair<int, int> inkColumns(const QImage& image)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 100) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// An ampersand underlines its letter instead of showing: "&Имя" takes the room of "Имя".
+TEST_F(DesignerTest, ALabelsAmpersandUnderlinesTheNextLetter)
+{
+    CDialogItem* plain = add(kindLabel, {5, 40, 80, 50});
+    plain->m_strCaption = QStringLiteral("Имя");
+    CDialogItem* marked = add(kindLabel, {5, 55, 80, 65});
+    marked->m_strCaption = QStringLiteral("&Имя");
+    doc->m_nFlags &= ~DOC_SHOW_GRID; // only the text is ink
+    view->SelectItem(nullptr, false);
+    const QImage a = shown(view, plain), b = shown(view, marked);
+    const auto [plainFirst, plainLast] = inkColumns(a);
+    const auto [markedFirst, markedLast] = inkColumns(b);
+    ASSERT_GE(plainFirst, 0);
+    EXPECT_NEAR(markedFirst, plainFirst, 1); // the underline may start a pixel before the letter
+    EXPECT_EQ(markedLast, plainLast) << "no ampersand drawn";
+    EXPECT_NE(a, b) << "the letter is underlined";
+}
+
+// A label with AutoSize fits its caption whenever the designer user changes the caption, in
+// place or through its properties, or its sunken edge; without AutoSize it keeps its size.
+TEST_F(DesignerTest, AnAutoSizedLabelFitsItsCaption)
+{
+    auto* label = dynamic_cast<CDlgStatic*>(add(kindLabel, {5, 40, 30, 50}));
+    label->m_strCaption = QStringLiteral("Yes");
+    label->SetAutoSize(true);
+    const int small = label->m_rect.width();
+    EXPECT_LT(small, 25) << "turning AutoSize on fits the label";
+
+    view->SelectItem(label, false);
+    view->OnLButtonDblClk(0, view->DialogToClient(label->m_rect).center());
+    ASSERT_TRUE(view->IsCaptionEditing());
+    QTest::keyClick(view->CaptionEditor()->widget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(view->CaptionEditor()->widget(), QStringLiteral("Yes and a much longer caption"));
+    QTest::keyClick(view->CaptionEditor()->widget(), Qt::Key_Return);
+    const QFontMetrics metrics(doc->GetFont());
+    const int wide = label->m_rect.width();
+    EXPECT_GE(view->DialogToClient(label->m_rect).width(),
+              metrics.horizontalAdvance(QStringLiteral("Yes and a much longer caption")));
+    EXPECT_EQ(label->m_rect.left, 5);
+
+    label->SetSunken(true);
+    EXPECT_GT(label->m_rect.width(), wide);
+    label->SetCaptionAuto(QStringLiteral("Yes"));
+    EXPECT_LT(label->m_rect.width(), wide);
+
+    label->SetAutoSize(false);
+    label->SetCaptionAuto(QStringLiteral("Yes and a much longer caption"));
+    EXPECT_LT(label->m_rect.width(), wide);
+}
+
+// The in-place editor covers the caption only: the title line of a group box, and the part of
+// a check box or radio right of its box.
+TEST_F(DesignerTest, InPlaceEditorsCoverTheCaptionOnly)
+{
+    CDialogItem* box = add(kindGroupBox, {5, 30, 120, 90});
+    box->m_strCaption = QStringLiteral("Вид");
+    CDialogItem* check = add(kindCheck, {10, 45, 100, 60});
+    check->m_strCaption = QStringLiteral("Действует");
+    CDialogItem* radio = add(kindRadio, {10, 65, 100, 75});
+    radio->m_strCaption = QStringLiteral("Основной");
+
+    view->SelectItem(box, false);
+    view->OnLButtonDblClk(0, px(60, 31));
+    ASSERT_TRUE(view->IsCaptionEditing());
+    const QRect boxPixels = view->DialogToClient(box->m_rect);
+    QRect editor = view->CaptionEditor()->widget()->geometry();
+    EXPECT_EQ(view->CaptionEditor()->Text(), QStringLiteral("Вид"));
+    EXPECT_LE(editor.height(), boxPixels.height() / 2) << "a line, not the box";
+    EXPECT_LE(std::abs(editor.top() - boxPixels.top()), 1);
+    EXPECT_GT(editor.left(), boxPixels.left());
+    EXPECT_LT(editor.right(), boxPixels.right());
+    view->CancelCaptionEdit();
+
+    for (CDialogItem* item : {check, radio}) {
+        SCOPED_TRACE(item->m_strCaption.toStdString());
+        view->SelectItem(item, false);
+        view->OnLButtonDblClk(0, view->DialogToClient(item->m_rect).center());
+        ASSERT_TRUE(view->IsCaptionEditing());
+        const QRect pixels = view->DialogToClient(item->m_rect);
+        editor = view->CaptionEditor()->widget()->geometry();
+        EXPECT_EQ(editor.left(), pixels.left() + 14);
+        EXPECT_LE(editor.height(), pixels.height());
+        view->CancelCaptionEdit();
+    }
+}
+
 } // namespace
