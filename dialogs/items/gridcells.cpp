@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -152,6 +153,23 @@ CDlgGridControl::~CDlgGridControl()
 {
     delete m_pDropHolder.data();
     m_mapCells.clear();
+}
+
+void CDlgGridControl::DrawDesignPicture(QPainter* dc, const QRect& rect)
+{
+    CalcHeaderWidth();
+    SetupSizes();
+    dc->save();
+    // With rows the grid draws from its own corner, clipped to the rectangle.
+    if (m_sizeGrid.cy > 0) {
+        dc->translate(rect.topLeft());
+        dc->setClipRect(QRect(QPoint(0, 0), rect.size()), Qt::IntersectClip);
+    }
+    if (!GetSafeHwnd())
+        CreateWindowlessInfo();
+    DrawWindowlessControl(dc, m_sizeGrid.cy > 0 ? QRect(QPoint(0, 0), rect.size()) : rect);
+    DrawWindowlessScrollBars(dc, rect);
+    dc->restore();
 }
 
 CDlgGridCell* CDlgGridControl::FindCell(int col, int row) const

@@ -77,6 +77,9 @@ public:
     std::unordered_map<DWORD, std::unique_ptr<CDlgGridCell>> m_mapCells;
 
     bool GetInherit() const { return (m_dwGridFlags & 1) != 0; }
+    // The designer's picture of the grid: its header sizes measured, then the grid as the base
+    // grid draws it without a window, at `rect` of the painter.
+    void DrawDesignPicture(QPainter* dc, const QRect& rect);
     static DWORD CellKey(int col, int row) { return (DWORD(row) << 16) | (DWORD(col) & 0xFFFF); }
 
     // ---- the base grid's questions ----

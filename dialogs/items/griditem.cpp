@@ -6,6 +6,10 @@
 #include "platform/com/errorinfo.h"
 #include "platform/core/archive.h"
 
+#include <QApplication>
+#include <QPainter>
+#include <QPalette>
+
 IMPLEMENT_SERIAL(CDlgGrid, CDialogItem, 6)
 
 namespace {
@@ -158,6 +162,27 @@ void CDlgGrid::CopyFrom(const CDialogItem& source)
 CDialogItem* CDlgGrid::Clone() const
 {
     return CloneItem(*this);
+}
+
+void CDlgGrid::DrawDesign(QPainter& painter, const QRect& pixels, const QFont& font) const
+{
+    (void)font; // the grid draws with its own font
+    if (pixels.isEmpty())
+        return;
+    const QPalette palette = QApplication::palette();
+    painter.save();
+    painter.fillRect(pixels, palette.color(QPalette::Base));
+    // A sunken edge, two pixels wide, around the grid.
+    painter.setPen(palette.color(QPalette::Dark));
+    painter.drawLine(pixels.topLeft(), pixels.topRight());
+    painter.drawLine(pixels.topLeft(), pixels.bottomLeft());
+    painter.setPen(palette.color(QPalette::Light));
+    painter.drawLine(pixels.bottomLeft(), pixels.bottomRight());
+    painter.drawLine(pixels.topRight(), pixels.bottomRight());
+    const QRect inner = pixels.adjusted(2, 2, -2, -2);
+    // The picture measures the grid's headers: a cache of the sizes the grid shows with.
+    const_cast<CDlgGridControl&>(m_grid).DrawDesignPicture(&painter, inner);
+    painter.restore();
 }
 
 QWidget* CDlgGrid::CreateControl(QWidget* parent)

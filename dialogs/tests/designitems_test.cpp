@@ -322,4 +322,19 @@ TEST_F(DesignerTest, InPlaceEditorsCoverTheCaptionOnly)
     }
 }
 
+// The designer draws the grid as the grid draws itself without a window: the room right of and
+// below its cells in the grid's caption colour.
+TEST_F(DesignerTest, TheGridIsDrawnWithoutAWindow)
+{
+    auto* grid = dynamic_cast<CDlgGrid*>(add(kindGrid, {5, 30, 180, 90}));
+    grid->SetColumns(1);
+    grid->SetRows(1);
+    view->SelectItem(nullptr, false);
+    const QImage picture = shown(view, grid);
+    const COLORREF caption = grid->m_grid.m_clrCaption;
+    const QRgb pixel = picture.pixel(picture.width() - 10, picture.height() - 10);
+    EXPECT_EQ(QColor(pixel), QColor(GetRValue(caption), GetGValue(caption), GetBValue(caption)));
+}
+
+// The meter's BarColor takes a system colour; without Smooth its bar is a row of blocks two
 } // namespace
