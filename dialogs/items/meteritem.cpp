@@ -1,10 +1,15 @@
 #include "dialogs/items/meteritem.h"
 
 #include "dialogs/dialogdoc.h"
+#include "dialogs/items/olecolor.h"
 #include "platform/core/archive.h"
 
+#include <QApplication>
+#include <QPainter>
 #include <QPalette>
 #include <QProgressBar>
+
+#include <algorithm>
 
 IMPLEMENT_SERIAL(CDlgMeter, CDialogItem, 6)
 
@@ -108,6 +113,45 @@ QWidget* CDlgMeter::CreateControl(QWidget* parent)
     return progress;
 }
 
+void CDlgMeter::DrawDesign(QPainter& painter, const QRect& pixels, const QFont& font) const
+{
+    (void)font;
+    if (pixels.isEmpty())
+        return;
+    const QPalette palette = QApplication::palette();
+    painter.save();
+    painter.fillRect(pixels, palette.color(QPalette::Button));
+    painter.setPen(palette.color(QPalette::Dark));
+    painter.drawLine(pixels.topLeft(), pixels.topRight());
+    painter.drawLine(pixels.topLeft(), pixels.bottomLeft());
+    painter.setPen(palette.color(QPalette::Light));
+    painter.drawLine(pixels.bottomLeft(), pixels.bottomRight());
+    painter.drawLine(pixels.topRight(), pixels.bottomRight());
+    const QRect inner = pixels.adjusted(2, 2, -2, -2);
+    const bool vertical = HasStyle(kVertical);
+    const int length = vertical ? inner.height() : inner.width();
+    // The filled part is the position's share of the range.
+    const long long range = (long long)m_nMax - m_nMin;
+    const int filled =
+        range <= 0 ? 0 : int(std::clamp<long long>((long long)(m_nPos - m_nMin) * length / range, 0, length));
+    const QColor color(GetRValue(m_clrBar), GetGValue(m_clrBar), GetBValue(m_clrBar));
+    // From the start of the bar (the bottom of a vertical one), `from` pixels in, `size` long.
+    const auto part = [&](int from, int size) {
+        return vertical ? QRect(inner.left(), inner.bottom() + 1 - from - size, inner.width(), size)
+                        : QRect(inner.left() + from, inner.top(), size, inner.height());
+    };
+    if (!inner.isEmpty() && filled > 0) {
+        if (HasStyle(kSmooth)) {
+            painter.fillRect(part(0, filled), color);
+        } else {
+            const int block = std::max(1, ((vertical ? inner.width() : inner.height()) + 4) / 2);
+            for (int at = 0; at < filled; at += block + 2)
+                painter.fillRect(part(at, std::min(block, filled - at)), color);
+        }
+    }
+    painter.restore();
+}
+
 void CDlgMeter::applyColor()
 {
     if (QProgressBar* b = bar()) {
@@ -183,11 +227,15 @@ void CDlgMeter::SetMax(LONG value)
 
 void CDlgMeter::SetBarColor(LONG color)
 {
-    // System colours (high byte set) have no fixed value here: only plain colours are taken.
-    if ((DWORD(color) & 0xFF000000u) || COLORREF(color) == m_clrBar)
+    // A system colour becomes the colour it stands for now; what is no colour is ignored.
+    COLORREF rgb = 0;
+    if (!TranslateOleColor(color, rgb) || rgb == m_clrBar)
         return;
-    m_clrBar = COLORREF(color);
-    applyColor();
+    m_clrBar = rgb;
+    if (bar()) {
+        applyColor();
+        return;
+    }
     MarkModified();
 }
 

@@ -22,6 +22,8 @@ public:
     void CopyFrom(const CDialogItem& source) override;
     CDialogItem* Clone() const override;
     QWidget* CreateControl(QWidget* parent) override;
+    // A sunken frame with the filled part of the bar: one bar when smooth, else blocks.
+    void DrawDesign(QPainter& painter, const QRect& pixels, const QFont& font) const override;
     QString GetTypeName() const override { return QStringLiteral("DlgMeter"); }
     void GetGUID(CScriptDocument::GuidType kind, GUID& guid) override;
     const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }

@@ -4,6 +4,7 @@
 #include "dialogs/items/imagestream.h"
 #include "platform/com/olepicture.h"
 #include "platform/core/archive.h"
+#include "platform/ui/dlgtemplate.h"
 #include "platform/ui/wnd.h"
 
 #include <QBuffer>
@@ -216,13 +217,14 @@ void CDlgPicture::FitToPicture()
     // HIMETRIC (0.01 mm) to pixels at 96 per inch, then to dialog units, one border added.
     const int cx = int((std->GetWidth() * 96 + 1270) / 2540) + 1;
     const int cy = int((std->GetHeight() * 96 + 1270) / 2540) + 1;
-    const DlgRect size = m_pDoc->PixelsToDialog(QRect(0, 0, cx, cy));
     if (IsRunning()) {
         m_hWnd->resize(cx, cy);
         return;
     }
-    m_rect.right = m_rect.left + size.width();
-    m_rect.bottom = m_rect.top + size.height();
+    // The item holds dialog units of the dialog's font: rounded up, so the picture fits whole.
+    const DialogBaseUnits units = AfxDialogBaseUnits(m_pDoc->GetFont());
+    m_rect.right = m_rect.left + (cx * 4 + units.x - 1) / units.x;
+    m_rect.bottom = m_rect.top + (cy * 8 + units.y - 1) / units.y;
 }
 
 IDispatch* CDlgPicture::GetPicture()

@@ -337,4 +337,65 @@ TEST_F(DesignerTest, TheGridIsDrawnWithoutAWindow)
 }
 
 // The meter's BarColor takes a system colour; without Smooth its bar is a row of blocks two
+// pixels apart.
+TEST_F(DesignerTest, TheMeterTakesSystemColoursAndShowsBlocks)
+{
+    auto* meter = dynamic_cast<CDlgMeter*>(add(kindMeter, {5, 40, 150, 52}));
+    meter->SetBarColor(LONG(0x8000000D));
+    EXPECT_EQ(meter->m_clrBar, SystemColor(13));
+    meter->SetBarColor(LONG(0x80000100)); // no such system colour
+    meter->SetBarColor(LONG(0x02000000));
+    EXPECT_EQ(meter->m_clrBar, SystemColor(13));
+
+    meter->SetBarColor(RGB(255, 0, 0));
+    meter->m_nPos = 100;
+    view->SelectItem(nullptr, false);
+    const auto runs = [&] {
+        const QImage picture = shown(view, meter);
+        const int y = picture.height() / 2;
+        QList<int> bars, gaps;
+        int run = 0;
+        bool red = false;
+        for (int x = 2; x < picture.width() - 2; ++x) {
+            const bool now = picture.pixel(x, y) == qRgb(255, 0, 0);
+            if (now != red && run > 0)
+                (red ? bars : gaps) << run;
+            run = now == red ? run + 1 : 1;
+            red = now;
+        }
+        return std::pair{bars, gaps};
+    };
+    const auto [blocks, gaps] = runs();
+    ASSERT_GT(blocks.size(), 3);
+    for (int gap : gaps)
+        EXPECT_EQ(gap, 2);
+    meter->SetSmooth(true);
+    const auto [smoothBars, smoothGaps] = runs();
+    EXPECT_TRUE(smoothBars.isEmpty() && smoothGaps.isEmpty()) << "one bar to the end, no gap";
+    const QImage smooth = shown(view, meter);
+    EXPECT_EQ(smooth.pixel(smooth.width() / 2, smooth.height() / 2), qRgb(255, 0, 0));
+}
+
+// A 32 x 32 picture fits its item: 33 x 33 pixels with the border, as the designer shows it.
+TEST_F(DesignerTest, FitToPictureSizesTheItemInPixels)
+{
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    IDispatch* picture = nullptr;
+    ASSERT_TRUE(SUCCEEDED(OleLoadPictureFromBytes(bytes, IID_IDispatch, reinterpret_cast<void**>(&picture))));
+    auto* item = dynamic_cast<CDlgPicture*>(add(kindPicture, {8, 40, 100, 90}));
+    item->SetPicture(picture);
+    picture->Release();
+    const QRect pixels = view->DialogToClient(item->m_rect);
+    const DialogBaseUnits& units = view->BaseUnits();
+    EXPECT_GE(pixels.width(), 33);
+    EXPECT_LE(pixels.width(), 33 + units.x / 4 + 1);
+    EXPECT_GE(pixels.height(), 33);
+    EXPECT_LE(pixels.height(), 33 + units.y / 8 + 1);
+}
+
 } // namespace
