@@ -1,11 +1,13 @@
 // The zoom and format bars and what they tell and ask their owner.
 #include "base/controls/zoombars.h"
+#include "base/controls/flatcombo.h"
 #include "base/ui/tests/uitest.h"
 #include "platform/ui/modal.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
@@ -168,6 +170,65 @@ TEST_F(BarTest, FormatBarFollowsTheOwnersFormat)
     frame.addToolBar(bar.bar());
     frame.show();
     SavePicture(&frame, QStringLiteral("formatbar"));
+}
+
+namespace {
+// The colour of the combo's outer frame, as the screen shows it.
+QColor frameColour(QWidget* combo)
+{
+    const QImage image = combo->grab().toImage();
+    return image.pixelColor(0, image.height() / 2);
+}
+} // namespace
+
+// The bars' combos are flat: their frame lights up while the mouse is over them, stays lit while
+// one holds the focus, and goes out at the next look after both have left.
+TEST_F(BarTest, BarCombosLightTheirFrameUnderTheMouseAndWithTheFocus)
+{
+    CZoomBar zoomBar;
+    zoomBar.Create(&frame, 0xE820);
+    zoomBar.PositionCombos();
+    frame.addToolBar(zoomBar.bar());
+    CFormatBar formatBar;
+    formatBar.Create(&frame, 0xE821);
+    formatBar.PositionCombos();
+    frame.addToolBar(formatBar.bar());
+    frame.setCentralWidget(new QWidget(&frame));
+    frame.resize(800, 300);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    frame.centralWidget()->setFocusPolicy(Qt::StrongFocus);
+    frame.centralWidget()->setFocus();
+    QWidget* zoom = zoomBar.zoom();
+    QWidget* face = formatBar.faces();
+    // The mouse moved over a widget: the widget hears it and the cursor stands there.
+    const auto moveTo = [&](QWidget* over) {
+        QCursor::setPos(over->mapToGlobal(over->rect().center()));
+        QTest::mouseMove(over, over->rect().center());
+    };
+    const QColor highlight = zoom->palette().color(QPalette::Highlight);
+
+    moveTo(frame.centralWidget());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frameColour(zoom) != highlight; }));
+    moveTo(zoom);
+    EXPECT_EQ(frameColour(zoom), highlight) << "the mouse over the zoom";
+    moveTo(face);
+    EXPECT_EQ(frameColour(face), highlight);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frameColour(zoom) != highlight; }))
+        << "the zoom goes out once the mouse has left it";
+
+    // The face keeps its light while it holds the focus, wherever the mouse goes: the zoom, lit
+    // after it, has gone out since.
+    face->setFocus();
+    moveTo(zoom);
+    moveTo(frame.centralWidget());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frameColour(zoom) != highlight; }));
+    EXPECT_EQ(frameColour(face), highlight) << "the focus keeps it lit";
+    frame.centralWidget()->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frameColour(face) != highlight; }));
+    // The bars' combos tell their bars of focus changes: they go before the bars do.
+    frame.hide();
 }
 
 } // namespace zoombars_test
