@@ -1,6 +1,7 @@
 #include "base/controls/zoombars.h"
 
 #include "base/controls/flatcombo.h"
+#include "base/controls/fontcombos.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/wnd.h"
@@ -166,6 +167,7 @@ BOOL CFormatBar::Create(QWidget* parent, UINT id)
     const QFont gui = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     const int w = QFontMetrics(gui).averageCharWidth();
     m_face = new CFlatComboBox(bar());
+    m_face->setIconSize(QSize(16, 13));
     m_face->setEditable(true);
     m_face->setInsertPolicy(QComboBox::NoInsert);
     m_face->setFont(gui);
@@ -230,7 +232,9 @@ void CFormatBar::FillFaces()
         int at = 0;
         while (at < m_face->count() && QString::localeAwareCompare(m_face->itemText(at), text) < 0)
             ++at;
-        m_face->insertItem(at, text, int(i));
+        // TrueType and printer faces carry their mark before the name.
+        const DWORD type = (e.flags & 0x200) ? TRUETYPE_FONTTYPE : (e.flags & 0x400) ? DEVICE_FONTTYPE : 0;
+        m_face->insertItem(at, FontTypeMark(type), text, int(i));
     }
     const int again = m_face->findText(current, Qt::MatchStartsWith);
     m_face->setCurrentIndex(again);

@@ -1,11 +1,13 @@
 // The zoom and format bars and what they tell and ask their owner.
 #include "base/controls/zoombars.h"
 #include "base/controls/flatcombo.h"
+#include "base/controls/fontcombos.h"
 #include "base/ui/tests/uitest.h"
 #include "platform/ui/modal.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCursor>
 #include <QLineEdit>
@@ -229,6 +231,44 @@ TEST_F(BarTest, BarCombosLightTheirFrameUnderTheMouseAndWithTheFocus)
     EXPECT_TRUE(QTest::qWaitFor([&] { return frameColour(face) != highlight; }));
     // The bars' combos tell their bars of focus changes: they go before the bars do.
     frame.hide();
+}
+
+// The face list marks each TrueType face with its glyph before the name, as the font page does.
+TEST_F(BarTest, FaceListMarksTrueTypeFaces)
+{
+    CFormatBar bar;
+    bar.Create(&frame, 0xE821);
+    bar.PositionCombos();
+    frame.addToolBar(bar.bar());
+    frame.show();
+    QComboBox* faces = bar.faces();
+    int scalable = -1, plain = -1;
+    for (int i = 0; i < faces->count(); ++i) {
+        const int flags = bar.Entries()[size_t(faces->itemData(i).toInt())].flags;
+        (flags & 0x200 ? scalable : plain) = i;
+    }
+    if (scalable < 0)
+        GTEST_SKIP() << "no scalable face on this machine";
+    faces->setCurrentIndex(-1);
+    faces->showPopup();
+    QAbstractItemView* list = faces->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    list->scrollTo(faces->model()->index(scalable, 0));
+    const QImage shown = list->viewport()->grab().toImage();
+    const QRect glyph = list->visualRect(faces->model()->index(scalable, 0)).intersected(shown.rect());
+    ASSERT_FALSE(glyph.isEmpty());
+    // The glyph is drawn in dark blue at the row's left end, before the text.
+    int blue = 0;
+    for (int y = glyph.top(); y <= glyph.bottom(); ++y)
+        for (int x = glyph.left(); x < glyph.left() + 22; ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            blue += c.blue() > c.red() + 60 && c.blue() > c.green() + 60;
+        }
+    EXPECT_GT(blue, 4) << "the TrueType glyph before " << faces->itemText(scalable).toStdString();
+    faces->hidePopup();
+    if (plain >= 0) {
+        EXPECT_TRUE(faces->itemIcon(plain).isNull()) << "a face that is neither has no mark";
+    }
 }
 
 } // namespace zoombars_test
