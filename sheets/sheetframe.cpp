@@ -3,6 +3,7 @@
 #include "base/ui/lockkeys.h"
 #include "base/controls/bmenu.h"
 #include "base/controls/colorpicker.h"
+#include "base/controls/flatcombo.h"
 #include "base/foundation/messages.h"
 #include "base/ui/appdata.h"
 #include "base/web/webpane.h"
@@ -482,7 +483,7 @@ IDispatch* CSheetFrame::GetAssistant()
 
 QComboBox* CSheetFrame::AddZoom(QToolBar* bar)
 {
-    auto* zoom = new QComboBox(bar);
+    auto* zoom = new CFlatComboBox(bar);
     for (const char* text : {"25%", "50%", "75%", "100%", "150%", "200%", "300%"})
         zoom->addItem(QString::fromLatin1(text));
     zoom->setCurrentIndex(3);

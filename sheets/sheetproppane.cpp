@@ -1,5 +1,6 @@
 // The view's side of the main window's property pane: the pane shows the book or the current
-// page, its object list offers the book and every page, a page chosen there becomes the current
+// page, or the selected user button while the buttons are designed; its object list offers the
+// book and every page (or that button alone), a page chosen there becomes the current
 // one and a property edited there is written to its object. The script editor's object list is
 // filled the same way, with the names its scripts use. The view's command 33257 shows or hides
 // the pane itself, which belongs to the main window.
@@ -10,9 +11,11 @@
 #include "platform/com/comptr.h"
 #include "platform/com/dispatchmap.h"
 #include "platform/ui/cmdtarget.h"
+#include "sheets/barbutton.h"
 #include "sheets/page.h"
 #include "sheets/sheetdoc.h"
 #include "sheets/sheetview.h"
+#include "sheets/userbuttons.h"
 #include "base/foundation/commandids.h"
 
 #include <QComboBox>
@@ -37,9 +40,17 @@ CCmdTarget* CSheetView::PaneSubject() const
         return nullptr;
     if (m_bBookInPane)
         return asTarget(doc);
-    // The user buttons being designed have their own properties dialog; the pane shows none.
-    if (m_bButtonDesign)
-        return nullptr;
+    if (m_bButtonDesign) {
+        const CUserButton* selected = doc->m_buttonBar.GetSelectedButton();
+        if (!selected) {
+            m_pPaneButton.reset();
+            return nullptr;
+        }
+        // The new object is made before the old one goes, so the pane never takes one for the other.
+        if (!m_pPaneButton || m_pPaneButton->Id() != selected->id)
+            m_pPaneButton = std::make_unique<CBarButton>(doc, selected->id);
+        return m_pPaneButton.get();
+    }
     CSheetPage* page = doc->GetCurrentPage();
     return page ? asTarget(page) : nullptr;
 }
@@ -47,6 +58,8 @@ CCmdTarget* CSheetView::PaneSubject() const
 QString CSheetView::PaneObjectName(CCmdTarget* object, bool scriptNames) const
 {
     CSheetDoc* doc = GetDocument();
+    if (m_pPaneButton && object == m_pPaneButton.get())
+        return m_pPaneButton->GetControlName();
     if (object == asTarget(doc))
         return scriptNames ? QStringLiteral("ShtBook") : QStringLiteral("[ShtBook]");
     for (CSheetPage* page : doc->m_pages)
@@ -61,7 +74,9 @@ void CSheetView::FillPaneList(CCmdTarget* object, CPropertyList* list) const
         return;
     list->ResetContent();
     ComPtr<ITypeInfo> info;
-    const DispatchMap& map = object == asTarget(GetDocument()) ? CSheetDoc::dispatchMap() : CSheetPage::dispatchMap();
+    const DispatchMap& map = object == asTarget(GetDocument())                ? CSheetDoc::dispatchMap()
+                             : m_pPaneButton && object == m_pPaneButton.get() ? CBarButton::dispatchMap()
+                                                                              : CSheetPage::dispatchMap();
     if (object && SUCCEEDED(map.GetTypeInfo(&info)))
         extEnumPropertiesList(info.get(), list);
     list->CalcNamePartWidth();
@@ -99,9 +114,14 @@ LRESULT CSheetView::OnPaneFill(QComboBox* combo, bool scriptNames)
         return 1;
     const QVariant before = combo->currentIndex() >= 0 ? combo->currentData() : QVariant();
     combo->clear();
-    // While the user buttons are designed the pane lists nothing (see PaneSubject).
-    if (!scriptNames && m_bButtonDesign)
+    // While the user buttons are designed the pane offers the selected one alone.
+    if (!scriptNames && m_bButtonDesign) {
+        if (CCmdTarget* button = PaneSubject()) {
+            combo->addItem(PaneObjectName(button, false), qulonglong(button));
+            combo->setCurrentIndex(0);
+        }
         return 1;
+    }
     combo->addItem(PaneObjectName(asTarget(doc), scriptNames), qulonglong(asTarget(doc)));
     for (CSheetPage* page : doc->m_pages)
         combo->addItem(PaneObjectName(asTarget(page), scriptNames), qulonglong(asTarget(page)));
@@ -115,6 +135,10 @@ LRESULT CSheetView::OnPaneSelect(CCmdTarget* object, CPropertyList* list)
     CSheetDoc* doc = GetDocument();
     if (!doc || !object)
         return 0;
+    if (m_pPaneButton && object == m_pPaneButton.get()) {
+        FillPaneList(object, list);
+        return 0;
+    }
     if (object == asTarget(doc)) {
         m_bBookInPane = true;
         FillPaneList(object, list);

@@ -1,5 +1,7 @@
 #include "sheets/sheetview.h"
 
+#include "sheets/barbutton.h"
+
 #include "sheets/formulabar.h"
 #include "sheets/page.h"
 #include "sheets/sheetdoc.h"

@@ -10,6 +10,8 @@
 #include <QPoint>
 #include <QRect>
 
+#include <memory>
+
 class CCharFormat;
 class CSheetDoc;
 class CSheetPage;
@@ -83,8 +85,8 @@ public:
     bool IsButtonDesign() const { return m_bButtonDesign; }
 
     // ---- the main window's property pane ----
-    // The object the pane shows: the book when it was chosen there, else the current page;
-    // none while the user buttons are designed.
+    // The object the pane shows: the book when it was chosen there, else, while the user buttons
+    // are designed, the selected button, else the current page.
     CCmdTarget* PaneSubject() const;
     // The pane's messages (refresh, a changed property, the object list, a chosen object);
     // false for another message.
@@ -245,6 +247,8 @@ private:
     bool m_updatingBars = false;
     bool m_bPrintBackgrounds = true;
     bool m_bButtonDesign = false;
+    // The selected user button as the pane shows it, made again when another one is selected.
+    mutable std::unique_ptr<class CBarButton> m_pPaneButton;
     // The pages applied by one press of OK or Apply share one undo step.
     bool m_bFormatStep = false;
     QRect m_printBlock; // the cells being printed

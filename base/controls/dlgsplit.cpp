@@ -125,8 +125,9 @@ void CDlgSplitCtrl::OnMouseMove(QPoint point, Qt::MouseButtons buttons)
 {
     if (!m_bDragging)
         return;
+    // The button went up where this window did not hear it: the drag lost the mouse.
     if (!(buttons & Qt::LeftButton)) {
-        EndDrag(true);
+        EndDrag();
         return;
     }
     const int x = ClampX(m_hWnd->mapToParent(point).x());
@@ -141,28 +142,39 @@ void CDlgSplitCtrl::OnLButtonUp(QPoint point)
     if (!m_bDragging)
         return;
     m_nDragX = ClampX(m_hWnd->mapToParent(point).x());
-    EndDrag(true);
+    EndDrag();
+}
+
+void CDlgSplitCtrl::OnRButtonDown(QPoint)
+{
+    // The right button ends the drag where the line stands; it is no cancel.
+    if (m_bDragging)
+        EndDrag();
 }
 
 bool CDlgSplitCtrl::OnKeyDown(int key, Qt::KeyboardModifiers)
 {
     if (!m_bDragging)
         return false;
-    if (key == Qt::Key_Escape) {
-        EndDrag(false);
-        return false;
-    }
-    return true; // other keys are swallowed while dragging
+    // Escape goes on to the dialog as it would without a drag; other keys are swallowed.
+    return key != Qt::Key_Escape;
 }
 
-void CDlgSplitCtrl::EndDrag(bool take)
+void CDlgSplitCtrl::OnHide()
+{
+    // The dialog went away under the drag: the mouse is lost, which ends the drag.
+    if (m_bDragging)
+        EndDrag();
+}
+
+void CDlgSplitCtrl::EndDrag()
 {
     m_bDragging = false;
     if (m_line)
         m_line->hide();
     m_hWnd->releaseKeyboard();
     // The owner's position changes only when the new layout is taken.
-    if (take && m_nDragX != m_nPressX && Layout(m_nDragX))
+    if (m_nDragX != m_nPressX && Layout(m_nDragX))
         *m_pPosition = m_nDragX;
 }
 

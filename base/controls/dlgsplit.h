@@ -30,10 +30,12 @@ public:
     void OnLButtonDown(QPoint point) override;
     void OnMouseMove(QPoint point, Qt::MouseButtons buttons) override;
     void OnLButtonUp(QPoint point) override;
+    void OnRButtonDown(QPoint point) override;
     bool OnKeyDown(int key, Qt::KeyboardModifiers modifiers) override;
+    void OnHide() override;
 
 private:
-    void EndDrag(bool take);
+    void EndDrag();
     QWidget* Item(int id) const;
 
     int* m_pPosition = nullptr;

@@ -29,6 +29,24 @@ QIcon scalableMark()
     return icon;
 }
 
+// The mark of a face of the printer: a small printer.
+QIcon deviceMark()
+{
+    static const QIcon icon = [] {
+        QPixmap pm(20, 12);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setPen(QColor(0, 0, 0));
+        p.setBrush(QColor(192, 192, 192));
+        p.drawRect(2, 4, 14, 5);
+        p.setBrush(Qt::white);
+        p.drawRect(5, 1, 8, 3);
+        p.drawRect(5, 9, 8, 2);
+        return QIcon(pm);
+    }();
+    return icon;
+}
+
 int rowOf(const QComboBox* combo, int index)
 {
     if (index == -1)
@@ -37,6 +55,15 @@ int rowOf(const QComboBox* combo, int index)
 }
 
 } // namespace
+
+QIcon FontTypeMark(DWORD fontType)
+{
+    if (fontType & TRUETYPE_FONTTYPE)
+        return scalableMark();
+    if (fontType & DEVICE_FONTTYPE)
+        return deviceMark();
+    return {};
+}
 
 // --- faces ------------------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "platform/ui/logfont.h"
 #include "platform/ui/wnd.h"
 
+#include <QIcon>
 #include <QString>
 
 #include <memory>
@@ -17,6 +18,10 @@ class QComboBox;
 constexpr DWORD RASTER_FONTTYPE = 1;
 constexpr DWORD DEVICE_FONTTYPE = 2;
 constexpr DWORD TRUETYPE_FONTTYPE = 4;
+
+// The mark a face list shows before a face of the type: TrueType or device (printer) faces; none
+// for the others.
+QIcon FontTypeMark(DWORD fontType);
 
 class CFontComboBox : public CWnd {
 public:

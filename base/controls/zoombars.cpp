@@ -1,5 +1,7 @@
 #include "base/controls/zoombars.h"
 
+#include "base/controls/flatcombo.h"
+#include "base/controls/fontcombos.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/wnd.h"
@@ -98,7 +100,7 @@ const char* const CZoomBar::kZoomTexts[7] = {"25%", "50%", "75%", "100%", "150%"
 BOOL CZoomBar::Create(QWidget* parent, UINT id)
 {
     CFlatToolBar::Create(parent, id);
-    m_zoom = new QComboBox(bar());
+    m_zoom = new CFlatComboBox(bar());
     m_zoom->setObjectName(QStringLiteral("zoom"));
     m_zoom->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     for (const char* text : kZoomTexts)
@@ -164,14 +166,15 @@ BOOL CFormatBar::Create(QWidget* parent, UINT id)
     CFlatToolBar::Create(parent, id);
     const QFont gui = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     const int w = QFontMetrics(gui).averageCharWidth();
-    m_face = new QComboBox(bar());
+    m_face = new CFlatComboBox(bar());
+    m_face->setIconSize(QSize(16, 13));
     m_face->setEditable(true);
     m_face->setInsertPolicy(QComboBox::NoInsert);
     m_face->setFont(gui);
     m_face->setFixedWidth(32 * w);
     m_face->lineEdit()->setMaxLength(32);
     m_face->setToolTip(AfxLoadString(ID_FORMAT_FACE).section(QLatin1Char('\n'), 1, 1));
-    m_size = new QComboBox(bar());
+    m_size = new CFlatComboBox(bar());
     m_size->setEditable(true);
     m_size->setInsertPolicy(QComboBox::NoInsert);
     m_size->setFont(gui);
@@ -229,7 +232,9 @@ void CFormatBar::FillFaces()
         int at = 0;
         while (at < m_face->count() && QString::localeAwareCompare(m_face->itemText(at), text) < 0)
             ++at;
-        m_face->insertItem(at, text, int(i));
+        // TrueType and printer faces carry their mark before the name.
+        const DWORD type = (e.flags & 0x200) ? TRUETYPE_FONTTYPE : (e.flags & 0x400) ? DEVICE_FONTTYPE : 0;
+        m_face->insertItem(at, FontTypeMark(type), text, int(i));
     }
     const int again = m_face->findText(current, Qt::MatchStartsWith);
     m_face->setCurrentIndex(again);

@@ -1,5 +1,6 @@
 #include "base/properties/objectbrowser.h"
 
+#include "base/controls/flatcombo.h"
 #include "base/foundation/commandids.h"
 #include "base/ui/appdata.h"
 #include "platform/core/oleexception.h"
@@ -435,7 +436,7 @@ BOOL CBrowserSheet::Create(QWidget* parent)
     m_pin->setToolTip(QStringLiteral("Сделать окно списка объектов всегда наверху"));
     QObject::connect(m_pin, &QAction::triggered, window, [this] { SendMessage(WM_COMMAND, ID_BROWSER_PIN); });
     bar->addSeparator();
-    m_libraries = new QComboBox(bar);
+    m_libraries = new CFlatComboBoxEx(bar);
     m_libraries->setFixedWidth(190);
     m_libraries->setToolTip(QStringLiteral("Библиотеки объектов"));
     bar->addWidget(m_libraries);

@@ -1,5 +1,6 @@
 #include "base/scripteditor/vbclassbar.h"
 
+#include "base/controls/flatcombo.h"
 #include "base/script/scriptdocument.h"
 #include "base/script/scriptitem.h"
 #include "base/scripteditor/vbeditdoc.h"
@@ -10,8 +11,8 @@
 #include <QFontDatabase>
 
 CVBClassBar::CVBClassBar(QWidget* parent)
-    : QToolBar(QStringLiteral("Объекты и события"), parent), m_objects(new QComboBox(this)),
-      m_events(new QComboBox(this))
+    : QToolBar(QStringLiteral("Объекты и события"), parent), m_objects(new CFlatComboBox(this)),
+      m_events(new CFlatComboBox(this))
 {
     setObjectName(QStringLiteral("toolbar%1").arg(IDR_VBEDIT_CLASSBAR));
     for (QComboBox* list : {m_objects, m_events}) {

@@ -5,6 +5,7 @@
 #include "sheets/sheetframe.h"
 #include "sheets/sheetview.h"
 #include "sheets/tests/sheetfixture.h"
+#include "sheets/userbuttons.h"
 
 #include "base/properties/inplace.h"
 #include "base/properties/propertypane.h"
@@ -539,4 +540,52 @@ TEST_F(SheetDesignerTest, PropertyPaneShowsAndChangesTheBookAndItsPages)
         names << editorFrame->ClassBar()->Objects()->itemText(i);
     EXPECT_EQ(names, QStringList({QStringLiteral("ShtBook"), first, second}));
     extGetScriptEditManager()->CloseEditor(m_book->m_pScriptEditor);
+}
+
+// While the user buttons are designed the pane shows the button clicked on the bar: its object list
+// offers that button alone, and a caption typed there changes the design as one undo step.
+TEST_F(SheetDesignerTest, PropertyPaneShowsTheUserButtonSelectedInDesignMode)
+{
+    OpenDesigner();
+    std::unique_ptr<CPropertyPane> pane(CPropertyPane::StaticCreate(nullptr));
+    ASSERT_TRUE(pane);
+    pane->ShowMe(true);
+    const auto idle = [&] { pane->SendMessage(WM_IDLEUPDATECMDUI, TRUE); };
+    m_frame->SendMessage(WM_COMMAND, 34044, 0);
+    ASSERT_TRUE(m_view->IsButtonDesign());
+    m_frame->SendMessage(WM_COMMAND, 34070, 0);
+    m_frame->SendMessage(WM_COMMAND, 34070, 0);
+    CUserButtonBar& bar = m_book->m_buttonBar;
+    ASSERT_EQ(bar.Buttons().size(), 2u);
+    const auto click = [&](int n) {
+        QToolBar* buttons = m_frame->UserBar();
+        QWidget* button = buttons->widgetForAction(buttons->actions().at(n));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, 4));
+        idle();
+    };
+    click(1);
+    EXPECT_EQ(pane->Objects()->currentText(), QStringLiteral("Button1"));
+    const int caption = paneRow(pane->List(), QStringLiteral("Caption"));
+    ASSERT_GE(caption, 0);
+    EXPECT_EQ(pane->List().GetProperty(caption)->m_varValue, COleVariant(bar.Buttons()[1].caption));
+    EXPECT_GE(paneRow(pane->List(), QStringLiteral("Menu")), 0);
+
+    pane->Objects()->showPopup();
+    EXPECT_EQ(pane->Objects()->count(), 1) << "the selected button alone";
+    pane->Objects()->hidePopup();
+
+    const QString was = bar.Buttons()[1].caption;
+    editPaneRow(pane->List(), caption, QStringLiteral("Итог"));
+    EXPECT_EQ(bar.Buttons()[1].caption, QStringLiteral("Итог"));
+    EXPECT_EQ(m_frame->UserBar()->actions().at(1)->text(), QStringLiteral("Итог"));
+    m_book->m_undo.Undo(m_book);
+    EXPECT_EQ(bar.Buttons()[1].caption, was) << "one undo step";
+
+    click(0);
+    EXPECT_EQ(pane->Objects()->currentText(), QStringLiteral("Button0"));
+    // Out of the design mode the pane shows the page again.
+    m_frame->SendMessage(WM_COMMAND, 34044, 0);
+    idle();
+    EXPECT_EQ(pane->Objects()->currentText(), Page()->m_strName + QStringLiteral(" [Page]"));
 }

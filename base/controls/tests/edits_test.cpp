@@ -219,6 +219,41 @@ TEST_F(EditTest, DialogSplitterMovesTheControlsOnlyWhenTheLayoutIsTaken)
     dlg.DestroyWindow();
 }
 
+// A drag ends with the left button's release or with a press of the right one, and either takes
+// the line's place. Escape is no cancel: it reaches the dialog as any key would outside a drag,
+// and the drag ends as the dialog goes; other keys are swallowed while the bar is dragged.
+TEST_F(EditTest, DialogSplitterDragEndsWithTheRightButtonAndLetsEscapeThrough)
+{
+    SplitDialog dlg;
+    ASSERT_TRUE(dlg.Create(0));
+    dlg.GetSafeHwnd()->show();
+    QWidget* left = dlg.GetDlgItemWidget(10);
+    int position = -1;
+    CDlgSplitCtrl split;
+    ASSERT_TRUE(split.Create(10, 11, &dlg, &position));
+    split.SetMinWidth(20, 20);
+    const int start = position;
+
+    QTest::mousePress(split.widget(), Qt::LeftButton, {}, QPoint(2, 10));
+    QTest::mouseMove(split.widget(), QPoint(-30, 10), 0);
+    QTest::mousePress(split.widget(), Qt::RightButton, {}, QPoint(-30, 10));
+    EXPECT_EQ(position, start - 30) << "the right button ends the drag and takes the place";
+    EXPECT_EQ(left->geometry().right() + 1, start - 30);
+    QTest::mouseRelease(split.widget(), Qt::RightButton, {}, QPoint(-30, 10));
+    QTest::mouseRelease(split.widget(), Qt::LeftButton, {}, QPoint(-30, 10));
+
+    const int second = position;
+    QTest::mousePress(split.widget(), Qt::LeftButton, {}, QPoint(2, 10));
+    QTest::mouseMove(split.widget(), QPoint(25, 10), 0);
+    QTest::keyClick(split.widget(), Qt::Key_Return);
+    EXPECT_TRUE(dlg.GetSafeHwnd()->isVisible()) << "Enter is swallowed during a drag";
+    EXPECT_EQ(position, second);
+    QTest::keyClick(split.widget(), Qt::Key_Escape);
+    EXPECT_FALSE(dlg.GetSafeHwnd()->isVisible()) << "Escape goes on to the dialog";
+    EXPECT_EQ(position, second + 25) << "the drag ended as the dialog went, not cancelled";
+    dlg.DestroyWindow();
+}
+
 TEST_F(EditTest, ExchangeOfFlagsAmountsAndExactTexts)
 {
     SplitDialog dlg;

@@ -1,11 +1,15 @@
 // The zoom and format bars and what they tell and ask their owner.
 #include "base/controls/zoombars.h"
+#include "base/controls/flatcombo.h"
+#include "base/controls/fontcombos.h"
 #include "base/ui/tests/uitest.h"
 #include "platform/ui/modal.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
@@ -168,6 +172,103 @@ TEST_F(BarTest, FormatBarFollowsTheOwnersFormat)
     frame.addToolBar(bar.bar());
     frame.show();
     SavePicture(&frame, QStringLiteral("formatbar"));
+}
+
+namespace {
+// The colour of the combo's outer frame, as the screen shows it.
+QColor frameColour(QWidget* combo)
+{
+    const QImage image = combo->grab().toImage();
+    return image.pixelColor(0, image.height() / 2);
+}
+} // namespace
+
+// The bars' combos are flat: their frame lights up while the mouse is over them, stays lit while
+// one holds the focus, and goes out at the next look after both have left.
+TEST_F(BarTest, BarCombosLightTheirFrameUnderTheMouseAndWithTheFocus)
+{
+    CZoomBar zoomBar;
+    zoomBar.Create(&frame, 0xE820);
+    zoomBar.PositionCombos();
+    frame.addToolBar(zoomBar.bar());
+    CFormatBar formatBar;
+    formatBar.Create(&frame, 0xE821);
+    formatBar.PositionCombos();
+    frame.addToolBar(formatBar.bar());
+    frame.setCentralWidget(new QWidget(&frame));
+    frame.resize(800, 300);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    frame.centralWidget()->setFocusPolicy(Qt::StrongFocus);
+    frame.centralWidget()->setFocus();
+    QWidget* zoom = zoomBar.zoom();
+    QWidget* face = formatBar.faces();
+    // The mouse moved over a widget: the widget hears it and the cursor stands there.
+    const auto moveTo = [&](QWidget* over) {
+        QCursor::setPos(over->mapToGlobal(over->rect().center()));
+        QTest::mouseMove(over, over->rect().center());
+    };
+    const QColor highlight = zoom->palette().color(QPalette::Highlight);
+
+    moveTo(frame.centralWidget());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frameColour(zoom) != highlight; }));
+    moveTo(zoom);
+    EXPECT_EQ(frameColour(zoom), highlight) << "the mouse over the zoom";
+    moveTo(face);
+    EXPECT_EQ(frameColour(face), highlight);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frameColour(zoom) != highlight; }))
+        << "the zoom goes out once the mouse has left it";
+
+    // The face keeps its light while it holds the focus, wherever the mouse goes: the zoom, lit
+    // after it, has gone out since.
+    face->setFocus();
+    moveTo(zoom);
+    moveTo(frame.centralWidget());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frameColour(zoom) != highlight; }));
+    EXPECT_EQ(frameColour(face), highlight) << "the focus keeps it lit";
+    frame.centralWidget()->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frameColour(face) != highlight; }));
+    // The bars' combos tell their bars of focus changes: they go before the bars do.
+    frame.hide();
+}
+
+// The face list marks each TrueType face with its glyph before the name, as the font page does.
+TEST_F(BarTest, FaceListMarksTrueTypeFaces)
+{
+    CFormatBar bar;
+    bar.Create(&frame, 0xE821);
+    bar.PositionCombos();
+    frame.addToolBar(bar.bar());
+    frame.show();
+    QComboBox* faces = bar.faces();
+    int scalable = -1, plain = -1;
+    for (int i = 0; i < faces->count(); ++i) {
+        const int flags = bar.Entries()[size_t(faces->itemData(i).toInt())].flags;
+        (flags & 0x200 ? scalable : plain) = i;
+    }
+    if (scalable < 0)
+        GTEST_SKIP() << "no scalable face on this machine";
+    faces->setCurrentIndex(-1);
+    faces->showPopup();
+    QAbstractItemView* list = faces->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    list->scrollTo(faces->model()->index(scalable, 0));
+    const QImage shown = list->viewport()->grab().toImage();
+    const QRect glyph = list->visualRect(faces->model()->index(scalable, 0)).intersected(shown.rect());
+    ASSERT_FALSE(glyph.isEmpty());
+    // The glyph is drawn in dark blue at the row's left end, before the text.
+    int blue = 0;
+    for (int y = glyph.top(); y <= glyph.bottom(); ++y)
+        for (int x = glyph.left(); x < glyph.left() + 22; ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            blue += c.blue() > c.red() + 60 && c.blue() > c.green() + 60;
+        }
+    EXPECT_GT(blue, 4) << "the TrueType glyph before " << faces->itemText(scalable).toStdString();
+    faces->hidePopup();
+    if (plain >= 0) {
+        EXPECT_TRUE(faces->itemIcon(plain).isNull()) << "a face that is neither has no mark";
+    }
 }
 
 } // namespace zoombars_test

@@ -40,11 +40,13 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateTime>
+#include <QImage>
 #include <QDir>
 #include <QLineEdit>
 #include <QTreeWidget>
 
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -761,6 +763,15 @@ TEST_F(ReferenceDialogs, AnAgentsTypeIsChangedFromTheTree)
         EXPECT_EQ(box->count(), 4);
         EXPECT_EQ(box->currentIndex(), 0) << "the agent's own type";
         EXPECT_EQ(dlg->GetDlgItemText(-2), QStringLiteral("Смена типа"));
+        // Each type shows its own picture: an enterprise is no person, a department no one man.
+        std::vector<QImage> pictures;
+        for (int k = 0; k < box->count(); ++k) {
+            pictures.push_back(box->itemIcon(k).pixmap(16, 16).toImage());
+            EXPECT_FALSE(pictures.back().isNull()) << k;
+            for (int j = 0; j < k; ++j)
+                EXPECT_NE(pictures[size_t(j)], pictures.back())
+                    << box->itemText(j).toStdString() << " and " << box->itemText(k).toStdString();
+        }
         picture(dlg->GetSafeHwnd(), QStringLiteral("agent_type"));
         box->setCurrentIndex(2);
         dlg->OnOK();
