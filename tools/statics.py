@@ -130,8 +130,43 @@ SKIP_STARTS = ("using ", "typedef ", "friend ", "extern ", "static_assert", "nam
                "IMPLEMENT_", "ON_", "DISP_", "INTERFACE_")
 
 
+def split_declarators(s):
+    """The declaration split at its top-level commas: `int a = f(1, 2), *b{3, 4}` gives the two
+    declarators, the first with the type in front of it."""
+    parts, depth, start = [], 0, 0
+    for i, ch in enumerate(s):
+        if ch in "([{":
+            depth += 1
+        elif ch in ")]}":
+            depth -= 1
+        elif ch == "," and depth == 0:
+            parts.append(s[start:i])
+            start = i + 1
+    parts.append(s[start:])
+    return parts
+
+
+def declarators(stmt, in_block=False):
+    """Every name a variable declaration (without its `;`) declares: `static int a, b;` declares
+    both. The names after the first take the first one's type."""
+    s = re.sub(r"\boperator\s*(\(\)|[^\s(]+)", "operator", stmt)
+    s = " ".join(drop_templates(s).split())
+    parts = split_declarators(s)
+    first = declarator(parts[0], in_block)
+    if not first:
+        return []
+    names = [first]
+    for part in parts[1:]:
+        # The type is what the first declarator has before its name; pointers and references belong
+        # to each declarator, so a stand-in type reads the rest alike.
+        name = declarator("T " + part.strip(), in_block)
+        if name:
+            names.append(name)
+    return names
+
+
 def declarator(stmt, in_block=False):
-    """The declared name of a variable declaration (without its `;`), or None. In a block a
+    """The declared name of one declarator of a variable declaration, or None. In a block a
     `static` cannot declare a function, so parentheses there build the variable."""
     s = re.sub(r"\boperator\s*(\(\)|[^\s(]+)", "operator", stmt)
     s = " ".join(drop_templates(s).split())
@@ -210,8 +245,7 @@ class Scanner:
             return
         if is_const(stmt):
             return
-        d = declarator(stmt, in_block=(kind == "function"))
-        if d:
+        for d in declarators(stmt, in_block=(kind == "function")):
             self.report(prefix + d, line)
 
     def run(self):
@@ -367,6 +401,10 @@ SELF_TEST = [
     ("Foo::Foo() : m_a{1}, m_b(2) { static QMutex lock; }", ["Foo()::lock"]),
     ("const L& lib() { static Library l({\"a.so\"}); static const Table t = make(l); return t; }", ["lib()::l"]),
     ("thread_local int t_depth = 0;", ["t_depth"]),
+    # Every declarator of a declaration, with brackets and template arguments that hold commas.
+    ("void f() { static int probeFirst, probeSecond; }", ["f()::probeFirst", "f()::probeSecond"]),
+    ("static std::vector<ACCEL> web, work; std::map<int, int> g_a{{1, 2}}, *g_b = make(1, 2);",
+     ["web", "work", "g_a", "g_b"]),
     ("IMPLEMENT_SERIAL(CList, CItem, 6)\nnamespace { int g_clicks = 0; }", ["g_clicks"]),
     # Not state: constants, declarations, functions, types, literals and comments.
     ("const int kA = 1; constexpr char kB[] = \"x\"; const char* kC = \"y\"; static const QString kD;", []),

@@ -347,13 +347,9 @@ void CWorkArea::SetTitle(const QString& title)
 
 const std::vector<ACCEL>* CWorkArea::GetDefaultAccelerator()
 {
-    static std::vector<ACCEL> web, work;
-    static bool loaded = false;
-    if (!loaded) {
-        web = CResources::LoadAccelerators(IDR_WEBINTERFACE);
-        work = CResources::LoadAccelerators(IDR_WORKAREA);
-        loaded = true;
-    }
+    // The keyboard tables come from the process's own resources and never change.
+    static const std::vector<ACCEL> web = CResources::LoadAccelerators(IDR_WEBINTERFACE);
+    static const std::vector<ACCEL> work = CResources::LoadAccelerators(IDR_WORKAREA);
     CMainFrame* frame = extGetMainFrame();
     if (frame && frame->GetLayoutMode() == CMainFrame::LayoutWeb)
         return &web;
