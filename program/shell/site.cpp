@@ -1,7 +1,6 @@
 #include "program/shell/site.h"
 
 #include "platform/ui/cmdtarget.h"
-#include "program/shell/automationerrors.h"
 #include "program/shell/mainapp.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/repelems.h"
@@ -45,20 +44,15 @@ private:
     QString GetName() { return m_info.name; }
     QString GetTypeName() { return QStringLiteral("Site"); }
     // The documents of the element and those selected in the document list come as a collection
-    // of operations, which the operations area makes; without it the script is told so.
+    // of operations, which the operations area makes; a program without it says which area.
     IDispatch* GetOperations()
     {
-        const auto& make = extAreaHook(&COperationFactories::elementOperations);
-        if (!make)
-            ThrowAutomationError(IDS_NEW_ELEMENT);
-        return make(m_info.kind, m_info.id);
+        return extRequireHook(&COperationFactories::elementOperations)(m_info.kind, m_info.id);
     }
     // The documents selected in the work view's document list.
     IDispatch* GetSelected()
     {
-        const auto list = extAreaHook(&COperationFactories::operationList);
-        if (!list)
-            ThrowAutomationError(IDS_NEW_ELEMENT);
+        const auto& list = extRequireHook(&COperationFactories::operationList);
         const auto selected = extAreaHook(&CDocumentFactories::selectedDocuments);
         return list(selected ? selected() : std::vector<long>{});
     }

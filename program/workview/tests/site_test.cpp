@@ -5,6 +5,7 @@
 
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
+#include "program/operations/register.h"
 #include "program/shell/objecthooks.h"
 #include "program/workview/comtreeview.h"
 #include "program/workview/workpage.h"
@@ -13,8 +14,9 @@ namespace {
 
 using Site = WorkViewTest;
 
-// Evaluates an expression of a script that sees the object as S; an error gives its number.
-std::string eval(IDispatch* site, const QString& expression)
+// Evaluates an expression of a script that sees the object as S; an error gives its number, and
+// its description after a colon when `described`.
+std::string eval(IDispatch* site, const QString& expression, bool described = false)
 {
     vbs::Engine engine;
     engine.addNamedItem(QStringLiteral("S"), site);
@@ -23,7 +25,7 @@ std::string eval(IDispatch* site, const QString& expression)
     VariantInit(&r);
     vbs::ScriptError error;
     if (!engine.evaluate(expression, &r, &error))
-        return std::to_string(error.number);
+        return std::to_string(error.number) + (described ? ": " + error.description.toStdString() : std::string());
     const QString text = vbs::toStr(r);
     VariantClear(&r);
     return text.toStdString();
@@ -57,9 +59,16 @@ TEST_F(Site, DescribesTheSelectedItem)
         eval(site(), QStringLiteral("S.Kind & \"|\" & S.ID & \"|\" & S.Type & \"|\" & S.Name & \"|\" & S.ParentID & \"|\" & "
                                     "S.IsShortcut & \"|\" & S.TypeName & \"|\" & S.RepElems.Count")),
         QStringLiteral("3|%1|1|%2|%3|False|Site|0").arg(id).arg(agent->text(0)).arg(tree->ItemId(group)).toStdString());
-    // Operations need the collection of operations, which the program does not make yet.
-    EXPECT_EQ(eval(site(), QStringLiteral("S.Operations")), "29018");
-    EXPECT_EQ(eval(site(), QStringLiteral("S.Selected")), "29018");
+    // The element's documents and the selected ones are the operations area's collections: without
+    // that area the script is told which area is missing, not that the element is new.
+    for (const char* member : {"S.Operations", "S.Selected"}) {
+        const std::string answer = eval(site(), QString::fromLatin1(member), true);
+        EXPECT_NE(answer.find("\"operations\" is not registered"), std::string::npos) << member << ": " << answer;
+    }
+    RegisterOperationObjects();
+    EXPECT_EQ(eval(site(), QStringLiteral("S.Operations.TypeName & \"|\" & S.Selected.TypeName & \"|\" & "
+                                          "S.Selected.Count")),
+              "Operations|Operations|0");
 
     // An element the registry does not hold gives no name and type 0.
     CElementRegistry::ReleaseNode(etAgent, id);
