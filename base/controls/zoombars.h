@@ -5,6 +5,7 @@
 
 #include "base/controls/flatbars.h"
 #include "base/ui/charformat.h"
+#include "platform/ui/wintypes.h"
 
 #include <QString>
 
@@ -12,15 +13,6 @@
 
 class QComboBox;
 
-constexpr UINT WM_NOTIFY = 0x004E;
-struct NMHDR {
-    HWND hwndFrom = nullptr;
-    std::uintptr_t idFrom = 0;
-    int code = 0;
-};
-constexpr int NM_RETURN = -4;
-constexpr int NM_SETFOCUS = -7;
-constexpr int NM_KILLFOCUS = -8;
 // The format bar applies a face or a size (record: the format).
 constexpr int FN_SETFORMAT = 0x1001;
 // The format bar asks for the current format (record: a slot the owner fills; nonzero answer).

@@ -58,6 +58,7 @@ constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_SETFONT = 0x0030;
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
+constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_HELP = 0x0053;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
 constexpr UINT WM_INITDIALOG = 0x0110;
@@ -84,6 +85,17 @@ constexpr WPARAM WA_ACTIVE = 1;
 constexpr WPARAM SC_MINIMIZE = 0xF020;
 constexpr WPARAM SC_CLOSE = 0xF060;
 constexpr WPARAM SC_RESTORE = 0xF120;
+
+// The header of a WM_NOTIFY record (lParam): the control that sends it, its id and the code.
+struct NMHDR {
+    HWND hwndFrom = nullptr;
+    std::uintptr_t idFrom = 0;
+    int code = 0;
+};
+// Notification codes every common control may send (negative, as the platform's).
+constexpr int NM_RETURN = -4;
+constexpr int NM_SETFOCUS = -7;
+constexpr int NM_KILLFOCUS = -8;
 
 // Button notification codes carried in the high word of WM_COMMAND's wParam.
 constexpr WORD BN_CLICKED = 0;
