@@ -4,6 +4,7 @@
 #include "platform/com/comptr.h"
 #include "platform/com/refcounted.h"
 #include "platform/com/typeinfo.h"
+#include "platform/core/lcid.h"
 #include "platform/script/engine.h"
 #include "platform/script/program.h"
 #include "platform/script/value.h"
@@ -638,8 +639,8 @@ private:
             VARIANT value;
             VariantInit(&value);
             DISPPARAMS none{nullptr, nullptr, 0, 0};
-            if (SUCCEEDED(
-                    item.object->Invoke(memid, IID_NULL, 0x400, DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr))
+            if (SUCCEEDED(item.object->Invoke(memid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &value,
+                                              nullptr, nullptr))
                 && value.vt == VT_DISPATCH && value.pdispVal)
                 bind(value.pdispVal, subName, item.bindings);
             VariantClear(&value);

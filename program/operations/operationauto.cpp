@@ -10,6 +10,7 @@
 #include "data/journal/doclist.h"
 #include "data/operations/store.h"
 #include "platform/com/errorinfo.h"
+#include "platform/core/lcid.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "base/foundation/datetext.h"
@@ -48,7 +49,8 @@ bool invokeDefault(IDispatch* callback, std::vector<VARIANT> args, bool* result)
     DISPPARAMS params{args.data(), nullptr, UINT(args.size()), 0};
     VARIANT out;
     VariantInit(&out);
-    if (FAILED(callback->Invoke(DISPID_VALUE, IID_NULL, 0x400, DISPATCH_METHOD, &params, &out, nullptr, nullptr)))
+    if (FAILED(callback->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &out, nullptr,
+                                nullptr)))
         return false;
     COleVariant value;
     value.Attach(out);

@@ -5,6 +5,7 @@
 #include "base/ui/appdata.h"
 #include "data/access/rights.h"
 #include "platform/com/errorinfo.h"
+#include "platform/core/lcid.h"
 #include "platform/ui/modal.h"
 #include "program/accounts/bankcollections.h"
 #include "program/items/elementparams.h"
@@ -56,7 +57,8 @@ bool invokeCallback(IDispatch* callback, std::vector<VARIANT> args, bool& result
     DISPPARAMS params{args.data(), nullptr, UINT(args.size()), 0};
     VARIANT out;
     VariantInit(&out);
-    const HRESULT hr = callback->Invoke(DISPID_VALUE, IID_NULL, 0x400, DISPATCH_METHOD, &params, &out, nullptr, nullptr);
+    const HRESULT hr =
+        callback->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &out, nullptr, nullptr);
     if (FAILED(hr))
         return false;
     COleVariant value;

@@ -3,6 +3,7 @@
 #include "platform/com/automationobject.h"
 #include "platform/com/classregistry.h"
 #include "platform/core/context.h"
+#include "platform/core/lcid.h"
 #include "platform/core/olevariant.h"
 #include "platform/com/comptr.h"
 #include "platform/com/connpoint.h"
@@ -357,7 +358,8 @@ TEST_F(ActiveScriptTest, ExpressionsGlobalMembersAndCallsByName)
     args[0].pvarVal = &counter;
     DISPPARAMS params{args, nullptr, 3, 0};
     VariantInit(&result);
-    ASSERT_EQ(script->Invoke(id, IID_NULL, 0x400, DISPATCH_METHOD, &params, &result, nullptr, nullptr), S_OK);
+    ASSERT_EQ(script->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr, nullptr),
+              S_OK);
     EXPECT_EQ(vbs::toStr(result), QStringLiteral("x7main"));
     EXPECT_EQ(vbs::toStr(counter), QStringLiteral("2"));
     VariantClear(&result);
