@@ -319,6 +319,7 @@ IDispatch* CDialogDoc::GetItemDispatch(LONG dispIndex)
 
 void CDialogDoc::OnStopScriptError()
 {
+    m_bScriptStopped = true;
     if (m_pRunner)
         m_pRunner->CloseWithResult(IDCANCEL);
     else if (m_pPageRunner)

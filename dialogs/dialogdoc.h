@@ -94,6 +94,8 @@ public:
     CCmdTarget* m_pParent = nullptr;
     IDispatch* m_pMap = nullptr;
     QPoint m_ptError;
+    // The user stopped the running script at an error: the run ends without asking it again.
+    bool m_bScriptStopped = false;
     CDialogUndo m_undo;
     CDialogItem* m_pHintItem = nullptr;
     std::vector<CDialogItem*> m_testCopies;

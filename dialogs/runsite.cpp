@@ -150,6 +150,10 @@ bool CDialogRunSite::RouteItemCommand(WPARAM wParam, LPARAM lParam)
 
 bool CDialogRunSite::AskCanClose(CDialogDoc* doc)
 {
+    // A script the user stopped has no say any more: asking it again would fail again, and the
+    // answer Stop would close again, round and round.
+    if (doc->m_bScriptStopped)
+        return true;
     COleVariant cancel;
     cancel.vt = VT_BOOL;
     cancel.boolVal = VARIANT_FALSE;
@@ -162,6 +166,7 @@ bool CDialogRunSite::AskCanClose(CDialogDoc* doc)
 
 bool CDialogRunSite::StartScript(CDialogDoc* doc)
 {
+    doc->m_bScriptStopped = false;
     if (FAILED(doc->CreateEngine()))
         return false;
     const QString name = doc->GetPathName().isEmpty() ? DialogString(IDS_DLG_UNTITLED) : doc->GetPathName();

@@ -178,6 +178,19 @@ TEST_F(DialogRunTest, EscapeClicksTheCancelButtonAndCanCloseMayRefuse)
     doc->ExternalRelease();
 }
 
+// A CanClose that fails, answered Stop, ends the run: the stopped script is not asked again,
+// as it was once round a loop that ran until the stack gave out.
+TEST_F(DialogRunTest, AFailingCanCloseAnsweredStopClosesTheDialog)
+{
+    CDialogDoc* doc = newDialog();
+    doc->m_strScript += QStringLiteral("Sub Dialog_CanClose(Cancel)\r\n  Err.Raise 5\r\nEnd Sub\r\n");
+    playUser([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    EXPECT_EQ(doc->DoModal(), IDCANCEL);
+    EXPECT_EQ(reporter.reports.size(), 1u);
+    EXPECT_FALSE(doc->IsRunning());
+    doc->ExternalRelease();
+}
+
 TEST_F(DialogRunTest, DialogsRunAsPagesOfASheetThatTheirScriptsDrive)
 {
     QStringList files;
