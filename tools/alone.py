@@ -16,18 +16,20 @@ the build's own compiler, whose answer counts.
 
   tools/alone.py BUILD_DIR [-j JOBS] [FILE ...]
 
-Without files it checks every member of every batch of BUILD_DIR/compile_commands.json (a file
-the build compiles alone anyway was compiled as it is by the build itself). Exit status 1 when a
-file does not compile on its own, 2 when the check cannot run.
+Without files it checks every member of every batch of BUILD_DIR/compile_commands.json but the
+first (the build itself compiled that one as it stands); files named are checked wherever they
+stand. Exit status 1 when a file does not compile on its own, 2 when the check cannot run.
 """
 import argparse
 import json
 import os
 import re
+import resource
 import shlex
 import shutil
 import subprocess
 import sys
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 INCLUDE = re.compile(r'^#include "([^"]+)"', re.M)
@@ -43,14 +45,17 @@ def source_of(entry):
     return os.path.normpath(os.path.join(entry['directory'], entry['file']))
 
 
-def batches(all_entries):
-    """(command entry, member file) for each member of each unity batch."""
+def batches(all_entries, first=False):
+    """(command entry, member file) for each member of each unity batch but its first: nothing
+    comes before the first member in its batch, so the build has already compiled it exactly as
+    the file-by-file build does (the same shared header first, then the file). With `first`, the
+    first members too."""
     for e in all_entries:
         source = source_of(e)
         if '/Unity/unity_' not in source:
             continue
         with open(source, encoding='utf-8', errors='replace') as f:
-            for member in INCLUDE.findall(f.read()):
+            for member in INCLUDE.findall(f.read())[0 if first else 1:]:
                 yield e, os.path.normpath(os.path.join(os.path.dirname(source), member))
 
 
@@ -92,12 +97,13 @@ def main():
     parser.add_argument('files', nargs='*')
     parser.add_argument('-j', '--jobs', type=int, default=os.cpu_count())
     options = parser.parse_intermixed_args()
+    started = time.monotonic()
     build = os.path.abspath(options.build)
     if not shutil.which(CLANG):
         print('alone.py: %s is not installed' % CLANG, file=sys.stderr)
         return 2
     all_entries = entries(build)
-    work = list(batches(all_entries))
+    work = list(batches(all_entries, first=bool(options.files)))
     if not work:
         print('alone.py: %s has no unity batches (configure it with -DCMAKE_BUILD_TYPE=CI)' % build,
               file=sys.stderr)
@@ -116,7 +122,10 @@ def main():
             header = source[:-len('.cxx')]
             made = os.path.join(out_dir, os.path.basename(os.path.dirname(header)) + '.pch')
             opts, _ = flags(e)
-            r = subprocess.run([CLANG] + opts + ['-w', '-x', 'c++-header', header, '-o', made],
+            # Templates that the headers themselves use are instantiated once here, not again in
+            # every file: a file's parse is mostly the header's cost.
+            r = subprocess.run([CLANG] + opts + ['-w', '-fpch-instantiate-templates', '-x', 'c++-header', header,
+                                                 '-o', made],
                                cwd=e['directory'], capture_output=True, text=True)
             if r.returncode:
                 print('alone.py: the shared header %s does not compile with %s:\n%s' % (header, CLANG, r.stderr),
@@ -148,7 +157,9 @@ def main():
             if code:
                 failed.append(member)
                 print('%s does not compile on its own:\n%s' % (member, errors), file=sys.stderr)
-    print('%d files compiled on their own, %d did not' % (len(work) - len(failed), len(failed)))
+    used = resource.getrusage(resource.RUSAGE_CHILDREN)
+    print('%d files compiled on their own, %d did not (%.0f s, %.0f CPU-s)' %
+          (len(work) - len(failed), len(failed), time.monotonic() - started, used.ru_utime + used.ru_stime))
     for member in failed:
         print('  ' + member)
     return 1 if failed else 0
