@@ -50,7 +50,6 @@ int CDialogRunner::DoModal()
 BOOL CDialogRunner::OnInitDialog()
 {
     m_nDefaultId = 0;
-    m_pDoc->InitTabPages();
     // The saved size is applied once the items are there.
     const bool snap = m_bSnap;
     m_bSnap = false;

@@ -100,6 +100,9 @@ QWidget* CDialogRunSite::CreateItemWindows(CDialogDoc* doc, QWidget* parent, int
     QWidget* first = nullptr;
     defaultId = 0;
     int id = 100;
+    // Every tab strip starts on its first page: the items of the other pages are made hidden and
+    // disabled, whether the dialog runs alone or as a page of a sheet.
+    doc->InitTabPages();
     for (CDialogItem* item : doc->m_items) {
         item->m_nCtrlId = id++;
         if (item->GetDesignFlags() & DF_DEFAULT_BUTTON)

@@ -62,8 +62,8 @@ protected:
     void ReleaseDocument();
 
     // Makes the windows of the document's items on `parent`, with ids from 100: font and tool
-    // tip for each; returns the first window that takes Tab (the one to focus) and reports
-    // default ids, tab strips and snap values through the callbacks.
+    // tip for each, after every tab strip was turned to its first page; returns the first window
+    // that takes Tab (the one to focus) and reports the default button's id.
     QWidget* CreateItemWindows(CDialogDoc* doc, QWidget* parent, int& defaultId);
     // Commits the item whose window has the focus (before the dialog closes).
     void CommitFocusedItem(CDialogDoc* doc);

@@ -7,6 +7,7 @@
 #include "dialogs/items/edititem.h"
 #include "dialogs/items/listitems.h"
 #include "dialogs/items/staticitems.h"
+#include "dialogs/items/tabitem.h"
 #include "dialogs/tests/dialogtesting.h"
 #include "platform/com/dispatchdriver.h"
 #include "platform/script/value.h"
@@ -235,6 +236,47 @@ TEST_F(DialogRunTest, DialogsRunAsPagesOfASheetThatTheirScriptsDrive)
     VariantClear(&value);
     EXPECT_EQ(vbs::toStr(apply), QStringLiteral("1"));
     sheet->Release();
+}
+
+// A dialog with a tab strip run as a page of a sheet starts on the strip's first page: the
+// items of the second page stay hidden until the user turns to it.
+TEST_F(DialogRunTest, ATabStripOnASheetPageShowsOnlyItsFirstPage)
+{
+    CDialogDoc* doc = newDialog();
+    doc->m_size = QSize(200, 120);
+    auto* tabs = static_cast<CDlgTab*>(doc->InsertItem(kindTab, {5, 5, 120, 100}));
+    tabs->AddPage();
+    tabs->m_strName = QStringLiteral("tabs");
+    for (int page = 1; page <= 2; ++page) {
+        CDialogItem* edit = doc->InsertItem(kindEdit, {10, 25, 80, 37});
+        edit->m_strName = QStringLiteral("txtPage%1").arg(page);
+        edit->m_strParentTab = QStringLiteral("tabs:%1").arg(page);
+    }
+    const QString file = path(QStringLiteral("tabs.zdg"));
+    ASSERT_TRUE(doc->OnSaveDocument(file));
+    doc->ExternalRelease();
+
+    IDispatch* dispatch = extGetDialogManager()->CreatePropertySheet();
+    ASSERT_NE(dispatch, nullptr);
+    auto* sheet = static_cast<CDlgPropertySheet*>(CAutomationObject::FromIDispatch(dispatch));
+    ASSERT_TRUE(sheet->AddPage(file));
+    QStringList shown;
+    playUser([&](QWidget* w) {
+        for (QLineEdit* edit : w->findChildren<QLineEdit*>())
+            if (edit->isVisible())
+                shown << CDialogItem::FromWidget(edit)->m_strName;
+        for (QTabWidget* strip : w->findChildren<QTabWidget*>())
+            if (CDialogItem::FromWidget(strip)) {
+                strip->setCurrentIndex(1);
+                for (QLineEdit* edit : w->findChildren<QLineEdit*>())
+                    if (edit->isVisible())
+                        shown << CDialogItem::FromWidget(edit)->m_strName;
+            }
+        sheet->m_pRunningSheet->PressButton(IDCANCEL);
+    });
+    EXPECT_EQ(sheet->DoModal(), 2);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("txtPage1"), QStringLiteral("txtPage2")}));
+    dispatch->Release();
 }
 
 // A script's MsgBox shows the title it was given, over the application's message box.
