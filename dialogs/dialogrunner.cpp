@@ -13,6 +13,8 @@ ON_COMMAND(ID_DLG_PRESS_CANCEL, PressCancelButton)
 ON_COMMAND(ID_DLG_FIRE_FNKEY, OnFireFnKey)
 ON_COMMAND_RANGE(ID_DLG_POPUP_FIRST, ID_DLG_POPUP_LAST, OnPopupCommand)
 ON_MESSAGE(WM_DLG_COMMIT_ITEM, OnCommitItem)
+ON_MESSAGE(WM_HELP, OnHelpInfo)
+ON_MESSAGE(WM_BMENU_TRACKING, OnMenuTracking)
 END_MESSAGE_MAP()
 
 CDialogRunner::CDialogRunner()
@@ -39,8 +41,9 @@ int CDialogRunner::DoModal()
     InitModalIndirect(t);
     if (m_pDoc->GetResizable())
         EnableSnap(m_pDoc->m_strSnapName, QSize(100, 100));
-    m_keyFilter = MakeDialogKeyFilter(
-        [this](QWidget* target, QKeyEvent* e) { return m_hWnd && target->window() == m_hWnd && PreTranslateKey(e); });
+    m_keyFilter = MakeDialogKeyFilter([this](QWidget* target, QKeyEvent* e) {
+        return m_hWnd && ((target->window() == m_hWnd && PreTranslateKey(e)) || HelpKeyInPopup(target, e));
+    });
     const int result = CHCDialog::DoModal();
     delete m_keyFilter;
     m_keyFilter = nullptr;

@@ -14,9 +14,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -277,6 +279,67 @@ TEST_F(DialogRunTest, ATabStripOnASheetPageShowsOnlyItsFirstPage)
     EXPECT_EQ(sheet->DoModal(), 2);
     EXPECT_EQ(shown, (QStringList{QStringLiteral("txtPage1"), QStringLiteral("txtPage2")}));
     dispatch->Release();
+}
+
+// F1 in a text box is a function key; F1 on an entry of the dialog's popup menu asks for help on
+// that entry, and F1 in a text box's own editing menu asks for help on the text box.
+TEST_F(DialogRunTest, F1InAnOpenMenuAsksTheScriptForHelp)
+{
+    CDialogDoc* doc = newDialog();
+    doc->InsertItem(kindEdit, {5, 5, 100, 17})->m_strName = QStringLiteral("txtNote");
+    CDialogItem* menuButton = doc->InsertItem(kindButton, {5, 25, 60, 39});
+    menuButton->m_strName = QStringLiteral("cmdMenu");
+    menuButton->m_strCaption = QStringLiteral("Меню");
+    doc->m_strScript =
+        QStringLiteral("Dim Log\r\n"
+                       "Sub Dialog_OnHelp(Mode, Command, Control)\r\n"
+                       "  Log = Log & \"help \" & TypeName(Mode) & Mode & \"/\" & Command & \"/\" & Control & \";\"\r\n"
+                       "End Sub\r\n"
+                       "Sub Dialog_OnFnKey(Code, Shift)\r\n  Log = Log & \"key\" & Code & \";\"\r\nEnd Sub\r\n"
+                       "Sub Dialog_OnPopup(Command)\r\n  Log = Log & \"popup\" & Command & \";\"\r\nEnd Sub\r\n"
+                       "Sub cmdMenu_OnClick\r\n  Dialog.ShowPopup \"1:Открыть:1|1:Удалить:2\"\r\nEnd Sub\r\n"
+                       "Sub cmdOk_OnClick\r\n  Dialog.Map.Add \"log\", Log\r\n  Unload vbOk\r\nEnd Sub\r\n");
+    // Presses F1 on the popup menu that opens next, with its `entry`-th entry highlighted.
+    const auto f1InNextMenu = [](int entry) {
+        auto* poll = new QTimer(qApp);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, entry] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll->deleteLater();
+            poll->stop();
+            menu->setActiveAction(menu->actions().value(entry));
+            QTest::keyClick(menu, Qt::Key_F1);
+        });
+        poll->start();
+    };
+    bool menusClosed = false;
+    playUser([&](QWidget* w) {
+        auto* edit = w->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_F1);
+        QApplication::processEvents();
+        f1InNextMenu(1);
+        QTest::mouseClick(button(w, QStringLiteral("Меню")), Qt::LeftButton);
+        QApplication::processEvents();
+        // The text box's own menu opens without waiting for a choice.
+        QContextMenuEvent ask(QContextMenuEvent::Keyboard, QPoint(4, 4), edit->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(edit, &ask);
+        auto* own = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(own, nullptr);
+        QTest::keyClick(own, Qt::Key_F1);
+        QApplication::processEvents();
+        menusClosed = QApplication::activePopupWidget() == nullptr;
+        QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    EXPECT_TRUE(menusClosed);
+    EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("log")),
+              QStringLiteral("key112;help Integer3/2/;help Integer1/0/txtNote;"));
+    EXPECT_TRUE(reporter.reports.empty());
+    doc->ExternalRelease();
 }
 
 // A script's MsgBox shows the title it was given, over the application's message box.
