@@ -6,6 +6,7 @@
 #include "dialogs/propsheetrunner.h"
 #include "dialogs/items/edititem.h"
 #include "dialogs/items/listitems.h"
+#include "dialogs/items/selectoritem.h"
 #include "dialogs/items/staticitems.h"
 #include "dialogs/items/tabitem.h"
 #include "dialogs/tests/dialogtesting.h"
@@ -21,9 +22,11 @@
 #include <QMenu>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -338,6 +341,41 @@ TEST_F(DialogRunTest, F1InAnOpenMenuAsksTheScriptForHelp)
     EXPECT_TRUE(menusClosed);
     EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("log")),
               QStringLiteral("key112;help Integer3/2/;help Integer1/0/txtNote;"));
+    EXPECT_TRUE(reporter.reports.empty());
+    doc->ExternalRelease();
+}
+
+// A selector designed with several lines runs as a box of several lines: Enter starts a new
+// line, Tab leaves the box with the text taken, and the dots button still answers.
+TEST_F(DialogRunTest, AMultilineSelectorTakesSeveralLines)
+{
+    CDialogDoc* doc = newDialog();
+    auto* selector = static_cast<CDlgSelector*>(doc->InsertItem(kindSelector, {5, 5, 120, 40}));
+    selector->m_strName = QStringLiteral("selNote");
+    selector->SetMultiline(true);
+    doc->m_strScript = QStringLiteral(
+        "Dim Log\r\n"
+        "Sub selNote_OnTextChanged\r\n  Log = Log & \"text \" & Replace(selNote.Text, vbLf, \"|\") & \";\"\r\nEnd Sub\r\n"
+        "Sub selNote_OnClick\r\n  Log = Log & \"dots;\"\r\nEnd Sub\r\n"
+        "Sub cmdOk_OnClick\r\n  Dialog.Map.Add \"log\", Log\r\n  Unload vbOk\r\nEnd Sub\r\n");
+    playUser([&](QWidget* w) {
+        auto* box = w->findChild<QPlainTextEdit*>();
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        QApplication::processEvents();
+        QTest::keyClicks(box, QStringLiteral("first"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClicks(box, QStringLiteral("second"));
+        QTest::keyClick(box, Qt::Key_Tab);
+        QApplication::processEvents();
+        auto* dots = box->findChild<QToolButton*>();
+        ASSERT_NE(dots, nullptr);
+        QTest::mouseClick(dots, Qt::LeftButton);
+        QApplication::processEvents();
+        QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("log")), QStringLiteral("text first|second;dots;"));
     EXPECT_TRUE(reporter.reports.empty());
     doc->ExternalRelease();
 }
