@@ -9,6 +9,8 @@
 #include "dialogs/items/selectoritem.h"
 #include "dialogs/items/staticitems.h"
 #include "dialogs/items/tabitem.h"
+#include "dialogs/items/treeitem.h"
+#include "base/ui/tests/uitest.h"
 #include "dialogs/tests/dialogtesting.h"
 #include "platform/com/dispatchdriver.h"
 #include "platform/script/value.h"
@@ -24,6 +26,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -341,6 +344,34 @@ TEST_F(DialogRunTest, F1InAnOpenMenuAsksTheScriptForHelp)
     EXPECT_TRUE(menusClosed);
     EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("log")),
               QStringLiteral("key112;help Integer3/2/;help Integer1/0/txtNote;"));
+    EXPECT_TRUE(reporter.reports.empty());
+    doc->ExternalRelease();
+}
+
+// The tree's element images reach the nodes the script inserted before it asked for them.
+TEST_F(DialogRunTest, ElementImagesReachNodesInsertedBefore)
+{
+    ASSERT_TRUE(LoadUiLibraries()); // the element images are a resource
+    CDialogDoc* doc = newDialog();
+    doc->InsertItem(kindTree, {5, 5, 100, 80})->m_strName = QStringLiteral("tre");
+    doc->m_strScript = QStringLiteral("Sub Dialog_OnLoad\r\n"
+                                      "  Dim a\r\n  a = tre.InsertNode(\"Счета\", 2)\r\n"
+                                      "  tre.InsertNode \"Касса\", 3, a\r\n"
+                                      "  tre.SetSysImageList\r\n"
+                                      "  tre.InsertNode \"Банк\", 3, a\r\n"
+                                      "End Sub\r\n"
+                                      "Sub cmdOk_OnClick\r\n  Unload vbOk\r\nEnd Sub\r\n");
+    std::vector<bool> withIcon;
+    playUser([&](QWidget* w) {
+        auto* tree = w->findChild<QTreeWidget*>();
+        ASSERT_NE(tree, nullptr);
+        QTreeWidgetItem* top = tree->topLevelItem(0);
+        ASSERT_NE(top, nullptr);
+        withIcon = {!top->icon(0).isNull(), !top->child(0)->icon(0).isNull(), !top->child(1)->icon(0).isNull()};
+        QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    EXPECT_EQ(withIcon, (std::vector<bool>{true, true, true}));
     EXPECT_TRUE(reporter.reports.empty());
     doc->ExternalRelease();
 }
