@@ -348,6 +348,44 @@ TEST_F(DialogRunTest, F1InAnOpenMenuAsksTheScriptForHelp)
     doc->ExternalRelease();
 }
 
+// What the user types into a date box becomes its value: a date, 0 for text that is no date, and
+// -1 for a date past the calendar's end.
+TEST_F(DialogRunTest, ADateBoxTakesWhatTheUserTypes)
+{
+    const struct {
+        const char16_t* typed;
+        const char* value;
+    } cases[] = {
+        {u"31.12.2024", "45657"},
+        {u"tomorrow", "0"},
+        {u"01.01.10000", "-1"},
+        {u"31.02.2024", "0"},
+    };
+    for (const auto& c : cases) {
+        CDialogDoc* doc = newDialog();
+        auto* day = static_cast<CDlgEdit*>(doc->InsertItem(kindEdit, {5, 5, 100, 17}));
+        day->m_strName = QStringLiteral("txtDay");
+        day->SetDataType(VT_DATE);
+        doc->m_strScript = QStringLiteral(
+            "Sub cmdOk_OnClick\r\n  Dialog.Map.Add \"day\", CDbl(txtDay.Value)\r\n  Unload vbOk\r\nEnd Sub\r\n");
+        playUser([&](QWidget* w) {
+            auto* edit = w->findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            QApplication::processEvents();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromUtf16(c.typed));
+            QTest::keyClick(edit, Qt::Key_Tab);
+            QApplication::processEvents();
+            QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
+        });
+        EXPECT_EQ(doc->DoModal(), 1);
+        EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("day")), QString::fromLatin1(c.value))
+            << QString::fromUtf16(c.typed).toStdString();
+        doc->ExternalRelease();
+    }
+}
+
 // The tree's element images reach the nodes the script inserted before it asked for them.
 TEST_F(DialogRunTest, ElementImagesReachNodesInsertedBefore)
 {
