@@ -13,6 +13,8 @@ ON_COMMAND(ID_DLG_PRESS_CANCEL, PressCancelButton)
 ON_COMMAND(ID_DLG_FIRE_FNKEY, OnFireFnKey)
 ON_COMMAND_RANGE(ID_DLG_POPUP_FIRST, ID_DLG_POPUP_LAST, OnPopupCommand)
 ON_MESSAGE(WM_DLG_COMMIT_ITEM, OnCommitItem)
+ON_MESSAGE(WM_HELP, OnHelpInfo)
+ON_MESSAGE(WM_BMENU_TRACKING, OnMenuTracking)
 END_MESSAGE_MAP()
 
 CDialogRunner::CDialogRunner()
@@ -39,8 +41,9 @@ int CDialogRunner::DoModal()
     InitModalIndirect(t);
     if (m_pDoc->GetResizable())
         EnableSnap(m_pDoc->m_strSnapName, QSize(100, 100));
-    m_keyFilter = MakeDialogKeyFilter(
-        [this](QWidget* target, QKeyEvent* e) { return m_hWnd && target->window() == m_hWnd && PreTranslateKey(e); });
+    m_keyFilter = MakeDialogKeyFilter([this](QWidget* target, QKeyEvent* e) {
+        return m_hWnd && ((target->window() == m_hWnd && PreTranslateKey(e)) || HelpKeyInPopup(target, e));
+    });
     const int result = CHCDialog::DoModal();
     delete m_keyFilter;
     m_keyFilter = nullptr;
@@ -50,7 +53,6 @@ int CDialogRunner::DoModal()
 BOOL CDialogRunner::OnInitDialog()
 {
     m_nDefaultId = 0;
-    m_pDoc->InitTabPages();
     // The saved size is applied once the items are there.
     const bool snap = m_bSnap;
     m_bSnap = false;

@@ -18,6 +18,8 @@ ON_COMMAND(ID_DLG_PRESS_CANCEL, OnNothing)
 ON_COMMAND(ID_DLG_FIRE_FNKEY, OnFireFnKey)
 ON_COMMAND_RANGE(ID_DLG_POPUP_FIRST, ID_DLG_POPUP_LAST, OnPopupCommand)
 ON_MESSAGE(WM_DLG_COMMIT_ITEM, OnCommitItem)
+ON_MESSAGE(WM_HELP, OnHelpInfo)
+ON_MESSAGE(WM_BMENU_TRACKING, OnMenuTracking)
 END_MESSAGE_MAP()
 
 CPropertyPageRunner::CPropertyPageRunner(int index) : CHCPropertyPage(kFirstPageTemplate + UINT(index)) {}
@@ -215,9 +217,12 @@ int runPages(std::vector<PageDescriptor>& pages, const QString& caption, CWnd* p
     if (wizard)
         sheet.SetWizardMode();
     const QPointer<QObject> keys = MakeDialogKeyFilter([&pages](QWidget* target, QKeyEvent* e) {
-        for (PageDescriptor& d : pages)
+        for (PageDescriptor& d : pages) {
             if (d.page->m_hWnd && d.page->m_hWnd->isAncestorOf(target))
                 return d.page->PreTranslateKey(e);
+            if (d.page->m_hWnd && d.page->HelpKeyInPopup(target, e))
+                return true;
+        }
         return false;
     });
     if (running)

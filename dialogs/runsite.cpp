@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QWidget>
 
 namespace {
@@ -100,6 +101,9 @@ QWidget* CDialogRunSite::CreateItemWindows(CDialogDoc* doc, QWidget* parent, int
     QWidget* first = nullptr;
     defaultId = 0;
     int id = 100;
+    // Every tab strip starts on its first page: the items of the other pages are made hidden and
+    // disabled, whether the dialog runs alone or as a page of a sheet.
+    doc->InitTabPages();
     for (CDialogItem* item : doc->m_items) {
         item->m_nCtrlId = id++;
         if (item->GetDesignFlags() & DF_DEFAULT_BUTTON)
@@ -239,6 +243,70 @@ LRESULT CDialogRunSite::OnCommitItem(WPARAM, LPARAM lParam)
 {
     CommitItem(m_pDoc, lParam);
     return 0;
+}
+
+LRESULT CDialogRunSite::OnHelpInfo(WPARAM, LPARAM lParam)
+{
+    const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+    if (!info || !m_pDoc)
+        return TRUE;
+    if (info->iContextType == HELPINFO_MENUITEM) {
+        m_pDoc->FireEvent(dlgOnHelp, {COleVariant(SHORT(3)), COleVariant(LONG(info->iCtrlId - int(ID_DLG_POPUP_FIRST))),
+                                      COleVariant(QString())});
+        return TRUE;
+    }
+    CWnd* run = RunWindow();
+    QWidget* window = run && info->iCtrlId ? run->GetDlgItemWidget(info->iCtrlId) : nullptr;
+    if (!window && info->hItemHandle && IsWindow(info->hItemHandle))
+        window = info->hItemHandle->parentWidget();
+    QString control;
+    if (window) {
+        // A window that is no item (a part of one, the dialog itself) asks for nothing.
+        CDialogItem* item = CDialogItem::FromWidget(window);
+        if (!item)
+            return TRUE;
+        control = item->m_strName;
+    }
+    m_pDoc->FireEvent(dlgOnHelp, {COleVariant(SHORT(1)), COleVariant(LONG(0)), COleVariant(control)});
+    return TRUE;
+}
+
+LRESULT CDialogRunSite::OnMenuTracking(WPARAM wParam, LPARAM lParam)
+{
+    m_pMenuState = wParam == 12 ? reinterpret_cast<const void*>(lParam) : nullptr;
+    return 0;
+}
+
+bool CDialogRunSite::HelpKeyInPopup(QWidget* target, QKeyEvent* e)
+{
+    auto* menu = qobject_cast<QMenu*>(target);
+    CWnd* run = RunWindow();
+    if (!menu || e->key() != Qt::Key_F1 || !run || !run->m_hWnd)
+        return false;
+    HELPINFO info;
+    // The item whose own menu this is (a text box's editing menu): the dialog's child that holds
+    // the menu's owner.
+    QWidget* control = menu->parentWidget();
+    while (control && control->parentWidget() != run->m_hWnd)
+        control = control->parentWidget();
+    if (control) {
+        info.iContextType = HELPINFO_WINDOW;
+        info.iCtrlId = control->property("zemCtrlId").toInt();
+        info.hItemHandle = control;
+    } else if (m_pMenuState) {
+        QAction* entry = menu->activeAction();
+        if (!entry || !entry->data().isValid())
+            return true;
+        info.iContextType = HELPINFO_MENUITEM;
+        info.iCtrlId = int(entry->data().toUInt());
+    } else {
+        return false;
+    }
+    // The menus close first, so that what the script shows is not hidden behind them.
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    run->SendMessage(WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    return true;
 }
 
 void CDialogRunSite::ReleaseDocument()

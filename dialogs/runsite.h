@@ -15,6 +15,18 @@ class QKeyEvent;
 class CWnd;
 struct DialogTemplate;
 
+// What WM_HELP carries in lParam: help asked for an entry of a popup menu (the entry's command
+// id) or for a window (its control id and the window).
+constexpr int HELPINFO_WINDOW = 0x0001;
+constexpr int HELPINFO_MENUITEM = 0x0002;
+struct HELPINFO {
+    UINT cbSize = sizeof(HELPINFO);
+    int iContextType = HELPINFO_WINDOW;
+    int iCtrlId = 0;
+    HWND hItemHandle = nullptr;
+    DWORD dwContextId = 0;
+};
+
 class CDialogRunSite {
 public:
     virtual ~CDialogRunSite() = default;
@@ -39,6 +51,10 @@ public:
     // Ends the run with `result` (a page ends its whole sheet).
     virtual void CloseWithResult(int result) = 0;
     void UpdateItemToolTip(CDialogItem* item, const QString& text);
+    // F1 in an open popup menu of this dialog: the menus close and WM_HELP asks for help on the
+    // highlighted entry of the dialog's own menu, or on the item whose own menu it is. True when
+    // the key was taken.
+    bool HelpKeyInPopup(QWidget* target, QKeyEvent* event);
     // The window template of the document's size and font (the caller adds styles, or the id and
     // caption of a page).
     static DialogTemplate DocumentTemplate(const CDialogDoc& doc);
@@ -47,6 +63,8 @@ protected:
     // A function key pressed (code and modifier bits) waits here until its event is fired, after
     // the key's own handling.
     DWORD m_dwPendingFnKey = 0;
+    // The state of the dialog's popup menu while it is open, else null.
+    const void* m_pMenuState = nullptr;
 
     // The code and modifier bits of a function key (F1 112 ... F12 123, the modifiers in the high
     // word); 0 for any other key.
@@ -58,12 +76,18 @@ protected:
     void OnFireFnKey();
     void OnPopupCommand(UINT id);
     LRESULT OnCommitItem(WPARAM wParam, LPARAM lParam);
+    // WM_HELP (lParam a HELPINFO): OnHelp with Mode 3 and the entry's number for an entry of the
+    // dialog's popup menu, Mode 1 and the item's Name for a window; always answers TRUE, so no
+    // other help is shown.
+    LRESULT OnHelpInfo(WPARAM wParam, LPARAM lParam);
+    // WM_BMENU_TRACKING: the dialog's popup menu opens (12, lParam its state) or closes.
+    LRESULT OnMenuTracking(WPARAM wParam, LPARAM lParam);
     // The end of a run: the document lets go of its script engine, type information and windows.
     void ReleaseDocument();
 
     // Makes the windows of the document's items on `parent`, with ids from 100: font and tool
-    // tip for each; returns the first window that takes Tab (the one to focus) and reports
-    // default ids, tab strips and snap values through the callbacks.
+    // tip for each, after every tab strip was turned to its first page; returns the first window
+    // that takes Tab (the one to focus) and reports the default button's id.
     QWidget* CreateItemWindows(CDialogDoc* doc, QWidget* parent, int& defaultId);
     // Commits the item whose window has the focus (before the dialog closes).
     void CommitFocusedItem(CDialogDoc* doc);

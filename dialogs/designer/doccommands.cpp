@@ -45,6 +45,24 @@ CVBEditDoc* boundEditor(CDocument* pointer, const CDialogDoc* doc)
     return editor && editor->m_pOwner == doc ? editor : nullptr;
 }
 
+// The main window's property pane would show the design of items that are running: it steps
+// aside for a test run. True when it was visible and is hidden now.
+bool hidePropertyPane()
+{
+    CWnd* main = AfxGetMainWnd();
+    if (!main || main->SendMessage(WM_ZEM_FLOATSTATE, FLOAT_PROPERTY_PANE, 0) == 0)
+        return false;
+    main->SendMessage(WM_COMMAND, ID_PROPERTY_PANE, 0);
+    return true;
+}
+
+void showPropertyPaneAgain(bool wasVisible)
+{
+    CWnd* main = AfxGetMainWnd();
+    if (wasVisible && main && main->SendMessage(WM_ZEM_FLOATSTATE, FLOAT_PROPERTY_PANE, 0) == 0)
+        main->SendMessage(WM_COMMAND, ID_PROPERTY_PANE, 0);
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CDialogDoc, CScriptDocument)
@@ -225,12 +243,15 @@ void CDialogDoc::OnTestRun()
         // Hosted controls run from the file, as the program will run them.
         if (IsModified() && !DoFileSave())
             return;
+        const bool paneWasVisible = hidePropertyPane();
         RunSavedFile();
+        showPropertyPaneAgain(paneWasVisible);
         return;
     }
     CAppData* app = extGetAppData();
     if (IsModified() && app && (app->m_dwOptions & kOptionSaveBeforeRun))
         DoFileSave();
+    const bool paneWasVisible = hidePropertyPane();
     // The run works on the items; the designer keeps showing copies of them meanwhile, and the
     // copies are what the design goes on with.
     m_testCopies.clear();
@@ -258,6 +279,7 @@ void CDialogDoc::OnTestRun()
         item->m_pDoc = this;
     m_pItems = &m_items;
     NotifyViews(HintRedraw);
+    showPropertyPaneAgain(paneWasVisible);
 }
 
 // ---- font, grid, snap, lock, auto-size ----

@@ -7,6 +7,8 @@
 #include "platform/core/bstr.h"
 #include "platform/core/currency.h"
 #include "platform/core/datetime.h"
+#include "platform/core/lcid.h"
+#include "platform/core/variant.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/wnd.h"
 #include "base/foundation/commandids.h"
@@ -349,11 +351,15 @@ void CDlgEdit::ConvertIntoValue(const VARIANT& in)
         break;
     case VT_DATE:
         if (isText) {
-            // Text that is no date gives the date value 0 (shown as an empty text).
-            COleDateTime date;
-            if (text.trimmed().isEmpty() || !date.ParseDateTime(text) || date.GetStatus() != COleDateTime::valid)
-                date = COleDateTime(0.0);
-            result = COleVariant(date);
+            // Text that is no date gives the date value 0 (shown as an empty text); a date the
+            // calendar does not reach (the year 10000) gives -1.
+            DATE date = 0;
+            const HRESULT hr = text.trimmed().isEmpty() ? DISP_E_TYPEMISMATCH
+                                                        : VarDateFromStr(reinterpret_cast<LPCOLESTR>(text.utf16()),
+                                                                         LOCALE_USER_DEFAULT, 0, &date);
+            if (FAILED(hr))
+                date = hr == DISP_E_OVERFLOW ? -1.0 : 0.0;
+            result = COleVariant(COleDateTime(date));
         } else if (FAILED(VariantChangeType(&result, &input, 0, VT_DATE))) {
             result = COleVariant(COleDateTime(0.0));
         }

@@ -17,6 +17,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyledItemDelegate>
@@ -117,9 +119,89 @@ public:
             model->setData(index, line->text());
     }
 
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        // DisplayGrid: lines between the cells of the report.
+        if (!m_view->property("zemGridLines").toBool())
+            return;
+        painter->save();
+        painter->setPen(m_view->palette().color(QPalette::Mid));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+
 private:
     CDlgList* m_item;
     QTreeWidget* m_view;
+};
+
+// The icons view shows a row's picture from the normal image list (the small list serves the
+// other views through the rows' own icons).
+class ListIconDelegate final : public QStyledItemDelegate {
+public:
+    ListIconDelegate(const CDlgList* item, QListView* view) : QStyledItemDelegate(view), m_item(item), m_view(view) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (m_view->viewMode() != QListView::IconMode)
+            return;
+        const QVariant image = index.data(kImageRole);
+        const QIcon icon = image.isValid() ? m_item->RowIcon(image.toInt(), true) : QIcon();
+        option->icon = icon;
+        if (icon.isNull())
+            option->features &= ~QStyleOptionViewItem::HasDecoration;
+        else
+            option->features |= QStyleOptionViewItem::HasDecoration;
+    }
+
+private:
+    const CDlgList* m_item;
+    QListView* m_view;
+};
+
+// The icon, small-icon and list views: the report's own rows (its model and its selection)
+// arranged in a list laid over the report while one of those views is chosen.
+class ListArrangement final : public QListView {
+public:
+    ListArrangement(const CDlgList* item, QTreeWidget* report) : QListView(report), m_report(report)
+    {
+        setObjectName(QStringLiteral("zemListArrangement"));
+        setModel(report->model());
+        setSelectionModel(report->selectionModel());
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setEditTriggers(report->editTriggers());
+        setItemDelegate(new ListIconDelegate(item, this));
+        setMovement(QListView::Static);
+        setResizeMode(QListView::Adjust);
+        setWrapping(true);
+        setFont(report->font());
+        setPalette(report->palette());
+        hide();
+        AfxInstallEventFilter(report, this);
+    }
+    // 0 icons, 1 small icons, 2 list; with the sizes of the two image lists.
+    void arrange(int view, QSize normal, QSize small)
+    {
+        setViewMode(view == 0 ? QListView::IconMode : QListView::ListMode);
+        setFlow(view == 2 ? QListView::TopToBottom : QListView::LeftToRight);
+        setIconSize(view == 0 ? normal : small);
+        setGeometry(m_report->rect());
+        show();
+        raise();
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == m_report && e->type() == QEvent::Resize)
+            setGeometry(m_report->rect());
+        return false;
+    }
+
+private:
+    QTreeWidget* m_report;
 };
 
 class ListInputFilter final : public QObject {
@@ -127,11 +209,16 @@ public:
     ListInputFilter(CDlgList* item, QTreeWidget* view) : QObject(view), m_item(item), m_view(view) {}
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() == QEvent::MouseButtonPress && watched == m_view->viewport()) {
+        // The report and the arrangement laid over it in the other views take the same input.
+        auto* arrangement = m_view->findChild<QListView*>(QString(), Qt::FindDirectChildrenOnly);
+        const bool onRows = watched == m_view->viewport() || (arrangement && watched == arrangement->viewport());
+        const bool onList = watched == m_view || (arrangement && watched == arrangement);
+        if (e->type() == QEvent::MouseButtonPress && onRows) {
             auto* mouse = static_cast<QMouseEvent*>(e);
+            auto* rows = static_cast<QAbstractItemView*>(watched->parent());
             if (mouse->button() == Qt::RightButton) {
                 m_item->FireEvent(evOnRClick);
-            } else if (!m_view->itemAt(mouse->position().toPoint())) {
+            } else if (!rows->indexAt(mouse->position().toPoint()).isValid()) {
                 // A click on an empty place clears the selection.
                 const int selected = int(m_view->selectedItems().size());
                 m_view->clearSelection();
@@ -142,7 +229,7 @@ public:
                 return false;
             }
             zemState<ListViewLastClick>().selected = int(m_view->selectedItems().size());
-        } else if (e->type() == QEvent::KeyPress && watched == m_view) {
+        } else if (e->type() == QEvent::KeyPress && onList) {
             auto* key = static_cast<QKeyEvent*>(e);
             const auto [code, shift] = KeyDownArgs(key);
             m_item->FireEvent(evOnKeyDown, {COleVariant(code, VT_I2), COleVariant(shift, VT_I2)});
@@ -322,8 +409,44 @@ QWidget* CDlgList::CreateControl(QWidget* parent)
     m_nSortColumn = -1;
     m_bSortDescending = false;
     PlaceControl(view);
+    auto* arrangement = new ListArrangement(this, view);
+    AfxInstallEventFilter(arrangement, filter);
+    AfxInstallEventFilter(arrangement->viewport(), filter);
+    QObject::connect(arrangement, &QListView::doubleClicked, view, [this] { FireEvent(evOnDblClick); });
     applyColors();
+    applyView(ViewOfStyle(m_dwStyle));
     return view;
+}
+
+void CDlgList::applyView(int kind)
+{
+    QTreeWidget* view = list();
+    if (!view)
+        return;
+    view->setProperty("zemView", kind);
+    view->setHeaderHidden(HasStyle(LVS_NOCOLUMNHEADER_) || kViewStyles[kind] != LVS_REPORT_);
+    auto* arrangement = view->findChild<ListArrangement*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!arrangement)
+        return;
+    const bool focused = view->hasFocus() || arrangement->hasFocus();
+    if (kViewStyles[kind] == LVS_REPORT_) {
+        view->setFocusProxy(nullptr);
+        arrangement->hide();
+    } else {
+        const CImageList& small = smallImages();
+        arrangement->arrange(kind, m_imlBig.IsCreated() ? m_imlBig.ImageSize() : QSize(32, 32),
+                             small.IsCreated() ? small.ImageSize() : QSize(16, 16));
+        view->setFocusProxy(arrangement);
+    }
+    if (focused)
+        view->setFocus(Qt::OtherFocusReason);
+    view->viewport()->update();
+}
+
+QIcon CDlgList::RowIcon(int image, bool normal) const
+{
+    const CImageList& images = normal ? m_imlBig : smallImages();
+    return image >= 0 && image < images.GetImageCount() ? images.ExtractIcon(image) : QIcon();
 }
 
 void CDlgList::OnDetachWindow()
@@ -772,11 +895,8 @@ void CDlgList::SetView(LONG value)
 {
     if (value == GetView())
         return;
-    if (QTreeWidget* view = list()) {
-        const int kind = value >= 0 && value <= 3 ? int(value) : 0;
-        view->setProperty("zemView", kind);
-        view->setHeaderHidden(HasStyle(LVS_NOCOLUMNHEADER_) || kViewStyles[kind] != LVS_REPORT_);
-        view->viewport()->update();
+    if (list()) {
+        applyView(value >= 0 && value <= 3 ? int(value) : 0);
         return;
     }
     if (value < 0 || value > 3)

@@ -115,6 +115,16 @@ private:
     void setImages(CImageList& list, IDispatch* picture);
     void applyColors();
     const CImageList& smallImages() const;
+    // Shows the rows as View asks: the report itself, or the icon, small-icon or list
+    // arrangement laid over it.
+    void applyView(int view);
+
+public:
+    // The picture of a row's image (from 0) in the small or the normal image list; null when
+    // the list has no such image.
+    QIcon RowIcon(int image, bool normal) const;
+
+private:
     bool m_bSysImages = false; // the application's element images, while running
     QPointer<QDialog> m_pFindDlg;
 };

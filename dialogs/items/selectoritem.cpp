@@ -2,9 +2,15 @@
 
 #include "dialogs/dialogdoc.h"
 #include "platform/core/archive.h"
+#include "platform/ui/wnd.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include <algorithm>
 
 IMPLEMENT_SERIAL(CDlgSelector, CDialogItem, 6)
 
@@ -28,6 +34,40 @@ const DispatchMap* selectorEvents()
     }();
     return m;
 }
+
+// The multi-line box keeps room at its right edge for the dots button.
+class MultilineSelectorBox final : public QPlainTextEdit {
+public:
+    MultilineSelectorBox(const QString& text, QWidget* parent, int buttonWidth) : QPlainTextEdit(text, parent)
+    {
+        setViewportMargins(0, 0, buttonWidth, 0);
+    }
+};
+
+// The multi-line box: its dots button sits at the right edge, beside the text, and its focus
+// leaving reports to the item as the one-line box's does.
+class MultilineSelectorFilter final : public QObject {
+public:
+    MultilineSelectorFilter(CDlgSelector* item, QPlainTextEdit* box, QToolButton* dots)
+        : QObject(box), m_item(item), m_box(box), m_dots(dots)
+    {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show) {
+            const int frame = m_box->frameWidth();
+            const int side = std::min(m_box->height() - 2 * frame, m_dots->sizeHint().height());
+            m_dots->setGeometry(m_box->width() - frame - side, frame, side, side);
+        } else if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) {
+            m_item->Notify(NC_KILLFOCUS);
+        }
+        return false;
+    }
+
+private:
+    CDlgSelector* m_item;
+    QPlainTextEdit* m_box;
+    QToolButton* m_dots;
+};
 
 } // namespace
 
@@ -90,6 +130,20 @@ QWidget* CDlgSelector::CreateControl(QWidget* parent)
 {
     if (m_edit.widget())
         m_edit.Detach();
+    if (HasStyle(ES_MULTILINE_)) {
+        // Enter starts a new line; Tab leaves the box.
+        auto* dots = new QToolButton;
+        dots->setText(QStringLiteral("..."));
+        dots->setFocusPolicy(Qt::NoFocus);
+        dots->setCursor(Qt::ArrowCursor);
+        auto* box = new MultilineSelectorBox(m_strCaption, parent, dots->sizeHint().width());
+        dots->setParent(box);
+        box->setTabChangesFocus(true);
+        box->document()->setModified(false);
+        QObject::connect(dots, &QToolButton::clicked, box, [this] { Notify(EN_DOTS_BUTTON); });
+        AfxInstallEventFilter(box, new MultilineSelectorFilter(this, box, dots));
+        return PlaceControl(box);
+    }
     m_edit.Create(parent, QRect(), m_nCtrlId);
     QLineEdit* line = m_edit.edit();
     if (HasStyle(ES_RIGHT_))
@@ -107,14 +161,41 @@ void CDlgSelector::OnDetachWindow()
         m_edit.Detach();
 }
 
+bool CDlgSelector::windowModified() const
+{
+    if (auto* line = qobject_cast<QLineEdit*>(m_hWnd))
+        return line->isModified();
+    if (auto* box = qobject_cast<QPlainTextEdit*>(m_hWnd))
+        return box->document()->isModified();
+    return false;
+}
+
+void CDlgSelector::setWindowText(const QString& text)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(m_hWnd)) {
+        line->setText(text);
+        line->setModified(false);
+    } else if (auto* box = qobject_cast<QPlainTextEdit*>(m_hWnd)) {
+        box->setPlainText(text);
+        box->document()->setModified(false);
+    }
+}
+
+void CDlgSelector::clearWindowModified()
+{
+    if (auto* line = qobject_cast<QLineEdit*>(m_hWnd))
+        line->setModified(false);
+    else if (auto* box = qobject_cast<QPlainTextEdit*>(m_hWnd))
+        box->document()->setModified(false);
+}
+
 bool CDlgSelector::OnControlCommand(WORD code)
 {
-    QLineEdit* line = m_edit.edit();
     switch (code) {
     case NC_KILLFOCUS:
     case EN_DOTS_TAKE:
-        if (line && line->isModified()) {
-            line->setModified(false);
+        if (windowModified()) {
+            clearWindowModified();
             if (QWidget* parent = m_hWnd->parentWidget())
                 ::PostMessage(parent, WM_DLG_COMMIT_ITEM, 0, reinterpret_cast<LPARAM>(this));
             // Without a binding the text is taken and the focus moves on, as Tab would.
@@ -141,8 +222,10 @@ void CDlgSelector::fireOnBound()
 
 void CDlgSelector::selectAll()
 {
-    if (QLineEdit* line = m_edit.edit())
+    if (auto* line = qobject_cast<QLineEdit*>(m_hWnd))
         line->selectAll();
+    else if (auto* box = qobject_cast<QPlainTextEdit*>(m_hWnd))
+        box->selectAll();
 }
 
 void CDlgSelector::OnDots()
@@ -168,14 +251,13 @@ void CDlgSelector::OnDots()
 
 void CDlgSelector::CommitText()
 {
-    QLineEdit* line = m_hWnd ? m_edit.edit() : nullptr;
-    if (!line || !m_pDoc)
+    if (!m_hWnd || !m_pDoc)
         return;
     if (m_strDataSource.isEmpty()) {
         FireEvent(evOnTextChanged);
         return;
     }
-    const QString text = line->text();
+    const QString text = CWnd::FromHandle(m_hWnd)->GetWindowText();
     if (m_strName.isEmpty())
         ThrowDialogError(DLG_E_BIND_NEEDS_NAME);
     m_varBound = COleVariant(text);
@@ -214,10 +296,8 @@ bool CDlgSelector::Recalc()
     COleVariant value;
     if (!EvaluateDataSource(value))
         return false;
-    if (QLineEdit* line = m_hWnd ? m_edit.edit() : nullptr) {
-        line->setText(FormatValue(value, QString(), false));
-        line->setModified(false);
-    }
+    if (m_hWnd)
+        setWindowText(FormatValue(value, QString(), false));
     return true;
 }
 

@@ -51,4 +51,8 @@ protected:
 private:
     void fireOnBound();
     void selectAll();
+    // The text box of either form (one line, or several).
+    bool windowModified() const;
+    void clearWindowModified();
+    void setWindowText(const QString& text);
 };

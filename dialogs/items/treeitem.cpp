@@ -15,6 +15,8 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
+#include <functional>
+
 IMPLEMENT_SERIAL(CDlgTree, CDialogItem, 6)
 
 namespace treeitem {
@@ -490,6 +492,16 @@ void CDlgTree::SetSysImageList()
 {
     requireWindow();
     m_bSysImages = true;
+    // The element images take over the nodes already there, not only those inserted later.
+    std::function<void(QTreeWidgetItem*)> refresh = [&](QTreeWidgetItem* item) {
+        const QVariant image = item->data(0, treeitem::kImageRole);
+        if (image.isValid())
+            setImage(item, image.toInt());
+        for (int i = 0; i < item->childCount(); ++i)
+            refresh(item->child(i));
+    };
+    for (int i = 0; i < tree()->topLevelItemCount(); ++i)
+        refresh(tree()->topLevelItem(i));
 }
 
 QString CDlgTree::GetNodeText(LONG id)

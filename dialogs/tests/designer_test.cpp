@@ -3,6 +3,8 @@
 // saved, reopened and run.
 #include "dialogs/tests/designertesting.h"
 
+#include "base/foundation/commandids.h"
+#include "base/foundation/messages.h"
 #include "base/properties/propertylist.h"
 #include "base/properties/propertypane.h"
 #include "base/properties/singleproperty.h"
@@ -620,6 +622,40 @@ TEST_F(DesignerTest, ADesignedDialogIsSavedReopenedAndRun)
     EXPECT_EQ(seen, QStringLiteral("Иван"));
     EXPECT_EQ(state(doc), saved);
     EXPECT_EQ(doc->m_pItems, &doc->m_items);
+}
+
+// The main window's property pane steps aside while the designer runs the dialog and comes back
+// afterwards; a pane the user had closed stays closed.
+TEST_F(DesignerTest, ATestRunHidesThePropertyPaneForItsDuration)
+{
+    struct MainWindow final : CWnd {
+        bool paneShown = true;
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override
+        {
+            if (message == WM_ZEM_FLOATSTATE && wParam == FLOAT_PROPERTY_PANE)
+                return paneShown ? 1 : 0;
+            if (message == WM_COMMAND && LOWORD(wParam) == ID_PROPERTY_PANE)
+                paneShown = !paneShown;
+            return 0;
+        }
+    } main;
+    QWidget host;
+    main.Attach(&host);
+    CWinApp app;
+    app.m_pMainWnd = &main;
+    for (const bool shownBefore : {true, false}) {
+        main.paneShown = shownBefore;
+        bool shownDuring = true;
+        playModal([&](QDialog* modal) {
+            shownDuring = main.paneShown;
+            modal->done(IDCANCEL);
+        });
+        command(ID_DESIGN_TEST_RUN);
+        EXPECT_FALSE(shownDuring);
+        EXPECT_EQ(main.paneShown, shownBefore);
+    }
+    app.m_pMainWnd = nullptr;
+    main.Detach();
 }
 
 // ---- the program in the script editor ----

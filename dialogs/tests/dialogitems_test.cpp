@@ -18,11 +18,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QHeaderView>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <tuple>
 
 namespace {
 
@@ -626,6 +629,72 @@ TEST_F(DialogItemsTest, ScriptsDriveEveryKindInARunningDialog)
     EXPECT_EQ(note("log"), QStringLiteral("tab2;dots;chosen=Ivanov;pic;total=12;"));
     // The data source recalculated with the position of its cell: 12 * 10 * 1 + 3.
     EXPECT_EQ(note("cells"), QStringLiteral("123/12"));
+    EXPECT_TRUE(reporter.reports.empty()) << reporter.reports.front().description.toStdString();
+    doc->ExternalRelease();
+}
+
+// A running list view shows its rows as View asks: icons from the normal image list, small
+// icons and a list from the small one, the report with its headings; DisplayGrid draws lines
+// between the report's cells.
+TEST_F(DialogItemsTest, AListViewShowsItsRowsAsItsViewAsks)
+{
+    CDialogDoc* doc = newDialog();
+    auto* list = insert<CDlgList>(doc, kindListView, {5, 5, 120, 90}, u"lst");
+    for (const auto& [images, width, height] :
+         {std::tuple{&CDlgList::SetImageListBig, 64, 32}, std::tuple{&CDlgList::SetImageListSmall, 32, 16}}) {
+        IDispatch* strip = pictureOf(bitmapBytes(width, height));
+        (list->*images)(strip);
+        strip->Release();
+    }
+    list->SetDisplayGrid(true);
+    CDialogItem* next = doc->InsertItem(kindButton, {130, 45, 180, 59});
+    next->m_strName = QStringLiteral("cmdNext");
+    next->m_strCaption = QStringLiteral("Вид");
+    doc->m_strScript = QStringLiteral("Sub Dialog_OnLoad\r\n"
+                                      "  lst.InsertColumn 1, \"Имя\", , 80\r\n"
+                                      "  lst.InsertItem \"Касса\", 1\r\n  lst.InsertItem \"Банк\", 2\r\n"
+                                      "End Sub\r\n"
+                                      "Sub cmdNext_OnClick\r\n  lst.View = (lst.View + 1) Mod 4\r\nEnd Sub\r\n"
+                                      "Sub cmdOk_OnClick\r\n  Unload vbOk\r\nEnd Sub\r\n");
+    QStringList seen;
+    QColor gridLine, cellInside;
+    playUser([&](QWidget* w) {
+        auto* report = w->findChild<QTreeWidget*>();
+        ASSERT_NE(report, nullptr);
+        QPushButton* ok = nullptr;
+        QPushButton* nextView = nullptr;
+        for (QPushButton* b : w->findChildren<QPushButton*>()) {
+            if (b->text() == QStringLiteral("OK"))
+                ok = b;
+            if (b->text() == QStringLiteral("Вид"))
+                nextView = b;
+        }
+        ASSERT_TRUE(ok && nextView);
+        for (int view = 0; view < 4; ++view) {
+            QApplication::processEvents();
+            auto* arranged = report->findChild<QListView*>();
+            QString state = QString::number(view) + u':';
+            if (arranged && arranged->isVisible()) {
+                state += arranged->viewMode() == QListView::IconMode  ? QStringLiteral("icons")
+                         : arranged->flow() == QListView::LeftToRight ? QStringLiteral("rows")
+                                                                      : QStringLiteral("columns");
+                state += u'/' + QString::number(arranged->iconSize().width());
+            } else {
+                state += report->isHeaderHidden() ? QStringLiteral("bare report") : QStringLiteral("report");
+                const QRect cell = report->visualItemRect(report->topLevelItem(0));
+                const QImage picture = report->viewport()->grab().toImage();
+                gridLine = picture.pixelColor(cell.left() + 30, cell.bottom());
+                cellInside = picture.pixelColor(cell.left() + 30, cell.top() + 1);
+            }
+            seen << state;
+            QTest::mouseClick(nextView, Qt::LeftButton);
+        }
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("0:icons/32"), QStringLiteral("1:rows/16"),
+                                 QStringLiteral("2:columns/16"), QStringLiteral("3:report")}));
+    EXPECT_NE(gridLine, cellInside);
     EXPECT_TRUE(reporter.reports.empty()) << reporter.reports.front().description.toStdString();
     doc->ExternalRelease();
 }

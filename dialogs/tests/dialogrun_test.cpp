@@ -6,21 +6,30 @@
 #include "dialogs/propsheetrunner.h"
 #include "dialogs/items/edititem.h"
 #include "dialogs/items/listitems.h"
+#include "dialogs/items/selectoritem.h"
 #include "dialogs/items/staticitems.h"
+#include "dialogs/items/tabitem.h"
+#include "dialogs/items/treeitem.h"
+#include "base/ui/tests/uitest.h"
 #include "dialogs/tests/dialogtesting.h"
 #include "platform/com/dispatchdriver.h"
 #include "platform/script/value.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -248,6 +257,209 @@ TEST_F(DialogRunTest, DialogsRunAsPagesOfASheetThatTheirScriptsDrive)
     VariantClear(&value);
     EXPECT_EQ(vbs::toStr(apply), QStringLiteral("1"));
     sheet->Release();
+}
+
+// A dialog with a tab strip run as a page of a sheet starts on the strip's first page: the
+// items of the second page stay hidden until the user turns to it.
+TEST_F(DialogRunTest, ATabStripOnASheetPageShowsOnlyItsFirstPage)
+{
+    CDialogDoc* doc = newDialog();
+    doc->m_size = QSize(200, 120);
+    auto* tabs = static_cast<CDlgTab*>(doc->InsertItem(kindTab, {5, 5, 120, 100}));
+    tabs->AddPage();
+    tabs->m_strName = QStringLiteral("tabs");
+    for (int page = 1; page <= 2; ++page) {
+        CDialogItem* edit = doc->InsertItem(kindEdit, {10, 25, 80, 37});
+        edit->m_strName = QStringLiteral("txtPage%1").arg(page);
+        edit->m_strParentTab = QStringLiteral("tabs:%1").arg(page);
+    }
+    const QString file = path(QStringLiteral("tabs.zdg"));
+    ASSERT_TRUE(doc->OnSaveDocument(file));
+    doc->ExternalRelease();
+
+    IDispatch* dispatch = extGetDialogManager()->CreatePropertySheet();
+    ASSERT_NE(dispatch, nullptr);
+    auto* sheet = static_cast<CDlgPropertySheet*>(CAutomationObject::FromIDispatch(dispatch));
+    ASSERT_TRUE(sheet->AddPage(file));
+    QStringList shown;
+    playUser([&](QWidget* w) {
+        for (QLineEdit* edit : w->findChildren<QLineEdit*>())
+            if (edit->isVisible())
+                shown << CDialogItem::FromWidget(edit)->m_strName;
+        for (QTabWidget* strip : w->findChildren<QTabWidget*>())
+            if (CDialogItem::FromWidget(strip)) {
+                strip->setCurrentIndex(1);
+                for (QLineEdit* edit : w->findChildren<QLineEdit*>())
+                    if (edit->isVisible())
+                        shown << CDialogItem::FromWidget(edit)->m_strName;
+            }
+        sheet->m_pRunningSheet->PressButton(IDCANCEL);
+    });
+    EXPECT_EQ(sheet->DoModal(), 2);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("txtPage1"), QStringLiteral("txtPage2")}));
+    dispatch->Release();
+}
+
+// F1 in a text box is a function key; F1 on an entry of the dialog's popup menu asks for help on
+// that entry, and F1 in a text box's own editing menu asks for help on the text box.
+TEST_F(DialogRunTest, F1InAnOpenMenuAsksTheScriptForHelp)
+{
+    CDialogDoc* doc = newDialog();
+    doc->InsertItem(kindEdit, {5, 5, 100, 17})->m_strName = QStringLiteral("txtNote");
+    CDialogItem* menuButton = doc->InsertItem(kindButton, {5, 25, 60, 39});
+    menuButton->m_strName = QStringLiteral("cmdMenu");
+    menuButton->m_strCaption = QStringLiteral("Меню");
+    doc->m_strScript =
+        QStringLiteral("Dim Log\r\n"
+                       "Sub Dialog_OnHelp(Mode, Command, Control)\r\n"
+                       "  Log = Log & \"help \" & TypeName(Mode) & Mode & \"/\" & Command & \"/\" & Control & \";\"\r\n"
+                       "End Sub\r\n"
+                       "Sub Dialog_OnFnKey(Code, Shift)\r\n  Log = Log & \"key\" & Code & \";\"\r\nEnd Sub\r\n"
+                       "Sub Dialog_OnPopup(Command)\r\n  Log = Log & \"popup\" & Command & \";\"\r\nEnd Sub\r\n"
+                       "Sub cmdMenu_OnClick\r\n  Dialog.ShowPopup \"1:Открыть:1|1:Удалить:2\"\r\nEnd Sub\r\n"
+                       "Sub cmdOk_OnClick\r\n  Dialog.Map.Add \"log\", Log\r\n  Unload vbOk\r\nEnd Sub\r\n");
+    // Presses F1 on the popup menu that opens next, with its `entry`-th entry highlighted.
+    const auto f1InNextMenu = [](int entry) {
+        auto* poll = new QTimer(qApp);
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, entry] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll->deleteLater();
+            poll->stop();
+            menu->setActiveAction(menu->actions().value(entry));
+            QTest::keyClick(menu, Qt::Key_F1);
+        });
+        poll->start();
+    };
+    bool menusClosed = false;
+    playUser([&](QWidget* w) {
+        auto* edit = w->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_F1);
+        QApplication::processEvents();
+        f1InNextMenu(1);
+        QTest::mouseClick(button(w, QStringLiteral("Меню")), Qt::LeftButton);
+        QApplication::processEvents();
+        // The text box's own menu opens without waiting for a choice.
+        QContextMenuEvent ask(QContextMenuEvent::Keyboard, QPoint(4, 4), edit->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(edit, &ask);
+        auto* own = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(own, nullptr);
+        QTest::keyClick(own, Qt::Key_F1);
+        QApplication::processEvents();
+        menusClosed = QApplication::activePopupWidget() == nullptr;
+        QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    EXPECT_TRUE(menusClosed);
+    EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("log")),
+              QStringLiteral("key112;help Integer3/2/;help Integer1/0/txtNote;"));
+    EXPECT_TRUE(reporter.reports.empty());
+    doc->ExternalRelease();
+}
+
+// What the user types into a date box becomes its value: a date, 0 for text that is no date, and
+// -1 for a date past the calendar's end.
+TEST_F(DialogRunTest, ADateBoxTakesWhatTheUserTypes)
+{
+    const struct {
+        const char16_t* typed;
+        const char* value;
+    } cases[] = {
+        {u"31.12.2024", "45657"},
+        {u"tomorrow", "0"},
+        {u"01.01.10000", "-1"},
+        {u"31.02.2024", "0"},
+    };
+    for (const auto& c : cases) {
+        CDialogDoc* doc = newDialog();
+        auto* day = static_cast<CDlgEdit*>(doc->InsertItem(kindEdit, {5, 5, 100, 17}));
+        day->m_strName = QStringLiteral("txtDay");
+        day->SetDataType(VT_DATE);
+        doc->m_strScript = QStringLiteral(
+            "Sub cmdOk_OnClick\r\n  Dialog.Map.Add \"day\", CDbl(txtDay.Value)\r\n  Unload vbOk\r\nEnd Sub\r\n");
+        playUser([&](QWidget* w) {
+            auto* edit = w->findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            QApplication::processEvents();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromUtf16(c.typed));
+            QTest::keyClick(edit, Qt::Key_Tab);
+            QApplication::processEvents();
+            QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
+        });
+        EXPECT_EQ(doc->DoModal(), 1);
+        EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("day")), QString::fromLatin1(c.value))
+            << QString::fromUtf16(c.typed).toStdString();
+        doc->ExternalRelease();
+    }
+}
+
+// The tree's element images reach the nodes the script inserted before it asked for them.
+TEST_F(DialogRunTest, ElementImagesReachNodesInsertedBefore)
+{
+    ASSERT_TRUE(LoadUiLibraries()); // the element images are a resource
+    CDialogDoc* doc = newDialog();
+    doc->InsertItem(kindTree, {5, 5, 100, 80})->m_strName = QStringLiteral("tre");
+    doc->m_strScript = QStringLiteral("Sub Dialog_OnLoad\r\n"
+                                      "  Dim a\r\n  a = tre.InsertNode(\"Счета\", 2)\r\n"
+                                      "  tre.InsertNode \"Касса\", 3, a\r\n"
+                                      "  tre.SetSysImageList\r\n"
+                                      "  tre.InsertNode \"Банк\", 3, a\r\n"
+                                      "End Sub\r\n"
+                                      "Sub cmdOk_OnClick\r\n  Unload vbOk\r\nEnd Sub\r\n");
+    std::vector<bool> withIcon;
+    playUser([&](QWidget* w) {
+        auto* tree = w->findChild<QTreeWidget*>();
+        ASSERT_NE(tree, nullptr);
+        QTreeWidgetItem* top = tree->topLevelItem(0);
+        ASSERT_NE(top, nullptr);
+        withIcon = {!top->icon(0).isNull(), !top->child(0)->icon(0).isNull(), !top->child(1)->icon(0).isNull()};
+        QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    EXPECT_EQ(withIcon, (std::vector<bool>{true, true, true}));
+    EXPECT_TRUE(reporter.reports.empty());
+    doc->ExternalRelease();
+}
+
+// A selector designed with several lines runs as a box of several lines: Enter starts a new
+// line, Tab leaves the box with the text taken, and the dots button still answers.
+TEST_F(DialogRunTest, AMultilineSelectorTakesSeveralLines)
+{
+    CDialogDoc* doc = newDialog();
+    auto* selector = static_cast<CDlgSelector*>(doc->InsertItem(kindSelector, {5, 5, 120, 40}));
+    selector->m_strName = QStringLiteral("selNote");
+    selector->SetMultiline(true);
+    doc->m_strScript = QStringLiteral(
+        "Dim Log\r\n"
+        "Sub selNote_OnTextChanged\r\n  Log = Log & \"text \" & Replace(selNote.Text, vbLf, \"|\") & \";\"\r\nEnd Sub\r\n"
+        "Sub selNote_OnClick\r\n  Log = Log & \"dots;\"\r\nEnd Sub\r\n"
+        "Sub cmdOk_OnClick\r\n  Dialog.Map.Add \"log\", Log\r\n  Unload vbOk\r\nEnd Sub\r\n");
+    playUser([&](QWidget* w) {
+        auto* box = w->findChild<QPlainTextEdit*>();
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        QApplication::processEvents();
+        QTest::keyClicks(box, QStringLiteral("first"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClicks(box, QStringLiteral("second"));
+        QTest::keyClick(box, Qt::Key_Tab);
+        QApplication::processEvents();
+        auto* dots = box->findChild<QToolButton*>();
+        ASSERT_NE(dots, nullptr);
+        QTest::mouseClick(dots, Qt::LeftButton);
+        QApplication::processEvents();
+        QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("log")), QStringLiteral("text first|second;dots;"));
+    EXPECT_TRUE(reporter.reports.empty());
+    doc->ExternalRelease();
 }
 
 // A script's MsgBox shows the title it was given, over the application's message box.

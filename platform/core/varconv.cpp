@@ -279,9 +279,10 @@ HRESULT fromText(const VARIANT& v, LCID lcid, VARTYPE vt, VARIANT* out)
     const QString text = BstrToQString(v.bstrVal);
     if (vt == VT_DATE) {
         DATE d;
-        const HRESULT hr = parseDate(text, lcid, 0, &d);
-        if (FAILED(hr))
-            return hr;
+        // A conversion reports a day past the calendar as text that is no date, as scripts know it;
+        // only the parser's own callers tell the two apart.
+        if (FAILED(parseDate(text, lcid, 0, &d)))
+            return DISP_E_TYPEMISMATCH;
         out->vt = VT_DATE;
         out->date = d;
         return S_OK;

@@ -570,8 +570,14 @@ HRESULT parseDate(const QString& input, LCID lcid, ULONG flags, DATE* out)
     else if (flags & VAR_DATEVALUEONLY)
         time = TimeOfDay();
     DATE result;
-    if (!PartsToDate(day.year, day.month, day.day, time.hour, time.minute, time.second, &result))
+    if (!PartsToDate(day.year, day.month, day.day, time.hour, time.minute, time.second, &result)) {
+        // A well-formed day of a year the calendar does not reach is out of range, not text that
+        // is no date (2000 has every day of every month).
+        const bool yearOutside = day.year < 100 || day.year > 9999;
+        if (yearOutside && PartsToDate(2000, day.month, day.day, time.hour, time.minute, time.second, nullptr))
+            return DISP_E_OVERFLOW;
         return DISP_E_TYPEMISMATCH;
+    }
     *out = result;
     return S_OK;
 }

@@ -42,7 +42,8 @@ bool RecordCounterClass()
 }
 
 // A dialog with the counter "Cnt1" whose script sets and adds to it on load, keeps the value in
-// the application's property "counter" and closes itself.
+// the application's property "counter", the values its Changed event brought in "changes", and
+// closes itself.
 bool WriteCounterDialog(const QString& file)
 {
     auto* doc = new CDialogDoc;
@@ -54,11 +55,16 @@ bool WriteCounterDialog(const QString& file)
     CDialogDoc::ChooseControlHook() = nullptr;
     if (item)
         item->m_strName = QStringLiteral("Cnt1");
-    doc->m_strScript += QStringLiteral("Sub Dialog_OnLoad\r\n"
+    doc->m_strScript += QStringLiteral("Dim Changes\r\n"
+                                       "Sub Dialog_OnLoad\r\n"
                                        "  Cnt1.Value = 4\r\n"
                                        "  Cnt1.Add 5\r\n"
                                        "  Application.Property(\"counter\") = Cnt1.Value\r\n"
+                                       "  Application.Property(\"changes\") = Changes\r\n"
                                        "  DeferExec \"Done\"\r\n"
+                                       "End Sub\r\n"
+                                       "Sub Cnt1_Changed(Value)\r\n"
+                                       "  Changes = Changes & Value & \";\"\r\n"
                                        "End Sub\r\n"
                                        "Sub Done\r\n"
                                        "  Unload 1\r\n"
@@ -95,7 +101,7 @@ WScript.Echo "addin " & TypeName(app.AddIn("Склад"))
 ' A dialog runs only where the user can see it: the program shows its window for it.
 app.Visible = True
 Set d = app.CreateDialog("%2")
-WScript.Echo "dialog " & d.DoModal & " " & app.Property("counter")
+WScript.Echo "dialog " & d.DoModal & " " & app.Property("counter") & " " & app.Property("changes")
 Set d = Nothing
 app.Visible = False
 wa.CloseDatabase
@@ -113,7 +119,7 @@ WScript.Echo "done"
     const QString& err = run.err;
     EXPECT_EQ(run.exitCode, 0) << qPrintable(err);
     // The add-in answers for any item name with itself; an add-in that did not load, with nothing.
-    EXPECT_EQ(out.split(u'\n', Qt::SkipEmptyParts), (QStringList{"open True", "addin Object", "dialog 1 9", "done"}))
+    EXPECT_EQ(out.split(u'\n', Qt::SkipEmptyParts), (QStringList{"open True", "addin Object", "dialog 1 9 4;9;", "done"}))
         << qPrintable(out) << qPrintable(err);
 
     QDBusConnection watcher = QDBusConnection::connectToBus(bus.address, QStringLiteral("shipped-watcher"));
