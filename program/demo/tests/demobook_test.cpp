@@ -461,30 +461,32 @@ TEST_F(DemoBook, TheReceiptDialogEntersADocument)
 TEST_F(DemoBook, DialogsStartAtTheTopAndTabRunsDown)
 {
     long id = 0;
-    QString first;
     QStringList order;
     enterThroughDialog(
         QStringLiteral("Приходный кассовый ордер"),
         [&](CDialogDoc* dialog, const std::function<void()>&) {
             QWidget* window = QApplication::activeModalWidget();
             ASSERT_NE(window, nullptr);
-            // A combo box has the focus for the line edit inside it.
-            QWidget* focus = window->focusWidget();
-            for (const QString& name : {QStringLiteral("dtDate"), QStringLiteral("txtBasis")})
-                if (QLineEdit* line = lineOf(dialog, name); line && focus && (line == focus || focus->isAncestorOf(line)))
-                    first = name;
-            std::vector<CDialogItem*> items(dialog->m_items.begin(), dialog->m_items.end());
-            std::sort(items.begin(), items.end(),
-                      [](CDialogItem* a, CDialogItem* b) { return a->m_nTabIndex < b->m_nTabIndex; });
-            for (CDialogItem* item : items)
-                if (!item->m_strName.isEmpty())
-                    order << item->m_strName;
+            // The named field that holds the dialog's focus (a combo box has it for the line
+            // inside it).
+            const auto focused = [&] {
+                QWidget* focus = window->focusWidget();
+                for (CDialogItem* item : dialog->m_items)
+                    if (QWidget* w = item->m_hWnd; focus && w && (w == focus || w->isAncestorOf(focus)))
+                        return item->m_strName;
+                return QStringLiteral("?");
+            };
+            // The user presses Tab from the first field on, once round the dialog.
+            for (int i = 0; i < 7; ++i) {
+                order << focused();
+                QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+            }
             window->close();
         },
         id);
-    EXPECT_EQ(first, QStringLiteral("dtDate"));
     EXPECT_EQ(order, (QStringList{QStringLiteral("dtDate"), QStringLiteral("selParty"), QStringLiteral("txtSum"),
-                                  QStringLiteral("txtBasis"), QStringLiteral("cmdOk"), QStringLiteral("cmdCancel")}));
+                                  QStringLiteral("txtBasis"), QStringLiteral("cmdOk"), QStringLiteral("cmdCancel"),
+                                  QStringLiteral("dtDate")}));
     EXPECT_EQ(id, 0);
 }
 
