@@ -183,6 +183,11 @@ void Connection::checkLogon()
 
 void Connection::authenticateBookUser(const QString& user, const QString& password)
 {
+    // No name (the owner's link of a book that has users since) is refused at once: no user has
+    // an empty name, so the time of the refusal tells nothing, and the program, which tries the
+    // link before it asks for a logon, does not spend a whole derivation before the dialog.
+    if (user.isEmpty())
+        throw Error(Error::Kind::AuthFailed, QStringLiteral("Login failed for user ''."));
     QByteArray salt, stored;
     bool known = false;
     {

@@ -2,6 +2,7 @@
 
 #include "base/ui/appdata.h"
 #include "dialogs/dialogdoc.h"
+#include "platform/ui/focuschain.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -141,8 +142,7 @@ void CDialogRunner::OnOK()
     // clicked. Enter never ends the dialog by itself.
     QWidget* focus = QApplication::focusWidget();
     if (CDialogItem* item = CDialogItem::FromWidget(focus); item && (item->m_dwItemFlags & IF_ENTER_AS_TAB)) {
-        if (QWidget* next = focus->nextInFocusChain())
-            next->setFocus(Qt::TabFocusReason);
+        AfxFocusNextTabStop(focus, false);
         return;
     }
     if (CDialogItem* button = FindFlaggedItem(m_pDoc, DF_DEFAULT_BUTTON))

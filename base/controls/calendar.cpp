@@ -1,6 +1,7 @@
 #include "base/controls/calendar.h"
 
 #include "base/ui/appdata.h"
+#include "platform/ui/focuschain.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -371,13 +372,8 @@ bool CCalendar::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_F4) {
         Show(false);
-        if (key != Qt::Key_F4 && m_pOwner && m_pOwner->widget()) {
-            QWidget* next = key == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier)
-                                ? m_pOwner->widget()->nextInFocusChain()
-                                : m_pOwner->widget()->previousInFocusChain();
-            if (next)
-                next->setFocus(key == Qt::Key_Tab ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        }
+        if (key != Qt::Key_F4 && m_pOwner)
+            AfxFocusNextTabStop(m_pOwner->widget(), key != Qt::Key_Tab || (modifiers & Qt::ShiftModifier));
         return true;
     }
     if (key == Qt::Key_Down && (modifiers & Qt::AltModifier)) {

@@ -2,6 +2,7 @@
 
 #include "base/foundation/datetext.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/focuschain.h"
 #include "platform/ui/modal.h"
 
 #include <QApplication>
@@ -291,9 +292,8 @@ void CDateCombo::OnEditKey(int key, Qt::KeyboardModifiers modifiers)
         return;
     }
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-        const bool back = key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier);
-        if (QWidget* next = back ? m_hWnd->previousInFocusChain() : m_hWnd->nextInFocusChain())
-            next->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        // The combo's own line follows it in the chain: Tab leaves the combo past it.
+        AfxFocusNextTabStop(m_hWnd, key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier));
         return;
     }
     if (enter || key == Qt::Key_Escape) {

@@ -3,6 +3,7 @@
 #include "base/controls/customctrl.h"
 #include "base/ui/appdata.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/focuschain.h"
 #include "platform/ui/propsheet.h"
 
 #include <QAction>
@@ -110,10 +111,7 @@ bool CEditNotifier::OnKey(int key, Qt::KeyboardModifiers modifiers)
         if (modified) {
             SendWithFlag(EN_DOTS_TAKE);
         } else {
-            const bool back = key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier);
-            QWidget* next = back ? m_hWnd->previousInFocusChain() : m_hWnd->nextInFocusChain();
-            if (next)
-                next->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            AfxFocusNextTabStop(m_hWnd, key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier));
         }
         return true;
     case Qt::Key_Return:

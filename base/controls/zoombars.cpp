@@ -3,6 +3,7 @@
 #include "base/controls/flatcombo.h"
 #include "base/controls/fontcombos.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/focuschain.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/wnd.h"
 
@@ -38,10 +39,7 @@ protected:
             return false;
         auto* e = static_cast<QKeyEvent*>(event);
         switch (e->key()) {
-        case Qt::Key_Tab:
-            if (QWidget* next = m_combo->nextInFocusChain())
-                next->setFocus(Qt::TabFocusReason);
-            return true;
+        case Qt::Key_Tab: AfxFocusNextTabStop(m_combo, false); return true;
         case Qt::Key_Escape:
             m_restore();
             m_enter();

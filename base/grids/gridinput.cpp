@@ -5,6 +5,7 @@
 #include "base/grids/griddraw.h"
 #include "base/grids/gridview.h"
 #include "base/ui/appdata.h"
+#include "platform/ui/focuschain.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -133,20 +134,8 @@ void CGridView::resizeEvent(QResizeEvent* e)
 
 void CGridView::FocusNextControl(bool previous)
 {
-    // Walk the focus chain from the grid, past its own editor, to the next control that takes
-    // the focus by Tab.
-    QWidget* w = this;
-    for (int guard = 0; guard < 1000; ++guard) {
-        w = previous ? w->previousInFocusChain() : w->nextInFocusChain();
-        if (!w || w == this)
-            return;
-        if (isAncestorOf(w))
-            continue;
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(window()) && w->isEnabled()) {
-            w->setFocus(previous ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-            return;
-        }
-    }
+    // Past the grid's own editor, to the next control that takes the focus by Tab.
+    AfxFocusNextTabStop(this, previous);
 }
 
 // --- focus ------------------------------------------------------------------------------------

@@ -61,7 +61,7 @@ protected:
 ZDB_BOTH_ENGINES(BookUsersTest);
 
 // A wrong password, an unknown name and a user without a password yet each cost what a right
-// password costs: the work done tells nobody which names exist.
+// password costs: the work done tells nobody which names exist. A logon without a name costs nothing.
 TEST_P(BookUsersTest, EveryFailedLogonDoesTheWorkOfARightOne)
 {
     conn_->statement("INSERT INTO users (name) VALUES (?)").run({QStringLiteral("zmoved")});
@@ -78,6 +78,9 @@ TEST_P(BookUsersTest, EveryFailedLogonDoesTheWorkOfARightOne)
     EXPECT_EQ(work(clerk_, "7316", false), right);
     EXPECT_EQ(work(QStringLiteral("znobody"), "7315", false), right);
     EXPECT_EQ(work(QStringLiteral("zmoved"), "", false), right);
+    // No name at all, as the owner's link of a book with users gives it: no user has an empty
+    // name, so nothing is to be hidden and nothing is derived.
+    EXPECT_EQ(work(QString(), "", false), 0);
 }
 
 // Rights follow the user the connection acts for, not the login it was opened with.

@@ -2,6 +2,7 @@
 
 #include "dialogs/dialogdoc.h"
 #include "platform/core/archive.h"
+#include "platform/ui/focuschain.h"
 #include "platform/ui/wnd.h"
 
 #include <QApplication>
@@ -162,8 +163,7 @@ bool CDlgButton::OnControlCommand(WORD code)
     // Enter in an item that moves on with Enter reaches the default button: move the focus on.
     if (CDialogItem* focused = FromWidget(QApplication::focusWidget());
         focused && focused != this && (focused->m_dwItemFlags & IF_ENTER_AS_TAB)) {
-        if (QWidget* next = QApplication::focusWidget()->nextInFocusChain())
-            next->setFocus(Qt::TabFocusReason);
+        AfxFocusNextTabStop(QApplication::focusWidget(), false);
         return true;
     }
     // What was typed in the item being left is taken first: a text it refuses stops the click,

@@ -8,6 +8,7 @@
 #include "data/reference/entities.h"
 #include "data/session/datasource.h"
 #include "data/session/sysparams.h"
+#include "data/values/prices.h"
 #include "database/connection.h"
 #include "database/error.h"
 #include "database/schema.h"
@@ -215,6 +216,16 @@ constexpr DemoEntity kEntities[] = {
     {u"Услуги", u"Монтаж оборудования"},
 };
 
+struct DemoPrice {
+    const char16_t* entity;
+    qint64 roubles; // with VAT
+};
+
+constexpr DemoPrice kPrices[] = {
+    {u"Шкаф металлический ШМ-1", 14400},
+    {u"Стеллаж складской СС-200", 8640},
+};
+
 struct DemoCurrency {
     const char16_t* code;
     const char16_t* shortName;
@@ -305,7 +316,7 @@ bool fillTree(const Item* items, size_t count, short groupType, const std::funct
 
 // The currencies with a default rate kind and this month's rates, so that amounts in currency
 // can be tried at once (rates are kept per kind: a book without a kind takes none).
-bool fillCurrencies(QString* error)
+bool fillCurrencies(QString* error, long* rouble)
 {
     RATES_NAME_INFO kind;
     kind.Name = QStringLiteral("Курс ЦБ");
@@ -327,6 +338,8 @@ bool fillCurrencies(QString* error)
             *error = QStringLiteral("The currency %1 could not be made.").arg(text(c.fullName));
             return false;
         }
+        if (!c.rate)
+            *rouble = info.ID;
         RATE_INFO rate;
         rate.Date = firstOfMonth;
         rate.Rate = COleCurrency::FromDouble(c.rate);
@@ -336,6 +349,33 @@ bool fillCurrencies(QString* error)
         }
     }
     return true;
+}
+
+// The default price list with the sale price of the goods, with VAT, from the first day of the
+// previous month (the demo's documents sell at these prices), so that a sale entered through its
+// dialog finds the price of the goods chosen.
+bool fillPrices(const QMap<QString, long>& entities, long rouble, QString* error)
+{
+    const QDate start = QDate::currentDate().addMonths(-1);
+    const COleDateTime from(start.year(), start.month(), 1, 0, 0, 0);
+    PRICE_LIST_INFO list;
+    list.Name = QStringLiteral("Основной прайс-лист");
+    PRICE_ITEM_INFO kind;
+    kind.Name = QStringLiteral("Цена продажи с НДС");
+    kind.CurrencyID = rouble;
+    bool made = list.DB_Update() && list.ID && PRICE_LIST_INFO::DB_SetDefault(list.ID) && kind.DB_Update() && kind.ID
+                && kind.DB_InsertToPrice(list.ID);
+    for (const DemoPrice& p : kPrices) {
+        PRICE_BODY_INFO price;
+        price.EntityID = entities.value(text(p.entity));
+        price.PriceKindID = kind.ID;
+        price.Date = COleVariant(from);
+        price.Price = COleVariant(COleCurrency(LONG(p.roubles), 0));
+        made = made && price.EntityID && price.DB_SetSingle(list.ID);
+    }
+    if (!made)
+        *error = QStringLiteral("The price list could not be made.");
+    return made;
 }
 
 } // namespace
@@ -377,7 +417,7 @@ bool CreateDemoBook(const QString& zdbPath, const QString& udlPath, QString* err
         cleanUp();
         return false;
     }
-    long ownCompany = 0;
+    long ownCompany = 0, rouble = 0;
     DemoIds ids;
     bool filled =
         fillChart(ids.accounts, &err)
@@ -385,7 +425,8 @@ bool CreateDemoBook(const QString& zdbPath, const QString& udlPath, QString* err
             kAgents, std::size(kAgents), 0, [](const DemoAgent& a) { return a.type; }, ids.agents, &err, &ownCompany)
         && fillTree<SHORT_ENTITY_INFO, DemoEntity>(
             kEntities, std::size(kEntities), 0, [](const DemoEntity&) { return short(1001); }, ids.entities, &err)
-        && fillCurrencies(&err) && (!ownCompany || ds->SysParams.SetMyCompany(ownCompany))
+        && fillCurrencies(&err, &rouble) && fillPrices(ids.entities, rouble, &err)
+        && (!ownCompany || ds->SysParams.SetMyCompany(ownCompany))
         && markMoneyAccounts(ids.accounts, ds->SysParams, &err);
     if (filled && content == DemoContent::WithDocuments)
         filled = FillDemoDocuments(ids, QFileInfo(zdbPath).absolutePath(), files, &err);

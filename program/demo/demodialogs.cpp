@@ -140,6 +140,19 @@ Sub cmdOk_OnClick
 End Sub
 )";
 
+// The sale's goods chosen: the price with VAT of the book's default price list on the document's
+// date fills the price, when the list has one (the first kind of the list is the sale price).
+constexpr const char16_t* kSalePriceScript = uR"(
+Sub selGoods_OnBound(Lock)
+    Dim kinds, price
+    If op.Trans(1).EntID = 0 Or Workarea.DefPriceList = 0 Then Exit Sub
+    Set kinds = Workarea.PriceList(Workarea.DefPriceList).PriceKinds
+    If kinds.Count = 0 Then Exit Sub
+    price = kinds(1).GetEntPrice(op.Trans(1).EntID, dtDate.Value)
+    If price > 0 Then txtPrice.Value = price
+End Sub
+)";
+
 struct Field {
     QString caption;
     int kind;
@@ -267,7 +280,8 @@ bool WriteDemoDialog(const DemoDialog& dialog, const QString& path, long formId)
         layout.party.isEmpty()
             ? fromUtf16(kNoteScript)
             : fromUtf16(layout.goods ? kGoodsScript : kMoneyScript).arg(layout.party, layout.missingParty);
-    doc->m_strScript = fromUtf16(kScriptHead).arg(layout.title).arg(formId) + body;
+    doc->m_strScript = fromUtf16(kScriptHead).arg(layout.title).arg(formId) + body
+                       + (dialog.kind == DemoDialogKind::Sale ? fromUtf16(kSalePriceScript) : QString());
     made = made && doc->OnSaveDocument(path);
     doc->ExternalRelease();
     return made;

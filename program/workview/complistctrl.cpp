@@ -442,6 +442,14 @@ void CComListCtrl::fitToContents()
         }
         for (size_t i = 0; i < want.size(); ++i)
             want[i] = std::max(std::min(want[i], cap), header->sectionSizeHint(columns[i]));
+    } else if (total < room && !columns.empty()) {
+        // A wider pane than the contents need: the column shown last takes the free width, so
+        // that the list fills its pane and the last texts are not cut.
+        size_t last = 0;
+        for (size_t i = 1; i < columns.size(); ++i)
+            if (header->visualIndex(columns[i]) > header->visualIndex(columns[last]))
+                last = i;
+        want[last] += room - total;
     }
     m_fitting = true;
     for (size_t i = 0; i < columns.size(); ++i)

@@ -20,6 +20,7 @@
 #include "program/shell/objecthooks.h"
 #include "program/shell/site.h"
 #include "program/workview/complistctrl.h"
+#include "program/workview/treebranches.h"
 #include "program/workview/treekinds.h"
 #include "base/foundation/commandids.h"
 
@@ -165,8 +166,17 @@ CComTreeView::CComTreeView(QWidget* parent) : QTreeWidget(parent)
         if (m_pending && m_pending == currentItem())
             announce(m_pending, false);
     });
-    QObject::connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { onExpanded(item); });
-    QObject::connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { onCollapsed(item); });
+    // The branches the user opens or closes are kept for the next start.
+    QObject::connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        onExpanded(item);
+        if (!m_filling)
+            SaveOpenBranches(*this, m_type);
+    });
+    QObject::connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+        onCollapsed(item);
+        if (!m_filling)
+            SaveOpenBranches(*this, m_type);
+    });
     QObject::connect(this, &QTreeWidget::currentItemChanged, this,
                      [this](QTreeWidgetItem* current) { onCurrentChanged(current); });
     ServeSite();
@@ -414,6 +424,7 @@ void CComTreeView::fill()
             fillLevel(root);
         }
     }
+    RestoreOpenBranches(*this, m_type);
     addVirtualItems();
     const int index = TreeKindIndex(m_type);
     if (index < 0 || !SelectPath(m_savedPaths[size_t(index)]))

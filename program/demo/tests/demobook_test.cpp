@@ -19,6 +19,7 @@
 #include "dialogs/items/dateitem.h"
 #include "dialogs/items/selectoritem.h"
 #include "program/demo/demobook.h"
+#include "program/items/valueobjects.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
@@ -57,6 +58,7 @@ protected:
     {
         RegisterOperationObjects();
         RegisterElementCollections();
+        RegisterPriceObjects(); // the sale dialog reads the price list
     }
     QString BookUdl() override { return s_udl; }
 
@@ -461,30 +463,32 @@ TEST_F(DemoBook, TheReceiptDialogEntersADocument)
 TEST_F(DemoBook, DialogsStartAtTheTopAndTabRunsDown)
 {
     long id = 0;
-    QString first;
     QStringList order;
     enterThroughDialog(
         QStringLiteral("Приходный кассовый ордер"),
         [&](CDialogDoc* dialog, const std::function<void()>&) {
             QWidget* window = QApplication::activeModalWidget();
             ASSERT_NE(window, nullptr);
-            // A combo box has the focus for the line edit inside it.
-            QWidget* focus = window->focusWidget();
-            for (const QString& name : {QStringLiteral("dtDate"), QStringLiteral("txtBasis")})
-                if (QLineEdit* line = lineOf(dialog, name); line && focus && (line == focus || focus->isAncestorOf(line)))
-                    first = name;
-            std::vector<CDialogItem*> items(dialog->m_items.begin(), dialog->m_items.end());
-            std::sort(items.begin(), items.end(),
-                      [](CDialogItem* a, CDialogItem* b) { return a->m_nTabIndex < b->m_nTabIndex; });
-            for (CDialogItem* item : items)
-                if (!item->m_strName.isEmpty())
-                    order << item->m_strName;
+            // The named field that holds the dialog's focus (a combo box has it for the line
+            // inside it).
+            const auto focused = [&] {
+                QWidget* focus = window->focusWidget();
+                for (CDialogItem* item : dialog->m_items)
+                    if (QWidget* w = item->m_hWnd; focus && w && (w == focus || w->isAncestorOf(focus)))
+                        return item->m_strName;
+                return QStringLiteral("?");
+            };
+            // The user presses Tab from the first field on, once round the dialog.
+            for (int i = 0; i < 7; ++i) {
+                order << focused();
+                QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+            }
             window->close();
         },
         id);
-    EXPECT_EQ(first, QStringLiteral("dtDate"));
     EXPECT_EQ(order, (QStringList{QStringLiteral("dtDate"), QStringLiteral("selParty"), QStringLiteral("txtSum"),
-                                  QStringLiteral("txtBasis"), QStringLiteral("cmdOk"), QStringLiteral("cmdCancel")}));
+                                  QStringLiteral("txtBasis"), QStringLiteral("cmdOk"), QStringLiteral("cmdCancel"),
+                                  QStringLiteral("dtDate")}));
     EXPECT_EQ(id, 0);
 }
 
@@ -546,24 +550,41 @@ TEST_F(DemoBook, AWrongDateSavesNothing)
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("Введите правильную дату.")}) << qPrintable(m_messages.join(u'\n'));
 }
 
-// "2" typed into a quantity that shows its zero as "0.00" is 2, not 0.002.
-TEST_F(DemoBook, AQuantityTypedReplacesItsZero)
+// A sale's goods bring their price from the book's price list, which the user may type over; "2"
+// typed into a quantity that shows its zero as "0.00" is 2, not 0.002.
+TEST_F(DemoBook, ASaleTakesThePriceOfTheGoodsFromThePriceList)
 {
-    long id = 0;
-    const std::string result = enterThroughDialog(
-        QStringLiteral("Реализация товаров (НДС 20%)"),
-        [&](CDialogDoc* dialog, const std::function<void()>& pressOk) {
-            choose(dialog, QStringLiteral("selParty"), QStringLiteral("альфа"));
-            choose(dialog, QStringLiteral("selGoods"), QStringLiteral("стеллаж"));
-            typeInto(lineOf(dialog, QStringLiteral("txtQty")), QStringLiteral("2"), false);
-            typeInto(lineOf(dialog, QStringLiteral("txtPrice")), QStringLiteral("8640"), false);
-            pressOk();
-        },
-        id);
-    EXPECT_EQ(result, "1") << qPrintable(m_messages.join(u'\n'));
-    ASSERT_NE(id, 0) << qPrintable(m_messages.join(u'\n'));
-    ASSERT_EQ(run(QStringLiteral("Set r = Workarea.Operation(%1)").arg(id)), "");
-    EXPECT_EQ(eval(QStringLiteral("r.Trans(1).Qty & \"|\" & r.Trans(1).Sum")), "2|17280");
+    const struct {
+        const char* goods;
+        const char* shown; // the price the dialog fills in
+        const char* typed; // the user's own price, typed over it
+        const char* row; // the quantity and sum saved
+    } cases[] = {
+        {"стеллаж", "8640", "", "2|17280"},
+        {"шкаф", "14400", "15000", "2|30000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.goods);
+        long id = 0;
+        std::string shown;
+        const std::string result = enterThroughDialog(
+            QStringLiteral("Реализация товаров (НДС 20%)"),
+            [&](CDialogDoc* dialog, const std::function<void()>& pressOk) {
+                choose(dialog, QStringLiteral("selParty"), QStringLiteral("альфа"));
+                choose(dialog, QStringLiteral("selGoods"), QString::fromUtf8(c.goods));
+                shown = eval(QStringLiteral("CStr(Dlg.Control(\"txtPrice\").Value)"));
+                typeInto(lineOf(dialog, QStringLiteral("txtQty")), QStringLiteral("2"), false);
+                if (*c.typed)
+                    typeInto(lineOf(dialog, QStringLiteral("txtPrice")), QString::fromUtf8(c.typed), true);
+                pressOk();
+            },
+            id);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(result, "1") << qPrintable(m_messages.join(u'\n'));
+        ASSERT_NE(id, 0) << qPrintable(m_messages.join(u'\n'));
+        ASSERT_EQ(run(QStringLiteral("Set r = Workarea.Operation(%1)").arg(id)), "");
+        EXPECT_EQ(eval(QStringLiteral("r.Trans(1).Qty & \"|\" & r.Trans(1).Sum")), c.row);
+    }
 }
 
 } // namespace

@@ -40,6 +40,7 @@
 #include <atomic>
 #include <future>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -533,6 +534,14 @@ TEST_F(Intranet, TheWindowKeepsServingWhileAPageIsBuilt)
 TEST_F(Intranet, TheFrameMakesThePriceListReportForTheLibrary)
 {
     ASSERT_TRUE(Start({DemoUdl()}));
+    // The demo book's price list goes first: the report is tried without any.
+    struct Lists : DBC_PRICE_LISTS {
+        std::vector<long> ids;
+        void OnRow(PRICE_LIST_INFO& row) override { ids.push_back(row.ID); }
+    } lists;
+    ASSERT_TRUE(lists.QueryAll());
+    for (long id : lists.ids)
+        ASSERT_TRUE(PRICE_LIST_INFO::DB_Delete(id));
     CWnd* frame = extGetMainFrame();
     IDispatch* raw = nullptr;
     const QString other = QStringLiteral("RepBalance");
@@ -559,7 +568,7 @@ TEST_F(Intranet, TheFrameMakesThePriceListReportForTheLibrary)
             n += w->isVisible() && w->inherits("ReportWindow");
         return n;
     };
-    // The demo book has no price list of its own: the report says so, as an automation error.
+    // Without a price list the report says so, as an automation error.
     BOOL shown = FALSE;
     try {
         report.InvokeHelper(30, DISPATCH_METHOD, VT_BOOL, &shown, nullptr);

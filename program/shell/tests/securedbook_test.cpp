@@ -7,9 +7,12 @@
 #include "data/session/datasource.h"
 #include "platform/com/dispatchdriver.h"
 #include "platform/com/errorinfo.h"
+#include "program/shell/logondialog.h"
 #include "program/shell/workarea.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -74,6 +77,52 @@ TEST_F(SecuredBook, WindowlessOpenUsesTheCredentialsAndAnswersRefusalsAsErrors)
     }
     closer.stop();
     EXPECT_EQ(modals, 0);
+}
+
+// After a wrong password the logon dialog comes back with the name typed before and the caret in
+// the password, so that the password typed at once lands there. Each dialog is waited for as it
+// comes up (a dialog still up after a minute is rejected, and the test fails instead of hanging).
+TEST_F(SecuredBook, ALogonRetryTakesThePasswordTypedAtOnce)
+{
+    const QString udl = SecuredDemoBook(m_messages);
+    ASSERT_FALSE(udl.isEmpty());
+    m_messages.clear();
+    QStringList focused;
+    int dialogs = 0;
+    ModalWatch watch([&](QWidget* modal) {
+        auto* logon = dynamic_cast<CLogonDialog*>(CWnd::FromHandlePermanent(modal));
+        auto* name = logon ? qobject_cast<QLineEdit*>(logon->GetDlgItemWidget(IDC_LOGON_USER)) : nullptr;
+        auto* password = logon ? qobject_cast<QLineEdit*>(logon->GetDlgItemWidget(IDC_LOGON_PASSWORD)) : nullptr;
+        // The dialog comes up active, as the desktop makes a new window; its focus is where the
+        // caret stands and the keys go.
+        modal->activateWindow();
+        if (!QTest::qWaitForWindowActive(modal))
+            focused << QStringLiteral("not active");
+        QWidget* focus = modal->focusWidget();
+        if (!name || !password || !focus) {
+            focused << modal->windowTitle(); // not the logon dialog: the watch rejects it
+            return;
+        }
+        focused << (focus == name       ? QStringLiteral("name")
+                    : focus == password ? QStringLiteral("password")
+                                        : QStringLiteral("other"));
+        // The user types at once, wherever the caret is: a name and Tab at first, only the
+        // password on the retry.
+        if (++dialogs == 1) {
+            QTest::keyClicks(focus, QStringLiteral("clerk"));
+            QTest::keyClick(focus, Qt::Key_Tab);
+            QTest::keyClicks(modal->focusWidget(), QStringLiteral("wrong"));
+        } else {
+            QTest::keyClicks(focus, QStringLiteral("clerk-pass"));
+        }
+        QTest::keyClick(modal->focusWidget(), Qt::Key_Return);
+    });
+    ASSERT_TRUE(Start({udl}));
+    EXPECT_EQ(focused, (QStringList{QStringLiteral("name"), QStringLiteral("password")}))
+        << qPrintable(watch.m_titles.join(QLatin1Char('|')));
+    EXPECT_TRUE(extGetWorkArea()->m_bOpen) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_EQ(extGetIDataSource()->UserName, QStringLiteral("clerk"));
+    EXPECT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join(QLatin1Char('\n'))); // the wrong password
 }
 
 // A user whose logon the book forbids is refused from elsewhere too, whatever the password.

@@ -175,8 +175,9 @@ TEST_F(ListControl, ReadsAndWritesItsLayoutInTheProfile)
     GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestListOrder"), QString());
 }
 
-// Without widths of the user's the columns take what their contents need, and where the pane is
-// narrower the widest gives way; those widths are not written. Sizing a column makes them the
+// Without widths of the user's the columns take what their contents need, the last one the rest
+// of a wider pane, and where the pane is narrower the widest gives way; those widths are not
+// written. Sizing a column makes them the
 // user's, and they are kept.
 TEST_F(ListControl, ColumnsFitTheirContentsAndThePaneUntilTheUserSizesThem)
 {
@@ -194,6 +195,10 @@ TEST_F(ListControl, ColumnsFitTheirContentsAndThePaneUntilTheUserSizesThem)
     EXPECT_GE(header->sectionSize(1), needed);
     EXPECT_GE(header->sectionSize(2),
               QFontMetrics(list.ReportView()->font()).horizontalAdvance(QStringLiteral("34 560,00")));
+    // The free width goes to the last column: the list fills its pane.
+    const std::vector<int> wide = list.ColumnWidths();
+    EXPECT_EQ(wide[0] + wide[1] + wide[2] + wide[3], list.ReportView()->viewport()->width());
+    EXPECT_GT(wide[2], header->sectionSizeHint(2));
 
     list.resize(260, 300);
     QApplication::processEvents();

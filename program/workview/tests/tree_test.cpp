@@ -107,6 +107,46 @@ TEST_F(ElementTree, FillsLevelsWhenOpenedAndReleasesThemWhenClosed)
     EXPECT_TRUE(parent->text(0).contains(QLatin1Char(' ')));
 }
 
+// The branches the user opens are open again at the next start on the book, and one she closed
+// again stays closed.
+TEST_F(ElementTree, OpenedBranchesAreKeptAcrossARestart)
+{
+    CComTreeView* tree = Show(ID_VIEW_ACCOUNTS);
+    const auto parentsOf = [](QTreeWidgetItem* item) {
+        std::vector<QTreeWidgetItem*> parents;
+        for (int k = 0; k < item->childCount(); ++k)
+            if (item->child(k)->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator)
+                parents.push_back(item->child(k));
+        return parents;
+    };
+    ASSERT_EQ(tree->Root()->childCount(), 1);
+    const long plan = tree->ItemId(tree->Root()->child(0));
+    std::vector<QTreeWidgetItem*> parents = parentsOf(tree->Root()->child(0));
+    ASSERT_GE(parents.size(), 2u);
+    const long opened = tree->ItemId(parents[0]), reclosed = tree->ItemId(parents[1]);
+    tree->setFocus();
+    tree->setCurrentItem(parents[0]);
+    QTest::keyClick(tree, Qt::Key_Right);
+    tree->setCurrentItem(parents[1]);
+    QTest::keyClick(tree, Qt::Key_Right);
+    ASSERT_TRUE(parents[1]->isExpanded());
+    QTest::keyClick(tree, Qt::Key_Left);
+    ASSERT_TRUE(parents[0]->isExpanded());
+    ASSERT_FALSE(parents[1]->isExpanded());
+
+    Stop();
+    tree = Show(ID_VIEW_ACCOUNTS);
+    QTreeWidgetItem* planItem = tree->FindChild(tree->Root(), plan);
+    ASSERT_NE(planItem, nullptr);
+    QTreeWidgetItem* openedItem = tree->FindChild(planItem, opened);
+    QTreeWidgetItem* reclosedItem = tree->FindChild(planItem, reclosed);
+    ASSERT_TRUE(openedItem && reclosedItem);
+    EXPECT_TRUE(openedItem->isExpanded());
+    EXPECT_GT(openedItem->childCount(), 0);
+    EXPECT_FALSE(reclosedItem->isExpanded());
+    EXPECT_EQ(reclosedItem->childCount(), 0);
+}
+
 TEST_F(ElementTree, TheTemplatesViewShowsGroupsAndTheirTemplates)
 {
     CComTreeView* tree = Show(ID_VIEW_TEMPLATES);
