@@ -1024,6 +1024,33 @@ TEST_F(Journal, TransactionGridsFollowTheListLocksAndReadOnly)
         }
 }
 
+// The frame's preload of documents (0x4A2 with kind 9) reads the headers of the documents the
+// cache does not hold into it, without loading them whole, and leaves the cached ones as they are.
+TEST_F(Journal, ThePreloadOfDocumentsCachesTheirHeaders)
+{
+    const long first = save(QStringLiteral("Заголовок в кэш"), 12, {{"41", "60", 40}});
+    const long second = save(QStringLiteral("Уже в кэше"), 12, {{"41", "60", 50}});
+    COperationHash::Remove(first);
+    COperation* kept = COperationHash::GetLoadedOperation(second);
+    kept->m_name = QStringLiteral("Правка пользователя");
+    CMainFrame* frame = extGetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    CSet<long> ids;
+    ids.SetAt(first);
+    ids.SetAt(second);
+    ids.SetAt(0);
+    frame->SendMessage(WM_ZEM_LOADCACHE, etDocument, LPARAM(&ids));
+    COperation* read = COperationHash::Find(first);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->m_name, QStringLiteral("Заголовок в кэш"));
+    EXPECT_EQ(read->m_sumText, extFormatSum(COleCurrency(40, 0), false));
+    EXPECT_FALSE(read->IsLoaded());
+    EXPECT_EQ(COperationHash::Find(second), kept);
+    EXPECT_EQ(kept->m_name, QStringLiteral("Правка пользователя"));
+    EXPECT_EQ(COperationHash::Find(0), nullptr);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
 // Simple-currency mode: the journal's currency button and the items grid's open the row's one
 // currency in its dialog and take it on OK; the items grid's unit button (F4 on the cell, as a
 // click on it) picks the row's unit.
