@@ -261,6 +261,8 @@ TEST_F(DocList, ListsTheDocumentsOfAViewWithTextsAndOrder)
 {
     const long nine = saveNew(QStringLiteral("Счет девять"), QStringLiteral("9"), 900);
     const long ten = saveNew(QStringLiteral("Счет десять"), QStringLiteral("10"), -5);
+    EXPECT_EQ(run(QStringLiteral("o.Long1 = 7 : o.Date2 = DateSerial(2031, 3, 5) : ok = o.Save")), "");
+    EXPECT_EQ(eval(QStringLiteral("ok")), "True");
     showVirtual(ID_VIEW_ALL_DOCUMENTS);
     CDocListCtrl* docs = list();
     ASSERT_NE(docs, nullptr);
@@ -280,6 +282,11 @@ TEST_F(DocList, ListsTheDocumentsOfAViewWithTextsAndOrder)
     EXPECT_EQ(docs->Model()->colorOf(docs->Model()->RowAt(rowOf(ten)), 6), QColor(255, 0, 0));
     EXPECT_FALSE(docs->Model()->colorOf(docs->Model()->RowAt(rowOf(nine)), 6).isValid());
     EXPECT_EQ(docs->Model()->RowAt(rowOf(nine)).image, 3); // no form
+    // Long1 and Date2 (columns 19 and 17) read empty while not set.
+    EXPECT_EQ(text(ten, 19), QStringLiteral("7"));
+    EXPECT_EQ(text(nine, 19), QString());
+    EXPECT_EQ(text(ten, 17), QStringLiteral("05/03/2031"));
+    EXPECT_EQ(text(nine, 17), QString());
     QDir().mkpath(QStringLiteral("pictures"));
     extGetMainFrame()->widget()->grab().save(QStringLiteral("pictures/documents_tab.png"));
 
