@@ -67,6 +67,8 @@
 #include "outside/cmlib/period.h"
 #include "program/templates/collections.h"
 #include "program/templates/formitem.h"
+#include "program/templates/formselect.h"
+#include "platform/ui/resources.h"
 #include "outside/forms/formdoc.h"
 #include "outside/forms/formmanager.h"
 #include "program/workview/comtreeview.h"
@@ -83,6 +85,9 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
 #include <QStringEncoder>
 #include <QDateTime>
 #include <QDir>
@@ -1847,27 +1852,18 @@ TEST_F(DocList, ProjectItemSheetAndChooser)
     const long sheet = CreateFormItem(sheetFile, FORM_ITEM_INFO::kSheet, QStringLiteral("Таблица свойств"));
     ASSERT_TRUE(dialog && sheet);
 
-    int links = 0, pages = 0;
+    int pages = 0;
     onDialog<CHCPropertySheet>([&](CHCPropertySheet& props) {
         pages = props.GetPageCount();
-        props.SetActivePage(1);
-        auto* linkPage = dynamic_cast<CFormLinksPP2*>(props.GetPage(1));
-        ASSERT_NE(linkPage, nullptr);
-        EXPECT_TRUE(linkPage->AddLink(false, sheet));
-        EXPECT_FALSE(linkPage->AddLink(false, sheet));
-        links = linkPage->list(false)->topLevelItemCount();
-        props.SetActivePage(0);
+        EXPECT_NE(dynamic_cast<CFormLinksPP2*>(props.GetPage(1)), nullptr);
         props.GetPage(0)->SetDlgItemText(IDC_FORM_ITEM_NAME, QStringLiteral("Диалог с новым именем"));
         props.PressButton(IDOK);
     });
     EXPECT_EQ(run(QStringLiteral("Workarea.ProjectItem(%1).ShowProps").arg(dialog)), "");
     EXPECT_EQ(pages, 3);
-    EXPECT_EQ(links, 1);
     EXPECT_EQ(GetFormItem(dialog)->m_name, QStringLiteral("Диалог с новым именем"));
     ReleaseFormItems();
     EXPECT_EQ(GetFormItemName(dialog), QStringLiteral("Диалог с новым именем")); // the registry has it
-    ASSERT_TRUE(GetFormItem(dialog)->LoadLinks());
-    EXPECT_EQ(GetFormItem(dialog)->m_outgoing, std::vector<long>{sheet});
 
     bool shortNameShown = true;
     onDialog<CHCPropertySheet>([&](CHCPropertySheet& props) {
@@ -1903,6 +1899,80 @@ TEST_F(DocList, ProjectItemSheetAndChooser)
     EXPECT_TRUE(QFile::exists(compiled));
     RemoveFormItem(dialog);
     RemoveFormItem(sheet);
+}
+
+// The links page: Remove is offered only while a row of its list is selected; a link added
+// through the chooser (the same item twice stays one row) or removed is written at once, and the
+// sheet's Cancel becomes Close.
+TEST_F(DocList, TheLinksPageWritesAtOnceAndThenOnlyCloses)
+{
+    std::vector<long> items;
+    for (const QString& name : {QStringLiteral("Диалог со связями"), QStringLiteral("Диалог для связи")}) {
+        const QString file = TestFolder() + QLatin1Char('/') + name + QStringLiteral(".zdg");
+        auto* doc = new CDialogDoc;
+        ASSERT_TRUE(doc->OnNewDocument());
+        ASSERT_TRUE(doc->OnSaveDocument(file));
+        doc->ExternalRelease();
+        items.push_back(CreateFormItem(file, FORM_ITEM_INFO::kDialog, name));
+        ASSERT_NE(items.back(), 0);
+    }
+    const auto closeShown = [](CHCPropertySheet& props) {
+        for (QPushButton* b : props.GetSafeHwnd()->findChildren<QPushButton*>())
+            if (b->isVisible() && b->text() == CResources::LoadString(IDS_CLOSE))
+                return true;
+        return false;
+    };
+    // The chooser of Add picks the second dialog.
+    const auto pickOther = [&] {
+        onDialog<CFormSelectDialog>([&](CFormSelectDialog& chooser) {
+            const QList<QTreeWidgetItem*> found =
+                chooser.tree()->findItems(QStringLiteral("Диалог для связи"), Qt::MatchExactly | Qt::MatchRecursive);
+            ASSERT_EQ(found.size(), 1);
+            chooser.tree()->setCurrentItem(found[0]);
+            chooser.OnOK();
+        });
+    };
+    struct Seen {
+        bool removeAtStart = true, closeAtStart = true, removeWithRow = false, removeWithout = true,
+             closeAfterAdd = false;
+        int rowsAfterAdds = 0, rowsAfterRemove = -1;
+    } seen;
+    onDialog<CHCPropertySheet>([&](CHCPropertySheet& props) {
+        props.SetActivePage(1);
+        auto* page = dynamic_cast<CFormLinksPP2*>(props.GetPage(1));
+        ASSERT_NE(page, nullptr);
+        QWidget* remove = page->GetDlgItemWidget(IDC_FORM_LINKS_REMOVE_OUTGOING);
+        QWidget* add = page->GetDlgItemWidget(IDC_FORM_LINKS_ADD_OUTGOING);
+        seen.removeAtStart = remove->isEnabled();
+        seen.closeAtStart = closeShown(props);
+        for (int k = 0; k < 2; ++k) {
+            pickOther();
+            QTest::mouseClick(add, Qt::LeftButton);
+        }
+        QTreeWidget* links = page->list(false);
+        seen.rowsAfterAdds = links->topLevelItemCount();
+        seen.closeAfterAdd = closeShown(props);
+        seen.removeWithRow = remove->isEnabled();
+        links->clearSelection();
+        seen.removeWithout = remove->isEnabled();
+        links->setCurrentItem(links->topLevelItem(0));
+        m_answers = {IDOK};
+        QTest::mouseClick(remove, Qt::LeftButton);
+        seen.rowsAfterRemove = links->topLevelItemCount();
+        props.PressButton(IDCANCEL);
+    });
+    EXPECT_FALSE(ShowFormItemProps(items[0]));
+    EXPECT_FALSE(seen.removeAtStart);
+    EXPECT_FALSE(seen.closeAtStart);
+    EXPECT_EQ(seen.rowsAfterAdds, 1);
+    EXPECT_TRUE(seen.closeAfterAdd);
+    EXPECT_TRUE(seen.removeWithRow);
+    EXPECT_FALSE(seen.removeWithout);
+    EXPECT_EQ(seen.rowsAfterRemove, 0);
+    ASSERT_TRUE(GetFormItem(items[0])->LoadLinks());
+    EXPECT_TRUE(GetFormItem(items[0])->m_outgoing.empty());
+    for (long id : items)
+        RemoveFormItem(id);
 }
 
 // The find bar of the lists: command 57636 opens it over the shown list; a text finds the next
