@@ -4,6 +4,8 @@
 // the new-document wizard with the folder's create right, and Site.Selected from a script.
 #include "program/shell/tests/programtest.h"
 #include "base/foundation/messages.h"
+#include "base/addins/addinsmanager.h"
+#include "platform/com/dispatchdriver.h"
 #include "program/shell/tests/scriptprobe.h"
 #include "program/documents/tests/formprobe.h"
 
@@ -84,6 +86,8 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -1653,6 +1657,180 @@ TEST_F(DocList, ReportListShowsTheReportsAndRunsEachKind)
         EXPECT_EQ(placeOf("таблица") < placeOf("форма"), !descending);
         EXPECT_EQ(placeOf("форма") < placeOf("Шахматка папки"), !descending);
     }
+}
+
+// Reports go to another folder as the user sends them: cut or copy from the context menu and
+// paste in the other folder (after the question), or a drag onto its item in the tree (a copy
+// with Ctrl); a report offered for every folder stays where it is. One report goes to the
+// favorites from the menu. The add-ins hear of the list before it fills and may open a standard
+// report by its name.
+TEST_F(DocList, ReportsMoveCopyAndGoToTheFavoritesAsTheUserSendsThem)
+{
+    const long folder = showFirstFolder();
+    ASSERT_NE(folder, 0);
+    const long other = SHORT_FOLDER_INFO::DB_CreateNew(0, 1, QStringLiteral("Папка для отчётов"), GUID_NULL);
+    ASSERT_NE(other, 0);
+    ASSERT_TRUE(showFolder(folder)); // the tree read anew, the new folder in it
+    page()->Tabs()->SelectTab(CTabView74::TabReports);
+    auto* reports = dynamic_cast<CRepListCtrl*>(page()->Tabs()->ReportList());
+    ASSERT_NE(reports, nullptr);
+    CComTreeView* tree = page()->Tree();
+    const auto itemOf = [&](long id) -> QTreeWidgetItem* {
+        for (int k = 0; k < tree->Root()->childCount(); ++k)
+            if (tree->ItemId(tree->Root()->child(k)) == id)
+                return tree->Root()->child(k);
+        return nullptr;
+    };
+    ASSERT_NE(itemOf(other), nullptr);
+    // The folder chosen in the tree, as a click chooses it.
+    const auto show = [&](long id) {
+        tree->setCurrentItem(itemOf(id));
+        tree->AnnounceNow();
+        Pump();
+    };
+    QStringList files;
+    for (const char* name : {"вырезанный.txt", "скопированный.txt", "перетащенный.txt"}) {
+        QFile f(TestFolder() + QLatin1Char('/') + QString::fromUtf8(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        files << f.fileName();
+    }
+    reports->AddFiles(files, true, false);
+    const auto idOf = [&](const char* name) -> long {
+        for (int r = 0; r < reports->Model()->RowCount(); ++r)
+            if (reports->Model()->RowAt(r).texts[1] == QString::fromUtf8(name))
+                return long(reports->Model()->RowAt(r).key);
+        return 0;
+    };
+    const long cut = idOf("вырезанный"), copied = idOf("скопированный"), dragged = idOf("перетащенный");
+    ASSERT_TRUE(cut && copied && dragged);
+    // The names of the reports the book keeps for a folder.
+    const auto namesOf = [](long element) {
+        struct Rows : DBC_REPORT_QUERY {
+            QStringList names;
+            void OnRow(const SHORT_REPORT_INFO& row) override
+            {
+                if (row.RepX < 100)
+                    names << row.Name.toQString();
+            }
+        } rows;
+        EXPECT_TRUE(rows.Query(etFolder, element));
+        rows.names.sort();
+        return rows.names;
+    };
+
+    UINT choose = 0;
+    QStringList offered;
+    const auto old = AfxSetPopupMenuHook([&](QMenu* menu, QPoint) -> QAction* {
+        offered.clear();
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions())
+            if (const UINT id = AfxActionId(a)) {
+                offered << QString::number(id) + (a->isEnabled() ? "" : "-");
+                if (id == choose && a->isEnabled())
+                    chosen = a;
+            }
+        return chosen;
+    });
+    const auto menuCommand = [&](UINT command, std::initializer_list<long> selected) {
+        reports->DeselectAllItems();
+        for (long id : selected)
+            reports->ReportView()->selectionModel()->select(reports->Model()->index(reports->FindRow(quint32(id)), 1),
+                                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        choose = command;
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), reports->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(reports, &event);
+        Pump();
+    };
+
+    menuCommand(ID_EDIT_CUT, {cut});
+    show(other);
+    EXPECT_TRUE(offered.contains(QString::number(ID_EDIT_PASTE))) << qPrintable(offered.join(u' '));
+    m_messages.clear();
+    m_answers = {IDOK};
+    menuCommand(ID_EDIT_PASTE, {});
+    EXPECT_EQ(m_messages.value(0), QStringLiteral("Вы действительно хотите переместить 1 отчет(ов)?"));
+    EXPECT_EQ(namesOf(other), QStringList{QStringLiteral("вырезанный")});
+    EXPECT_GE(reports->FindRow(quint32(cut)), 0) << "the list is filled again";
+
+    show(folder);
+    menuCommand(ID_EDIT_COPY, {copied});
+    show(other);
+    m_answers = {IDOK};
+    menuCommand(ID_EDIT_PASTE, {});
+    EXPECT_EQ(namesOf(other), (QStringList{QStringLiteral("вырезанный"), QStringLiteral("скопированный")}));
+    EXPECT_EQ(namesOf(folder).count(QStringLiteral("скопированный")), 1);
+    EXPECT_EQ(namesOf(folder).count(QStringLiteral("вырезанный")), 0);
+
+    // Drags the report's row onto the other folder's item of the tree.
+    show(folder);
+    const auto drag = [&](long id, Qt::KeyboardModifiers modifiers) {
+        reports->DeselectAllItems();
+        reports->SelectRow(reports->FindRow(quint32(id)));
+        const int row = reports->FindRow(quint32(id));
+        ASSERT_GE(row, 0);
+        std::unique_ptr<QMimeData> data(reports->Model()->mimeData({reports->Model()->index(row, 0)}));
+        ASSERT_NE(data, nullptr);
+        const QPoint at = tree->visualItemRect(itemOf(other)).center();
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at, actions, data.get(), Qt::LeftButton, modifiers);
+        QApplication::sendEvent(tree->viewport(), &enter);
+        QDragMoveEvent move(at, actions, data.get(), Qt::LeftButton, modifiers);
+        QApplication::sendEvent(tree->viewport(), &move);
+        ASSERT_TRUE(move.isAccepted()) << "the other folder takes the report";
+        QDropEvent drop(QPointF(at), actions, data.get(), Qt::LeftButton, modifiers);
+        QApplication::sendEvent(tree->viewport(), &drop);
+        Pump();
+    };
+    ASSERT_NO_FATAL_FAILURE(drag(dragged, Qt::ControlModifier));
+    EXPECT_EQ(namesOf(other).count(QStringLiteral("перетащенный")), 1);
+    EXPECT_GE(reports->FindRow(quint32(dragged)), 0) << "a copy stays";
+    ASSERT_NO_FATAL_FAILURE(drag(dragged, {}));
+    EXPECT_EQ(namesOf(other).count(QStringLiteral("перетащенный")), 2);
+    EXPECT_EQ(reports->FindRow(quint32(dragged)), -1) << "a moved report leaves the list";
+    EXPECT_EQ(namesOf(folder).count(QStringLiteral("перетащенный")), 0);
+    // Offered for every folder: it is not dragged away.
+    reports->DeselectAllItems();
+    reports->SelectRow(reports->FindRow(quint32(copied)));
+    reports->OnForAll();
+    ASSERT_GE(reports->Elem(copied)->type, 100);
+    ASSERT_NO_FATAL_FAILURE(drag(copied, {}));
+    EXPECT_GE(reports->FindRow(quint32(copied)), 0);
+
+    // The favorites' root, as the folder dialog first offers it.
+    onDialog<CAddToFavoritesDocDialog>([](CAddToFavoritesDocDialog& dlg) { dlg.OnOK(); });
+    menuCommand(ID_DOC_TO_FAVORITES, {copied});
+    struct Favorites : DBC_REPORT_QUERY {
+        std::vector<long> ids;
+        void OnRow(const SHORT_REPORT_INFO& row) override { ids.push_back(row.ID); }
+    } favorites;
+    ASSERT_TRUE(favorites.Query(ElementType(etFavorites), 0));
+    EXPECT_EQ(std::count(favorites.ids.begin(), favorites.ids.end(), copied), 1);
+    AfxSetPopupMenuHook(old);
+
+    // An add-in hears of the folder's list, and of the standard report opened by its name.
+    CAddInsManager& addIns = CAddInsManager::GetManager();
+    ASSERT_EQ(addIns.RegisterAddIn(QStringLiteral(ZEM_TEST_ADDIN_A)), ADDIN_REGISTERED);
+    struct Unregister {
+        CAddInsManager& addIns;
+        ~Unregister()
+        {
+            while (addIns.GetCount() > 0)
+                addIns.Remove(0);
+            addIns.Clear();
+        }
+    } unregister{addIns};
+    reports->Reload();
+    reports->DeselectAllItems();
+    reports->SelectRow(0);
+    ASSERT_EQ(reports->Model()->RowAt(0).key, 0u);
+    reports->OnOpen();
+    Pump();
+    extGetReportManager()->CloseAllOwned();
+    COleDispatchDriver addIn(addIns.GetAddIn(0));
+    QString calls;
+    addIn.GetProperty(100, VT_BSTR, &calls); // the test add-in's record of its calls
+    EXPECT_TRUE(calls.contains(QStringLiteral("5(%1,0,0,0);").arg(folder))) << qPrintable(calls);
+    EXPECT_TRUE(calls.contains(QStringLiteral("6(%1);").arg(reports->Model()->RowAt(0).texts[1]))) << qPrintable(calls);
 }
 
 // The standard reports of the chart, its accounts and a template: the chart (and the accounts'
