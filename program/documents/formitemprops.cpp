@@ -208,7 +208,7 @@ BOOL CFormLinksPP2::OnInitDialog()
 
 void CFormLinksPP2::enableRemove(bool incoming)
 {
-    if (CWnd* remove = GetDlgItem(incoming ? ID_LIST_DELETE : IDC_FORM_LINKS_REMOVE_OUTGOING))
+    if (CWnd* remove = GetDlgItem(incoming ? int(ID_LIST_DELETE) : int(IDC_FORM_LINKS_REMOVE_OUTGOING)))
         remove->EnableWindow(!list(incoming)->selectedItems().isEmpty());
 }
 

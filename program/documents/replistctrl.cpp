@@ -550,9 +550,9 @@ bool reportGrants(long id, DWORD flag, bool showMessage)
 void CRepListCtrl::OnPaste()
 {
     // An open label edit takes the paste itself.
-    if (ReportView()->state() == QAbstractItemView::EditingState) {
-        if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()); edit && edit->isVisible())
-            edit->paste();
+    if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        edit && edit->isVisible() && ReportView()->isAncestorOf(edit)) {
+        edit->paste();
         return;
     }
     const long kind = Kind();
@@ -570,13 +570,13 @@ void CRepListCtrl::OnPaste()
     }
     if (ids.empty())
         return;
-    QString question = CResources::LoadString(cut ? IDS_CONFIRM_MOVE_REPORTS : IDS_CONFIRM_COPY_REPORTS);
+    QString question = CResources::LoadString(cut ? UINT(IDS_CONFIRM_MOVE_REPORTS) : UINT(IDS_CONFIRM_COPY_REPORTS));
     question.replace(QLatin1String("%d"), QString::number(ids.size()));
     if (AfxMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     {
-        QProgressDialog meter(CResources::LoadString(cut ? IDS_MOVING : IDS_COPYING), QString(), 0, int(ids.size()),
-                              this);
+        QProgressDialog meter(CResources::LoadString(cut ? UINT(IDS_MOVING) : UINT(IDS_COPYING)), QString(), 0,
+                              int(ids.size()), this);
         meter.setWindowModality(Qt::WindowModal);
         for (size_t k = 0; k < ids.size(); ++k) {
             meter.setValue(int(k));
@@ -632,6 +632,11 @@ bool CRepListCtrl::DropOnElement(long kind, long element, bool copy)
         return false;
     FilterDragSelection();
     CWaitCursor wait;
+    return copy ? OnDropCopy(element) : OnDropMove(element);
+}
+
+bool CRepListCtrl::dropSelected(long element, bool copy)
+{
     for (long id : SelectedIds()) {
         const CReportElem* elem = Elem(id);
         if (!elem || elem->type >= kForAll)

@@ -94,6 +94,8 @@ public:
     // refuses; a moved one leaves the list.
     bool CanDropOnElement(long kind, long element) override;
     bool DropOnElement(long kind, long element, bool copy) override;
+    bool OnDropMove(long element) { return dropSelected(element, false); }
+    bool OnDropCopy(long element) { return dropSelected(element, true); }
     // Deselects what may not be dragged: standard rows, reports offered for every element and
     // those the user may not move (right 64).
     void FilterDragSelection();
@@ -137,6 +139,7 @@ private:
     void defineReport(short kind);
     // A report just stored: its maker's rights, its cache entry and its row.
     void addCreated(const SHORT_REPORT_INFO& record, bool select);
+    bool dropSelected(long element, bool copy);
     std::map<long, CReportElem> m_elems;
     // The cut reports in the order they were selected (the marks themselves are a set).
     std::vector<long> m_cutOrder;

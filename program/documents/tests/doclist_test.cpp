@@ -16,6 +16,7 @@
 #include "data/access/tree.h"
 #include "data/reference/accounts.h"
 #include "data/documents/binders.h"
+#include "data/documents/favorites.h"
 #include "data/documents/folders.h"
 #include "data/operations/operations.h"
 #include "data/operations/store.h"
@@ -48,6 +49,7 @@
 #include "program/documents/elementtree.h"
 #include "program/documents/selector.h"
 #include "program/documents/externalpage.h"
+#include "program/documents/favoritesdialog.h"
 #include "program/documents/formitemprops.h"
 #include "program/workview/findbar.h"
 #include "program/documents/replistctrl.h"
@@ -1744,10 +1746,10 @@ TEST_F(DocList, ReportsMoveCopyAndGoToTheFavoritesAsTheUserSendsThem)
 
     menuCommand(ID_EDIT_CUT, {cut});
     show(other);
-    EXPECT_TRUE(offered.contains(QString::number(ID_EDIT_PASTE))) << qPrintable(offered.join(u' '));
     m_messages.clear();
     m_answers = {IDOK};
     menuCommand(ID_EDIT_PASTE, {});
+    EXPECT_TRUE(offered.contains(QString::number(ID_EDIT_PASTE))) << qPrintable(offered.join(u' '));
     EXPECT_EQ(m_messages.value(0), QStringLiteral("Вы действительно хотите переместить 1 отчет(ов)?"));
     EXPECT_EQ(namesOf(other), QStringList{QStringLiteral("вырезанный")});
     EXPECT_GE(reports->FindRow(quint32(cut)), 0) << "the list is filled again";
@@ -1796,14 +1798,21 @@ TEST_F(DocList, ReportsMoveCopyAndGoToTheFavoritesAsTheUserSendsThem)
     ASSERT_NO_FATAL_FAILURE(drag(copied, {}));
     EXPECT_GE(reports->FindRow(quint32(copied)), 0);
 
-    // The favorites' root, as the folder dialog first offers it.
-    onDialog<CAddToFavoritesDocDialog>([](CAddToFavoritesDocDialog& dlg) { dlg.OnOK(); });
+    const long chosen = FAVORITES_INFO::DB_CreateNew(0, 1, QStringLiteral("Избранные отчёты"));
+    ASSERT_NE(chosen, 0);
+    onDialog<CAddToFavoritesDocDialog>([](CAddToFavoritesDocDialog& dlg) {
+        const QList<QTreeWidgetItem*> found =
+            dlg.tree()->findItems(QStringLiteral("Избранные отчёты"), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1);
+        dlg.tree()->setCurrentItem(found[0]);
+        dlg.OnOK();
+    });
     menuCommand(ID_DOC_TO_FAVORITES, {copied});
     struct Favorites : DBC_REPORT_QUERY {
         std::vector<long> ids;
         void OnRow(const SHORT_REPORT_INFO& row) override { ids.push_back(row.ID); }
     } favorites;
-    ASSERT_TRUE(favorites.Query(ElementType(etFavorites), 0));
+    ASSERT_TRUE(favorites.Query(ElementType(etFavorites), chosen));
     EXPECT_EQ(std::count(favorites.ids.begin(), favorites.ids.end(), copied), 1);
     AfxSetPopupMenuHook(old);
 
