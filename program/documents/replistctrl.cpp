@@ -3,6 +3,7 @@
 #include "base/addins/addinsmanager.h"
 #include "base/foundation/commandids.h"
 #include "base/foundation/elementtype.h"
+#include "base/ui/appdata.h"
 #include "base/ui/inputdialog.h"
 #include "data/documents/favorites.h"
 #include "data/reference/accounts.h"
