@@ -40,7 +40,6 @@ enum : UINT {
     IDS_CONFIRM_MOVE = 28041,
     IDS_CONFIRM_COPY = 28042,
     IDS_CONFIRM_DELETE_NO_RETURN = 28100,
-    IDS_COPYING = 22987,
 };
 
 constexpr DWORD kRightMoveOut = 0x8000, kRightFile = 0x100, kRightEditInLists = 64;

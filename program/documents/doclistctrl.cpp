@@ -16,6 +16,7 @@
 #include "program/documents/docbinders.h"
 #include "program/documents/doclistload.h"
 #include "program/documents/opendocument.h"
+#include "program/opedit/documenticons.h"
 #include "program/opedit/operationeditor.h"
 #include "program/operations/formitems.h"
 #include "program/operations/operation.h"
@@ -35,10 +36,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
-#include <QPainter>
 #include <QTreeView>
-
-#include <map>
 
 namespace doclistctrl {
 
@@ -64,55 +62,10 @@ enum Column {
     ColXStatus = 22
 };
 
-QString dateText(const COleDateTime& d)
-{
-    return d.GetStatus() == COleDateTime::valid && double(d) != 0 ? extFormatDateTime(d) : QString();
-}
-
-QString sumText(const COleCurrency& c)
-{
-    return c.GetStatus() == COleCurrency::valid ? extFormatSum(c, false) : QString();
-}
-
-// The picture of a document kind (1 form, 2 user dialog, 3 no form) with its state image (in a
-// binder, incomplete, in the trash) beside it; made once per pair in the context.
-struct DocumentIcons {
-    std::map<int, QIcon> made;
-};
-
-QIcon documentIcon(int kind, int state)
-{
-    std::map<int, QIcon>& made = zemState<DocumentIcons>().made;
-    const int key = kind * 16 + state;
-    if (auto it = made.find(key); it != made.end())
-        return it->second;
-    const QPixmap kinds = CResources::LoadBitmap(607);
-    const QPixmap states = CResources::LoadBitmap(617);
-    QPixmap picture(32, 16);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    if (state > 0 && states.width() >= 16 * (state + 1))
-        painter.drawPixmap(0, 0, states, 16 * state, 0, 16, 16);
-    if (state >= 4 && states.width() >= 32) // the binder's mark over the state
-        painter.drawPixmap(QRect(7, 7, 9, 9), states, QRect(16, 0, 16, 16));
-    if (kinds.width() >= 16 * (kind + 1))
-        painter.drawPixmap(16, 0, kinds, 16 * kind, 0, 16, 16);
-    painter.end();
-    return made[key] = QIcon(picture);
-}
-
 QString formName(const COperation* op)
 {
     CFormItemInfo item;
     return FindFormItem(op->m_formId, item) ? item.shortName : QString();
-}
-
-int formKind(const COperation* op)
-{
-    if (!op->m_formId)
-        return 3;
-    CFormItemInfo item;
-    return FindFormItem(op->m_formId, item) && item.type == 1 ? 2 : 1;
 }
 
 } // namespace doclistctrl
@@ -159,7 +112,7 @@ CDocListCtrl::CDocListCtrl(QWidget* parent) : CComListCtrl(parent)
     Attach(this);
     m_showOperations = ReadShowOperations();
     Model()->m_nameColumn = doclistctrl::ColName;
-    Model()->decorationOf = [](const CListModel::Row& row) { return doclistctrl::documentIcon(row.image, row.state); };
+    Model()->decorationOf = [](const CListModel::Row& row) { return DocumentIcon(row.image, row.state); };
     ReportView()->setIconSize(QSize(32, 16));
     // A negative sum is drawn in red.
     Model()->colorOf = [](const CListModel::Row& row, int column) {
@@ -208,7 +161,7 @@ CListModel::Row CDocListCtrl::MakeRow(COperation* op)
 {
     CListModel::Row row;
     row.key = quint32(op->m_id);
-    row.image = doclistctrl::formKind(op);
+    row.image = DocumentFormKind(op);
     row.state = op->GetImage();
     row.texts.resize(doclistctrl::kColumns);
     auto& t = row.texts;
@@ -223,9 +176,9 @@ CListModel::Row CDocListCtrl::MakeRow(COperation* op)
     t[doclistctrl::ColState] = op->m_stateText;
     for (int k = 0; k < 3; ++k) {
         t[size_t(doclistctrl::ColString1 + k)] = op->m_string[k];
-        t[size_t(doclistctrl::ColSum1 + k)] = doclistctrl::sumText(op->m_sumN[k]);
-        t[size_t(doclistctrl::ColDate1 + k)] = doclistctrl::dateText(op->m_dateN[k]);
-        t[size_t(doclistctrl::ColLong1 + k)] = QString::number(op->m_long[k]);
+        t[size_t(doclistctrl::ColSum1 + k)] = op->m_sumNText[k];
+        t[size_t(doclistctrl::ColDate1 + k)] = op->m_dateNText[k];
+        t[size_t(doclistctrl::ColLong1 + k)] = op->m_longNText[k];
     }
     t[doclistctrl::ColXStatus] = op->m_xStatus;
     return row;

@@ -31,6 +31,8 @@ enum : UINT {
     IDS_CONFIRM_FROM_FAVORITES = 22802,
     IDS_CONFIRM_EMPTY_TRASH = 28011,
     IDS_CONFIRM_DELETE_FOR_GOOD = 28030,
+    // The caption of the meter while documents or reports are copied.
+    IDS_COPYING = 22987,
 };
 
 class CDocListCtrl : public CComListCtrl, public CWnd {

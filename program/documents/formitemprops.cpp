@@ -198,8 +198,18 @@ BOOL CFormLinksPP2::OnInitDialog()
         l->header()->resizeSection(0, width - width / 3);
         for (long id : incoming ? m_item.m_incoming : m_item.m_outgoing)
             addRow(l, id);
+        // Remove acts on the selected row: it is offered only while there is one.
+        const auto followSelection = [this, incoming] { enableRemove(incoming); };
+        QObject::connect(l, &QTreeWidget::itemSelectionChanged, widget(), followSelection);
+        enableRemove(incoming);
     }
     return TRUE;
+}
+
+void CFormLinksPP2::enableRemove(bool incoming)
+{
+    if (CWnd* remove = GetDlgItem(incoming ? int(ID_LIST_DELETE) : int(IDC_FORM_LINKS_REMOVE_OUTGOING)))
+        remove->EnableWindow(!list(incoming)->selectedItems().isEmpty());
 }
 
 bool CFormLinksPP2::AddLink(bool incoming, long id)
@@ -214,6 +224,8 @@ bool CFormLinksPP2::AddLink(bool incoming, long id)
     l->setCurrentItem(l->topLevelItem(l->topLevelItemCount() - 1));
     l->setFocus();
     m_changed = true;
+    // The link is written already: the sheet can no longer undo it.
+    CancelToClose();
     return true;
 }
 
@@ -244,6 +256,7 @@ bool CFormLinksPP2::RemoveSelected(bool incoming)
         return false;
     delete row;
     m_changed = true;
+    CancelToClose();
     return true;
 }
 

@@ -82,6 +82,7 @@ protected:
 private:
     void addRow(QTreeWidget* list, long id);
     void onAdd(bool incoming);
+    void enableRemove(bool incoming);
     CFormItem& m_item;
 };
 

@@ -1,7 +1,9 @@
 #include "program/documents/replistctrl.h"
 
+#include "base/addins/addinsmanager.h"
 #include "base/foundation/commandids.h"
 #include "base/foundation/elementtype.h"
+#include "base/ui/appdata.h"
 #include "base/ui/inputdialog.h"
 #include "data/documents/favorites.h"
 #include "data/reference/accounts.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/resources.h"
 #include "program/documents/doclistload.h"
 #include "program/documents/externalpage.h"
+#include "program/documents/favoritesdialog.h"
 #include "program/shell/columns.h"
 #include "program/shell/ids.h"
 #include "program/shell/node.h"
@@ -23,10 +26,14 @@
 #include "program/workview/updatehint.h"
 #include "program/documents/doclistctrl.h"
 
+#include <QApplication>
 #include <QCollator>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QProgressDialog>
 #include <QTreeView>
 
 namespace {
@@ -198,6 +205,14 @@ ON_COMMAND(ID_EDIT_CLEAR, OnDelete)
 ON_COMMAND(ID_REP_DELETE, OnDelete)
 ON_COMMAND(ID_REFRESH, OnReload)
 ON_COMMAND(ID_PROPERTIES, OnProperties)
+ON_COMMAND(ID_EDIT_CUT, OnCut)
+ON_COMMAND(ID_EDIT_COPY, OnCopy)
+ON_COMMAND(ID_EDIT_PASTE, OnPaste)
+ON_COMMAND(ID_DOC_TO_FAVORITES, OnAddToFavorites)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateReports)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateReports)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdatePaste)
+ON_UPDATE_COMMAND_UI(ID_DOC_TO_FAVORITES, OnUpdateAlways)
 ON_UPDATE_COMMAND_UI(ID_REP_OPEN, OnUpdateOne)
 ON_UPDATE_COMMAND_UI(ID_REP_NEW, OnUpdateNewReport)
 ON_UPDATE_COMMAND_UI(ID_REP_NEW_DEFINED, OnUpdateNewDefined)
@@ -219,6 +234,9 @@ CRepListCtrl::CRepListCtrl(QWidget* parent)
                      QColor(240, 255, 255)},
                     0)
 {
+    // Reports are dragged onto other elements of the tree.
+    Model()->dragMime = QStringLiteral("application/x-zemvik-reports");
+    ReportView()->setDragEnabled(true);
     Model()->decorationOf = [this](const CListModel::Row& row) {
         const CReportElem* elem = row.key ? Elem(long(row.key)) : nullptr;
         return reportIcon(row.image, elem && elem->type >= kForAll);
@@ -294,6 +312,10 @@ void CRepListCtrl::loadElementReports(std::vector<CListModel::Row>& rows)
     query.self = this;
     query.kind = m_view == ID_VIEW_FAVORITES ? long(etFavorites) : Kind();
     query.rows = &rows;
+    // The add-ins hear of the list first. The subtype is the type of the element's card where the
+    // kind has one; no window handle exists here for them to add rows of their own.
+    const CNode* node = m_element ? CElementRegistry::FindNode(query.kind, m_element) : nullptr;
+    CAddInsManager::OnElementReports(m_element, SHORT(query.kind), node ? node->m_type : 0, 0);
     query.Query(ElementType(query.kind), m_element, 0);
 }
 
@@ -338,6 +360,8 @@ void CRepListCtrl::OpenItemWithoutData(int row)
     const long kind = Kind();
     const StdOffer offer = standardOffer(kind, m_element);
     const QString text = Model()->RowAt(row).texts[ColName];
+    if (CAddInsManager::OnOpenElementReport(text))
+        return; // an add-in opened it
     for (const StdRow& std : offer.rows)
         if (CResources::LoadString(std.name) == text) {
             OpenStandardElementReport(std.code, kind, offer.element);
@@ -497,6 +521,135 @@ void CRepListCtrl::OnDelete()
             m_elems.erase(id);
         }
     }
+}
+
+void CRepListCtrl::OnCut()
+{
+    Cut();
+    m_cutOrder = SelectedIds();
+}
+
+void CRepListCtrl::OnCopy()
+{
+    Copy();
+    m_cutOrder.clear();
+}
+
+namespace replistctrl {
+
+// The report's own rights (a report of another element is not in the list's cache).
+bool reportGrants(long id, DWORD flag, bool showMessage)
+{
+    CAclCheckRights rights;
+    rights.Type = etReport;
+    rights.ID = id;
+    return rights.IsEnabled(ACL_COMMON_FLAGS(flag), showMessage);
+}
+
+} // namespace replistctrl
+
+void CRepListCtrl::OnPaste()
+{
+    // An open label edit takes the paste itself.
+    if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        edit && edit->isVisible() && ReportView()->isAncestorOf(edit)) {
+        edit->paste();
+        return;
+    }
+    const long kind = Kind();
+    if (extIsReadOnly() || m_view == ID_VIEW_FAVORITES || kind < etFolder || kind > etTemplate)
+        return;
+    const bool cut = !CutMarks().empty();
+    std::vector<long> ids;
+    if (cut) {
+        for (long id : m_cutOrder)
+            if (CutMarks().count(quint32(id)))
+                ids.push_back(id);
+    } else {
+        for (quint32 key : CopyMarks())
+            ids.push_back(long(key));
+    }
+    if (ids.empty())
+        return;
+    QString question = CResources::LoadString(cut ? UINT(IDS_CONFIRM_MOVE_REPORTS) : UINT(IDS_CONFIRM_COPY_REPORTS));
+    question.replace(QLatin1String("%d"), QString::number(ids.size()));
+    if (AfxMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    {
+        QProgressDialog meter(CResources::LoadString(cut ? UINT(IDS_MOVING) : UINT(IDS_COPYING)), QString(), 0,
+                              int(ids.size()), this);
+        meter.setWindowModality(Qt::WindowModal);
+        for (size_t k = 0; k < ids.size(); ++k) {
+            meter.setValue(int(k));
+            if (cut && !replistctrl::reportGrants(ids[k], acl0040, true))
+                break; // the reports before it have moved
+            if (!(cut ? DB_Report_Move(ids[k], m_element) : DB_Report_Copy(ids[k], m_element)))
+                break;
+        }
+    }
+    if (cut) {
+        ClearCutMarks();
+        m_cutOrder.clear();
+    } else {
+        ClearIdList();
+    }
+    Reload();
+}
+
+void CRepListCtrl::OnUpdatePaste(CCmdUI* ui)
+{
+    ui->Enable(!CutMarks().empty() || !CopyMarks().empty());
+}
+
+void CRepListCtrl::OnAddToFavorites()
+{
+    const CReportElem* elem = selectedReport();
+    if (!elem || extIsReadOnly())
+        return;
+    CAddToFavoritesDocDialog dlg(1);
+    if (dlg.DoModal() == IDOK)
+        FAVORITES_INFO::DB_AddTo(elem->id, dlg.m_folder, 1);
+}
+
+void CRepListCtrl::FilterDragSelection()
+{
+    for (int row : SelectedRows()) {
+        const CReportElem* elem = Elem(long(Model()->RowAt(row).key));
+        if (!elem || elem->type >= kForAll || !replistctrl::reportGrants(elem->id, acl0040, false))
+            ReportView()->selectionModel()->select(Model()->index(row, 0),
+                                                   QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    }
+}
+
+bool CRepListCtrl::CanDropOnElement(long kind, long element)
+{
+    return !extIsReadOnly() && m_view != ID_VIEW_FAVORITES && kind == Kind() && kind >= etFolder && kind <= etTemplate
+           && element && element != m_element && !SelectedIds().empty();
+}
+
+bool CRepListCtrl::DropOnElement(long kind, long element, bool copy)
+{
+    if (!CanDropOnElement(kind, element))
+        return false;
+    FilterDragSelection();
+    CWaitCursor wait;
+    return copy ? OnDropCopy(element) : OnDropMove(element);
+}
+
+bool CRepListCtrl::dropSelected(long element, bool copy)
+{
+    for (long id : SelectedIds()) {
+        const CReportElem* elem = Elem(id);
+        if (!elem || elem->type >= kForAll)
+            return false;
+        if (!(copy ? DB_Report_Copy(id, element) : DB_Report_Move(id, element)))
+            return false; // those not yet handled stay where they are
+        if (!copy) {
+            DeleteItemByData(quint32(id));
+            m_elems.erase(id);
+        }
+    }
+    return true;
 }
 
 void CRepListCtrl::OnForAll()

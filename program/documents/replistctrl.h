@@ -28,6 +28,9 @@ enum : UINT {
     IDS_STD_REPORT_CARD = 22930,
     IDS_STD_REPORT_CROSS = 22931,
     IDS_CONFIRM_DELETE_REPORTS = 28223,
+    IDS_CONFIRM_MOVE_REPORTS = 28075,
+    IDS_CONFIRM_COPY_REPORTS = 28076,
+    IDS_MOVING = 22988,
     // The report list's commands.
     ID_REP_OPEN = 30973,
     ID_REP_ADD_FILES = 30978,
@@ -78,6 +81,24 @@ public:
     void OnNewCross() { defineReport(16); }
     void OnNewJournal() { defineReport(17); }
     void OnDelete();
+    // Cut and copy remember the reports in selection order; paste (ID_EDIT_PASTE) moves the cut
+    // ones, or copies the copied ones, to the shown element after the user confirmed, the cut ones
+    // only while each lets itself be moved (right 64), and fills the list again.
+    void OnCut();
+    void OnCopy();
+    void OnPaste();
+    // ID_DOC_TO_FAVORITES: the selected report into a favorites folder the user picks.
+    void OnAddToFavorites();
+    // The selected reports dragged onto another element of the shown kind: moved, or copied with
+    // Ctrl, in selection order until the first that is offered for every element or that the book
+    // refuses; a moved one leaves the list.
+    bool CanDropOnElement(long kind, long element) override;
+    bool DropOnElement(long kind, long element, bool copy) override;
+    bool OnDropMove(long element) { return dropSelected(element, false); }
+    bool OnDropCopy(long element) { return dropSelected(element, true); }
+    // Deselects what may not be dragged: standard rows, reports offered for every element and
+    // those the user may not move (right 64).
+    void FilterDragSelection();
     void OnForAll();
     void OnEdit();
     void OnProperties();
@@ -105,6 +126,7 @@ protected:
     void OnUpdateNewReport(CCmdUI* ui);
     void OnUpdateNewDefined(CCmdUI* ui);
     void OnUpdateAlways(CCmdUI* ui) { ui->Enable(TRUE); }
+    void OnUpdatePaste(CCmdUI* ui);
 
 private:
     void addStandardRows(std::vector<CListModel::Row>& rows);
@@ -117,5 +139,8 @@ private:
     void defineReport(short kind);
     // A report just stored: its maker's rights, its cache entry and its row.
     void addCreated(const SHORT_REPORT_INFO& record, bool select);
+    bool dropSelected(long element, bool copy);
     std::map<long, CReportElem> m_elems;
+    // The cut reports in the order they were selected (the marks themselves are a set).
+    std::vector<long> m_cutOrder;
 };

@@ -1003,7 +1003,9 @@ void CJournalWnd::OnEditorButton()
                 break;
             case kJrnColSum:
                 if (second) {
-                    if (CTransCurrencies* parts = t->GetCurrencies()) {
+                    if (extIsSimpleCurrencyMode())
+                        t->EditSimpleCurrency();
+                    else if (CTransCurrencies* parts = t->GetCurrencies()) {
                         CJrnCurrencyDlg dlg(parts, false);
                         dlg.DoModal();
                     }

@@ -10,6 +10,7 @@
 #include "platform/ui/resources.h"
 #include "program/accounts/currency.h"
 #include "program/accounts/currencydialogs.h"
+#include "program/items/unitdialogs.h"
 #include "program/items/units.h"
 #include "program/journal/journalcells.h"
 #include "program/journal/journaldialogs.h"
@@ -124,11 +125,14 @@ void CJournalGridBase::editCurrencies(CTransaction* t)
 {
     if (!t)
         return;
-    if (CTransCurrencies* parts = t->GetCurrencies()) {
+    if (extIsSimpleCurrencyMode()) {
+        // The one currency of the row is edited in its own dialog, which cannot show it read-only.
+        if (!m_readOnly)
+            t->EditSimpleCurrency();
+    } else if (CTransCurrencies* parts = t->GetCurrencies()) {
         CJrnCurrencyDlg dlg(parts, m_readOnly);
         dlg.DoModal();
     }
-    // The simple mode's one currency has its own editor with the transaction (not in this grid).
     t->UpdateCurrencyFlag();
     Invalidate();
 }
@@ -528,6 +532,9 @@ void CJournalEntGrid::OnCellClick(QPoint pt)
             t->SetEntity(id);
             fireRecalc();
         }
+    } else if (pt.x() == 1 && !m_readOnly) {
+        if (long id = t->m_unit; SelectUnit(id))
+            t->PutUnitFromPicker(id);
     } else if (pt.x() == 5) {
         editCurrencies(t);
     }

@@ -5,6 +5,7 @@
 #include "platform/core/contexthook.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "program/opedit/documenticons.h"
 #include "program/opedit/opeditids.h"
 #include "program/opedit/operationeditor.h"
 #include "program/operations/formitems.h"
@@ -26,6 +27,14 @@ namespace {
 constexpr int kMaxDepth = 64;
 
 enum : int { kIdRole = Qt::UserRole };
+// The row's pictures: its kind (1 form, 2 user dialog, 3 no form, 4 the missing parent) and its
+// state (10 the first row, 9 an operation with operations linked below it).
+enum : int { kMissingParent = 4, kHasChildren = 9, kFirstRow = 10 };
+
+void setImages(QTreeWidgetItem* row, int kind, int state)
+{
+    row->setIcon(0, DocumentIcon(kind, state));
+}
 
 } // namespace
 
@@ -109,6 +118,7 @@ void CLinkMapDialog::fillRow(QTreeWidgetItem* row, long id)
     row->setText(3, op->m_sumText);
     row->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
     row->setData(0, kIdRole, QVariant::fromValue<qlonglong>(id));
+    setImages(row, DocumentFormKind(op), 0);
 }
 
 QTreeWidgetItem* CLinkMapDialog::addRow(QTreeWidgetItem* parent, long id)
@@ -125,6 +135,8 @@ void CLinkMapDialog::addChildren(QTreeWidgetItem* row, long id, int depth)
         return;
     std::vector<long> children;
     LoadDocIds(15, id, children);
+    if (!children.empty())
+        setImages(row, DocumentFormKind(COperationHash::GetLoadedOperation(id)), kHasChildren);
     for (long child : children) {
         if (m_listed.count(child)) {
             m_repeated.insert(child);
@@ -149,8 +161,11 @@ void CLinkMapDialog::Rebuild()
         top = new QTreeWidgetItem(list);
         top->setText(0, QStringLiteral("<Нет родительского документа>"));
         top->setData(0, kIdRole, QVariant::fromValue<qlonglong>(0));
+        setImages(top, kMissingParent, kFirstRow);
     }
     QTreeWidgetItem* own = addRow(top, m_id);
+    if (centre->m_link)
+        setImages(top, DocumentFormKind(COperationHash::GetLoadedOperation(centre->m_link)), kFirstRow);
     QFont bold = list->font();
     bold.setBold(true);
     for (int c = 0; c < 4; ++c) {

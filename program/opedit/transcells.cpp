@@ -6,7 +6,6 @@
 #include "data/access/rights.h"
 #include "platform/ui/modal.h"
 #include "program/accounts/currency.h"
-#include "program/accounts/simplecurrency.h"
 #include "program/items/units.h"
 #include "program/opedit/opeditids.h"
 #include "program/operations/operation.h"
@@ -325,24 +324,6 @@ void SetOperationSum(COperation& op, const QString& text)
     putOperationSum(op, value);
     if (op.ListCount() == 1 && op.GetTransList(0)->SlotCount() <= 1)
         op.GetTransList(0)->GetRow(0)->SetSumValue(value);
-}
-
-bool EditSimpleCurrency(CTransaction& row)
-{
-    CSimpleCurrencyDialog dialog;
-    dialog.m_nCurrencyID = row.m_curId;
-    dialog.m_sum = row.m_sum;
-    dialog.m_amount = row.m_curSum;
-    if (dialog.DoModal() != IDOK)
-        return false;
-    row.SetSumValue(dialog.m_sum);
-    row.m_rate = dialog.m_rate;
-    if (row.m_curId != dialog.m_nCurrencyID || row.m_curSum != dialog.m_amount) {
-        row.m_curId = dialog.m_nCurrencyID;
-        row.m_curSum = dialog.m_amount;
-        row.MarkModified();
-    }
-    return true;
 }
 
 void AddTransaction(COperation& op)

@@ -63,8 +63,6 @@ void SetAgent(COperation& op, long n, bool giving, long id);
 void SetEntity(COperation& op, long n, long id);
 void SetFirstRowSum(COperation& op, long n, const QString& text);
 void SetOperationSum(COperation& op, const QString& text);
-// The row's one foreign currency in its dialog (simple-currency mode); true after OK.
-bool EditSimpleCurrency(CTransaction& row);
 // A new transaction at the end, its first row dated like the operation.
 void AddTransaction(COperation& op);
 

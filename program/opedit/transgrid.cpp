@@ -403,7 +403,7 @@ void CTransactionGrid::OnCellClick(QPoint pt)
         if (extIsSimpleCurrencyMode()) {
             if (m_bReadOnly)
                 return;
-            TransCells::EditSimpleCurrency(*row);
+            row->EditSimpleCurrency();
         } else if (windows.browseCurrencies) {
             windows.browseCurrencies(row, m_bReadOnly);
         }

@@ -291,6 +291,11 @@ void COperation::CopyTo(COperation& target) const
     target.m_dateText = m_dateText;
     target.m_sumText = m_sumText;
     target.m_stateText = m_stateText;
+    for (int i = 0; i < 3; ++i) {
+        target.m_dateNText[i] = m_dateNText[i];
+        target.m_sumNText[i] = m_sumNText[i];
+        target.m_longNText[i] = m_longNText[i];
+    }
     target.m_xStatus = m_xStatus;
     target.m_missing = m_missing;
     target.releaseLists();
@@ -313,6 +318,13 @@ void COperation::UpdateDisplayTexts()
     m_idText = QString::number(m_id);
     m_sumText = extFormatSum(m_sum, false);
     m_stateText = CStateSet::GetStateCode(m_stateId);
+    for (int i = 0; i < 3; ++i) {
+        const COleDateTime& date = m_dateN[i];
+        m_dateNText[i] =
+            date.GetStatus() == COleDateTime::valid && DATE(date) != 0 ? date.Format(u"%d/%m/%Y") : QString();
+        m_sumNText[i] = extFormatSum(m_sumN[i], false);
+        m_longNText[i] = m_long[i] ? QString::number(m_long[i]) : QString();
+    }
 }
 
 void COperation::LoadFormInfo()

@@ -71,6 +71,8 @@ public:
     std::set<long> m_deletedRows;
     unsigned long m_state = 0;
     QString m_dateText, m_idText, m_sumText, m_stateText;
+    // The texts of Date1-3 (day/month/year, empty when not set), Sum1-3 and Long1-3 (empty when 0).
+    QString m_dateNText[3], m_sumNText[3], m_longNText[3];
     CParamCollection* m_params = nullptr; // owned reference, made on first use
     CFacts* m_facts = nullptr; // owned reference, for one actual date
     // The template script running on the operation while it is open (not owned): saves fire

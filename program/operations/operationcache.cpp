@@ -1,5 +1,6 @@
 #include "program/operations/operationcache.h"
 
+#include "data/journal/doclist.h"
 #include "data/operations/cards.h"
 #include "data/operations/operations.h"
 #include "data/session/bookcaches.h"
@@ -113,6 +114,21 @@ void COperationHash::RemoveCachedIds(CSet<long>& ids)
         if (id != 0 && !Find(id))
             rest.SetAt(id);
     ids = rest;
+}
+
+void COperationHash::PreloadHeaders(CSet<long> ids)
+{
+    RemoveCachedIds(ids);
+    if (ids.IsEmpty())
+        return;
+    struct Headers : DBC_OPERATIONS {
+        void OnRow(SHORT_OPERATION_INFO row) override
+        {
+            if (!COperationHash::Find(row.ID))
+                COperationHash::GetOperation(row.ID)->FromInfo(row);
+        }
+    } headers;
+    headers.QuerySet(ids); // a failure is reported by the query
 }
 
 void COperationHash::LoadSeven(const long ids[7])

@@ -23,6 +23,9 @@ public:
     static long Count();
     // Takes out id 0 and every id the cache holds.
     static void RemoveCachedIds(CSet<long>& ids);
+    // The list headers of the ids not cached yet, read into new cached objects that are not
+    // loaded whole (the preload of document lists).
+    static void PreloadHeaders(CSet<long> ids);
     // Loads up to seven operations in one query, skipping those loaded already (0: an empty slot).
     static void LoadSeven(const long ids[7]);
 };

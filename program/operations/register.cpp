@@ -173,6 +173,12 @@ void RegisterOperationObjects()
             op->m_xStatus = status;
     };
     hooks.operationList = [](const std::vector<long>& ids) { return CreateOperations(ids); };
+    hooks.preloadOperations = [](const std::vector<long>& ids) {
+        CSet<long> set;
+        for (long id : ids)
+            set.SetAt(id);
+        COperationHash::PreloadHeaders(std::move(set));
+    };
     RegisterBindingObjects();
     extAreaEvents().releaseCaches.push_back([] {
         COperationHash::RemoveAll();

@@ -92,6 +92,9 @@ public:
     CTransCurrencies* GetCurrencies();
     CParamCollection* GetParams();
     void UpdateCurrencyFlag();
+    // Simple-currency mode: the row's one currency, its amount and the sum in the simple currency
+    // dialog; on OK the sum goes through its setter and the rest is taken. True after OK.
+    bool EditSimpleCurrency();
     // Takes the currencies, rate kinds and rates of another row's currency parts.
     void TakeRatesFrom(CTransaction& source);
     // The row's derived unit among its item's units: false when it is not found.

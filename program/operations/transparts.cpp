@@ -8,6 +8,7 @@
 #include "data/operations/store.h"
 #include "program/accounts/currency.h"
 #include "program/accounts/currencydialogs.h"
+#include "program/accounts/simplecurrency.h"
 #include "program/operations/bindings.h"
 #include "program/operations/operation.h"
 #include "program/operations/transaction.h"
@@ -784,4 +785,24 @@ const DispatchMap* CTransCurrencies::GetDispatchMap() const
         return m;
     }();
     return &map;
+}
+
+// ---- the one currency of simple-currency mode ----------------------------------------------------
+
+bool CTransaction::EditSimpleCurrency()
+{
+    CSimpleCurrencyDialog dialog;
+    dialog.m_nCurrencyID = m_curId;
+    dialog.m_sum = m_sum;
+    dialog.m_amount = m_curSum;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    SetSumValue(dialog.m_sum);
+    m_rate = dialog.m_rate;
+    if (m_curId != dialog.m_nCurrencyID || m_curSum != dialog.m_amount) {
+        m_curId = dialog.m_nCurrencyID;
+        m_curSum = dialog.m_amount;
+        MarkModified();
+    }
+    return true;
 }

@@ -87,7 +87,11 @@ std::function<IDispatch*(const ::GUID&)> AreaFinderByGuid(long kind)
 
 std::function<void(const std::vector<long>&)> AreaPreload(long kind)
 {
-    return kind == etSeries ? extAreaHook(&CItemFactories::preloadSeries) : nullptr;
+    switch (kind) {
+    case etSeries: return extAreaHook(&CItemFactories::preloadSeries);
+    case etDocument: return extAreaHook(&COperationFactories::preloadOperations);
+    default: return nullptr;
+    }
 }
 
 std::function<bool(long)> AreaElementProperties(long kind)

@@ -148,6 +148,9 @@ struct COperationFactories {
     std::function<IDispatch*(const std::vector<long>& ids)> operationList;
     // A document's extra status was stored: the area gives its cached object the text.
     std::function<void(long id, const QString& status)> documentXStatus;
+    // The frame's preload of documents (0x4A2, kind 9): the list headers of the documents not
+    // cached yet are read into the cache, without loading the documents whole.
+    std::function<void(const std::vector<long>& ids)> preloadOperations;
 };
 
 // program/documents: the element selector, the folders' and binders' sheets and the documents

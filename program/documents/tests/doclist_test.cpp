@@ -4,6 +4,8 @@
 // the new-document wizard with the folder's create right, and Site.Selected from a script.
 #include "program/shell/tests/programtest.h"
 #include "base/foundation/messages.h"
+#include "base/addins/addinsmanager.h"
+#include "platform/com/dispatchdriver.h"
 #include "program/shell/tests/scriptprobe.h"
 #include "program/documents/tests/formprobe.h"
 
@@ -14,6 +16,7 @@
 #include "data/access/tree.h"
 #include "data/reference/accounts.h"
 #include "data/documents/binders.h"
+#include "data/documents/favorites.h"
 #include "data/documents/folders.h"
 #include "data/operations/operations.h"
 #include "data/operations/store.h"
@@ -46,6 +49,7 @@
 #include "program/documents/elementtree.h"
 #include "program/documents/selector.h"
 #include "program/documents/externalpage.h"
+#include "program/documents/favoritesdialog.h"
 #include "program/documents/formitemprops.h"
 #include "program/workview/findbar.h"
 #include "program/documents/replistctrl.h"
@@ -67,6 +71,8 @@
 #include "outside/cmlib/period.h"
 #include "program/templates/collections.h"
 #include "program/templates/formitem.h"
+#include "program/templates/formselect.h"
+#include "platform/ui/resources.h"
 #include "outside/forms/formdoc.h"
 #include "outside/forms/formmanager.h"
 #include "program/workview/comtreeview.h"
@@ -82,7 +88,12 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
 #include <QStringEncoder>
 #include <QDateTime>
 #include <QDir>
@@ -261,6 +272,8 @@ TEST_F(DocList, ListsTheDocumentsOfAViewWithTextsAndOrder)
 {
     const long nine = saveNew(QStringLiteral("Счет девять"), QStringLiteral("9"), 900);
     const long ten = saveNew(QStringLiteral("Счет десять"), QStringLiteral("10"), -5);
+    EXPECT_EQ(run(QStringLiteral("o.Long1 = 7 : o.Date2 = DateSerial(2031, 3, 5) : ok = o.Save")), "");
+    EXPECT_EQ(eval(QStringLiteral("ok")), "True");
     showVirtual(ID_VIEW_ALL_DOCUMENTS);
     CDocListCtrl* docs = list();
     ASSERT_NE(docs, nullptr);
@@ -280,6 +293,11 @@ TEST_F(DocList, ListsTheDocumentsOfAViewWithTextsAndOrder)
     EXPECT_EQ(docs->Model()->colorOf(docs->Model()->RowAt(rowOf(ten)), 6), QColor(255, 0, 0));
     EXPECT_FALSE(docs->Model()->colorOf(docs->Model()->RowAt(rowOf(nine)), 6).isValid());
     EXPECT_EQ(docs->Model()->RowAt(rowOf(nine)).image, 3); // no form
+    // Long1 and Date2 (columns 19 and 17) read empty while not set.
+    EXPECT_EQ(text(ten, 19), QStringLiteral("7"));
+    EXPECT_EQ(text(nine, 19), QString());
+    EXPECT_EQ(text(ten, 17), QStringLiteral("05/03/2031"));
+    EXPECT_EQ(text(nine, 17), QString());
     QDir().mkpath(QStringLiteral("pictures"));
     extGetMainFrame()->widget()->grab().save(QStringLiteral("pictures/documents_tab.png"));
 
@@ -1643,6 +1661,187 @@ TEST_F(DocList, ReportListShowsTheReportsAndRunsEachKind)
     }
 }
 
+// Reports go to another folder as the user sends them: cut or copy from the context menu and
+// paste in the other folder (after the question), or a drag onto its item in the tree (a copy
+// with Ctrl); a report offered for every folder stays where it is. One report goes to the
+// favorites from the menu. The add-ins hear of the list before it fills and may open a standard
+// report by its name.
+TEST_F(DocList, ReportsMoveCopyAndGoToTheFavoritesAsTheUserSendsThem)
+{
+    const long folder = showFirstFolder();
+    ASSERT_NE(folder, 0);
+    const long other = SHORT_FOLDER_INFO::DB_CreateNew(0, 1, QStringLiteral("Папка для отчётов"), GUID_NULL);
+    ASSERT_NE(other, 0);
+    ASSERT_TRUE(showFolder(folder)); // the tree read anew, the new folder in it
+    page()->Tabs()->SelectTab(CTabView74::TabReports);
+    auto* reports = dynamic_cast<CRepListCtrl*>(page()->Tabs()->ReportList());
+    ASSERT_NE(reports, nullptr);
+    CComTreeView* tree = page()->Tree();
+    const auto itemOf = [&](long id) -> QTreeWidgetItem* {
+        for (int k = 0; k < tree->Root()->childCount(); ++k)
+            if (tree->ItemId(tree->Root()->child(k)) == id)
+                return tree->Root()->child(k);
+        return nullptr;
+    };
+    ASSERT_NE(itemOf(other), nullptr);
+    // The folder chosen in the tree, as a click chooses it.
+    const auto show = [&](long id) {
+        tree->setCurrentItem(itemOf(id));
+        tree->AnnounceNow();
+        Pump();
+    };
+    QStringList files;
+    for (const char* name : {"вырезанный.txt", "скопированный.txt", "перетащенный.txt"}) {
+        QFile f(TestFolder() + QLatin1Char('/') + QString::fromUtf8(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        files << f.fileName();
+    }
+    reports->AddFiles(files, true, false);
+    const auto idOf = [&](const char* name) -> long {
+        for (int r = 0; r < reports->Model()->RowCount(); ++r)
+            if (reports->Model()->RowAt(r).texts[1] == QString::fromUtf8(name))
+                return long(reports->Model()->RowAt(r).key);
+        return 0;
+    };
+    const long cut = idOf("вырезанный"), copied = idOf("скопированный"), dragged = idOf("перетащенный");
+    ASSERT_TRUE(cut && copied && dragged);
+    // The names of the reports the book keeps for a folder.
+    const auto namesOf = [](long element) {
+        struct Rows : DBC_REPORT_QUERY {
+            QStringList names;
+            void OnRow(const SHORT_REPORT_INFO& row) override
+            {
+                if (row.RepX < 100)
+                    names << row.Name.toQString();
+            }
+        } rows;
+        EXPECT_TRUE(rows.Query(etFolder, element));
+        rows.names.sort();
+        return rows.names;
+    };
+
+    UINT choose = 0;
+    QStringList offered;
+    const auto old = AfxSetPopupMenuHook([&](QMenu* menu, QPoint) -> QAction* {
+        offered.clear();
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions())
+            if (const UINT id = AfxActionId(a)) {
+                offered << QString::number(id) + (a->isEnabled() ? "" : "-");
+                if (id == choose && a->isEnabled())
+                    chosen = a;
+            }
+        return chosen;
+    });
+    const auto menuCommand = [&](UINT command, std::initializer_list<long> selected) {
+        reports->DeselectAllItems();
+        for (long id : selected)
+            reports->ReportView()->selectionModel()->select(reports->Model()->index(reports->FindRow(quint32(id)), 1),
+                                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        choose = command;
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), reports->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(reports, &event);
+        Pump();
+    };
+
+    menuCommand(ID_EDIT_CUT, {cut});
+    show(other);
+    m_messages.clear();
+    m_answers = {IDOK};
+    menuCommand(ID_EDIT_PASTE, {});
+    EXPECT_TRUE(offered.contains(QString::number(ID_EDIT_PASTE))) << qPrintable(offered.join(u' '));
+    EXPECT_EQ(m_messages.value(0), QStringLiteral("Вы действительно хотите переместить 1 отчет(ов)?"));
+    EXPECT_EQ(namesOf(other), QStringList{QStringLiteral("вырезанный")});
+    EXPECT_GE(reports->FindRow(quint32(cut)), 0) << "the list is filled again";
+
+    show(folder);
+    menuCommand(ID_EDIT_COPY, {copied});
+    show(other);
+    m_answers = {IDOK};
+    menuCommand(ID_EDIT_PASTE, {});
+    EXPECT_EQ(namesOf(other), (QStringList{QStringLiteral("вырезанный"), QStringLiteral("скопированный")}));
+    EXPECT_EQ(namesOf(folder).count(QStringLiteral("скопированный")), 1);
+    EXPECT_EQ(namesOf(folder).count(QStringLiteral("вырезанный")), 0);
+
+    // Drags the report's row onto the other folder's item of the tree.
+    show(folder);
+    const auto drag = [&](long id, Qt::KeyboardModifiers modifiers) {
+        reports->DeselectAllItems();
+        reports->SelectRow(reports->FindRow(quint32(id)));
+        const int row = reports->FindRow(quint32(id));
+        ASSERT_GE(row, 0);
+        std::unique_ptr<QMimeData> data(reports->Model()->mimeData({reports->Model()->index(row, 0)}));
+        ASSERT_NE(data, nullptr);
+        const QPoint at = tree->visualItemRect(itemOf(other)).center();
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at, actions, data.get(), Qt::LeftButton, modifiers);
+        QApplication::sendEvent(tree->viewport(), &enter);
+        QDragMoveEvent move(at, actions, data.get(), Qt::LeftButton, modifiers);
+        QApplication::sendEvent(tree->viewport(), &move);
+        ASSERT_TRUE(move.isAccepted()) << "the other folder takes the report";
+        QDropEvent drop(QPointF(at), actions, data.get(), Qt::LeftButton, modifiers);
+        QApplication::sendEvent(tree->viewport(), &drop);
+        Pump();
+    };
+    ASSERT_NO_FATAL_FAILURE(drag(dragged, Qt::ControlModifier));
+    EXPECT_EQ(namesOf(other).count(QStringLiteral("перетащенный")), 1);
+    EXPECT_GE(reports->FindRow(quint32(dragged)), 0) << "a copy stays";
+    ASSERT_NO_FATAL_FAILURE(drag(dragged, {}));
+    EXPECT_EQ(namesOf(other).count(QStringLiteral("перетащенный")), 2);
+    EXPECT_EQ(reports->FindRow(quint32(dragged)), -1) << "a moved report leaves the list";
+    EXPECT_EQ(namesOf(folder).count(QStringLiteral("перетащенный")), 0);
+    // Offered for every folder: it is not dragged away.
+    reports->DeselectAllItems();
+    reports->SelectRow(reports->FindRow(quint32(copied)));
+    reports->OnForAll();
+    ASSERT_GE(reports->Elem(copied)->type, 100);
+    ASSERT_NO_FATAL_FAILURE(drag(copied, {}));
+    EXPECT_GE(reports->FindRow(quint32(copied)), 0);
+
+    const long chosen = FAVORITES_INFO::DB_CreateNew(0, 1, QStringLiteral("Избранные отчёты"));
+    ASSERT_NE(chosen, 0);
+    onDialog<CAddToFavoritesDocDialog>([](CAddToFavoritesDocDialog& dlg) {
+        const QList<QTreeWidgetItem*> found =
+            dlg.tree()->findItems(QStringLiteral("Избранные отчёты"), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1);
+        dlg.tree()->setCurrentItem(found[0]);
+        dlg.OnOK();
+    });
+    menuCommand(ID_DOC_TO_FAVORITES, {copied});
+    struct Favorites : DBC_REPORT_QUERY {
+        std::vector<long> ids;
+        void OnRow(const SHORT_REPORT_INFO& row) override { ids.push_back(row.ID); }
+    } favorites;
+    ASSERT_TRUE(favorites.Query(ElementType(etFavorites), chosen));
+    EXPECT_EQ(std::count(favorites.ids.begin(), favorites.ids.end(), copied), 1);
+    AfxSetPopupMenuHook(old);
+
+    // An add-in hears of the folder's list, and of the standard report opened by its name.
+    CAddInsManager& addIns = CAddInsManager::GetManager();
+    ASSERT_EQ(addIns.RegisterAddIn(QStringLiteral(ZEM_TEST_ADDIN_A)), ADDIN_REGISTERED);
+    struct Unregister {
+        CAddInsManager& addIns;
+        ~Unregister()
+        {
+            while (addIns.GetCount() > 0)
+                addIns.Remove(0);
+            addIns.Clear();
+        }
+    } unregister{addIns};
+    reports->Reload();
+    reports->DeselectAllItems();
+    reports->SelectRow(0);
+    ASSERT_EQ(reports->Model()->RowAt(0).key, 0u);
+    reports->OnOpen();
+    Pump();
+    extGetReportManager()->CloseAllOwned();
+    COleDispatchDriver addIn(addIns.GetAddIn(0));
+    QString calls;
+    addIn.GetProperty(100, VT_BSTR, &calls); // the test add-in's record of its calls
+    EXPECT_TRUE(calls.contains(QStringLiteral("5(%1,0,0,0);").arg(folder))) << qPrintable(calls);
+    EXPECT_TRUE(calls.contains(QStringLiteral("6(%1);").arg(reports->Model()->RowAt(0).texts[1]))) << qPrintable(calls);
+}
+
 // The standard reports of the chart, its accounts and a template: the chart (and the accounts'
 // root, which stands for the default chart) offers the trial balance and the chess sheet, an
 // account its card, analyses and ledgers with the cash book on a cash account, a template its
@@ -1840,27 +2039,18 @@ TEST_F(DocList, ProjectItemSheetAndChooser)
     const long sheet = CreateFormItem(sheetFile, FORM_ITEM_INFO::kSheet, QStringLiteral("Таблица свойств"));
     ASSERT_TRUE(dialog && sheet);
 
-    int links = 0, pages = 0;
+    int pages = 0;
     onDialog<CHCPropertySheet>([&](CHCPropertySheet& props) {
         pages = props.GetPageCount();
-        props.SetActivePage(1);
-        auto* linkPage = dynamic_cast<CFormLinksPP2*>(props.GetPage(1));
-        ASSERT_NE(linkPage, nullptr);
-        EXPECT_TRUE(linkPage->AddLink(false, sheet));
-        EXPECT_FALSE(linkPage->AddLink(false, sheet));
-        links = linkPage->list(false)->topLevelItemCount();
-        props.SetActivePage(0);
+        EXPECT_NE(dynamic_cast<CFormLinksPP2*>(props.GetPage(1)), nullptr);
         props.GetPage(0)->SetDlgItemText(IDC_FORM_ITEM_NAME, QStringLiteral("Диалог с новым именем"));
         props.PressButton(IDOK);
     });
     EXPECT_EQ(run(QStringLiteral("Workarea.ProjectItem(%1).ShowProps").arg(dialog)), "");
     EXPECT_EQ(pages, 3);
-    EXPECT_EQ(links, 1);
     EXPECT_EQ(GetFormItem(dialog)->m_name, QStringLiteral("Диалог с новым именем"));
     ReleaseFormItems();
     EXPECT_EQ(GetFormItemName(dialog), QStringLiteral("Диалог с новым именем")); // the registry has it
-    ASSERT_TRUE(GetFormItem(dialog)->LoadLinks());
-    EXPECT_EQ(GetFormItem(dialog)->m_outgoing, std::vector<long>{sheet});
 
     bool shortNameShown = true;
     onDialog<CHCPropertySheet>([&](CHCPropertySheet& props) {
@@ -1896,6 +2086,80 @@ TEST_F(DocList, ProjectItemSheetAndChooser)
     EXPECT_TRUE(QFile::exists(compiled));
     RemoveFormItem(dialog);
     RemoveFormItem(sheet);
+}
+
+// The links page: Remove is offered only while a row of its list is selected; a link added
+// through the chooser (the same item twice stays one row) or removed is written at once, and the
+// sheet's Cancel becomes Close.
+TEST_F(DocList, TheLinksPageWritesAtOnceAndThenOnlyCloses)
+{
+    std::vector<long> items;
+    for (const QString& name : {QStringLiteral("Диалог со связями"), QStringLiteral("Диалог для связи")}) {
+        const QString file = TestFolder() + QLatin1Char('/') + name + QStringLiteral(".zdg");
+        auto* doc = new CDialogDoc;
+        ASSERT_TRUE(doc->OnNewDocument());
+        ASSERT_TRUE(doc->OnSaveDocument(file));
+        doc->ExternalRelease();
+        items.push_back(CreateFormItem(file, FORM_ITEM_INFO::kDialog, name));
+        ASSERT_NE(items.back(), 0);
+    }
+    const auto closeShown = [](CHCPropertySheet& props) {
+        for (QPushButton* b : props.GetSafeHwnd()->findChildren<QPushButton*>())
+            if (b->isVisible() && b->text() == CResources::LoadString(IDS_CLOSE))
+                return true;
+        return false;
+    };
+    // The chooser of Add picks the second dialog.
+    const auto pickOther = [&] {
+        onDialog<CFormSelectDialog>([&](CFormSelectDialog& chooser) {
+            const QList<QTreeWidgetItem*> found =
+                chooser.tree()->findItems(QStringLiteral("Диалог для связи"), Qt::MatchExactly | Qt::MatchRecursive);
+            ASSERT_EQ(found.size(), 1);
+            chooser.tree()->setCurrentItem(found[0]);
+            chooser.OnOK();
+        });
+    };
+    struct Seen {
+        bool removeAtStart = true, closeAtStart = true, removeWithRow = false, removeWithout = true,
+             closeAfterAdd = false;
+        int rowsAfterAdds = 0, rowsAfterRemove = -1;
+    } seen;
+    onDialog<CHCPropertySheet>([&](CHCPropertySheet& props) {
+        props.SetActivePage(1);
+        auto* page = dynamic_cast<CFormLinksPP2*>(props.GetPage(1));
+        ASSERT_NE(page, nullptr);
+        QWidget* remove = page->GetDlgItemWidget(IDC_FORM_LINKS_REMOVE_OUTGOING);
+        QWidget* add = page->GetDlgItemWidget(IDC_FORM_LINKS_ADD_OUTGOING);
+        seen.removeAtStart = remove->isEnabled();
+        seen.closeAtStart = closeShown(props);
+        for (int k = 0; k < 2; ++k) {
+            pickOther();
+            QTest::mouseClick(add, Qt::LeftButton);
+        }
+        QTreeWidget* links = page->list(false);
+        seen.rowsAfterAdds = links->topLevelItemCount();
+        seen.closeAfterAdd = closeShown(props);
+        seen.removeWithRow = remove->isEnabled();
+        links->clearSelection();
+        seen.removeWithout = remove->isEnabled();
+        links->setCurrentItem(links->topLevelItem(0));
+        m_answers = {IDOK};
+        QTest::mouseClick(remove, Qt::LeftButton);
+        seen.rowsAfterRemove = links->topLevelItemCount();
+        props.PressButton(IDCANCEL);
+    });
+    EXPECT_FALSE(ShowFormItemProps(items[0]));
+    EXPECT_FALSE(seen.removeAtStart);
+    EXPECT_FALSE(seen.closeAtStart);
+    EXPECT_EQ(seen.rowsAfterAdds, 1);
+    EXPECT_TRUE(seen.closeAfterAdd);
+    EXPECT_TRUE(seen.removeWithRow);
+    EXPECT_FALSE(seen.removeWithout);
+    EXPECT_EQ(seen.rowsAfterRemove, 0);
+    ASSERT_TRUE(GetFormItem(items[0])->LoadLinks());
+    EXPECT_TRUE(GetFormItem(items[0])->m_outgoing.empty());
+    for (long id : items)
+        RemoveFormItem(id);
 }
 
 // The find bar of the lists: command 57636 opens it over the shown list; a text finds the next

@@ -2,6 +2,7 @@
 // a row in place through its working copy, the refusals, the broadcasts, and the journal tab.
 #include "program/shell/tests/programtest.h"
 #include "base/foundation/messages.h"
+#include "base/foundation/elementtype.h"
 #include "program/shell/tests/scriptprobe.h"
 #include "program/documents/tests/formprobe.h"
 
@@ -19,6 +20,12 @@
 #include "platform/ui/tests/modal.h"
 #include "program/documents/register.h"
 #include "program/journal/journaldialogs.h"
+#include "program/accounts/currency.h"
+#include "program/accounts/reflist.h"
+#include "program/accounts/simplecurrency.h"
+#include "program/items/unitdialogs.h"
+#include "program/items/units.h"
+#include "data/reference/units.h"
 #include "program/journal/journaledit.h"
 #include "program/journal/journalgrids.h"
 #include "program/journal/journalsheets.h"
@@ -1015,6 +1022,106 @@ TEST_F(Journal, TransactionGridsFollowTheListLocksAndReadOnly)
             const bool button = (column == 0 && row == 0) || (column == 3 && row == 1);
             EXPECT_EQ(list.GetCellType(QPoint(column, row)), button ? gctButton : gctLabel) << column << " " << row;
         }
+}
+
+// The frame's preload of documents (0x4A2 with kind 9) reads the headers of the documents the
+// cache does not hold into it, without loading them whole, and leaves the cached ones as they are.
+TEST_F(Journal, ThePreloadOfDocumentsCachesTheirHeaders)
+{
+    const long first = save(QStringLiteral("Заголовок в кэш"), 12, {{"41", "60", 40}});
+    const long second = save(QStringLiteral("Уже в кэше"), 12, {{"41", "60", 50}});
+    COperationHash::Remove(first);
+    COperation* kept = COperationHash::GetLoadedOperation(second);
+    kept->m_name = QStringLiteral("Правка пользователя");
+    CMainFrame* frame = extGetMainFrame();
+    ASSERT_NE(frame, nullptr);
+    CSet<long> ids;
+    ids.SetAt(first);
+    ids.SetAt(second);
+    ids.SetAt(0);
+    frame->SendMessage(WM_ZEM_LOADCACHE, etDocument, LPARAM(&ids));
+    COperation* read = COperationHash::Find(first);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->m_name, QStringLiteral("Заголовок в кэш"));
+    EXPECT_EQ(read->m_sumText, extFormatSum(COleCurrency(40, 0), false));
+    EXPECT_FALSE(read->IsLoaded());
+    EXPECT_EQ(COperationHash::Find(second), kept);
+    EXPECT_EQ(kept->m_name, QStringLiteral("Правка пользователя"));
+    EXPECT_EQ(COperationHash::Find(0), nullptr);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// Simple-currency mode: the journal's currency button and the items grid's open the row's one
+// currency in its dialog and take it on OK; the items grid's unit button (F4 on the cell, as a
+// click on it) picks the row's unit.
+TEST_F(Journal, CurrencyAndUnitButtonsEditTheRowInSimpleCurrencyMode)
+{
+    struct SimpleMode {
+        SimpleMode() { extGetAppData()->m_bSimpleCurrency = true; }
+        ~SimpleMode() { extGetAppData()->m_bSimpleCurrency = false; }
+    } simple;
+    save(QStringLiteral("Валюта строки"), 11, {{"41", "60", 100}});
+    const long usd = CCurrencyHash::FindByCode(QStringLiteral("USD"));
+    const long eur = CCurrencyHash::FindByCode(QStringLiteral("EUR"));
+    ASSERT_TRUE(usd > 1 && eur > 1 && usd != eur);
+    UNIT_INFO unit;
+    unit.Name = QStringLiteral("Коробка валютной строки");
+    unit.ShortName = QStringLiteral("кор");
+    ASSERT_TRUE(unit.DB_Save());
+    ReleaseAllUnits();
+    fillAll();
+    ASSERT_TRUE(m_journal->BeginEdit());
+    CTransaction* row = m_journal->WorkingCopy()->GetTransList(0)->GetRow(0);
+
+    // Answers the simple currency dialog with the currency's code; what it showed first.
+    const auto answerCurrency = [](const char* code, long* shown) {
+        whileModal([code, shown] {
+            auto* dialog =
+                dynamic_cast<CSimpleCurrencyDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+            ASSERT_NE(dialog, nullptr);
+            *shown = dialog->m_nCurrencyID;
+            auto* edit = qobject_cast<QLineEdit*>(dialog->GetDlgItemWidget(3054));
+            ASSERT_NE(edit, nullptr);
+            edit->setText(QString::fromLatin1(code));
+            edit->setModified(true);
+            dialog->TakeCurrencyText();
+            dialog->OnOK();
+        });
+    };
+    long shown = -1;
+    ASSERT_TRUE(m_journal->MoveToCell(kJrnColSum, 2));
+    answerCurrency("USD", &shown);
+    m_journal->OnEditorButton();
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(row->m_curId, usd);
+    EXPECT_TRUE(m_journal->WorkingCopy()->IsModified());
+
+    QWidget host;
+    host.resize(600, 300);
+    CJournalEntGrid grid(m_journal->WorkingCopy());
+    grid.Create(&host, IDC_JRN_ENT_GRID, QRect(0, 0, 600, 300));
+    grid.Resize();
+    host.show();
+    const auto pressButton = [&](int column) {
+        QTest::mouseClick(grid.Viewport(), Qt::LeftButton, {}, grid.GetCellRect(QPoint(column, 0)).center());
+        ASSERT_EQ(grid.m_ptEdit, QPoint(column, 0));
+        QTest::keyClick(grid.Editor().edit(), Qt::Key_F4);
+    };
+    answerCurrency("EUR", &shown);
+    pressButton(5);
+    EXPECT_EQ(shown, usd);
+    EXPECT_EQ(row->m_curId, eur);
+
+    whileModal([&] {
+        auto* dialog = dynamic_cast<CUnitSmallDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(reflist::SelectId(dialog->list(), unit.ID));
+        dialog->OnOK();
+    });
+    pressButton(1);
+    EXPECT_EQ(row->m_unit, unit.ID);
+    EXPECT_EQ(grid.GetCellText(QPoint(1, 0)), QStringLiteral("кор"));
+    m_journal->CancelEdit();
 }
 
 // The items grid's find: from the find position round the grid in either direction, amounts in

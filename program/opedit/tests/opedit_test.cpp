@@ -10,6 +10,7 @@
 #include "platform/core/profilestore.h"
 #include "platform/ui/logfont.h"
 #include "platform/ui/tests/modal.h"
+#include "platform/ui/resources.h"
 #include "program/opedit/linkmap.h"
 #include "program/opedit/operationeditor.h"
 #include "program/opedit/operationsheet.h"
@@ -36,6 +37,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
+#include <QImage>
 #include <QTreeWidget>
 
 namespace {
@@ -134,6 +136,21 @@ protected:
         return s;
     }
 };
+
+// Whether the row's picture is the kind's image of list 607 with the state's image of list 617
+// beside it (none for state 0).
+bool showsImages(const QTreeWidgetItem* row, int kind, int state)
+{
+    const QImage shown = row->icon(0).pixmap(32, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage kinds = CResources::LoadBitmap(607).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage states = CResources::LoadBitmap(617).toImage().convertToFormat(QImage::Format_ARGB32);
+    if (shown.size() != QSize(32, 16) || kinds.width() < 16 * (kind + 1) || states.width() < 16 * (state + 1))
+        return false;
+    QImage blank(16, 16, QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    return shown.copy(16, 0, 16, 16) == kinds.copy(16 * kind, 0, 16, 16)
+           && shown.copy(0, 0, 16, 16) == (state ? states.copy(16 * state, 0, 16, 16) : blank);
+}
 
 } // namespace
 
@@ -283,9 +300,13 @@ TEST_F(OpEdit, ScriptMembersOpenTheWindows)
     EXPECT_EQ(page, 0);
 
     QStringList rows;
+    bool missingParentShown = false, centreShown = false;
     onModal<CLinkMapDialog>([&](CLinkMapDialog& map) {
         for (QTreeWidgetItemIterator it(map.List()); *it; ++it)
             rows << (*it)->text(0);
+        QTreeWidgetItem* top = map.List()->topLevelItem(0);
+        missingParentShown = showsImages(top, 4, 10);
+        centreShown = top->childCount() == 1 && showsImages(top->child(0), 3, 0);
         EXPECT_FALSE(map.CanGo()); // the centre's own row is selected
         EXPECT_FALSE(map.CanUnlink());
         picture(map.m_hWnd, QStringLiteral("link_map"));
@@ -293,6 +314,8 @@ TEST_F(OpEdit, ScriptMembersOpenTheWindows)
     });
     EXPECT_EQ(run(QStringLiteral("ok = o.Save\n o.ShowLinks")), "");
     EXPECT_EQ(rows, QStringList({QStringLiteral("<Нет родительского документа>"), QStringLiteral("Из сценария")}));
+    EXPECT_TRUE(missingParentShown);
+    EXPECT_TRUE(centreShown);
 }
 
 // The form's button says that the project's form selector is missing until it is linked, and
@@ -384,7 +407,7 @@ TEST_F(OpEdit, LinkMapStopsAtACycle)
     COperationHash::Remove(child);
     COperationHash::Remove(parent);
     QStringList rows;
-    bool repeatedMarked = false;
+    bool repeatedMarked = false, imagesShown = false;
     long centreAfterGo = 0;
     onModal<CLinkMapDialog>([&](CLinkMapDialog& map) {
         QTreeWidget* list = map.List();
@@ -392,6 +415,8 @@ TEST_F(OpEdit, LinkMapStopsAtACycle)
             rows << (*it)->text(0);
         repeatedMarked =
             map.m_repeated.count(parent) && list->topLevelItem(0)->foreground(0).color() == QColor(255, 0, 0);
+        // The parent is the first row; the centre has an operation linked below it.
+        imagesShown = showsImages(list->topLevelItem(0), 3, 10) && showsImages(list->topLevelItem(0)->child(0), 3, 9);
         list->setCurrentItem(list->topLevelItem(0));
         EXPECT_TRUE(map.CanGo());
         map.GoToSelected();
@@ -401,6 +426,7 @@ TEST_F(OpEdit, LinkMapStopsAtACycle)
     CLinkMapDialog::ShowForOperation(child);
     EXPECT_EQ(rows, QStringList({QStringLiteral("Счет"), QStringLiteral("Накладная")}));
     EXPECT_TRUE(repeatedMarked);
+    EXPECT_TRUE(imagesShown);
     EXPECT_EQ(centreAfterGo, parent);
 }
 
