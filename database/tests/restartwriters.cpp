@@ -3,6 +3,7 @@
 #include "database/error.h"
 #include "database/tests/testdb.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -15,6 +16,17 @@ namespace zdbtest {
 namespace {
 
 constexpr double kLostLinkDay = 46096; // 15.03.2026
+
+// An error that tells its user the action may or may not have been done (the link went and the
+// call was not repeated, or the server cannot reach its database): the only answer a save whose
+// commit may have happened can get.
+bool toldOutcomeUnknown(const zdb::Error& e)
+{
+    return e.kind() == zdb::Error::Kind::Lost
+           && (e.sqlState() == QLatin1String(zdb::kNotRepeatedSqlState)
+               || e.sqlState() == QLatin1String(zdb::kServerDownSqlState)
+               || e.sqlState() == QLatin1String(zdb::kLocksLostSqlState));
+}
 
 } // namespace
 
@@ -62,16 +74,21 @@ void writersGoOnThroughRestarts(ScratchServer& server, int kClients, const Conne
     struct Attempt {
         int id;
         qlonglong total;
-        bool done; // reported done; otherwise its outcome was not known
+        bool done; // reported done
+        QString told; // otherwise what its client was told, and whether that said "may not be done"
+        bool unknown;
     };
     struct Client {
         std::vector<Attempt> attempts;
         std::atomic<int> saved{0};
         QString failure; // an error that is no loss of the link
+        int mostFailedWhileUp = 0; // of one round, saves begun and failed while the server ran
     };
     std::vector<Client> clients(kClients);
     std::atomic<bool> finished{false};
     std::atomic<int> round{0};
+    // Odd while the server is being restarted; even while it runs, after its start finished.
+    std::atomic<int> phase{0};
     std::vector<std::atomic<int>> savedInRound(size_t(kClients * (rounds + 1)));
 
     std::vector<std::thread> threads;
@@ -80,20 +97,31 @@ void writersGoOnThroughRestarts(ScratchServer& server, int kClients, const Conne
             Client& me = clients[size_t(c)];
             std::unique_ptr<zdb::Connection> conn;
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            int failedWhileUp = 0, failedPhase = -1;
             for (int i = 0; !finished && std::chrono::steady_clock::now() < deadline; ++i) {
                 const qlonglong first = (i + 1) * 100, second = c + 1;
                 int id = 0;
+                const int began = phase;
                 try {
                     if (!conn)
                         conn = connect();
                     const int r = round;
                     saveOperation(*conn, first, second, &id);
-                    me.attempts.push_back({id, first + second, true});
+                    me.attempts.push_back({id, first + second, true, {}, false});
                     ++me.saved;
                     ++savedInRound[size_t(r * kClients + c)];
+                    failedWhileUp = 0;
                 } catch (const zdb::Error& e) {
                     if (id != 0)
-                        me.attempts.push_back({id, first + second, false});
+                        me.attempts.push_back({id, first + second, false, e.text(), toldOutcomeUnknown(e)});
+                    // A save begun and failed while the server ran throughout: once a restart
+                    // is over, a client stuck in a transaction its server no longer holds would
+                    // fail every save from here on.
+                    if (began % 2 == 0 && phase == began) {
+                        failedWhileUp = failedPhase == began ? failedWhileUp + 1 : 1;
+                        failedPhase = began;
+                        me.mostFailedWhileUp = std::max(me.mostFailedWhileUp, failedWhileUp);
+                    }
                     if (e.kind() == zdb::Error::Kind::Lost || e.kind() == zdb::Error::Kind::Refused) {
                         // Refused: the first connection while the server is down. Wait a little.
                         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -116,7 +144,12 @@ void writersGoOnThroughRestarts(ScratchServer& server, int kClients, const Conne
         while (!allSaved(r) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (r < rounds) {
-            if (!server.restart())
+            // Every other restart is a crash, whose start recovers first: the clients meet a
+            // database that is starting up, as well as one that is gone.
+            ++phase;
+            const bool restarted = server.restart(r % 2 ? ScratchServer::Stop::Crash : ScratchServer::Stop::Fast);
+            ++phase;
+            if (!restarted)
                 break; // told by the server's tool; the clients still stop and are joined
             ++round;
         }
@@ -140,6 +173,8 @@ void writersGoOnThroughRestarts(ScratchServer& server, int kClients, const Conne
     for (int c = 0; c < kClients; ++c) {
         const Client& me = clients[size_t(c)];
         EXPECT_TRUE(me.failure.isEmpty()) << "client " << c << ": " << me.failure.toStdString();
+        // The first save on a connection the restart broke may be lost; the next one works.
+        EXPECT_LE(me.mostFailedWhileUp, 1) << "client " << c << " is stuck after a restart";
         for (int r = 0; r <= rounds; ++r)
             EXPECT_GE(savedInRound[size_t(r * kClients + c)], kSavesBetween) << "client " << c << " after restart " << r;
         for (const Attempt& a : me.attempts) {
@@ -150,6 +185,8 @@ void writersGoOnThroughRestarts(ScratchServer& server, int kClients, const Conne
             }
             if (it != book.end()) {
                 EXPECT_EQ(it->second.first, a.total);
+                EXPECT_TRUE(a.done || a.unknown)
+                    << "operation " << a.id << " was saved, and its client told: " << a.told.toStdString();
                 ++known;
             }
         }
