@@ -112,8 +112,7 @@ void writersGoOnThroughRestarts(ScratchServer& server, int kClients, const Conne
                     ++savedInRound[size_t(r * kClients + c)];
                     failedWhileUp = 0;
                 } catch (const zdb::Error& e) {
-                    if (id != 0)
-                        me.attempts.push_back({id, first + second, false, e.text(), toldOutcomeUnknown(e)});
+                    me.attempts.push_back({id, first + second, false, e.text(), toldOutcomeUnknown(e)});
                     // A save begun and failed while the server ran throughout: once a restart
                     // is over, a client stuck in a transaction its server no longer holds would
                     // fail every save from here on.
@@ -167,8 +166,13 @@ void writersGoOnThroughRestarts(ScratchServer& server, int kClients, const Conne
         while (q.next())
             book[int(q.integer(0))] = {q.integer(1), q.integer(2)};
     }
-    for (const auto& [id, sums] : book)
+    // Every save has a sum of its own, by which it is found: the id a failed save was given may
+    // be given again to a later save once the failed one was rolled back.
+    std::map<qlonglong, int> stored; // the header's sum: the operation's id
+    for (const auto& [id, sums] : book) {
         EXPECT_EQ(sums.first, sums.second) << "operation " << id << " is half-written";
+        EXPECT_TRUE(stored.emplace(sums.first, id).second) << "the save of " << sums.first << " is stored twice";
+    }
     size_t known = 0;
     for (int c = 0; c < kClients; ++c) {
         const Client& me = clients[size_t(c)];
@@ -178,15 +182,13 @@ void writersGoOnThroughRestarts(ScratchServer& server, int kClients, const Conne
         for (int r = 0; r <= rounds; ++r)
             EXPECT_GE(savedInRound[size_t(r * kClients + c)], kSavesBetween) << "client " << c << " after restart " << r;
         for (const Attempt& a : me.attempts) {
-            const auto it = book.find(a.id);
+            const auto it = stored.find(a.total);
             if (a.done) {
-                ASSERT_NE(it, book.end()) << "a save reported done is lost: operation " << a.id;
-                EXPECT_EQ(it->second.first, a.total);
+                ASSERT_NE(it, stored.end()) << "a save reported done is lost: operation " << a.id;
             }
-            if (it != book.end()) {
-                EXPECT_EQ(it->second.first, a.total);
+            if (it != stored.end()) {
                 EXPECT_TRUE(a.done || a.unknown)
-                    << "operation " << a.id << " was saved, and its client told: " << a.told.toStdString();
+                    << "operation " << it->second << " was saved, and its client told: " << a.told.toStdString();
                 ++known;
             }
         }
