@@ -37,11 +37,15 @@ public:
 protected:
     void incomingConnection(qintptr descriptor) override
     {
-        // Past the cap a connection is closed at once: slow or idle peers cannot take every
-        // descriptor of the program.
+        // Past the cap the oldest connection still waiting for its request makes room; when
+        // every one is being answered, the new connection is closed at once: slow or idle peers
+        // cannot take every descriptor of the program, nor keep the others out.
         if (m_settings->Connections >= m_settings->Limits.MaxConnections) {
-            ::close(int(descriptor));
-            return;
+            if (m_settings->Waiting.empty()) {
+                ::close(int(descriptor));
+                return;
+            }
+            m_settings->Waiting.front()->GiveWay();
         }
         new CRequestSocket(m_settings, descriptor);
     }

@@ -37,6 +37,9 @@ class CHttpSettings;
 // elsewhere, fill Page and call Done once, on the window's thread, with what it would have
 // answered. Page stays valid until Done has been called.
 constexpr LRESULT HTTP_PAGE_PENDING = -1;
+// What Done is given when the session's logon no longer holds (its user's password was changed
+// or the user removed since): the server ends the session and answers with the logon form.
+constexpr LRESULT HTTP_SESSION_ENDED = -2;
 
 // What the program keeps for a user who logged on to the server (a connection of the user's own,
 // the user's rights): the server holds it for the session and hands it to every page of it.

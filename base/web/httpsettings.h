@@ -13,8 +13,11 @@
 #include <QString>
 
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
+
+class CRequestSocket;
 
 class CHttpSettings {
 public:
@@ -36,6 +39,10 @@ public:
     // Counts a connection of the peer's; false (nothing counted) when the peer has its share open.
     bool TakePlace(const QHostAddress& peer);
     void LeavePlace(const QHostAddress& peer);
+    // Connections whose request has not come whole yet, oldest first. Past the cap the oldest of
+    // them gives way to the new connection: peers that connect and stay silent (or trickle)
+    // cannot keep out a user whose request comes whole at once, a logged-on one among them.
+    std::list<CRequestSocket*> Waiting;
 
     // Logins. A session is a random token sent as a cookie; tries are counted per address and
     // per user name.
@@ -48,6 +55,7 @@ public:
     bool LoginRequired() const { return !Address.isLoopback(); }
     // The user of a valid session token, or null; the session counts as used.
     std::shared_ptr<CHttpUser> SessionUser(const QString& token);
+    void EndSession(const QString& token) { m_sessions.remove(token); }
     void EndSessions()
     {
         m_sessions.clear();

@@ -89,12 +89,17 @@ CRequestSocket::CRequestSocket(std::shared_ptr<CHttpSettings> settings, qintptr 
     m_timeout.start();
     // Past its address's share the connection is closed at once, as past the server's cap.
     m_placed = m_settings->TakePlace(m_peer);
-    if (!m_placed)
+    if (!m_placed) {
         Release();
+        return;
+    }
+    m_waitingAt = m_settings->Waiting.insert(m_settings->Waiting.end(), this);
+    m_waiting = true;
 }
 
 CRequestSocket::~CRequestSocket()
 {
+    StopWaiting();
     if (m_fd >= 0)
         ::close(m_fd);
     if (!m_released)
@@ -103,11 +108,18 @@ CRequestSocket::~CRequestSocket()
         m_settings->LeavePlace(m_peer);
 }
 
+void CRequestSocket::StopWaiting()
+{
+    if (std::exchange(m_waiting, false))
+        m_settings->Waiting.erase(m_waitingAt);
+}
+
 void CRequestSocket::Release()
 {
     if (m_released)
         return;
     m_released = true;
+    StopWaiting();
     --m_settings->Connections;
     if (std::exchange(m_placed, false))
         m_settings->LeavePlace(m_peer);
@@ -159,9 +171,11 @@ void CRequestSocket::OnReceive()
     const auto state = m_reader.Feed(buffer, qsizetype(n));
     if (state == CRequestReader::Malformed) {
         m_answered = true;
+        StopWaiting();
         SendError(400);
     } else if (state == CRequestReader::Complete) {
         m_answered = true;
+        StopWaiting();
         Answer();
     }
 }
@@ -452,6 +466,13 @@ void CRequestSocket::SendBuiltPage(LRESULT built, const QString& page)
     if (m_released)
         return;
     m_timeout.start();
+    if (built == HTTP_SESSION_ENDED) {
+        // The session outlived its logon: it ends here, and the browser is asked to log on again.
+        m_settings->EndSession(m_token);
+        m_user.reset();
+        SendLoginForm(QString());
+        return;
+    }
     if (!built) {
         SendError(500); // a page that could not be built is no success
         return;
@@ -518,7 +539,8 @@ bool CRequestSocket::CheckLogin()
         const QString c = part.trimmed();
         if (!c.startsWith(CHttpSettings::CookieName + QLatin1Char('=')))
             continue;
-        m_user = m_settings->SessionUser(c.mid(CHttpSettings::CookieName.size() + 1));
+        m_token = c.mid(CHttpSettings::CookieName.size() + 1);
+        m_user = m_settings->SessionUser(m_token);
         if (m_user)
             return true;
     }

@@ -17,6 +17,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <list>
 #include <memory>
 
 class CHttpUser;
@@ -28,6 +29,9 @@ public:
     // Takes over an accepted socket's descriptor.
     CRequestSocket(std::shared_ptr<CHttpSettings> settings, qintptr descriptor);
     ~CRequestSocket() override;
+
+    // Closes a connection whose request has not come whole, to make room for a new one.
+    void GiveWay() { Release(); }
 
     // Status texts: the language library's string of the code, else the standard phrase.
     static QString StatusText(int code);
@@ -41,6 +45,8 @@ private:
     // Everything is sent: our side ends, and the connection goes once the peer has closed too.
     void Finish();
     void Release();
+    // The request came whole (or the connection ends): it is no longer among the waiting ones.
+    void StopWaiting();
     bool IsHead() const;
 
     void Answer();
@@ -82,9 +88,12 @@ private:
     QElapsedTimer m_started;
     QString m_root; // the web folder without links
     std::shared_ptr<CHttpUser> m_user; // the session's user, when one logged on
+    QString m_token; // that session's token
     bool m_answered = false;
     bool m_finished = false; // our side is shut down
     bool m_peerDone = false; // the peer has ended its side
     bool m_released = false;
     bool m_placed = false; // counted among its address's connections
+    bool m_waiting = false; // in the settings' Waiting list, at m_waitingAt
+    std::list<CRequestSocket*>::iterator m_waitingAt;
 };

@@ -2,8 +2,10 @@
 
 #include "data/session/datasource.h"
 #include "database/connection.h"
+#include "database/error.h"
 #include "database/remote.h"
 #include "platform/oledb/command.h"
+#include "platform/oledb/types.h"
 
 #include <utility>
 
@@ -45,7 +47,11 @@ std::shared_ptr<CBookUser> CBookUser::Logon(const QString& user, const QString& 
         oledb::Command admin(bookUser->m_session, QStringLiteral("{? = call bp_user_isadmin}"));
         admin.Execute();
         bookUser->Admin = admin.GetOutputI4(1) == 1;
+        bookUser->m_loggedOn = true;
+        bookUser->m_hash = bookUser->storedHash();
     } catch (const oledb::Exception&) {
+        return nullptr;
+    } catch (const zdb::Error&) {
         return nullptr;
     }
     // The rights and lists are read as the program reads its own, on this user's connection.
@@ -84,6 +90,38 @@ bool CBookUser::EnsureConnected()
     }
     const QString link = std::exchange(m_link, QString());
     return Connect(link);
+}
+
+QByteArray CBookUser::storedHash() const
+{
+    const auto connection = m_source.connection();
+    if (!connection || connection->remote())
+        return {};
+    zdb::Statement q = connection->statement("SELECT hash FROM users WHERE name = ?");
+    q.run({Name});
+    return q.next() ? q.value(0).toByteArray() : QByteArray();
+}
+
+bool CBookUser::LogonHolds()
+{
+    if (!m_loggedOn)
+        return true;
+    const auto connection = m_source.connection();
+    if (!connection)
+        return false;
+    try {
+        if (!connection->remote())
+            return storedHash() == m_hash;
+        // The book server checks the logon before each request it serves and refuses one that
+        // no longer holds.
+        oledb::Command ask(m_session, QStringLiteral("{? = call bp_user_isadmin}"));
+        ask.Execute();
+    } catch (const oledb::Exception& e) {
+        return e.hr() != oledb::DB_SEC_E_AUTH_FAILED;
+    } catch (const zdb::Error& e) {
+        return e.kind() != zdb::Error::Kind::AuthFailed;
+    }
+    return true;
 }
 
 void CBookUser::LeaveThread()

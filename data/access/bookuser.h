@@ -30,6 +30,10 @@ public:
     // thread at a time).
     bool EnsureConnected();
     void LeaveThread();
+    // Whether the logon still holds, on the thread that took the connection: false once the
+    // user's password was changed or the user removed since Logon. The program's own user
+    // always holds. A failure to ask (a lost link) is no answer that the logon ended.
+    bool LogonHolds();
 
     oledb::Session& UserSession() override { return m_session; }
 
@@ -42,7 +46,13 @@ public:
 private:
     bool Connect(const QString& link);
 
+    // Read again on each request: the user's stored password hash at logon. A link through a
+    // book server needs none, since the server itself refuses a logon that no longer holds.
+    QByteArray storedHash() const;
+
     QString m_link; // the program's own link, until its connection is opened
+    bool m_loggedOn = false; // by Logon, with a user's own password
+    QByteArray m_hash; // the stored hash at logon (direct links)
     oledb::DataSource m_source;
     oledb::Session m_session;
 };

@@ -6,6 +6,7 @@
 #include "database/operations/records.h"
 #include "database/operations/saveundo.h"
 #include "database/unit.h"
+#include "platform/oledb/error.h"
 
 #include <optional>
 
@@ -208,7 +209,7 @@ private:
 
 } // namespace
 
-bool DB_Operation_Save(OPERATION_SAVE_INFO& info)
+bool DB_Operation_Save(OPERATION_SAVE_INFO& info, bool* stale)
 {
     // What the save writes back into the caller's record, kept to be put back should it fail:
     // a record must never carry the id of a row that the rollback took away.
@@ -239,6 +240,11 @@ bool DB_Operation_Save(OPERATION_SAVE_INFO& info)
             return true;
         } catch (const zdb::Error& e) { // of the unit's own statements
             refused(e.text());
+        } catch (const oledb::Exception& e) {
+            if (stale && e.records() && !e.records()->empty()
+                && e.records()->front().sqlState == QLatin1String(zdb::kStaleSqlState))
+                *stale = true;
+            throw; // reported below
         }
     });
     if (ok)

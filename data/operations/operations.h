@@ -7,8 +7,9 @@
 // Writes the operation: a new one when ID is 0 (its new id comes back into ID), else the stored
 // one. True after the commit; false after a failure, which has been reported and has left
 // nothing in the book, and after which the record's ID and the transactions' OperationID are as
-// the caller gave them.
-bool DB_Operation_Save(OPERATION_SAVE_INFO& info);
+// the caller gave them. `stale`, when given, is set when the save was refused because another
+// session changed the operation since it was loaded.
+bool DB_Operation_Save(OPERATION_SAVE_INFO& info, bool* stale = nullptr);
 
 // Operations with their transactions. The derived class takes the rows; the records passed are the
 // query's own buffers, overwritten by the next row.

@@ -3,6 +3,7 @@
 #include "database/error.h"
 #include "database/tests/testdb.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -15,6 +16,17 @@ namespace zdbtest {
 namespace {
 
 constexpr double kLostLinkDay = 46096; // 15.03.2026
+
+// An error that tells its user the action may or may not have been done (the link went and the
+// call was not repeated, or the server cannot reach its database): the only answer a save whose
+// commit may have happened can get.
+bool toldOutcomeUnknown(const zdb::Error& e)
+{
+    return e.kind() == zdb::Error::Kind::Lost
+           && (e.sqlState() == QLatin1String(zdb::kNotRepeatedSqlState)
+               || e.sqlState() == QLatin1String(zdb::kServerDownSqlState)
+               || e.sqlState() == QLatin1String(zdb::kLocksLostSqlState));
+}
 
 } // namespace
 
@@ -62,16 +74,21 @@ void writersGoOnThroughRestarts(ScratchServer& server, int kClients, const Conne
     struct Attempt {
         int id;
         qlonglong total;
-        bool done; // reported done; otherwise its outcome was not known
+        bool done; // reported done
+        QString told; // otherwise what its client was told, and whether that said "may not be done"
+        bool unknown;
     };
     struct Client {
         std::vector<Attempt> attempts;
         std::atomic<int> saved{0};
         QString failure; // an error that is no loss of the link
+        int mostFailedWhileUp = 0; // of one round, saves begun and failed while the server ran
     };
     std::vector<Client> clients(kClients);
     std::atomic<bool> finished{false};
     std::atomic<int> round{0};
+    // Odd while the server is being restarted; even while it runs, after its start finished.
+    std::atomic<int> phase{0};
     std::vector<std::atomic<int>> savedInRound(size_t(kClients * (rounds + 1)));
 
     std::vector<std::thread> threads;
@@ -80,20 +97,30 @@ void writersGoOnThroughRestarts(ScratchServer& server, int kClients, const Conne
             Client& me = clients[size_t(c)];
             std::unique_ptr<zdb::Connection> conn;
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            int failedWhileUp = 0, failedPhase = -1;
             for (int i = 0; !finished && std::chrono::steady_clock::now() < deadline; ++i) {
                 const qlonglong first = (i + 1) * 100, second = c + 1;
                 int id = 0;
+                const int began = phase;
                 try {
                     if (!conn)
                         conn = connect();
                     const int r = round;
                     saveOperation(*conn, first, second, &id);
-                    me.attempts.push_back({id, first + second, true});
+                    me.attempts.push_back({id, first + second, true, {}, false});
                     ++me.saved;
                     ++savedInRound[size_t(r * kClients + c)];
+                    failedWhileUp = 0;
                 } catch (const zdb::Error& e) {
-                    if (id != 0)
-                        me.attempts.push_back({id, first + second, false});
+                    me.attempts.push_back({id, first + second, false, e.text(), toldOutcomeUnknown(e)});
+                    // A save begun and failed while the server ran throughout: once a restart
+                    // is over, a client stuck in a transaction its server no longer holds would
+                    // fail every save from here on.
+                    if (began % 2 == 0 && phase == began) {
+                        failedWhileUp = failedPhase == began ? failedWhileUp + 1 : 1;
+                        failedPhase = began;
+                        me.mostFailedWhileUp = std::max(me.mostFailedWhileUp, failedWhileUp);
+                    }
                     if (e.kind() == zdb::Error::Kind::Lost || e.kind() == zdb::Error::Kind::Refused) {
                         // Refused: the first connection while the server is down. Wait a little.
                         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -116,7 +143,12 @@ void writersGoOnThroughRestarts(ScratchServer& server, int kClients, const Conne
         while (!allSaved(r) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (r < rounds) {
-            if (!server.restart())
+            // Every other restart is a crash, whose start recovers first: the clients meet a
+            // database that is starting up, as well as one that is gone.
+            ++phase;
+            const bool restarted = server.restart(r % 2 ? ScratchServer::Stop::Crash : ScratchServer::Stop::Fast);
+            ++phase;
+            if (!restarted)
                 break; // told by the server's tool; the clients still stop and are joined
             ++round;
         }
@@ -134,22 +166,29 @@ void writersGoOnThroughRestarts(ScratchServer& server, int kClients, const Conne
         while (q.next())
             book[int(q.integer(0))] = {q.integer(1), q.integer(2)};
     }
-    for (const auto& [id, sums] : book)
+    // Every save has a sum of its own, by which it is found: the id a failed save was given may
+    // be given again to a later save once the failed one was rolled back.
+    std::map<qlonglong, int> stored; // the header's sum: the operation's id
+    for (const auto& [id, sums] : book) {
         EXPECT_EQ(sums.first, sums.second) << "operation " << id << " is half-written";
+        EXPECT_TRUE(stored.emplace(sums.first, id).second) << "the save of " << sums.first << " is stored twice";
+    }
     size_t known = 0;
     for (int c = 0; c < kClients; ++c) {
         const Client& me = clients[size_t(c)];
         EXPECT_TRUE(me.failure.isEmpty()) << "client " << c << ": " << me.failure.toStdString();
+        // The first save on a connection the restart broke may be lost; the next one works.
+        EXPECT_LE(me.mostFailedWhileUp, 1) << "client " << c << " is stuck after a restart";
         for (int r = 0; r <= rounds; ++r)
             EXPECT_GE(savedInRound[size_t(r * kClients + c)], kSavesBetween) << "client " << c << " after restart " << r;
         for (const Attempt& a : me.attempts) {
-            const auto it = book.find(a.id);
+            const auto it = stored.find(a.total);
             if (a.done) {
-                ASSERT_NE(it, book.end()) << "a save reported done is lost: operation " << a.id;
-                EXPECT_EQ(it->second.first, a.total);
+                ASSERT_NE(it, stored.end()) << "a save reported done is lost: operation " << a.id;
             }
-            if (it != book.end()) {
-                EXPECT_EQ(it->second.first, a.total);
+            if (it != stored.end()) {
+                EXPECT_TRUE(a.done || a.unknown)
+                    << "operation " << it->second << " was saved, and its client told: " << a.told.toStdString();
                 ++known;
             }
         }

@@ -87,10 +87,11 @@ bool ScratchServer::start()
                 QStringLiteral("start")});
 }
 
-bool ScratchServer::stop()
+bool ScratchServer::stop(Stop how)
 {
-    return run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data(), QStringLiteral("-m"), QStringLiteral("fast"),
-                                          QStringLiteral("-w"), QStringLiteral("stop")});
+    const QString mode = how == Stop::Crash ? QStringLiteral("immediate") : QStringLiteral("fast");
+    return run(QStringLiteral("pg_ctl"),
+               {QStringLiteral("-D"), data(), QStringLiteral("-m"), mode, QStringLiteral("-w"), QStringLiteral("stop")});
 }
 
 QString ScratchServer::data() const

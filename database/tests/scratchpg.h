@@ -21,8 +21,11 @@ public:
     bool ready() const { return ready_; }
     zdb::ConnectionSettings settings(const QString& database) const;
     bool start();
-    bool stop();
-    bool restart() { return stop() && start(); }
+    // Fast: the server rolls back what runs and ends cleanly. Crash: it ends at once, as on a
+    // power cut, and its next start recovers first, refusing connections while it does.
+    enum class Stop { Fast, Crash };
+    bool stop(Stop how = Stop::Fast);
+    bool restart(Stop how = Stop::Fast) { return stop(how) && start(); }
     // What the last tool that failed said.
     const QString& failure() const { return failure_; }
 

@@ -9,6 +9,7 @@
 #include "program/admin/checkedlist.h"
 #include "program/admin/rightstables.h"
 #include "program/shell/node.h"
+#include "program/shell/objecthooks.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -96,6 +97,7 @@ ON_CBN_SELCHANGE(IDC_EXPLORE_KIND, OnKind)
 ON_CBN_SELCHANGE(IDC_EXPLORE_USER, OnUser)
 ON_CBN_SELCHANGE(IDC_EXPLORE_RIGHT, OnRight)
 ON_BN_CLICKED(IDC_EXPLORE_CLEAR, OnClear)
+ON_BN_CLICKED(IDC_EXPLORE_BROWSE, OnBrowse)
 END_MESSAGE_MAP()
 
 CACLExploreDialog::CACLExploreDialog() : CHCDialog(IDD_ACL_EXPLORE)
@@ -117,6 +119,7 @@ void CACLExploreDialog::OnAddSnapControls()
 {
     for (UINT id : {IDC_EXPLORE_KIND, IDC_EXPLORE_ELEMENT, IDC_EXPLORE_USER, IDC_EXPLORE_RIGHT, IDC_EXPLORE_RESULT})
         AddSnap(id, 5);
+    AddSnap(IDC_EXPLORE_BROWSE, 4);
     AddSnap(IDC_EXPLORE_CLEAR, 4);
     AddSnap(IDC_EXPLORE_TABLE, 15);
     AddSnap(IDCANCEL, 12);
@@ -148,6 +151,8 @@ BOOL CACLExploreDialog::OnInitDialog()
     m_kind = kinds->currentData().toInt();
     fillRights();
     fillUsers();
+    // A program without the element selector offers no choice but all elements.
+    GetDlgItem(IDC_EXPLORE_BROWSE)->EnableWindow(extAreaHook(&CDocumentFactories::selectElement) != nullptr);
     RebuildTable();
     return TRUE;
 }
@@ -271,6 +276,23 @@ void CACLExploreDialog::OnKind()
     m_id = 0;
     SetDlgItemText(IDC_EXPLORE_ELEMENT, QStringLiteral("<все>"));
     fillRights();
+    RebuildTable();
+}
+
+void CACLExploreDialog::OnBrowse()
+{
+    const auto& select = extAreaHook(&CDocumentFactories::selectElement);
+    if (!select)
+        return;
+    SELECTOR_PARAMS request;
+    request.SelectedID = m_id;
+    if (!select(request, pathKind()))
+        return;
+    m_id = request.SelectedID;
+    CNode* node = m_id ? CElementRegistry::GetNode(m_id, pathKind()) : nullptr;
+    SetDlgItemText(IDC_EXPLORE_ELEMENT, node ? node->m_name : QStringLiteral("<все>"));
+    if (QWidget* self = GetDlgItemWidget(IDC_EXPLORE_BROWSE))
+        self->window()->activateWindow();
     RebuildTable();
 }
 

@@ -16,6 +16,7 @@ enum : UINT {
     IDC_EXPLORE_RIGHT = 1033,
     IDC_EXPLORE_ELEMENT = 11003,
     IDC_EXPLORE_CLEAR = 11016,
+    IDC_EXPLORE_BROWSE = 1051,
     IDC_EXPLORE_RESULT = 11064,
     IDC_EXPLORE_TABLE = 11000
 };
@@ -51,6 +52,8 @@ protected:
     void OnUser() { RebuildTable(); }
     void OnRight() { ComputeCells(); }
     void OnClear();
+    // The element selector of the kind; the chosen element is analysed.
+    void OnBrowse();
 
 private:
     void fillRights();

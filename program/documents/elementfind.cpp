@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 BEGIN_MESSAGE_MAP(CFindDialog, CHCDialog)
 ON_BN_CLICKED(IDC_FIND_MORE, OnMoreRows)
 ON_BN_CLICKED(IDC_FIND_FEWER, OnOneRow)
@@ -85,7 +87,16 @@ BOOL CFindDialog::OnInitDialog()
     QObject::connect(l, &QTreeWidget::itemSelectionChanged, l, [this] { updateButtons(); });
     showResults(false);
     showRows(0);
+    // A finder's earlier state (ElementFinder.Browse): its conditions in the rows, its results listed.
+    const int rows = int(std::min<size_t>(m_finder.Criteria.size(), 3));
+    for (int r = 0; r < rows; ++r) {
+        const CElementFinder::FindCriteria& c = m_finder.Criteria[size_t(r)];
+        if (c.Field >= 0 && c.Field < fields.size() && c.Comparison >= 0 && c.Comparison < 3)
+            SetCondition(r, int(c.Field), int(c.Comparison), c.Value);
+    }
     GetDlgItemWidget(kFindValueIds[0])->setFocus();
+    if (!m_finder.Results.empty())
+        listResults();
     return FALSE;
 }
 
@@ -190,6 +201,13 @@ void CFindDialog::OnFind()
     case CElementFinder::Failed: return;
     default: break;
     }
+    listResults();
+    if (result == CElementFinder::TooMany)
+        AfxMessageBox(IDS_TOO_MANY_FOUND, MB_OK | MB_ICONINFORMATION);
+}
+
+void CFindDialog::listResults()
+{
     QTreeWidget* l = list();
     l->clear();
     const QStringList captions = FieldCaptions(m_finder.Kind);
@@ -208,12 +226,10 @@ void CFindDialog::OnFind()
     for (int k = 0; k < captions.size(); ++k)
         l->resizeColumnToContents(k);
     showResults(true);
-    if (result == CElementFinder::TooMany) {
+    if (m_finder.Results.size() > size_t(CElementFinder::kMaxResults))
         SetDlgItemText(IDC_FIND_STATUS, QStringLiteral("Найдено > %1").arg(CElementFinder::kMaxResults));
-        AfxMessageBox(IDS_TOO_MANY_FOUND, MB_OK | MB_ICONINFORMATION);
-    } else {
+    else
         SetDlgItemText(IDC_FIND_STATUS, QStringLiteral("Найдено: %1").arg(l->topLevelItemCount()));
-    }
     if (l->topLevelItemCount())
         l->setCurrentItem(l->topLevelItem(0));
 }
@@ -247,8 +263,10 @@ void CFindDialog::OnGoTo()
         m_owner->SendMessage(WM_ZEM_SELECTPATH, kSelectPathMark, reinterpret_cast<LPARAM>(&path));
 }
 
-void BrowseElements(long kind, long analyticNo)
+void BrowseElements(CElementFinder& finder)
 {
-    CFindDialog dlg(kind, nullptr, analyticNo);
+    CFindDialog dlg(finder.Kind, nullptr, finder.AnalyticNo);
+    dlg.m_finder = finder;
     dlg.DoModal();
+    finder = dlg.m_finder;
 }

@@ -43,6 +43,8 @@ protected:
 private:
     void showRows(int extra);
     void showResults(bool on);
+    // Lists the finder's results and shows them, with their count.
+    void listResults();
     void updateButtons();
     int imageOf(const CElementFinder::FindResult& r) const;
 
@@ -51,5 +53,6 @@ private:
     bool m_results = false;
 };
 
-// ElementFinder.Browse: the dialog for a kind, without an owner.
-void BrowseElements(long kind, long analyticNo);
+// ElementFinder.Browse: a dialog of its own, without an owner, that starts from the finder's
+// state and gives its own back.
+void BrowseElements(CElementFinder& finder);

@@ -89,8 +89,8 @@ long browse(const std::vector<COleVariant>& args)
     switch (kind) {
     case 1:
     case 3:
-    case 4:
-    case 5: mode = kind - 1; break;
+    case 4: mode = kind - 1; break;
+    case 5: return SelectMiscElement(request) ? request.SelectedID : 0;
     case 2:
         request.Flags |= 2;
         mode = etAccount;

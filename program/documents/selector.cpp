@@ -7,6 +7,7 @@
 #include "data/access/tree.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "program/shell/elementnodes.h"
 #include "program/shell/node.h"
 #include "program/workview/treekinds.h"
 
@@ -168,5 +169,28 @@ bool SelectElement(SELECTOR_PARAMS& request, long kind)
     if (dlg.DoModal() != IDOK)
         return false;
     request.SelectedID = dlg.m_request.SelectedID;
+    return true;
+}
+
+bool SelectMiscElement(SELECTOR_PARAMS& request)
+{
+    auto* type = (request.Flags & 1) && request.RootID
+                     ? dynamic_cast<CMisc*>(CElementRegistry::GetMiscNode(request.RootID))
+                     : nullptr;
+    if (type)
+        type->Load();
+    if (!type || type->m_type != SHORT_MISC_INFO::kAnalyticType
+        || (type->m_refKind != SHORT_MISC_INFO::kRefAgents && type->m_refKind != SHORT_MISC_INFO::kRefEntities))
+        return SelectElement(request, etMisc);
+    SELECTOR_PARAMS referred = request;
+    referred.Flags &= ~DWORD(1);
+    referred.RootID = 0;
+    if (type->m_refFolder) {
+        referred.Flags |= 1;
+        referred.RootID = type->m_refFolder;
+    }
+    if (!SelectElement(referred, type->m_refKind == SHORT_MISC_INFO::kRefAgents ? etAgent : etEntity))
+        return false;
+    request.SelectedID = referred.SelectedID;
     return true;
 }

@@ -62,3 +62,7 @@ private:
 
 // Runs the selector of ElementType `kind` on the request; true on OK with the chosen id in it.
 bool SelectElement(SELECTOR_PARAMS& request, long kind);
+// The selector for a misc analytic's value: when the request is restricted (flag 1) to an
+// analytic whose values are counterparties or items, their selector, below the analytic's own
+// folder when it names one; otherwise the misc selector. True on OK with the chosen id.
+bool SelectMiscElement(SELECTOR_PARAMS& request);

@@ -726,8 +726,18 @@ bool COperation::DoSave(long folder, long flags)
         }
     }
     info.DeletedTrans.assign(m_deletedRows.begin(), m_deletedRows.end());
-    if (!DB_Operation_Save(info))
-        return false; // reported; the object keeps its changes for the next try
+    bool stale = false;
+    if (!DB_Operation_Save(info, &stale)) {
+        // Reported; the object keeps its changes for the next try. A stale one no longer stands
+        // for the document: opening it anew (Workarea.Operation) must give the other's change.
+        if (stale) {
+            // The cache's object of the id (this one or the one it was copied to) is as stale.
+            if (COperation* cached = COperationHash::Find(m_id))
+                cached->m_state |= kOpStale;
+            m_state |= kOpStale;
+        }
+        return false;
+    }
 
     m_changes = 0;
     if (CMainApp* app = extGetMainApp())

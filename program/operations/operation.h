@@ -31,6 +31,9 @@ enum : unsigned long {
     kOpDoneMask = 0xFF00,
     kOpFolderPending = 0x100000,
     kOpNoLockDate = 0x200000,
+    // Its save was refused because another user changed the document since it was loaded: the
+    // cache lets it go, so that the next request for the id reads the book's copy.
+    kOpStale = 0x400000,
     kOpUiLocks = 0xFF000000,
 };
 

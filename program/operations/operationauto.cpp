@@ -726,7 +726,7 @@ void COperation::Reload()
 {
     const long id = m_id;
     Clear();
-    m_state &= ~kOpLoaded;
+    m_state &= ~(kOpLoaded | kOpStale);
     m_id = id;
     Load();
 }

@@ -29,6 +29,20 @@ std::unordered_map<long, COperation*>& entries()
     return extBookState<OperationEntries>().map;
 }
 
+// The id's entry, or end when there is none; an entry whose save was refused as stale is let go
+// here (never while its own save runs), so that the id is read from the book again.
+std::unordered_map<long, COperation*>::iterator current(long id)
+{
+    auto& map = entries();
+    auto it = map.find(id);
+    if (it == map.end() || !(it->second->m_state & kOpStale))
+        return it;
+    COperation* stale = it->second;
+    map.erase(it);
+    stale->ExternalRelease(); // whoever still holds it keeps it, with its changes
+    return map.end();
+}
+
 // Reads the cards of the elements not loaded yet in batches and gives each to its element in
 // the registry, through the element's own load, so that the element is as a load of its own
 // would leave it, every field read.
@@ -53,6 +67,7 @@ void readAhead(long kind, CSet<long> ids, bool (*load)(const std::vector<long>&,
 
 COperation* COperationHash::GetOperation(long id)
 {
+    (void)current(id);
     COperation*& entry = entries()[id];
     if (!entry) {
         entry = new COperation; // the creation's reference is the cache's
@@ -73,7 +88,7 @@ COperation* COperationHash::GetLoadedOperation(long id)
 
 COperation* COperationHash::Find(long id)
 {
-    auto it = entries().find(id);
+    auto it = current(id);
     return it == entries().end() ? nullptr : it->second;
 }
 

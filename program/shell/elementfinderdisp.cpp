@@ -127,7 +127,7 @@ private:
         const ElementBrowser& browse = ElementBrowseHook();
         if (!browse)
             ThrowUnavailable(QStringLiteral("ElementFinder.Browse"));
-        browse(m_finder.Kind, m_finder.AnalyticNo);
+        browse(m_finder);
     }
 };
 

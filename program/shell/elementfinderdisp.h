@@ -11,7 +11,10 @@ IDispatch* CreateElementFinderDisp(long elementType, long extra);
 
 #include <functional>
 
-// ElementFinder.Browse: the find dialog of the kind, which an area above the shell installs (in
-// the context).
-using ElementBrowser = std::function<void(long kind, long analyticNo)>;
+class CElementFinder;
+
+// ElementFinder.Browse: the find dialog of the finder's kind, which an area above the shell
+// installs (in the context). The dialog starts from the finder's state (kind, extra value,
+// criteria, results) and leaves its own in it, whichever button closed it.
+using ElementBrowser = std::function<void(CElementFinder& finder)>;
 ElementBrowser& ElementBrowseHook();

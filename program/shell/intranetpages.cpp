@@ -89,7 +89,11 @@ LRESULT CIntranetPages::Answer(const HTTP_INTRANET_REQUEST& request, const HTTP_
         {
             // One page at a time on a user's connection; a second page of the session waits.
             std::lock_guard busy(user->Busy);
-            if (user->EnsureConnected()) {
+            if (!user->EnsureConnected()) {
+                result = 0;
+            } else if (!user->LogonHolds()) {
+                result = HTTP_SESSION_ENDED; // the password changed or the user went meanwhile
+            } else {
                 CThreadUser::Scope scope(*user);
                 user->Messages.clear();
                 result = Write(page, *out, frame);

@@ -275,6 +275,28 @@ TEST_F(ServerFaults, AServerProcessKilledAndStartedAgainLosesNoClient)
     EXPECT_EQ(currencies().count("LOST"), 0u);
 }
 
+// A server process just started checks a script's SQL against the book's rights from the first
+// request on: the first thing its first client does is run SQL of its own, before any procedure.
+TEST_F(ServerFaults, AFreshServerProcessRunsAScriptsSqlBeforeAnyProcedure)
+{
+    (void)TestServer::settingsFor(*db_); // lets the script login log on to the book
+    QTemporaryDir dir;
+    ServerProcess process(*db_, dir);
+    ASSERT_TRUE(process.start());
+    oledb::DataSource ds;
+    ds.Initialize(link(process.port()));
+    oledb::Session s;
+    s.Open(ds);
+    try {
+        zdb::Statement q = s.connection().scriptStatement(QStringLiteral("SELECT count(*) FROM sys_params"));
+        q.run({});
+        ASSERT_TRUE(q.next());
+        EXPECT_GT(q.integer(0), 0);
+    } catch (const zdb::Error& e) {
+        ADD_FAILURE() << e.text().toStdString();
+    }
+}
+
 // The database drops every connection of the server, as a restart of PostgreSQL does: a client
 // whose session held none goes on without an error, its script's SQL too (the pools open their
 // dead connections anew);

@@ -562,9 +562,10 @@ TEST_F(HttpServerTest, LogonsAreCheckedOffTheWindowAndHoldBoundedSessions)
     EXPECT_EQ(get("/page.htm", second).status, 401);
 }
 
-// Connections past the cap are closed at once, and come again once others have gone; a request
-// that trickles in, each byte inside the read timeout, is cut at its deadline.
-TEST_F(HttpServerTest, ConnectionsAreCappedAndARequestHasADeadline)
+// At the cap, connections that have sent no request give way, oldest first, to a new one whose
+// request comes whole: an idle flood keeps nobody out. A request that trickles in, each byte
+// inside the read timeout, is cut at its deadline.
+TEST_F(HttpServerTest, IdleConnectionsGiveWayAtTheCapAndARequestHasADeadline)
 {
     HTTP_LIMITS limits;
     limits.ReadTimeoutMs = 30000;
@@ -583,16 +584,18 @@ TEST_F(HttpServerTest, ConnectionsAreCappedAndARequestHasADeadline)
     std::vector<int> held;
     for (int i = 0; i < 3; ++i)
         held.push_back(connected(port));
-    HttpAnswer a = get("/page.htm");
-    EXPECT_TRUE(a.ok);
-    EXPECT_TRUE(a.raw.isEmpty()) << a.raw.constData();
+    // The request makes room by closing the oldest idle connection; the others stay.
+    const HttpAnswer a = get("/page.htm");
+    EXPECT_EQ(a.status, 200) << a.raw.constData();
+    const auto closedByServer = [](int fd) {
+        char byte = 0;
+        return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+    };
+    EXPECT_TRUE(closedByServer(held[0]));
+    EXPECT_FALSE(closedByServer(held[1]));
+    EXPECT_FALSE(closedByServer(held[2]));
     for (int fd : held)
         ::close(fd);
-    QElapsedTimer clock;
-    clock.start();
-    while ((a = get("/page.htm")).status != 200 && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(a.status, 200);
 
     limits.ReadTimeoutMs = 1000;
     limits.RequestDeadlineMs = 1500;

@@ -17,11 +17,14 @@
 #include "program/admin/options.h"
 #include "program/admin/rightstables.h"
 #include "program/demo/demobook.h"
+#include "program/shell/node.h"
+#include "program/shell/objecthooks.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTimer>
@@ -391,6 +394,34 @@ TEST_F(RightsOfUsers, AnalysisShowsWhoDecidesAlongThePath)
         dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_EXPLORE_RIGHT, CBN_SELCHANGE), LPARAM(rights));
         EXPECT_EQ(dlg.ResultText(), QStringLiteral("Запрещено"));
     });
+
+    // The dots button runs the selector of the kind on the element shown; the element chosen
+    // there, the parent, is shown and analysed: the group's deny on it decides.
+    struct Hook {
+        std::function<bool(SELECTOR_PARAMS&, long)> saved = extAreaHook(&CDocumentFactories::selectElement);
+        ~Hook() { extRegisterArea<CDocumentFactories>().selectElement = saved; }
+    } hook;
+    long askedId = -1, askedKind = -1;
+    extRegisterArea<CDocumentFactories>().selectElement = [&](SELECTOR_PARAMS& request, long kind) {
+        askedId = request.SelectedID;
+        askedKind = kind;
+        request.SelectedID = parent;
+        return true;
+    };
+    analyse([&](CACLExploreDialog& dlg) {
+        auto* dots = qobject_cast<QPushButton*>(dlg.GetDlgItemWidget(IDC_EXPLORE_BROWSE));
+        ASSERT_NE(dots, nullptr);
+        EXPECT_EQ(dots->text(), QStringLiteral("..."));
+        ASSERT_TRUE(dots->isEnabled());
+        dots->click();
+        CNode* chosen = CElementRegistry::GetNode(parent, 1);
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(dlg.GetDlgItemText(IDC_EXPLORE_ELEMENT), chosen->m_name);
+        EXPECT_EQ(dlg.Cells().back(), QStringLiteral("AX"));
+        EXPECT_EQ(dlg.ResultText(), QStringLiteral("Запрещено"));
+    });
+    EXPECT_EQ(askedKind, 1);
+    EXPECT_EQ(askedId, 3);
 }
 
 } // namespace

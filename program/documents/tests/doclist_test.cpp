@@ -1394,6 +1394,36 @@ TEST_F(DocList, ElementFindDialogFindsByNameAndCode)
     EXPECT_TRUE(title.contains(CResources::LoadString(23123))) << qPrintable(title);
 }
 
+// ElementFinder.Browse opens a dialog of its own on the finder's state: the script's condition in
+// the first row and its results listed; what the user searches there is the finder's afterwards,
+// whichever button closed the dialog. A finder of forms is not made in this version.
+TEST_F(DocList, ElementFinderBrowseStartsFromTheFinderAndGivesItsStateBack)
+{
+    ASSERT_EQ(run(QStringLiteral("Set f = Workarea.ElementFinder(3)\n"
+                                 "f.AddCriteria \"NAME\", \"*like*\", \"Ростелеком\"\nfound = f.Find")),
+              "");
+    ASSERT_EQ(eval(QStringLiteral("found & \" \" & f.Elems.Count")), "True 1");
+    QString value, status;
+    int rows = -1;
+    onDialog<CFindDialog>([&](CFindDialog& dlg) {
+        value = qobject_cast<QLineEdit*>(dlg.GetDlgItemWidget(kFindValueIds[0]))->text();
+        rows = dlg.list()->topLevelItemCount();
+        status = dlg.Status();
+        dlg.OnNewSearch();
+        dlg.SetCondition(0, 0, 2, QStringLiteral("ООО"));
+        dlg.OnFind();
+        dlg.EndDialog(IDCANCEL);
+    });
+    ASSERT_EQ(run(QStringLiteral("f.Browse 0")), "");
+    EXPECT_EQ(value, QStringLiteral("Ростелеком"));
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(status, QStringLiteral("Найдено: 1"));
+    ASSERT_EQ(run(QStringLiteral("n = 0\nFor Each x In f.Elems\n If Left(x.Name, 3) = \"ООО\" Then n = n + 1\nNext")),
+              "");
+    EXPECT_EQ(eval(QStringLiteral("(n = f.Elems.Count) & \" \" & (n > 1)")), "True True");
+    EXPECT_EQ(eval(QStringLiteral("E(\"Set x = Workarea.ElementFinder(15)\")")), "29090");
+}
+
 // The document's sheet: the administrator's new name and tag reach the book and the cached
 // operation; OK without a change writes nothing; without the folder's edit right the page only
 // shows, its caption says so, and nothing is written. Operation.ShowProps opens the same sheet.

@@ -2,6 +2,7 @@
 // results on the demo book; the element selector opened by Workarea.Browse and closed by the test;
 // and opening a document that lies in the trash or whose form is a user dialog.
 #include "program/shell/tests/programtest.h"
+#include "data/reference/misc.h"
 #include "program/shell/tests/scriptprobe.h"
 
 #include "data/operations/store.h"
@@ -206,6 +207,50 @@ TEST_F(Documents, BrowseChoosesAnElementInTheSelector)
     ASSERT_TRUE(extAreaHook(&CDocumentFactories::selectElement));
     EXPECT_TRUE(extRequireHook(&CDocumentFactories::selectElement)(request, etAgent));
     EXPECT_EQ(request.SelectedID, first);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// Browse of kind 5 on an analytic whose values are counterparties or items offers those, below the
+// analytic's own folder, as a transaction's analytic cell does; on another analytic, its items.
+TEST_F(Documents, BrowseOfAReferenceAnalyticOffersItsCounterpartiesOrItems)
+{
+    const long group = SHORT_AGENT_INFO::DB_CreateNew(0, 0, QStringLiteral("Поставщики группа"), GUID_NULL);
+    const long supplier = SHORT_AGENT_INFO::DB_CreateNew(group, 1, QStringLiteral("Поставщик один"), GUID_NULL);
+    ASSERT_TRUE(group && supplier);
+    SHORT_MISC_INFO suppliers;
+    suppliers.Name = QStringLiteral("Поставщики");
+    suppliers.RefKind = SHORT_MISC_INFO::kRefAgents;
+    suppliers.RefFolderID = group;
+    ASSERT_TRUE(suppliers.DB_CreateRef());
+    EXPECT_EQ(browse(QStringLiteral("Workarea.Browse(5, 0, %1, 1)").arg(suppliers.ID),
+                     [&](QDialog* dialog, QTreeWidget* tree) {
+                         ASSERT_EQ(tree->topLevelItemCount(), 1);
+                         EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Поставщики группа"));
+                         QTreeWidgetItem* item = findItem(tree, QStringLiteral("Поставщик один"));
+                         ASSERT_NE(item, nullptr);
+                         tree->setCurrentItem(item);
+                         pressOk(dialog);
+                     }),
+              std::to_string(supplier));
+
+    SHORT_MISC_INFO costs;
+    costs.Name = QStringLiteral("Статьи выбора");
+    costs.Type = SHORT_MISC_INFO::kAnalyticType;
+    ASSERT_TRUE(costs.DB_CreateNew(0, GUID_NULL));
+    SHORT_MISC_INFO rent;
+    rent.Name = QStringLiteral("Аренда выбора");
+    rent.Type = SHORT_MISC_INFO::kItem;
+    rent.MscNo = costs.MscNo;
+    ASSERT_TRUE(rent.DB_CreateNew(costs.ID, GUID_NULL));
+    EXPECT_EQ(browse(QStringLiteral("Workarea.Browse(5, 0, %1, 1)").arg(costs.ID),
+                     [&](QDialog* dialog, QTreeWidget* tree) {
+                         QTreeWidgetItem* item = findItem(tree, QStringLiteral("Аренда выбора"));
+                         ASSERT_NE(item, nullptr);
+                         EXPECT_EQ(findItem(tree, QStringLiteral("Поставщик один")), nullptr);
+                         tree->setCurrentItem(item);
+                         pressOk(dialog);
+                     }),
+              std::to_string(rent.ID));
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 

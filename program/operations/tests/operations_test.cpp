@@ -15,6 +15,7 @@
 #include "data/reference/accounts.h"
 #include "data/operations/store.h"
 #include "data/session/datasource.h"
+#include "data/session/messages.h"
 #include "database/tests/testdb.h"
 #include "platform/core/profilestore.h"
 #include "platform/oledb/udl.h"
@@ -29,6 +30,7 @@
 #include "program/shell/objecthooks.h"
 #include "program/shell/site.h"
 #include "program/shell/workarea.h"
+#include "server/tests/testserver.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -434,6 +436,51 @@ TEST_F(Operations, ASortedListIsSavedInOrderAndAnIncompleteDocumentStaysSo)
     extGetAppData()->SetMyCompanyID(1); // a new book has no own company yet
     check("server book");
     ASSERT_EQ(run(QStringLiteral("Set s = Nothing : Set back = Nothing")), "");
+    m_app->CloseDatabase();
+}
+
+// Through a book server, another user renames a document this program holds: its save is
+// refused with the two editors' message, which tells the user to open the object anew. A script
+// does so through the work area: the next Operation(id) reads the book again (the refused copy
+// keeps its changes), and its save stands.
+TEST_F(Operations, AfterAStaleSaveTheWorkAreaGivesTheBooksCopy)
+{
+    if (!zdbtest::postgresAvailable())
+        GTEST_SKIP() << "ZEMVIK_TEST_PG is not set";
+    zdbtest::TestDatabase db(zdb::Engine::PostgreSQL);
+    auto other = db.connect();
+    const QString user = QStringLiteral("zstaleadmin"), password = QStringLiteral("7315-stale");
+    zdbtest::callProcedure(*other, "bp_user_create", {user, password});
+    zdbtest::callProcedure(*other, "bp_user_include", {user, "db_accessadmin"});
+    zservertest::TestServer server(db);
+    const QString udl = db.folder() + QStringLiteral("/server.udl");
+    ASSERT_TRUE(oledb::WriteUdlFile(udl, server.initString()));
+    probe().Run(QStringLiteral("Function Logon()\n Logon = \"uid=%1;pwd=%2\"\nEnd Function").arg(user, password));
+    ASSERT_EQ(eval(QStringLiteral("Workarea.OpenDatabase2(\"%1\", Logon())").arg(udl)), "True")
+        << qPrintable(m_messages.join(QLatin1Char('\n')));
+    extGetAppData()->SetMyCompanyID(1); // a new book has no own company yet
+    const long id = saveNew(QStringLiteral("mine"), QStringLiteral("Анна"), 0, 0, 5);
+    ASSERT_GT(id, 0);
+
+    zdbtest::callProcedure(*other, "bp_document_rename", {int(id), "Борис"});
+    m_messages.clear();
+    ASSERT_EQ(run(QStringLiteral("mine.Memo = \"Заметка Анны\" : ok = mine.Save")), "");
+    EXPECT_EQ(eval(QStringLiteral("ok")), "False");
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages[0], DbLoadString(IDS_DB_CHANGED_BY_ANOTHER));
+    EXPECT_EQ(eval(QStringLiteral("mine.Memo & \"|\" & mine.Modified")), "Заметка Анны|True");
+
+    m_messages.clear();
+    EXPECT_EQ(eval(QStringLiteral("Workarea.Operation(%1).Name & \"|\" & Workarea.Operation(%1).Memo & \"|\"").arg(id)),
+              "Борис||");
+    ASSERT_EQ(run(QStringLiteral("Set again = Workarea.Operation(%1) : again.Memo = \"Вторая\" : ok = again.Save").arg(id)),
+              "");
+    EXPECT_EQ(eval(QStringLiteral("ok")), "True") << qPrintable(m_messages.join(QLatin1Char('\n')));
+    zdb::Statement q = other->statement("SELECT op_name, op_memo FROM operations WHERE op_id = ?");
+    q.run({int(id)});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(0) + u'|' + q.text(1), QStringLiteral("Борис|Вторая"));
+    ASSERT_EQ(run(QStringLiteral("Set mine = Nothing : Set again = Nothing")), "");
     m_app->CloseDatabase();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/core/profilestore.h"
 
 #include "data/access/acl.h"
+#include "data/access/users.h"
 #include "data/operations/operations.h"
 #include "data/operations/store.h"
 #include "data/reference/accounts.h"
@@ -337,6 +338,59 @@ TEST_F(Intranet, PagesAreBuiltWithTheLoggedOnUsersRights)
     // The window's own user is still the administrator, and no box came up for the pages.
     EXPECT_TRUE(extIsAdminMode());
     EXPECT_EQ(ds->UserName, QStringLiteral("boss"));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// A session lasts as long as its logon holds: once the clerk's password was changed, or another
+// user removed, that session's next page is the logon form and its cookie serves nothing more;
+// the new password logs the clerk on again.
+TEST_F(Intranet, ASessionEndsWhenItsPasswordChangesOrItsUserGoes)
+{
+    const QString udl = SecuredDemoBook(m_messages);
+    ASSERT_FALSE(udl.isEmpty());
+    enableIntranet(QStringLiteral("0.0.0.0"));
+    CIDataSource* ds = extGetIDataSource();
+    ds->CredentialsGiven = true;
+    ds->LogonUser = QStringLiteral("boss");
+    ds->LogonPassword = QStringLiteral("boss-pass");
+    ASSERT_TRUE(Start({udl})) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    ds->CredentialsGiven = false;
+    const int port = CHttpServer::Instance().Port();
+    ASSERT_TRUE(DB_CreateUserWithPassword(QStringLiteral("temp"), QStringLiteral("temp-pass")));
+
+    const auto login = [&](const QByteArray& user, const QByteArray& password) {
+        const QByteArray form = "user=" + user + "&password=" + password;
+        const HttpAnswer a = Fetch(port, "POST /zemvik.login HTTP/1.0\r\nContent-Length: "
+                                             + QByteArray::number(form.size()) + "\r\n\r\n" + form);
+        const QByteArray cookie = a.headers.value("set-cookie");
+        return a.status == 302 ? cookie.left(cookie.indexOf(';')) : QByteArray();
+    };
+    const QDate today = QDate::currentDate();
+    const QByteArray journal = "rep=RepJournal&from=" + today.addYears(-1).toString(Qt::ISODate).toLatin1()
+                               + "&to=" + today.addYears(1).toString(Qt::ISODate).toLatin1();
+    // "page" for the journal, "logon" for the logon form.
+    const auto fetch = [&](const QByteArray& cookie) {
+        const HttpAnswer a = Fetch(port, pageRequest(journal, cookie));
+        if (a.body.contains("name=\"password\""))
+            return std::string("logon");
+        return a.status == 200 ? std::string("page") : "status " + std::to_string(a.status);
+    };
+    const QByteArray clerk = login("clerk", "clerk-pass"), temp = login("temp", "temp-pass");
+    ASSERT_FALSE(clerk.isEmpty());
+    ASSERT_FALSE(temp.isEmpty());
+    EXPECT_EQ(fetch(clerk), "page");
+    EXPECT_EQ(fetch(temp), "page");
+
+    ASSERT_TRUE(DB_User_ChangePWD(QStringLiteral("clerk"), QStringLiteral("clerk-pass"), QStringLiteral("clerk-new")));
+    ASSERT_TRUE(DB_DeleteUser(QStringLiteral("temp")));
+    for (const QByteArray* cookie : {&clerk, &temp}) {
+        EXPECT_EQ(fetch(*cookie), "logon");
+        EXPECT_EQ(fetch(*cookie), "logon") << "the session ended";
+    }
+    EXPECT_TRUE(login("clerk", "clerk-pass").isEmpty());
+    const QByteArray again = login("clerk", "clerk-new");
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_EQ(fetch(again), "page");
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
