@@ -6,6 +6,7 @@
 #include "base/ui/lookfeel.h"
 #include "data/access/acl.h"
 #include "data/access/tree.h"
+#include "data/access/accessmessages.h"
 #include "data/documents/favorites.h"
 #include "data/session/datasource.h"
 #include "data/reference/accounts.h"
@@ -22,6 +23,9 @@
 #include "program/workview/workpage.h"
 
 #include <QContextMenuEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -434,6 +438,35 @@ TEST_F(ElementTree, MovesByCutAndPasteAndLinksByShortcut)
     EXPECT_EQ(iDBTreeCountShortcut(etEntity, paintId), 1);
     EXPECT_EQ(tree->FindChild(materials, paintId), nullptr);
     EXPECT_NE(tree->FindChild(goods, paintId), nullptr);
+}
+
+// The program shows the meter of the data library's long tree operations (a move or the
+// shortcuts of more than ten items) in the frame's status bar while it runs.
+TEST_F(ElementTree, LongTreeOperationsShowTheirMeterInTheStatusBar)
+{
+    Show(ID_VIEW_FOLDERS);
+    extGetMainFrame()->widget()->show();
+    Pump();
+    QStatusBar* bar = extGetMainFrame()->mainWindow()->statusBar();
+    const auto shown = [bar] {
+        QStringList captions;
+        if (bar->findChild<QProgressBar*>())
+            for (QLabel* label : bar->findChildren<QLabel*>())
+                captions << label->text();
+        return captions;
+    };
+    {
+        CTreeMeter few(QStringLiteral("Перенос"), 10);
+        EXPECT_TRUE(shown().isEmpty()) << "ten items go without a meter";
+    }
+    for (const QString& caption : {QStringLiteral("Перенос"), QStringLiteral("Создание ярлыков")}) {
+        CTreeMeter meter(caption, 11);
+        meter.Step(5);
+        EXPECT_TRUE(shown().contains(caption));
+        EXPECT_EQ(bar->findChild<QProgressBar*>()->value(), 5);
+        meter.Close();
+        EXPECT_EQ(bar->findChild<QProgressBar*>(), nullptr);
+    }
 }
 
 // The own company (id 1) leads the agents' first level. An item takes nothing in: not by cut and
