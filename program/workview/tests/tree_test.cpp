@@ -22,6 +22,7 @@
 #include "program/workview/comtreeview.h"
 #include "program/workview/workpage.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -75,6 +76,28 @@ protected:
         edit->setText(text);
         QTest::keyClick(edit, Qt::Key_Return);
         Pump();
+    }
+    // Shows the kind with the work area's module written from the text.
+    CComTreeView* ShowWithModule(UINT command, const QString& name, const QByteArray& text)
+    {
+        const QString module = TestFolder() + QLatin1Char('/') + name;
+        QFile f(module);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        CWorkArea::WorkareaModuleHook() = [module] { return module; };
+        CComTreeView* tree = Show(command);
+        CWorkArea::WorkareaModuleHook() = nullptr;
+        return tree;
+    }
+    // The module's variable Log, emptied.
+    static QString TakeLog()
+    {
+        CWorkArea* area = extGetWorkArea();
+        COleVariant v;
+        area->CalcFormula(QStringLiteral("Log"), v);
+        area->CalcExpression(QStringLiteral("Log = \"\""));
+        return SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BSTR)) ? BstrToQString(v.bstrVal) : QString();
     }
     static QString AgentName(long id)
     {
@@ -196,25 +219,14 @@ TEST_F(ElementTree, RenamesInPlaceAndCreatesUnderAGroup)
 // The work area's script hears what the tree does to elements and may keep one from deletion.
 TEST_F(ElementTree, TellsTheWorkAreaScriptAndHonoursItsVeto)
 {
-    const QString module = TestFolder() + QStringLiteral("/treeevents.vbs");
-    QFile f(module);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("Dim Log, Keep\n"
-            "Sub Workarea_AfterCreate(Kind, ID): Log = Log & \"new \" & Kind & \";\": End Sub\n"
-            "Sub Workarea_OnChanged(Kind, ID): Log = Log & \"changed \" & Kind & \";\": End Sub\n"
-            "Sub Workarea_CanDelete(Kind, ID, Lock): Log = Log & \"ask;\": Lock = Keep: End Sub\n"
-            "Sub Workarea_AfterDelete(Kind, ID): Log = Log & \"gone;\": End Sub\n");
-    f.close();
-    CWorkArea::WorkareaModuleHook() = [module] { return module; };
-    CComTreeView* tree = Show(ID_VIEW_AGENTS);
-    CWorkArea::WorkareaModuleHook() = nullptr;
+    CComTreeView* tree =
+        ShowWithModule(ID_VIEW_AGENTS, QStringLiteral("treeevents.vbs"),
+                       "Dim Log, Keep\n"
+                       "Sub Workarea_AfterCreate(Kind, ID): Log = Log & \"new \" & Kind & \";\": End Sub\n"
+                       "Sub Workarea_OnChanged(Kind, ID): Log = Log & \"changed \" & Kind & \";\": End Sub\n"
+                       "Sub Workarea_CanDelete(Kind, ID, Lock): Log = Log & \"ask;\": Lock = Keep: End Sub\n"
+                       "Sub Workarea_AfterDelete(Kind, ID): Log = Log & \"gone;\": End Sub\n");
     CWorkArea* area = extGetWorkArea();
-    const auto log = [area] {
-        COleVariant v;
-        area->CalcFormula(QStringLiteral("Log"), v);
-        area->CalcExpression(QStringLiteral("Log = \"\""));
-        return SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BSTR)) ? BstrToQString(v.bstrVal) : QString();
-    };
     tree->setCurrentItem(Child(tree, tree->Root(), QStringLiteral("Покупатели")));
     ASSERT_TRUE(tree->NewElement(ID_NEW_COMPANY));
     Type(tree, QStringLiteral("ООО «Событие»"));
@@ -222,7 +234,7 @@ TEST_F(ElementTree, TellsTheWorkAreaScriptAndHonoursItsVeto)
     ASSERT_NE(id, 0);
     tree->Rename();
     Type(tree, QStringLiteral("ООО «Событие-2»"));
-    EXPECT_EQ(log(), QStringLiteral("new 3;changed 3;"));
+    EXPECT_EQ(TakeLog(), QStringLiteral("new 3;changed 3;"));
 
     area->CalcExpression(QStringLiteral("Keep = True"));
     tree->Delete();
@@ -230,7 +242,7 @@ TEST_F(ElementTree, TellsTheWorkAreaScriptAndHonoursItsVeto)
     area->CalcExpression(QStringLiteral("Keep = False"));
     tree->Delete();
     EXPECT_TRUE(AgentName(id).isEmpty());
-    EXPECT_EQ(log(), QStringLiteral("ask;ask;gone;"));
+    EXPECT_EQ(TakeLog(), QStringLiteral("ask;ask;gone;"));
 }
 
 // Properties (Alt+Enter) of the selected element: the work area's script may take them over,
@@ -438,6 +450,54 @@ TEST_F(ElementTree, MovesByCutAndPasteAndLinksByShortcut)
     EXPECT_EQ(iDBTreeCountShortcut(etEntity, paintId), 1);
     EXPECT_EQ(tree->FindChild(materials, paintId), nullptr);
     EXPECT_NE(tree->FindChild(goods, paintId), nullptr);
+}
+
+// The work area's script adds tasks of its own to an element's menu; a chosen task comes back
+// to the script with its number, and a faulty description leaves one entry that says so.
+TEST_F(ElementTree, TheScriptsTasksJoinTheMenuAndComeBackToIt)
+{
+    CComTreeView* tree = ShowWithModule(ID_VIEW_AGENTS, QStringLiteral("tasks.vbs"),
+                                        "Dim Log, Bad\n"
+                                        "Sub Workarea_OnAllTasksMenu(Kind, KindID, MenuString)\n"
+                                        " If Bad Then\n  MenuString = \"2:Fault:1\"\n"
+                                        " ElseIf KindID <> 0 Then\n  MenuString = \"1:Act:1|1:Letter:2\"\n End If\n"
+                                        "End Sub\n"
+                                        "Sub Workarea_OnPopup(Command): Log = Log & Command & \";\": End Sub\n");
+    CWorkArea* area = extGetWorkArea();
+    std::map<UINT, QString> offered;
+    UINT choose = 0;
+    AfxSetPopupMenuHook([&](QMenu* menu, QPoint) -> QAction* {
+        offered.clear();
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (AfxActionId(a))
+                offered[AfxActionId(a)] = a->text();
+            if (choose && AfxActionId(a) == choose)
+                chosen = a;
+        }
+        if (chosen)
+            chosen->trigger();
+        return chosen;
+    });
+    const auto rightClick = [&](QTreeWidgetItem* item, UINT command) {
+        choose = command;
+        const QPoint at = tree->visualItemRect(item).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &event);
+        Pump();
+    };
+
+    rightClick(Child(tree, tree->Root(), QStringLiteral("Покупатели")), 3002);
+    EXPECT_EQ(offered[3001], QStringLiteral("Act"));
+    EXPECT_EQ(offered[3002], QStringLiteral("Letter"));
+    EXPECT_EQ(TakeLog(), QStringLiteral("2;"));
+    rightClick(tree->Root(), 0);
+    EXPECT_EQ(offered.count(3001), 0u) << "the script offers nothing at the root";
+    area->CalcExpression(QStringLiteral("Bad = True"));
+    rightClick(Child(tree, tree->Root(), QStringLiteral("Покупатели")), 0);
+    EXPECT_EQ(offered.count(3001), 0u);
+    EXPECT_EQ(offered[3999], QStringLiteral("<ошибка>"));
+    AfxSetPopupMenuHook(nullptr);
 }
 
 // The program shows the meter of the data library's long tree operations (a move or the
