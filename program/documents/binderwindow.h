@@ -14,7 +14,6 @@ class QAction;
 class QToolBar;
 
 enum : UINT {
-    ID_BINDER_WINDOW_OPEN = 31031, // the binders tree's command: open the binder in the window
     ID_BINDER_WINDOW_PIN = 30150,
     ID_BINDER_WINDOW_REMOVE = 31053,
     IDS_BINDER_WINDOW = 23191,

@@ -66,7 +66,6 @@ enum : UINT {
     IDS_NEW_MENU = 46401,
     IDS_UNKNOWN = 46402,
     IDS_SCRIPT_MENU_FAULT = 48200,
-    ID_OPEN_IN_BINDER_WINDOW = 31031,
     // The work area script's entries: 3001-3998 its items, 3999 the entry of a faulty menu.
     ID_SCRIPT_MENU_BASE = 3000,
     ID_SCRIPT_MENU = 3999,
@@ -1558,10 +1557,9 @@ void CComTreeView::addScriptEntries(QMenu& menu, QTreeWidgetItem* item)
 {
     const long id = item == Root() ? 0 : ItemId(item);
     // A binder opens in the main frame's binder window.
-    if (const CShellCommand* open = extFindShellCommand(comtreeview::ID_OPEN_IN_BINDER_WINDOW);
-        open && m_type == etBinder && id) {
-        QAction* a = menu.addAction(comtreeview::loadText(comtreeview::ID_OPEN_IN_BINDER_WINDOW));
-        a->setData(UINT(comtreeview::ID_OPEN_IN_BINDER_WINDOW));
+    if (const CShellCommand* open = extFindShellCommand(ID_BINDER_WINDOW_OPEN); open && m_type == etBinder && id) {
+        QAction* a = menu.addAction(comtreeview::loadText(ID_BINDER_WINDOW_OPEN));
+        a->setData(UINT(ID_BINDER_WINDOW_OPEN));
         QObject::connect(a, &QAction::triggered, this, [run = open->run] { run(); });
         menu.addSeparator();
     }

@@ -99,6 +99,24 @@ protected:
         area->CalcExpression(QStringLiteral("Log = \"\""));
         return SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BSTR)) ? BstrToQString(v.bstrVal) : QString();
     }
+    // Pop-up menus answer with the entry `choose` (0: none), triggered; `offered` gets the entries
+    // shown, by command with their texts.
+    static void AnswerMenus(std::map<UINT, QString>& offered, const UINT& choose)
+    {
+        AfxSetPopupMenuHook([&offered, &choose](QMenu* menu, QPoint) -> QAction* {
+            offered.clear();
+            QAction* chosen = nullptr;
+            for (QAction* a : menu->actions()) {
+                if (AfxActionId(a))
+                    offered[AfxActionId(a)] = a->text();
+                if (choose && AfxActionId(a) == choose)
+                    chosen = a;
+            }
+            if (chosen)
+                chosen->trigger();
+            return chosen;
+        });
+    }
     static QString AgentName(long id)
     {
         FULL_AGENT_INFO info;
@@ -293,27 +311,15 @@ TEST_F(ElementTree, OffersTheAccessToAllElementsOfItsKindInDesignMode)
     extRegisterShellCommand(ID_ALL_ELEMENTS_ACCESS,
                             {[&accessKind] { accessKind = ElementCommandToType(extGetMainFrame()->GetCurrentView()); },
                              {}});
-    std::vector<UINT> offered;
+    std::map<UINT, QString> offered;
     UINT choose = 0;
-    AfxSetPopupMenuHook([&](QMenu* menu, QPoint) -> QAction* {
-        offered.clear();
-        QAction* chosen = nullptr;
-        for (QAction* a : menu->actions()) {
-            if (AfxActionId(a))
-                offered.push_back(AfxActionId(a));
-            if (choose && AfxActionId(a) == choose)
-                chosen = a;
-        }
-        if (chosen)
-            chosen->trigger();
-        return chosen;
-    });
+    AnswerMenus(offered, choose);
     const auto rightClick = [&](UINT command) {
         choose = command;
         offered.clear();
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), tree->viewport()->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(tree->viewport(), &event);
-        return std::ranges::count(offered, UINT(ID_ALL_ELEMENTS_ACCESS)) == 1;
+        return offered.count(ID_ALL_ELEMENTS_ACCESS) == 1;
     };
     tree->setCurrentItem(Child(tree, tree->Root(), QStringLiteral("Покупатели")));
     ASSERT_TRUE(extIsAdminMode());
@@ -466,19 +472,7 @@ TEST_F(ElementTree, TheScriptsTasksJoinTheMenuAndComeBackToIt)
     CWorkArea* area = extGetWorkArea();
     std::map<UINT, QString> offered;
     UINT choose = 0;
-    AfxSetPopupMenuHook([&](QMenu* menu, QPoint) -> QAction* {
-        offered.clear();
-        QAction* chosen = nullptr;
-        for (QAction* a : menu->actions()) {
-            if (AfxActionId(a))
-                offered[AfxActionId(a)] = a->text();
-            if (choose && AfxActionId(a) == choose)
-                chosen = a;
-        }
-        if (chosen)
-            chosen->trigger();
-        return chosen;
-    });
+    AnswerMenus(offered, choose);
     const auto rightClick = [&](QTreeWidgetItem* item, UINT command) {
         choose = command;
         const QPoint at = tree->visualItemRect(item).center();
