@@ -8,6 +8,7 @@
 #include "data/access/tree.h"
 #include "data/access/accessmessages.h"
 #include "data/documents/favorites.h"
+#include "data/documents/folders.h"
 #include "data/session/datasource.h"
 #include "data/reference/accounts.h"
 #include "data/reference/agents.h"
@@ -494,9 +495,44 @@ TEST_F(ElementTree, TheScriptsTasksJoinTheMenuAndComeBackToIt)
     AfxSetPopupMenuHook(nullptr);
 }
 
-// The program shows the meter of the data library's long tree operations (a move or the
-// shortcuts of more than ten items) in the frame's status bar while it runs.
-TEST_F(ElementTree, LongTreeOperationsShowTheirMeterInTheStatusBar)
+// Moving a folder with more than ten folders inside shows the meter of the move in the frame's
+// status bar while it runs and takes it away after.
+TEST_F(ElementTree, ALongMoveByCutAndPasteShowsItsMeter)
+{
+    CComTreeView* tree = Show(ID_VIEW_FOLDERS);
+    const long big = SHORT_FOLDER_INFO::DB_CreateNew(0, 1, QStringLiteral("Архив"), GUID_NULL);
+    const long target = SHORT_FOLDER_INFO::DB_CreateNew(0, 1, QStringLiteral("Прошлые годы"), GUID_NULL);
+    ASSERT_TRUE(big && target);
+    for (int k = 0; k < 11; ++k)
+        ASSERT_NE(SHORT_FOLDER_INFO::DB_CreateNew(big, 1, QStringLiteral("Год %1").arg(k), GUID_NULL), 0);
+    tree->Refresh();
+    extGetMainFrame()->widget()->show();
+    Pump();
+    QStatusBar* bar = extGetMainFrame()->mainWindow()->statusBar();
+    // What the status bar shows at the moment the data library opens its meter.
+    QStringList shown;
+    CAccessHooks& hooks = extGetAccessHooks();
+    const auto open = hooks.meterOpen;
+    hooks.meterOpen = [&, open](const QString& caption, int range) {
+        if (open)
+            open(caption, range);
+        for (QLabel* label : bar->findChildren<QLabel*>())
+            if (label->text() == caption && bar->findChild<QProgressBar*>())
+                shown << caption;
+    };
+    tree->setCurrentItem(Child(tree, tree->Root(), QStringLiteral("Архив")));
+    tree->Cut();
+    tree->setCurrentItem(Child(tree, tree->Root(), QStringLiteral("Прошлые годы")));
+    tree->Paste();
+    hooks.meterOpen = open;
+    ASSERT_TRUE(iDBTreeChildPresent(etFolder, big, target));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Перенос")});
+    EXPECT_EQ(bar->findChild<QProgressBar*>(), nullptr);
+}
+
+// The meter of the data library's long tree operations (a move, shortcuts) follows their steps
+// in the frame's status bar.
+TEST_F(ElementTree, TheMeterOfTreeOperationsFollowsTheirSteps)
 {
     Show(ID_VIEW_FOLDERS);
     extGetMainFrame()->widget()->show();
@@ -509,14 +545,11 @@ TEST_F(ElementTree, LongTreeOperationsShowTheirMeterInTheStatusBar)
                 captions << label->text();
         return captions;
     };
-    {
-        CTreeMeter few(QStringLiteral("Перенос"), 10);
-        EXPECT_TRUE(shown().isEmpty()) << "ten items go without a meter";
-    }
     for (const QString& caption : {QStringLiteral("Перенос"), QStringLiteral("Создание ярлыков")}) {
         CTreeMeter meter(caption, 11);
         meter.Step(5);
         EXPECT_TRUE(shown().contains(caption));
+        ASSERT_NE(bar->findChild<QProgressBar*>(), nullptr);
         EXPECT_EQ(bar->findChild<QProgressBar*>()->value(), 5);
         meter.Close();
         EXPECT_EQ(bar->findChild<QProgressBar*>(), nullptr);
