@@ -160,7 +160,8 @@ void CHCPropertySheetSnap::EnableSnap2(const QString& sizeEntry)
     GetWindowRect(r);
     m_minTrackSize = r.size();
     // Every such sheet has a sizing border: interactive resizing stops at the initial size.
-    m_hWnd->setMinimumSize(m_hWnd->size());
+    m_minClientSize = m_hWnd->size();
+    m_hWnd->setMinimumSize(m_minClientSize);
     m_hWnd->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     auto* grip = new QSizeGrip(m_hWnd);
     grip->setObjectName(QStringLiteral("sheetGrip"));
@@ -183,11 +184,29 @@ void CHCPropertySheetSnap::RestoreSize()
     const int width = parts[0].toInt(), height = parts[1].toInt();
     if (width < 1 || height < 1)
         return;
-    // Applied as stored: only interactive resizing is held at the minimum.
+    // Applied as stored: only interactive resizing is held at the minimum. The window may not
+    // be held below its size, so the minimum rises with it (OnSize) up to the tracking size.
     m_hWnd->setMinimumSize(0, 0);
     QRect r(m_hWnd->frameGeometry().topLeft(), QSize(width, height));
     extFitToScreen(r);
     MoveWindow(r, TRUE);
+    holdMinimum();
+}
+
+void CHCPropertySheetSnap::holdMinimum()
+{
+    if (!m_bSnapEnabled || !m_hWnd)
+        return;
+    const QSize hold = m_minClientSize.boundedTo(m_hWnd->size()).expandedTo(m_hWnd->minimumSize());
+    if (hold != m_hWnd->minimumSize())
+        m_hWnd->setMinimumSize(hold);
+}
+
+void CHCPropertySheetSnap::OnSize(UINT nType, int cx, int cy)
+{
+    CHCPropertySheet::OnSize(nType, cx, cy);
+    if (nType != SIZE_MINIMIZED)
+        holdMinimum();
 }
 
 void CHCPropertySheetSnap::OnKickIdle()

@@ -58,4 +58,10 @@ public:
 
 protected:
     void OnDestroy() override;
+    void OnSize(UINT nType, int cx, int cy) override;
+
+private:
+    // Raises the window's minimum towards the tracking size, never above the window's size.
+    void holdMinimum();
+    QSize m_minClientSize; // the tracking size as the window's client size
 };

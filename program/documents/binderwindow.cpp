@@ -7,6 +7,7 @@
 #include "base/ui/lookfeel.h"
 #include "data/access/acl.h"
 #include "data/documents/binders.h"
+#include "platform/ui/docview.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/wnd.h"
@@ -22,9 +23,11 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
 #include <QScreen>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -139,6 +142,14 @@ CBinderWindow::CBinderWindow(QWidget* parent) : QWidget(parent, Qt::Tool)
                                      CResources::LoadString(ID_BINDER_WINDOW_REMOVE).section(QLatin1Char('\n'), -1));
     QObject::connect(remove, &QAction::triggered, this, [this] { OnRemove(); });
     m_list = new CBinderListCtrl(this);
+    addStyleButton(bar);
+    QAction* help = bar->addAction(CResources::CommandImage(ID_HELP),
+                                   CResources::LoadString(IDS_BINDER_WINDOW_HELP).section(QLatin1Char('\n'), -1));
+    help->setData(ID_HELP);
+    QObject::connect(help, &QAction::triggered, this, [] {
+        if (CWinApp* app = AfxGetApp())
+            app->WinHelp(0, HELP_CONTEXT);
+    });
     m_list->setObjectName(QStringLiteral("BinderDocList"));
     layout->addWidget(bar);
     layout->addWidget(m_list, 1);
@@ -149,6 +160,38 @@ CBinderWindow::CBinderWindow(QWidget* parent) : QWidget(parent, Qt::Tool)
         move(area.right() - width(), area.bottom() - height());
     }
     setAttribute(Qt::WA_ShowWithoutActivating);
+}
+
+void CBinderWindow::addStyleButton(QToolBar* bar)
+{
+    // The list's view style: a click goes to the next style, the arrow offers them all.
+    QAction* style = bar->addAction(CResources::CommandImage(ID_LIST_VIEW_STYLE),
+                                    CResources::LoadString(ID_LIST_VIEW_STYLE).section(QLatin1Char('\n'), -1));
+    style->setData(ID_LIST_VIEW_STYLE);
+    QObject::connect(style, &QAction::triggered, this,
+                     [this] { m_list->OnCmdMsg(ID_LIST_VIEW_STYLE, CN_COMMAND, nullptr); });
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(style));
+    const auto tree = CResources::LoadMenu(IDR_LIST_STYLE_MENU);
+    if (!button || !tree || tree->children.empty())
+        return;
+    auto* menu = new QMenu(button);
+    menu->setObjectName(QStringLiteral("dropDown"));
+    AfxBuildMenu(menu, tree->children[0]);
+    for (QAction* a : menu->actions())
+        if (const UINT id = AfxActionId(a); id && !a->menu())
+            QObject::connect(a, &QAction::triggered, this, [this, id] { m_list->OnCmdMsg(id, CN_COMMAND, nullptr); });
+    // The style shown carries the radio mark.
+    QObject::connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        for (QAction* a : menu->actions()) {
+            CCmdUI ui;
+            ui.m_nID = AfxActionId(a);
+            ui.m_pAction = a;
+            if (ui.m_nID)
+                ui.DoUpdate(m_list, TRUE);
+        }
+    });
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
 CBinderWindow::~CBinderWindow()

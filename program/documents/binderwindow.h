@@ -11,13 +11,15 @@
 #include <QWidget>
 
 class QAction;
+class QToolBar;
 
 enum : UINT {
-    ID_BINDER_WINDOW_OPEN = 31031, // the binders tree's command: open the binder in the window
     ID_BINDER_WINDOW_PIN = 30150,
     ID_BINDER_WINDOW_REMOVE = 31053,
     IDS_BINDER_WINDOW = 23191,
     IDS_CONFIRM_UNFILE = 28520,
+    IDS_BINDER_WINDOW_HELP = 48201,
+    IDR_LIST_STYLE_MENU = 806, // sub-menu 0: the lists' view styles
 };
 
 // The list of the binder window: a document list whose documents are not dragged out.
@@ -54,6 +56,7 @@ protected:
 
 private:
     explicit CBinderWindow(QWidget* parent);
+    void addStyleButton(QToolBar* bar);
     ~CBinderWindow() override;
 
     CBinderListCtrl* m_list = nullptr;

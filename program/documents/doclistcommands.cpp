@@ -223,6 +223,38 @@ bool CDocListCtrl::OnDropMove(long command, long element)
     return false;
 }
 
+bool CDocListCtrl::OnDropTrash()
+{
+    const std::vector<long> ids = SelectedIds();
+    if (ids.empty() || !canDelete(ids) || !confirm(IDS_CONFIRM_TO_TRASH))
+        return false;
+    toTrash(ids, false);
+    return true;
+}
+
+bool CDocListCtrl::canDrag() const
+{
+    // Nothing is dragged out of the trash or the incomplete documents.
+    return !extIsReadOnly() && m_view >= 0 && !IsTrashView() && m_view != ID_VIEW_INCOMPLETE && !SelectedIds().empty();
+}
+
+bool CDocListCtrl::CanDropOnElement(long kind, long element)
+{
+    // Documents go to a folder other than the one shown; the folders' root is a folder too.
+    return kind == etFolder && canDrag() && !(m_view == ID_VIEW_FOLDERS && element == m_element);
+}
+
+bool CDocListCtrl::DropOnElement(long kind, long element, bool)
+{
+    // Documents are never copied by a drag: Ctrl changes nothing.
+    return CanDropOnElement(kind, element) && OnDropMove(ID_VIEW_FOLDERS, element);
+}
+
+bool CDocListCtrl::CanDropOnTrash()
+{
+    return canDrag();
+}
+
 bool CDocListCtrl::OnDropOnBinderWindow(long binder)
 {
     const std::vector<long> ids = SelectedIds();

@@ -516,7 +516,7 @@ void CDocListCtrl::OnUpdateAlways(CCmdUI* ui)
 
 BOOL CDocListCtrl::OnCmdMsg(UINT nID, int nCode, void* pExtra)
 {
-    return CWnd::OnCmdMsg(nID, nCode, pExtra);
+    return CWnd::OnCmdMsg(nID, nCode, pExtra) || ListCmdMsg(nID, nCode, pExtra);
 }
 
 // ---- context menu and dragging -----------------------------------------------------------------

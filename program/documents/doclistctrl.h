@@ -60,7 +60,13 @@ public:
     void SortItems() override;
     // Where the dragged documents of this list go.
     bool OnDropOnBinderWindow(long binder);
+    // Documents dropped on the folders tree: moved into a folder, or to the trash.
     bool OnDropMove(long command, long element);
+    bool OnDropTrash();
+    bool CanDropOnElement(long kind, long element) override;
+    bool DropOnElement(long kind, long element, bool copy) override;
+    bool CanDropOnTrash() override;
+    bool DropOnTrash() override { return OnDropTrash(); }
 
     // Commands.
     void OnDelete();
@@ -89,6 +95,10 @@ public:
     bool IsTrashView() const { return m_view == ID_VIEW_TRASH; }
 
 protected:
+    // Documents are cut and copied where the book lets them be edited in lists.
+    bool CanCopyItems() override { return CanEditItems(); }
+    // Insert makes a new document, as the command does.
+    void OnInsertKey() override { PostMessage(WM_COMMAND, ID_DOC_NEW); }
     void OpenItem(quint32 key) override;
     bool RenameItem(quint32 key, const QString& text) override;
     int GetFirstColumnWidth() override { return 40; }
@@ -109,6 +119,8 @@ private:
     bool canDelete(const std::vector<long>& ids);
     void toTrash(const std::vector<long>& ids, bool forGood);
     void removeRows(const std::vector<long>& ids);
+    // Whether the selected rows may be dragged onto the tree.
+    bool canDrag() const;
     void applyDocTitles();
 
     void OnUpdateOneSelected(CCmdUI* ui);

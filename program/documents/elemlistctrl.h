@@ -36,6 +36,11 @@ public:
     void SortItems() override;
     void OnOpen() { OpenSelected(); }
     void OnReload() { Reload(); }
+    // The subclass's commands, then those every list carries.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra) override
+    {
+        return CWnd::OnCmdMsg(nID, nCode, pExtra) || ListCmdMsg(nID, nCode, pExtra);
+    }
 
     // The picture with the shortcut's mark over it: an object of every element of the kind.
     static QIcon WithSharedMark(const QIcon& icon);

@@ -4,8 +4,10 @@
 #include "base/scripteditor/scripterrordlg.h"
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
+#include "base/ui/controls.h"
 #include "base/web/httpserver.h"
 #include "program/shell/intranetpages.h"
+#include "data/access/accessmessages.h"
 #include "data/session/datasource.h"
 #include "data/session/hooks.h"
 #include "data/templates/forms.h"
@@ -23,6 +25,8 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QStatusBar>
+
+#include <memory>
 
 namespace {
 
@@ -56,6 +60,24 @@ void statusMessage(const QString& text)
     const QString previous = stack.isEmpty() ? QString() : stack.takeLast();
     if (frame)
         frame->SetMessageText(previous.isEmpty() ? CResources::LoadString(AFX_IDS_IDLEMESSAGE) : previous);
+}
+
+// The meter of a long move or copy in a tree, open between the data library's open and close.
+struct TreeMeter {
+    std::unique_ptr<CMeter> meter;
+};
+
+void installTreeMeter()
+{
+    CAccessHooks& hooks = extGetAccessHooks();
+    hooks.meterOpen = [](const QString& caption, int range) {
+        zemState<TreeMeter>().meter = std::make_unique<CMeter>(caption, 0, range);
+    };
+    hooks.meterStep = [](int position) {
+        if (auto& meter = zemState<TreeMeter>().meter)
+            meter->SetPos(position);
+    };
+    hooks.meterClose = [] { zemState<TreeMeter>().meter.reset(); };
 }
 
 bool logon(QString& user, QString& password)
@@ -95,6 +117,7 @@ void InstallProgramHooks()
     };
     hooks.setProjectName = [](const QString& name) { extGetAppData()->m_strProjectName = name; };
     hooks.statusMessage = &statusMessage;
+    installTreeMeter();
     hooks.waitCursor = [](bool on) {
         if (on)
             QApplication::setOverrideCursor(Qt::WaitCursor);

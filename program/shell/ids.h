@@ -35,6 +35,7 @@ enum : UINT {
     ID_SHOW_WORK_LAYOUT = 30774,
     ID_OPEN_START_PAGE_DB = 30775,
     ID_LIST_VIEW_STYLE = 30780, // the lists' view style, a drop-down of the bars
+    ID_BINDER_WINDOW_OPEN = 31031, // the binders tree's command: open the binder in its window
     ID_VIEW_STARTBAR = 30781,
     ID_VIEW_WEBBAR = 30782,
     ID_OPEN_DATABASE = 30798,

@@ -1,5 +1,6 @@
 #include "program/workview/complistctrl.h"
 
+#include "platform/ui/cmdtarget.h"
 #include "platform/ui/wnd.h"
 #include "program/workview/findbar.h"
 
@@ -14,12 +15,15 @@
 #include "base/foundation/commandids.h"
 #include "program/shell/ids.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QListView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QMenu>
@@ -276,6 +280,7 @@ CComListCtrl::CComListCtrl(QWidget* parent) : QWidget(parent)
             m_widthsChosen = true;
     });
     AfxInstallEventFilter(m_report->viewport(), this); // the pane's width bounds the fitting
+    AfxInstallEventFilter(m_report, this); // the keys the list answers itself
     QObject::connect(m_model, &QAbstractItemModel::modelReset, this, [this] { fitToContents(); });
     QObject::connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { fitToContents(); });
     QObject::connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { fitToContents(); });
@@ -293,6 +298,7 @@ CComListCtrl::CComListCtrl(QWidget* parent) : QWidget(parent)
                      [] { AfxRequestIdleUpdate(); });
     m_icons->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_icons->setUniformItemSizes(true);
+    AfxInstallEventFilter(m_icons, this);
     m_stack->addWidget(m_report);
     m_stack->addWidget(m_icons);
 
@@ -307,11 +313,21 @@ CComListCtrl::CComListCtrl(QWidget* parent) : QWidget(parent)
         });
     }
     applyEditOptions();
+    applyGridLines();
 }
 
 CComListCtrl::~CComListCtrl()
 {
     ClosePopup();
+}
+
+void CComListCtrl::applyGridLines()
+{
+    m_gridLines = options() & kOptGridLines;
+    // The report view draws a line under and beside every cell; the other views have none.
+    m_report->setStyleSheet(m_gridLines ? QStringLiteral("QTreeView::item { border: 1px solid palette(midlight); "
+                                                         "border-top: none; border-left: none; }")
+                                        : QString());
 }
 
 void CComListCtrl::applyEditOptions()
@@ -461,6 +477,12 @@ bool CComListCtrl::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize && m_report && watched == m_report->viewport())
         fitToContents();
+    if (event->type() == QEvent::KeyPress && (watched == m_report || watched == m_icons)
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Insert
+        && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        OnInsertKey();
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -503,6 +525,42 @@ void CComListCtrl::SetViewStyle(ViewStyle style)
         m_icons->setGridSize(QSize());
     }
     m_stack->setCurrentWidget(m_icons);
+}
+
+BOOL CComListCtrl::ListCmdMsg(UINT id, int code, void* extra)
+{
+    const bool style = id >= ViewSmallIcons && id <= ViewReport;
+    const bool marks = id == ID_EDIT_CUT || id == ID_EDIT_COPY;
+    if (!style && !marks && id != ID_LIST_VIEW_STYLE)
+        return FALSE;
+    if (code == CN_UPDATE_COMMAND_UI) {
+        auto* ui = static_cast<CCmdUI*>(extra);
+        if (marks)
+            ui->Enable(CanCopyItems() && !extIsReadOnly() && !SelectedRows().empty());
+        else
+            ui->Enable(TRUE);
+        if (style)
+            ui->SetRadio(UINT(m_style) == id);
+        return TRUE;
+    }
+    if (code != CN_COMMAND)
+        return FALSE;
+    if (extra) // only whether a handler exists
+        return TRUE;
+    if (style) {
+        SetViewStyle(ViewStyle(id));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()); marks && edit && isAncestorOf(edit)) {
+        // A name being edited in place takes the text.
+        ClearCutMarks();
+        ClearIdList();
+        id == ID_EDIT_CUT ? edit->cut() : edit->copy();
+    } else if (id == ID_LIST_VIEW_STYLE)
+        CycleViewStyle();
+    else if (id == ID_EDIT_CUT)
+        Cut();
+    else
+        Copy();
+    return TRUE;
 }
 
 void CComListCtrl::CycleViewStyle()
@@ -686,7 +744,9 @@ void CComListCtrl::OnAppOptionsChanged(long what)
 {
     if (what == 2)
         applyEditOptions();
-    // Opening follows the option at each activation; grid lines are the style's own.
+    else if (what == 4)
+        applyGridLines();
+    // Opening follows the option at each activation.
 }
 
 void CComListCtrl::contextMenuEvent(QContextMenuEvent* event)
@@ -701,7 +761,10 @@ void CComListCtrl::RunContextMenu(CCmdTarget* target, UINT menu, int subMenu, co
             CCmdUI ui;
             ui.m_nID = AfxActionId(a);
             ui.m_pAction = a;
-            ui.DoUpdate(target, FALSE);
+            if (!ui.m_nID)
+                continue;
+            // An entry the list has no handler for is grey: choosing it would do nothing.
+            ui.DoUpdate(target, ui.m_nID < 0xF000);
         }
     });
     if (chosen)

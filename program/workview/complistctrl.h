@@ -142,6 +142,11 @@ public:
     // The status-bar count: "Выбрано: %d" for two or more selected rows, else "Всего: %d".
     QString CountText() const;
 
+    // The commands every list carries, after the subclass's own: the view styles (59408-59411)
+    // with their radio mark, the style button 30780, and Cut and Copy (57635, 57634) with their
+    // states. TRUE when the command is one of them; a question for a handler runs nothing.
+    BOOL ListCmdMsg(UINT id, int code, void* extra);
+
     // Cut and copy marks (commands 57635 and 57634).
     void Cut();
     void Copy();
@@ -165,6 +170,8 @@ public:
     void RenameSelected();
     // Activation of the one selected row.
     void OpenSelected();
+    // Whether the rows are drawn with grid lines (the option the lists follow).
+    bool GridLines() const { return m_gridLines; }
     // Message WM_ZEM_SETTINGCHANGE wParam 2: the options of opening, renaming and grid lines changed.
     void OnAppOptionsChanged(long what);
     // A command of the header's pop-up menu for the column under the click.
@@ -181,10 +188,15 @@ public:
     // drop itself, a copy when Ctrl is held as the desktop's drag copies, else a move.
     virtual bool CanDropOnElement(long kind, long element) { return false; }
     virtual bool DropOnElement(long kind, long element, bool copy) { return false; }
+    // The same onto the trash of the folders tree.
+    virtual bool CanDropOnTrash() { return false; }
+    virtual bool DropOnTrash() { return false; }
     // The row whose key is `key`, or -1.
     int FindRow(quint32 key) const;
 
 protected:
+    // The Insert key in the list.
+    virtual void OnInsertKey() {}
     virtual bool CanCopyItems() { return true; }
     virtual void RenameItemByDialog(int row) {}
     virtual void OpenItemWithoutData(int row) {}
@@ -207,6 +219,7 @@ private:
     void headerMenu(const QPoint& global, int column);
     void hiddenColumnsDialog();
     void applyEditOptions();
+    void applyGridLines();
     void fitToContents();
 
     CListModel* m_model = nullptr;
@@ -219,7 +232,7 @@ private:
     CListSort m_sort{CListSort::NewColumnKeepsDirection, CListSort::RoomAlways};
     std::vector<ColumnDescriptor> m_table;
     QString m_widthsEntry, m_orderEntry;
-    bool m_widthsChosen = false, m_fitting = false;
+    bool m_widthsChosen = false, m_fitting = false, m_gridLines = false;
     std::unordered_set<quint32> m_cutMarks;
     std::vector<quint32> m_copyMarks;
     CFindFlatDialog* m_findBar = nullptr;

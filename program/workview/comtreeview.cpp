@@ -5,10 +5,12 @@
 #include "base/ui/appdata.h"
 #include "base/ui/inputdialog.h"
 #include "base/ui/lookfeel.h"
+#include "base/controls/bmenu.h"
 #include "data/access/acl.h"
 #include "data/access/accessmessages.h"
 #include "data/access/tree.h"
 #include "data/documents/favorites.h"
+#include "data/operations/store.h"
 #include "data/session/datasource.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -64,6 +66,10 @@ enum : UINT {
     IDS_SHORTCUT_OF_SHORTCUT = 28267,
     IDS_NEW_MENU = 46401,
     IDS_UNKNOWN = 46402,
+    IDS_SCRIPT_MENU_FAULT = 48200,
+    // The work area script's entries: 3001-3998 its items, 3999 the entry of a faulty menu.
+    ID_SCRIPT_MENU_BASE = 3000,
+    ID_SCRIPT_MENU = 3999,
 };
 
 constexpr DWORD kOptRenameInDialog = 0x2;
@@ -361,6 +367,8 @@ void CComTreeView::OnSettingsChanged(long what, long kind)
         setFont(extGetAppData()->GetUIFont());
     else if (what == SETTING_KIND_REFRESH && kind == m_type)
         m_refreshPending = true;
+    else if (what == SETTING_TRASH)
+        refreshTrashImage();
 }
 
 void CComTreeView::focusInEvent(QFocusEvent* event)
@@ -493,6 +501,19 @@ void CComTreeView::addVirtualItems()
         item->setData(0, FilledRole, true);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     }
+    refreshTrashImage();
+}
+
+void CComTreeView::refreshTrashImage()
+{
+    if (m_type != etFolder)
+        return;
+    for (int k = 0; k < topLevelItemCount(); ++k)
+        if (QTreeWidgetItem* item = topLevelItem(k); item->data(0, VirtualRole).toUInt() == ID_VIEW_TRASH) {
+            const int image = DB_IsTrashEmtpy() ? comtreeview::IMG_TRASH_EMPTY : comtreeview::IMG_TRASH_FULL;
+            item->setIcon(0, iconOf(image, false));
+            item->setData(0, ImageRole, image);
+        }
 }
 
 QTreeWidgetItem* CComTreeView::makeElementItem(long id, bool children, bool shortcut)
@@ -1305,12 +1326,20 @@ CComListCtrl* listOfRows(const QMimeData* data)
 
 } // namespace comtreeview
 
-CComListCtrl* CComTreeView::listDrop(const QDropEvent* event, long& element) const
+CComListCtrl* CComTreeView::listDrop(const QDropEvent* event, long& element, bool& trash) const
 {
     CComListCtrl* list = comtreeview::listOfRows(event->mimeData());
     QTreeWidgetItem* target = itemAt(event->position().toPoint());
     element = target && target != Root() ? ItemId(target) : 0;
-    return list && element && list->CanDropOnElement(m_type, element) ? list : nullptr;
+    trash = target && target->data(0, VirtualRole).toUInt() == ID_VIEW_TRASH;
+    if (!list || !target)
+        return nullptr;
+    if (trash)
+        return list->CanDropOnTrash() ? list : nullptr;
+    // The other places of the documents (incomplete, all) take nothing; the root is the lists'.
+    if (!element && target != Root())
+        return nullptr;
+    return list->CanDropOnElement(m_type, element) ? list : nullptr;
 }
 
 void CComTreeView::dragEnterEvent(QDragEnterEvent* event)
@@ -1327,7 +1356,8 @@ void CComTreeView::dragMoveEvent(QDragMoveEvent* event)
 {
     QTreeWidgetItem* target = itemAt(event->position().toPoint());
     long element = 0;
-    if (listDrop(event, element)) {
+    bool trash = false;
+    if (listDrop(event, element, trash)) {
         event->acceptProposedAction();
         return;
     }
@@ -1342,11 +1372,15 @@ void CComTreeView::dragMoveEvent(QDragMoveEvent* event)
 void CComTreeView::dropEvent(QDropEvent* event)
 {
     long element = 0;
-    if (CComListCtrl* list = listDrop(event, element)) {
+    bool trash = false;
+    if (CComListCtrl* list = listDrop(event, element, trash)) {
         // The list does the work; the drag's own action is left to nobody.
         event->setDropAction(Qt::IgnoreAction);
         event->accept();
-        list->DropOnElement(m_type, element, event->modifiers() & Qt::ControlModifier);
+        if (trash)
+            list->DropOnTrash();
+        else
+            list->DropOnElement(m_type, element, event->modifiers() & Qt::ControlModifier);
         return;
     }
     QTreeWidgetItem* target = itemAt(event->position().toPoint());
@@ -1490,6 +1524,7 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
         add(&menu, ID_ALL_ELEMENTS_ACCESS, true, [run = access->run] { run(); });
         menu.addSeparator();
     }
+    addScriptEntries(menu, item);
     add(&menu, ID_PROPERTIES, CanShowProperties(), [this] { ShowProperties(); });
     extExecPopupMenu(&menu, event->globalPos());
 }
@@ -1527,4 +1562,54 @@ void CComTreeView::keyPressEvent(QKeyEvent* event)
         }
     }
     QTreeWidget::keyPressEvent(event);
+}
+
+void CComTreeView::addScriptEntries(QMenu& menu, QTreeWidgetItem* item)
+{
+    const long id = item == Root() ? 0 : ItemId(item);
+    // A binder opens in the main frame's binder window.
+    if (const CShellCommand* open = extFindShellCommand(ID_BINDER_WINDOW_OPEN); open && m_type == etBinder && id) {
+        QAction* a = menu.addAction(comtreeview::loadText(ID_BINDER_WINDOW_OPEN));
+        a->setData(UINT(ID_BINDER_WINDOW_OPEN));
+        QObject::connect(a, &QAction::triggered, this, [run = open->run] { run(); });
+        menu.addSeparator();
+    }
+    // The work area's script may offer tasks of its own for the element; a chosen one comes back
+    // to it with its number.
+    CWorkArea* area = extGetWorkArea();
+    QString text;
+    if (area)
+        area->FireOnAllTasksMenu(m_type, id, text);
+    if (text.isEmpty())
+        return;
+    CBMenu tasks(text, comtreeview::ID_SCRIPT_MENU_BASE);
+    tasks.m_nMinItem = 1;
+    tasks.m_nMaxItem = 998;
+    const auto fire = [](UINT command) {
+        if (CWorkArea* area = extGetWorkArea())
+            area->FireOnPopup(long(command) - comtreeview::ID_SCRIPT_MENU_BASE);
+    };
+    try {
+        tasks.Create();
+    } catch (const CBMenu::Error&) {
+        QAction* a = menu.addAction(comtreeview::loadText(comtreeview::IDS_SCRIPT_MENU_FAULT));
+        a->setData(UINT(comtreeview::ID_SCRIPT_MENU));
+        menu.addSeparator();
+        return;
+    }
+    // Every command of the description, sub-menus included, reaches the script.
+    for (QAction* a : tasks.menu()->findChildren<QAction*>())
+        if (const UINT command = a->data().toUInt();
+            command > comtreeview::ID_SCRIPT_MENU_BASE && command < comtreeview::ID_SCRIPT_MENU)
+            QObject::connect(a, &QAction::triggered, this, [fire, command] { fire(command); });
+    // The entries move into the tree's menu, their sub-menus with them: the description's own
+    // menu goes when this returns.
+    for (QMenu* sub : tasks.menu()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        sub->setParent(&menu, sub->windowFlags());
+    for (QAction* a : tasks.menu()->actions()) {
+        tasks.menu()->removeAction(a);
+        a->setParent(&menu);
+        menu.addAction(a);
+    }
+    menu.addSeparator();
 }

@@ -18,6 +18,7 @@
 #include <functional>
 
 class CComListCtrl;
+class QMenu;
 class CNode;
 struct TreeKind;
 
@@ -132,9 +133,10 @@ private:
     friend class CTreeEditDelegate;
 
     void fill();
-    // A list of the work view whose rows are dragged onto the item's element; null for any other
-    // drag, the root and an item without an element.
-    CComListCtrl* listDrop(const QDropEvent* event, long& element) const;
+    // A list of the work view whose rows are dragged onto the item's element (the root's 0 for
+    // the lists that take it) or onto the trash; null for any other drag, target or list that
+    // refuses it.
+    CComListCtrl* listDrop(const QDropEvent* event, long& element, bool& trash) const;
     // The favourites folders of a kind (0 documents, 1 reports) under their group item.
     void fillFavorites(QTreeWidgetItem* group, long kind);
     // The favourites group an item is or lies in; null outside the favourites.
@@ -143,6 +145,10 @@ private:
     QTreeWidgetItem* makeElementItem(long id, bool children, bool shortcut);
     QTreeWidgetItem* addElementItem(QTreeWidgetItem* parent, long id, bool children, bool shortcut);
     void addVirtualItems();
+    // The trash item shows whether the trash holds documents (image 40) or not (47).
+    void refreshTrashImage();
+    // The binder window's entry of the binders tree and the work area script's own entries.
+    void addScriptEntries(QMenu& menu, QTreeWidgetItem* item);
     void refreshItem(QTreeWidgetItem* item);
     void refreshHasChildren(QTreeWidgetItem* item);
     void resetItem(QTreeWidgetItem* item);

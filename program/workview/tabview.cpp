@@ -395,6 +395,13 @@ bool CTabView74::FillDropDown(UINT command, QMenu* menu)
     }
     if (command != ID_LIST_VIEW_STYLE && !items.isEmpty())
         menu->setDefaultAction(items.value(preferred, items.first()));
+    // The shown list marks its style and greys what it cannot do.
+    for (QAction* a : items) {
+        CCmdUI ui;
+        ui.m_nID = AfxActionId(a);
+        ui.m_pAction = a;
+        RouteCommand(ui.m_nID, CN_UPDATE_COMMAND_UI, &ui);
+    }
     return true;
 }
 

@@ -97,7 +97,21 @@ TEST_F(SheetTest, ResizableSheetRegistersOnceAndKeepsItsSizeWithCommas)
     CHCPropertySheetSnap again(QStringLiteral("Свойства шаблона"));
     again.AddPage(&c);
     whileModal([&] {
-        EXPECT_EQ(again.m_hWnd->frameGeometry().size(), initial - QSize(40, 20));
+        const QSize small = initial - QSize(40, 20);
+        EXPECT_EQ(again.m_hWnd->frameGeometry().size(), small);
+        // The user drags the border: the sheet stops at its tracking minimum (no larger than the
+        // stored size), and once grown, at the tracking minimum again; its controls never
+        // collapse.
+        again.m_hWnd->resize(60, 40);
+        QApplication::processEvents();
+        const QSize held = again.m_hWnd->frameGeometry().size();
+        EXPECT_EQ(held, again.m_minTrackSize.boundedTo(small));
+        EXPECT_GT(held.width(), 60);
+        again.m_hWnd->resize(initial + QSize(50, 50));
+        QApplication::processEvents();
+        again.m_hWnd->resize(60, 40);
+        QApplication::processEvents();
+        EXPECT_EQ(again.m_hWnd->frameGeometry().size(), again.m_minTrackSize);
         again.PressButton(IDCANCEL);
     });
     EXPECT_EQ(again.DoModal(), IDCANCEL);

@@ -6,7 +6,9 @@
 #include "base/ui/lookfeel.h"
 #include "data/access/acl.h"
 #include "data/access/tree.h"
+#include "data/access/accessmessages.h"
 #include "data/documents/favorites.h"
+#include "data/documents/folders.h"
 #include "data/session/datasource.h"
 #include "data/reference/accounts.h"
 #include "data/reference/agents.h"
@@ -21,7 +23,11 @@
 #include "program/workview/comtreeview.h"
 #include "program/workview/workpage.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -71,6 +77,46 @@ protected:
         edit->setText(text);
         QTest::keyClick(edit, Qt::Key_Return);
         Pump();
+    }
+    // Shows the kind with the work area's module written from the text.
+    CComTreeView* ShowWithModule(UINT command, const QString& name, const QByteArray& text)
+    {
+        const QString module = TestFolder() + QLatin1Char('/') + name;
+        QFile f(module);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        CWorkArea::WorkareaModuleHook() = [module] { return module; };
+        CComTreeView* tree = Show(command);
+        CWorkArea::WorkareaModuleHook() = nullptr;
+        return tree;
+    }
+    // The module's variable Log, emptied.
+    static QString TakeLog()
+    {
+        CWorkArea* area = extGetWorkArea();
+        COleVariant v;
+        area->CalcFormula(QStringLiteral("Log"), v);
+        area->CalcExpression(QStringLiteral("Log = \"\""));
+        return SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BSTR)) ? BstrToQString(v.bstrVal) : QString();
+    }
+    // Pop-up menus answer with the entry `choose` (0: none), triggered; `offered` gets the entries
+    // shown, by command with their texts.
+    static void AnswerMenus(std::map<UINT, QString>& offered, const UINT& choose)
+    {
+        AfxSetPopupMenuHook([&offered, &choose](QMenu* menu, QPoint) -> QAction* {
+            offered.clear();
+            QAction* chosen = nullptr;
+            for (QAction* a : menu->actions()) {
+                if (AfxActionId(a))
+                    offered[AfxActionId(a)] = a->text();
+                if (choose && AfxActionId(a) == choose)
+                    chosen = a;
+            }
+            if (chosen)
+                chosen->trigger();
+            return chosen;
+        });
     }
     static QString AgentName(long id)
     {
@@ -232,25 +278,14 @@ TEST_F(ElementTree, RenamesInPlaceAndCreatesUnderAGroup)
 // The work area's script hears what the tree does to elements and may keep one from deletion.
 TEST_F(ElementTree, TellsTheWorkAreaScriptAndHonoursItsVeto)
 {
-    const QString module = TestFolder() + QStringLiteral("/treeevents.vbs");
-    QFile f(module);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("Dim Log, Keep\n"
-            "Sub Workarea_AfterCreate(Kind, ID): Log = Log & \"new \" & Kind & \";\": End Sub\n"
-            "Sub Workarea_OnChanged(Kind, ID): Log = Log & \"changed \" & Kind & \";\": End Sub\n"
-            "Sub Workarea_CanDelete(Kind, ID, Lock): Log = Log & \"ask;\": Lock = Keep: End Sub\n"
-            "Sub Workarea_AfterDelete(Kind, ID): Log = Log & \"gone;\": End Sub\n");
-    f.close();
-    CWorkArea::WorkareaModuleHook() = [module] { return module; };
-    CComTreeView* tree = Show(ID_VIEW_AGENTS);
-    CWorkArea::WorkareaModuleHook() = nullptr;
+    CComTreeView* tree =
+        ShowWithModule(ID_VIEW_AGENTS, QStringLiteral("treeevents.vbs"),
+                       "Dim Log, Keep\n"
+                       "Sub Workarea_AfterCreate(Kind, ID): Log = Log & \"new \" & Kind & \";\": End Sub\n"
+                       "Sub Workarea_OnChanged(Kind, ID): Log = Log & \"changed \" & Kind & \";\": End Sub\n"
+                       "Sub Workarea_CanDelete(Kind, ID, Lock): Log = Log & \"ask;\": Lock = Keep: End Sub\n"
+                       "Sub Workarea_AfterDelete(Kind, ID): Log = Log & \"gone;\": End Sub\n");
     CWorkArea* area = extGetWorkArea();
-    const auto log = [area] {
-        COleVariant v;
-        area->CalcFormula(QStringLiteral("Log"), v);
-        area->CalcExpression(QStringLiteral("Log = \"\""));
-        return SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BSTR)) ? BstrToQString(v.bstrVal) : QString();
-    };
     tree->setCurrentItem(Child(tree, tree->Root(), QStringLiteral("Покупатели")));
     ASSERT_TRUE(tree->NewElement(ID_NEW_COMPANY));
     Type(tree, QStringLiteral("ООО «Событие»"));
@@ -258,7 +293,7 @@ TEST_F(ElementTree, TellsTheWorkAreaScriptAndHonoursItsVeto)
     ASSERT_NE(id, 0);
     tree->Rename();
     Type(tree, QStringLiteral("ООО «Событие-2»"));
-    EXPECT_EQ(log(), QStringLiteral("new 3;changed 3;"));
+    EXPECT_EQ(TakeLog(), QStringLiteral("new 3;changed 3;"));
 
     area->CalcExpression(QStringLiteral("Keep = True"));
     tree->Delete();
@@ -266,7 +301,7 @@ TEST_F(ElementTree, TellsTheWorkAreaScriptAndHonoursItsVeto)
     area->CalcExpression(QStringLiteral("Keep = False"));
     tree->Delete();
     EXPECT_TRUE(AgentName(id).isEmpty());
-    EXPECT_EQ(log(), QStringLiteral("ask;ask;gone;"));
+    EXPECT_EQ(TakeLog(), QStringLiteral("ask;ask;gone;"));
 }
 
 // Properties (Alt+Enter) of the selected element: the work area's script may take them over,
@@ -317,27 +352,15 @@ TEST_F(ElementTree, OffersTheAccessToAllElementsOfItsKindInDesignMode)
     extRegisterShellCommand(ID_ALL_ELEMENTS_ACCESS,
                             {[&accessKind] { accessKind = ElementCommandToType(extGetMainFrame()->GetCurrentView()); },
                              {}});
-    std::vector<UINT> offered;
+    std::map<UINT, QString> offered;
     UINT choose = 0;
-    AfxSetPopupMenuHook([&](QMenu* menu, QPoint) -> QAction* {
-        offered.clear();
-        QAction* chosen = nullptr;
-        for (QAction* a : menu->actions()) {
-            if (AfxActionId(a))
-                offered.push_back(AfxActionId(a));
-            if (choose && AfxActionId(a) == choose)
-                chosen = a;
-        }
-        if (chosen)
-            chosen->trigger();
-        return chosen;
-    });
+    AnswerMenus(offered, choose);
     const auto rightClick = [&](UINT command) {
         choose = command;
         offered.clear();
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), tree->viewport()->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(tree->viewport(), &event);
-        return std::ranges::count(offered, UINT(ID_ALL_ELEMENTS_ACCESS)) == 1;
+        return offered.count(ID_ALL_ELEMENTS_ACCESS) == 1;
     };
     tree->setCurrentItem(Child(tree, tree->Root(), QStringLiteral("Покупатели")));
     ASSERT_TRUE(extIsAdminMode());
@@ -474,6 +497,103 @@ TEST_F(ElementTree, MovesByCutAndPasteAndLinksByShortcut)
     EXPECT_EQ(iDBTreeCountShortcut(etEntity, paintId), 1);
     EXPECT_EQ(tree->FindChild(materials, paintId), nullptr);
     EXPECT_NE(tree->FindChild(goods, paintId), nullptr);
+}
+
+// The work area's script adds tasks of its own to an element's menu; a chosen task comes back
+// to the script with its number, and a faulty description leaves one entry that says so.
+TEST_F(ElementTree, TheScriptsTasksJoinTheMenuAndComeBackToIt)
+{
+    CComTreeView* tree = ShowWithModule(ID_VIEW_AGENTS, QStringLiteral("tasks.vbs"),
+                                        "Dim Log, Bad\n"
+                                        "Sub Workarea_OnAllTasksMenu(Kind, KindID, MenuString)\n"
+                                        " If Bad Then\n  MenuString = \"2:Fault:1\"\n"
+                                        " ElseIf KindID <> 0 Then\n  MenuString = \"1:Act:1|1:Letter:2\"\n End If\n"
+                                        "End Sub\n"
+                                        "Sub Workarea_OnPopup(Command): Log = Log & Command & \";\": End Sub\n");
+    CWorkArea* area = extGetWorkArea();
+    std::map<UINT, QString> offered;
+    UINT choose = 0;
+    AnswerMenus(offered, choose);
+    const auto rightClick = [&](QTreeWidgetItem* item, UINT command) {
+        choose = command;
+        const QPoint at = tree->visualItemRect(item).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &event);
+        Pump();
+    };
+
+    rightClick(Child(tree, tree->Root(), QStringLiteral("Покупатели")), 3002);
+    EXPECT_EQ(offered[3001], QStringLiteral("Act"));
+    EXPECT_EQ(offered[3002], QStringLiteral("Letter"));
+    EXPECT_EQ(TakeLog(), QStringLiteral("2;"));
+    rightClick(tree->Root(), 0);
+    EXPECT_EQ(offered.count(3001), 0u) << "the script offers nothing at the root";
+    area->CalcExpression(QStringLiteral("Bad = True"));
+    rightClick(Child(tree, tree->Root(), QStringLiteral("Покупатели")), 0);
+    EXPECT_EQ(offered.count(3001), 0u);
+    EXPECT_EQ(offered[3999], QStringLiteral("<ошибка>"));
+    AfxSetPopupMenuHook(nullptr);
+}
+
+// Moving a folder with more than ten folders inside shows the meter of the move in the frame's
+// status bar while it runs and takes it away after.
+TEST_F(ElementTree, ALongMoveByCutAndPasteShowsItsMeter)
+{
+    CComTreeView* tree = Show(ID_VIEW_FOLDERS);
+    const long big = SHORT_FOLDER_INFO::DB_CreateNew(0, 1, QStringLiteral("Архив"), GUID_NULL);
+    const long target = SHORT_FOLDER_INFO::DB_CreateNew(0, 1, QStringLiteral("Прошлые годы"), GUID_NULL);
+    ASSERT_TRUE(big && target);
+    for (int k = 0; k < 11; ++k)
+        ASSERT_NE(SHORT_FOLDER_INFO::DB_CreateNew(big, 1, QStringLiteral("Год %1").arg(k), GUID_NULL), 0);
+    tree->Refresh();
+    extGetMainFrame()->widget()->show();
+    Pump();
+    QStatusBar* bar = extGetMainFrame()->mainWindow()->statusBar();
+    // What the status bar shows at the moment the data library opens its meter.
+    QStringList shown;
+    CAccessHooks& hooks = extGetAccessHooks();
+    const auto open = hooks.meterOpen;
+    hooks.meterOpen = [&, open](const QString& caption, int range) {
+        if (open)
+            open(caption, range);
+        for (QLabel* label : bar->findChildren<QLabel*>())
+            if (label->text() == caption && bar->findChild<QProgressBar*>())
+                shown << caption;
+    };
+    tree->setCurrentItem(Child(tree, tree->Root(), QStringLiteral("Архив")));
+    tree->Cut();
+    tree->setCurrentItem(Child(tree, tree->Root(), QStringLiteral("Прошлые годы")));
+    tree->Paste();
+    hooks.meterOpen = open;
+    ASSERT_TRUE(iDBTreeChildPresent(etFolder, big, target));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Перенос")});
+    EXPECT_EQ(bar->findChild<QProgressBar*>(), nullptr);
+}
+
+// The meter of the data library's long tree operations (a move, shortcuts) follows their steps
+// in the frame's status bar.
+TEST_F(ElementTree, TheMeterOfTreeOperationsFollowsTheirSteps)
+{
+    Show(ID_VIEW_FOLDERS);
+    extGetMainFrame()->widget()->show();
+    Pump();
+    QStatusBar* bar = extGetMainFrame()->mainWindow()->statusBar();
+    const auto shown = [bar] {
+        QStringList captions;
+        if (bar->findChild<QProgressBar*>())
+            for (QLabel* label : bar->findChildren<QLabel*>())
+                captions << label->text();
+        return captions;
+    };
+    for (const QString& caption : {QStringLiteral("Перенос"), QStringLiteral("Создание ярлыков")}) {
+        CTreeMeter meter(caption, 11);
+        meter.Step(5);
+        EXPECT_TRUE(shown().contains(caption));
+        ASSERT_NE(bar->findChild<QProgressBar*>(), nullptr);
+        EXPECT_EQ(bar->findChild<QProgressBar*>()->value(), 5);
+        meter.Close();
+        EXPECT_EQ(bar->findChild<QProgressBar*>(), nullptr);
+    }
 }
 
 // The own company (id 1) leads the agents' first level. An item takes nothing in: not by cut and
