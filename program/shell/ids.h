@@ -115,6 +115,8 @@ enum : UINT {
     ID_NEW_ACCOUNT = 30686,
     ID_NEW_ACCOUNT_GROUP = 30687,
     ID_NEW_OWN_COMPANY = 30689,
+    // Among templates every command but the group's makes a template; this one is offered.
+    ID_NEW_TEMPLATE = 30690,
     ID_NEW_ELEMENT_LAST = 30699,
     // Commands of the element tree that areas above the shell carry out (AreaTreeCommand): a new
     // chart of accounts, a new reference analytic, an element's type, an item's recipes.

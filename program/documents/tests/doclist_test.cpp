@@ -8,11 +8,13 @@
 #include "program/documents/tests/formprobe.h"
 
 #include "base/ui/appdata.h"
+#include "base/controls/flatbars.h"
 #include "base/ui/lookfeel.h"
 #include "data/access/accessmessages.h"
 #include "data/access/acl.h"
 #include "data/access/tree.h"
 #include "data/reference/accounts.h"
+#include "data/reference/agents.h"
 #include "data/documents/binders.h"
 #include "data/documents/folders.h"
 #include "data/operations/operations.h"
@@ -93,7 +95,9 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QTreeView>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QTest>
 
 namespace doclist_test {
 
@@ -1374,6 +1378,59 @@ TEST_F(DocList, ElementFindDialogFindsByNameAndCode)
     });
     EXPECT_EQ(run(QStringLiteral("Workarea.ElementFinder(3).Browse 0")), "");
     EXPECT_TRUE(title.contains(CResources::LoadString(23123))) << qPrintable(title);
+}
+
+// Ctrl+F in the element tree opens the find dialog of the tree's kind; its bar switches the
+// results between list and report view and opens the found element's properties; "Перейти"
+// selects the found element in the tree, its group opened on the way.
+TEST_F(DocList, CtrlFInTheTreeFindsAnElementAndGoesToIt)
+{
+    RegisterElementSheets();
+    const long group = SHORT_AGENT_INFO::DB_CreateNew(0, 0, QStringLiteral("Искомые"), GUID_NULL);
+    const long agent = SHORT_AGENT_INFO::DB_CreateNew(group, 1, QStringLiteral("ООО «Иголка»"), GUID_NULL);
+    ASSERT_TRUE(group && agent);
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_VIEW_AGENTS, 0);
+    Pump();
+    CComTreeView* tree = page()->Tree();
+    tree->setCurrentItem(tree->Root());
+    tree->setFocus();
+    QString title, status;
+    bool report = false, list = false, propertiesEnabled = false;
+    long shown = 0;
+    onDialog<CFindDialog>([&](CFindDialog& dlg) {
+        title = dlg.GetWindowText();
+        dlg.SetCondition(0, 0, 1, QStringLiteral("ООО «Иголка»"));
+        qobject_cast<QAbstractButton*>(dlg.GetDlgItemWidget(IDC_FIND_RUN))->click();
+        status = dlg.Status();
+        CFlatToolBar& bar = dlg.Bar().ToolBar();
+        ASSERT_NE(bar.FindButton(ID_FIND_LIST_VIEW), nullptr);
+        report = bar.FindButton(ID_FIND_REPORT_VIEW)->isChecked();
+        bar.FindButton(ID_FIND_LIST_VIEW)->click();
+        list = bar.FindButton(ID_FIND_LIST_VIEW)->isChecked() && dlg.list()->isHeaderHidden();
+        propertiesEnabled = bar.FindButton(ID_PROPERTIES)->isEnabled();
+        QWidget* finder = QApplication::activeModalWidget();
+        whileModal([&] {
+            QWidget* sheet = QApplication::activeModalWidget();
+            shown = sheet && sheet != finder ? 1 : 0;
+            if (auto* d = qobject_cast<QDialog*>(sheet); d && sheet != finder)
+                d->reject();
+        });
+        bar.FindButton(ID_PROPERTIES)->click();
+        qobject_cast<QAbstractButton*>(dlg.GetDlgItemWidget(IDC_FIND_GOTO))->click();
+        dlg.EndDialog(IDCANCEL);
+    });
+    QTest::keyClick(tree, Qt::Key_F, Qt::ControlModifier);
+    Pump();
+    EXPECT_TRUE(title.contains(CResources::LoadString(23123))) << qPrintable(title);
+    EXPECT_EQ(status, QStringLiteral("Найдено: 1"));
+    EXPECT_TRUE(report) << "the results come as a table";
+    EXPECT_TRUE(list) << "the list button shows the names alone";
+    EXPECT_TRUE(propertiesEnabled);
+    EXPECT_EQ(shown, 1) << "the properties button opened no sheet";
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->ItemId(tree->currentItem()), agent);
+    EXPECT_EQ(tree->ItemId(tree->currentItem()->parent()), group);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
 // The document's sheet: the administrator's new name and tag reach the book and the cached
