@@ -1551,6 +1551,74 @@ TEST_F(DocList, DocumentSelectionChoosesAndTheLinkMapLinksThroughIt)
     EXPECT_EQ(COperationHash::GetOperation(invoice)->m_link, waybill);
 }
 
+// Find in the document selection dialog: the found rows show the document's kind and state,
+// the results bar opens the found document's properties, and "Перейти" shows the document in the
+// selection dialog's own tree and list (not the main window's). The dialog keeps its width.
+TEST_F(DocList, DocumentFindGoesToTheSelectionDialogItWasOpenedFrom)
+{
+    const long folder = showFirstFolder();
+    ASSERT_NE(folder, 0);
+    const QString number = QStringLiteral("Н%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
+    const long found = saveNew(QStringLiteral("Найденный документ"), number, 10, folder);
+    DOC_SELECT_PARAMS request;
+    request.Kind = etBinder;
+    int image = -1, state = -1, width = 0;
+    QString status;
+    bool report = false, properties = false, sheet = false;
+    long inSource = 0, sourceFolder = 0;
+    onDialog<CDocSelectDlg>([&](CDocSelectDlg& select) {
+        onDialog<CFindDocDialog>([&](CFindDocDialog& find) {
+            find.dialogWidget()->resize(find.dialogWidget()->width() + 120, find.dialogWidget()->height());
+            width = find.dialogWidget()->width();
+            find.SetDlgItemText(IDC_FIND_VALUE_1, number);
+            qobject_cast<QAbstractButton*>(find.GetDlgItemWidget(IDC_FIND_RUN))->click();
+            status = find.Status();
+            QTreeWidgetItem* row = find.list()->topLevelItem(0);
+            ASSERT_NE(row, nullptr);
+            image = row->data(0, CFindDocDialog::kImageRole).toInt();
+            state = row->data(0, CFindDocDialog::kStateRole).toInt();
+            CFlatToolBar& bar = find.Bar().ToolBar();
+            ASSERT_NE(bar.FindButton(ID_PROPERTIES), nullptr);
+            report = bar.FindButton(ID_FIND_DOCUMENTS_REPORT)->isChecked();
+            properties = bar.FindButton(ID_PROPERTIES)->isEnabled();
+            QWidget* finder = QApplication::activeModalWidget();
+            whileModal([&] {
+                QWidget* w = QApplication::activeModalWidget();
+                sheet = w && w != finder;
+                if (auto* d = qobject_cast<QDialog*>(w); d && w != finder)
+                    d->reject();
+            });
+            bar.FindButton(ID_PROPERTIES)->click();
+            qobject_cast<QAbstractButton*>(find.GetDlgItemWidget(IDC_FIND_GOTO))->click();
+            find.EndDialog(IDCANCEL);
+        });
+        qobject_cast<QAbstractButton*>(select.GetDlgItemWidget(ID_FIND_DOCUMENTS))->click();
+        sourceFolder = CElementTreeItems::ItemId(select.tree()->currentItem());
+        inSource = select.SelectedDocument();
+        select.EndDialog(IDCANCEL);
+    });
+    SelectDocument(request);
+    EXPECT_EQ(status, QStringLiteral(" Найдено: 1"));
+    EXPECT_EQ(image, 3) << "an operation without a form";
+    EXPECT_EQ(state, eval(QStringLiteral("Workarea.Operation(%1).Done").arg(found)) == "True" ? 0 : 2)
+        << "a done document shows no state";
+    EXPECT_TRUE(report);
+    EXPECT_TRUE(properties);
+    EXPECT_TRUE(sheet) << "the properties button opened nothing";
+    EXPECT_EQ(request.Kind, etFolder) << "the go-to shows the folders";
+    EXPECT_EQ(sourceFolder, folder);
+    EXPECT_EQ(inSource, found);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    // The next one opens as wide as this one was left.
+    int widthAgain = 0;
+    onDialog<CFindDocDialog>([&](CFindDocDialog& find) {
+        widthAgain = find.dialogWidget()->width();
+        find.EndDialog(IDCANCEL);
+    });
+    ShowFindDocuments();
+    EXPECT_EQ(widthAgain, width);
+}
+
 // The reports tab of a folder: the standard rows first, then the definitions the book keeps for
 // it, each of the kind its file's extension says. Opening a row runs its report by that kind: a
 // module, a sheet, a user dialog, a form, any other file through the desktop, and a chess report
