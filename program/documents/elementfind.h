@@ -4,6 +4,7 @@
 // column per text, and a go-to that selects the found element in the window that opened it.
 
 #include "base/ui/hcdialog.h"
+#include "program/items/likefound.h"
 #include "data/templates/elementfinder.h"
 
 #include <functional>
@@ -19,8 +20,6 @@ enum : UINT {
     IDD_FIND_ELEMENTS = 9486,
     IDS_FIND_TITLES = 23121, // 23121-23127 by kind
     IDR_FIND_ELEMENTS_BAR = 17114,
-    ID_FIND_LIST_VIEW = 31019,
-    ID_FIND_REPORT_VIEW = 31020,
 };
 
 class CFindDialog : public CHCDialog {

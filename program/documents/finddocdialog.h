@@ -5,6 +5,7 @@
 
 #include "base/controls/editdots.h"
 #include "base/ui/hcdialog.h"
+#include "program/items/likefound.h"
 #include "base/foundation/commandids.h"
 #include "program/shell/ids.h"
 
@@ -53,7 +54,6 @@ enum : UINT {
     IDS_FIND_COLUMN_MEMO = 23157,
     IDS_TOO_MANY_FOUND = 28504,
     IDR_FIND_DOCUMENTS_BAR = 17102,
-    ID_FIND_DOCUMENTS_REPORT = 31020,
 };
 
 // The controls of the three condition rows, by row.

@@ -38,12 +38,6 @@
 namespace selector {
 
 enum : UINT {
-    IDS_RENAME_CAPTION = 23118,
-    IDS_RENAME_PROMPT = 23119,
-    IDS_TOO_DEEP = 28250,
-    IDS_INSIDE_SHORTCUT = 28255,
-    IDS_HAS_SHORTCUTS_DELETE = 28256,
-    IDS_DELETE_SHORTCUT = 28257,
     IDS_NEW_ELEMENT_BUTTON = 48301,
 };
 constexpr DWORD kOptRenameInDialog = 0x2;
@@ -414,11 +408,11 @@ void CSelectorDialog::OnNewCommand(UINT command)
     for (QTreeWidgetItem* i = item; i && i != m_top; i = i->parent())
         ++depth;
     if (insideShortcut(item) || isShortcut(item)) {
-        AfxMessageBox(selector::IDS_INSIDE_SHORTCUT, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(IDS_INSIDE_SHORTCUT, MB_OK | MB_ICONINFORMATION);
         return;
     }
     if (depth >= selector::kMaxDepth) {
-        AfxMessageBox(selector::IDS_TOO_DEEP, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(IDS_TOO_DEEP, MB_OK | MB_ICONINFORMATION);
         return;
     }
     NewElementLook look;
@@ -526,8 +520,7 @@ void CSelectorDialog::OnRename()
         return;
     if (extGetAppData()->m_dwOptions & selector::kOptRenameInDialog) {
         QString text = node->m_name;
-        if (extInputDialog(selector::IDS_RENAME_CAPTION, selector::IDS_RENAME_PROMPT, text) && text != node->m_name
-            && node->Rename(text)) {
+        if (extInputDialog(IDS_RENAME_CAPTION, IDS_RENAME_PROMPT, text) && text != node->m_name && node->Rename(text)) {
             node->UpdateLabel();
             m_items->Refresh(item);
         }
@@ -578,7 +571,7 @@ void CSelectorDialog::OnDelete()
     const long id = CElementTreeItems::ItemId(item);
     QTreeWidgetItem* parent = item->parent();
     if (isShortcut(item)) {
-        if (AfxMessageBox(selector::IDS_DELETE_SHORTCUT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        if (AfxMessageBox(IDS_DELETE_SHORTCUT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
             return;
         std::vector<CTreePath> paths;
         {
@@ -596,7 +589,7 @@ void CSelectorDialog::OnDelete()
         if (!node || !node->CanDelete() || (area && !area->FireCanDelete(m_kind, id)))
             return;
         const bool shortcuts = iDBTreeCountShortcut(ElementType(m_kind), id) >= 2;
-        if (AfxMessageBox(shortcuts ? UINT(selector::IDS_HAS_SHORTCUTS_DELETE) : UINT(IDS_CONFIRM_DELETE),
+        if (AfxMessageBox(shortcuts ? UINT(IDS_HAS_SHORTCUTS_DELETE) : UINT(IDS_CONFIRM_DELETE),
                           MB_OKCANCEL | MB_ICONQUESTION)
             != IDOK)
             return;

@@ -43,14 +43,8 @@ enum : UINT {
     IDS_INCOMPLETE = 22261,
     IDS_NEW_FOLDER = 22262,
     IDS_COPY_OF = 22266,
-    IDS_RENAME_CAPTION = 23118,
-    IDS_RENAME_PROMPT = 23119,
     IDS_EMPTY_NAME = 28099,
-    IDS_TOO_DEEP = 28250,
     IDS_INTO_CHILD = 28252,
-    IDS_INSIDE_SHORTCUT = 28255,
-    IDS_HAS_SHORTCUTS_DELETE = 28256,
-    IDS_DELETE_SHORTCUT = 28257,
     IDS_ALREADY_THERE = 28258,
     IDS_SHORTCUT_IN_SHORTCUT = 28259,
     IDS_TARGET_SHORTCUTS_LINK = 28260,
@@ -726,8 +720,7 @@ void CComTreeView::Rename()
         if (!node || !node->m_rights.IsEnabled(acl0004, true))
             return;
         QString text = node->m_name;
-        if (extInputDialog(comtreeview::IDS_RENAME_CAPTION, comtreeview::IDS_RENAME_PROMPT, text)
-            && text != node->m_name && node->Rename(text)) {
+        if (extInputDialog(IDS_RENAME_CAPTION, IDS_RENAME_PROMPT, text) && text != node->m_name && node->Rename(text)) {
             node->UpdateLabel();
             refreshItem(item);
             if (CWorkArea* area = extGetWorkArea())
@@ -776,11 +769,11 @@ bool CComTreeView::NewElement(UINT command)
         return false;
     }
     if (IsShortcutItem(item)) {
-        AfxMessageBox(comtreeview::IDS_INSIDE_SHORTCUT, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(IDS_INSIDE_SHORTCUT, MB_OK | MB_ICONINFORMATION);
         return false;
     }
     if (Depth(item) >= kMaxDepth) {
-        AfxMessageBox(comtreeview::IDS_TOO_DEEP, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(IDS_TOO_DEEP, MB_OK | MB_ICONINFORMATION);
         return false;
     }
     item->setExpanded(true);
@@ -946,7 +939,7 @@ void CComTreeView::Delete()
         removeItemsOf(id);
         CElementRegistry::ReleaseNode(m_type, id);
     } else if (IsShortcutItem(item)) {
-        if (AfxMessageBox(comtreeview::IDS_DELETE_SHORTCUT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        if (AfxMessageBox(IDS_DELETE_SHORTCUT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
             return;
         std::vector<CTreePath> paths;
         {
@@ -969,7 +962,7 @@ void CComTreeView::Delete()
         if (!node->CanDelete() || (area && !area->FireCanDelete(m_type, id)))
             return;
         const bool shortcuts = iDBTreeCountShortcut(ElementType(m_type), id) >= 2;
-        if (AfxMessageBox(shortcuts ? UINT(comtreeview::IDS_HAS_SHORTCUTS_DELETE) : UINT(IDS_CONFIRM_DELETE),
+        if (AfxMessageBox(shortcuts ? UINT(IDS_HAS_SHORTCUTS_DELETE) : UINT(IDS_CONFIRM_DELETE),
                           MB_OKCANCEL | MB_ICONQUESTION)
             != IDOK)
             return;
