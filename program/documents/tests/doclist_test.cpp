@@ -1403,10 +1403,10 @@ TEST_F(DocList, CtrlFInTheTreeFindsAnElementAndGoesToIt)
         qobject_cast<QAbstractButton*>(dlg.GetDlgItemWidget(IDC_FIND_RUN))->click();
         status = dlg.Status();
         CFlatToolBar& bar = dlg.Bar().ToolBar();
-        ASSERT_NE(bar.FindButton(ID_FIND_LIST_VIEW), nullptr);
-        report = bar.FindButton(ID_FIND_REPORT_VIEW)->isChecked();
-        bar.FindButton(ID_FIND_LIST_VIEW)->click();
-        list = bar.FindButton(ID_FIND_LIST_VIEW)->isChecked() && dlg.list()->isHeaderHidden();
+        ASSERT_NE(bar.FindButton(ID_LIKE_LIST_VIEW), nullptr);
+        report = bar.FindButton(ID_LIKE_TABLE_VIEW)->isChecked();
+        bar.FindButton(ID_LIKE_LIST_VIEW)->click();
+        list = bar.FindButton(ID_LIKE_LIST_VIEW)->isChecked() && dlg.list()->isHeaderHidden();
         propertiesEnabled = bar.FindButton(ID_PROPERTIES)->isEnabled();
         QWidget* finder = QApplication::activeModalWidget();
         whileModal([&] {
@@ -1579,7 +1579,7 @@ TEST_F(DocList, DocumentFindGoesToTheSelectionDialogItWasOpenedFrom)
             state = row->data(0, CFindDocDialog::kStateRole).toInt();
             CFlatToolBar& bar = find.Bar().ToolBar();
             ASSERT_NE(bar.FindButton(ID_PROPERTIES), nullptr);
-            report = bar.FindButton(ID_FIND_DOCUMENTS_REPORT)->isChecked();
+            report = bar.FindButton(ID_LIKE_TABLE_VIEW)->isChecked();
             properties = bar.FindButton(ID_PROPERTIES)->isEnabled();
             QWidget* finder = QApplication::activeModalWidget();
             whileModal([&] {
@@ -2036,6 +2036,8 @@ TEST_F(DocList, FindBarSearchesTheListByTextAndSum)
         list()->OnToggleShowOperations();
     ASSERT_GE(rowOf(first), 0);
     ASSERT_GE(rowOf(second), 0);
+    // Find goes to the list while the list, not the tree, has the focus.
+    list()->ReportView()->setFocus();
     extGetMainFrame()->SendMessage(WM_COMMAND, ID_EDIT_FIND, 0);
     CFindFlatDialog* bar = list()->FindBar();
     ASSERT_NE(bar, nullptr);
@@ -2067,8 +2069,9 @@ TEST_F(DocList, FindBarSearchesTheListByTextAndSum)
 
     // The report list has no sums: its bar searches texts, whatever was chosen before.
     page()->Tabs()->SelectTab(CTabView74::TabReports);
-    extGetMainFrame()->SendMessage(WM_COMMAND, ID_EDIT_FIND, 0);
     CComListCtrl* reports = page()->Tabs()->ReportList();
+    reports->ReportView()->setFocus();
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_EDIT_FIND, 0);
     ASSERT_NE(reports->FindBar(), nullptr);
     EXPECT_FALSE(reports->FindBar()->BySum());
     EXPECT_FALSE(reports->FindBar()->GetDlgItemWidget(IDC_FIND_BY_SUM)->isVisible());
