@@ -554,7 +554,7 @@ TEST_F(Documents, FindDialogConditionsResultsAndRefusals)
         ASSERT_TRUE(dlg.InResults()) << qPrintable(m_messages.join(QLatin1Char('\n')));
         ASSERT_EQ(dlg.list()->topLevelItemCount(), 1);
         EXPECT_EQ(dlg.list()->topLevelItem(0)->text(3), QStringLiteral("Диалог один"));
-        EXPECT_EQ(dlg.GetDlgItemText(IDC_FIND_STATUS), QStringLiteral(" Найдено: 1"));
+        EXPECT_EQ(dlg.Status(), QStringLiteral(" Найдено: 1"));
         picture(dlg.dialogWidget(), QStringLiteral("find_documents"));
         // Go to needs the main window's folder tree, which this test has not made.
         dlg.OnGoTo();
