@@ -227,7 +227,7 @@ void CDocSelectDlg::OnPeriod()
 
 void CDocSelectDlg::OnFind()
 {
-    ShowFindDocuments();
+    ShowFindDocuments(this);
 }
 
 LRESULT CDocSelectDlg::OnSelectPathMessage(WPARAM wParam, LPARAM lParam)

@@ -2,6 +2,8 @@
 
 #include "base/foundation/elementtype.h"
 #include "base/foundation/messages.h"
+#include "base/controls/flatbars.h"
+#include "base/foundation/commandids.h"
 #include "base/ui/appdata.h"
 #include "data/access/tree.h"
 #include "platform/ui/modal.h"
@@ -24,12 +26,28 @@ ON_BN_CLICKED(IDC_FIND_FEWER, OnOneRow)
 ON_BN_CLICKED(IDC_FIND_RUN, OnFind)
 ON_BN_CLICKED(IDC_FIND_NEW, OnNewSearch)
 ON_BN_CLICKED(IDC_FIND_GOTO, OnGoTo)
+ON_COMMAND(ID_LIKE_LIST_VIEW, OnListView)
+ON_COMMAND(ID_LIKE_TABLE_VIEW, OnReportView)
+ON_COMMAND(ID_PROPERTIES, OnProperties)
+ON_UPDATE_COMMAND_UI(ID_LIKE_LIST_VIEW, OnUpdateListView)
+ON_UPDATE_COMMAND_UI(ID_LIKE_TABLE_VIEW, OnUpdateReportView)
+ON_UPDATE_COMMAND_UI(ID_PROPERTIES, OnUpdateProperties)
 END_MESSAGE_MAP()
 
-CFindDialog::CFindDialog(long kind, CWnd* owner, long analyticNo) : CHCDialog(IDD_FIND_ELEMENTS), m_owner(owner)
+CFindDialog::CFindDialog(long kind, GoTo goTo, long analyticNo)
+    : CHCDialog(IDD_FIND_ELEMENTS), m_goTo(std::move(goTo)), m_bar(std::make_unique<CButtonsCtrl>(IDR_FIND_ELEMENTS_BAR))
 {
     m_finder.Kind = kind;
     m_finder.AnalyticNo = analyticNo;
+}
+
+CFindDialog::~CFindDialog() = default;
+
+CFindDialog::GoTo CFindDialog::ToWindow(CWnd* owner)
+{
+    return [owner](const CTreePath& path) {
+        owner->SendMessage(WM_ZEM_SELECTPATH, kSelectPathMark, reinterpret_cast<LPARAM>(&path));
+    };
 }
 
 QStringList CFindDialog::FieldCaptions(long kind)
@@ -70,6 +88,7 @@ QComboBox* CFindDialog::operatorCombo(int row) const
 BOOL CFindDialog::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
+    m_bar->SubclassDlgItem(IDC_FIND_STATUS, this);
     const QStringList fields = FieldCaptions(m_finder.Kind);
     SetWindowText(
         GetWindowText().replace(QStringLiteral("%1"), CResources::LoadString(IDS_FIND_TITLES + UINT(m_finder.Kind))));
@@ -149,7 +168,8 @@ void CFindDialog::showResults(bool on)
 void CFindDialog::updateButtons()
 {
     if (m_results) {
-        GetDlgItem(IDC_FIND_GOTO)->EnableWindow(SelectedId() != 0 && m_owner != nullptr);
+        GetDlgItem(IDC_FIND_GOTO)->EnableWindow(SelectedId() != 0 && m_goTo != nullptr);
+        m_bar->OnUpdateCommandUI(this);
         return;
     }
     GetDlgItem(IDC_FIND_FEWER)->EnableWindow(m_extraRows > 0);
@@ -225,18 +245,64 @@ void CFindDialog::listResults()
     }
     for (int k = 0; k < captions.size(); ++k)
         l->resizeColumnToContents(k);
+    setReport(m_report);
     showResults(true);
     if (m_finder.Results.size() > size_t(CElementFinder::kMaxResults))
-        SetDlgItemText(IDC_FIND_STATUS, QStringLiteral("Найдено > %1").arg(CElementFinder::kMaxResults));
+        m_bar->SetWindowText2(QStringLiteral("Найдено > %1").arg(CElementFinder::kMaxResults));
     else
-        SetDlgItemText(IDC_FIND_STATUS, QStringLiteral("Найдено: %1").arg(l->topLevelItemCount()));
+        m_bar->SetWindowText2(QStringLiteral("Найдено: %1").arg(l->topLevelItemCount()));
     if (l->topLevelItemCount())
         l->setCurrentItem(l->topLevelItem(0));
 }
 
 QString CFindDialog::Status() const
 {
-    return GetDlgItemText(IDC_FIND_STATUS);
+    return m_bar->Caption();
+}
+
+void CFindDialog::setReport(bool report)
+{
+    // The list view shows the names alone; the report view a column per text.
+    m_report = report;
+    QTreeWidget* l = list();
+    l->setHeaderHidden(!report);
+    for (int c = 1; c < l->columnCount(); ++c)
+        l->setColumnHidden(c, !report);
+    m_bar->OnUpdateCommandUI(this);
+}
+
+void CFindDialog::OnListView()
+{
+    setReport(false);
+}
+
+void CFindDialog::OnReportView()
+{
+    setReport(true);
+}
+
+void CFindDialog::OnUpdateListView(CCmdUI* ui)
+{
+    ui->SetCheck(!m_report);
+}
+
+void CFindDialog::OnUpdateReportView(CCmdUI* ui)
+{
+    ui->SetCheck(m_report);
+}
+
+void CFindDialog::OnUpdateProperties(CCmdUI* ui)
+{
+    ui->Enable(m_results && SelectedId() != 0);
+}
+
+void CFindDialog::OnProperties()
+{
+    const long id = SelectedId();
+    CNode* node = id ? CElementRegistry::GetNode(id, m_finder.Kind) : nullptr;
+    if (node && node->ShowProperties())
+        if (QTreeWidgetItem* item = list()->currentItem())
+            item->setText(0, node->m_name);
 }
 
 long CFindDialog::SelectedId() const
@@ -256,11 +322,11 @@ void CFindDialog::OnNewSearch()
 void CFindDialog::OnGoTo()
 {
     const long id = SelectedId();
-    if (!id || !m_owner)
+    if (!id || !m_goTo)
         return;
     CTreePath path;
     if (iDBCollectPath(id, ElementType(m_finder.Kind), path))
-        m_owner->SendMessage(WM_ZEM_SELECTPATH, kSelectPathMark, reinterpret_cast<LPARAM>(&path));
+        m_goTo(path);
 }
 
 void BrowseElements(CElementFinder& finder)

@@ -4,17 +4,32 @@
 // column per text, and a go-to that selects the found element in the window that opened it.
 
 #include "base/ui/hcdialog.h"
+#include "program/items/likefound.h"
 #include "data/templates/elementfinder.h"
 
+#include <functional>
+#include <memory>
+
+class CButtonsCtrl;
+class CCmdUI;
+class CTreePath;
 class QComboBox;
 class QTreeWidget;
 
-enum : UINT { IDD_FIND_ELEMENTS = 9486, IDS_FIND_TITLES = 23121 }; // 23121-23127 by kind
+enum : UINT {
+    IDD_FIND_ELEMENTS = 9486,
+    IDS_FIND_TITLES = 23121, // 23121-23127 by kind
+    IDR_FIND_ELEMENTS_BAR = 17114,
+};
 
 class CFindDialog : public CHCDialog {
 public:
-    // `owner`: the window that gets the go-to (message WM_ZEM_SELECTPATH), null for none.
-    CFindDialog(long kind, CWnd* owner = nullptr, long analyticNo = 0);
+    // Where the go-to takes the found element's tree path (its own id first); none: no go-to.
+    using GoTo = std::function<void(const CTreePath& path)>;
+    CFindDialog(long kind, GoTo goTo = {}, long analyticNo = 0);
+    ~CFindDialog() override;
+    // The go-to of a window that selects a path on message WM_ZEM_SELECTPATH.
+    static GoTo ToWindow(CWnd* owner);
 
     BOOL OnInitDialog() override;
     void OnMoreRows();
@@ -22,6 +37,12 @@ public:
     void OnFind();
     void OnNewSearch();
     void OnGoTo();
+    // The results bar: list or report view, the selected element's properties.
+    void OnListView();
+    void OnReportView();
+    void OnProperties();
+    bool ReportView() const { return m_report; }
+    CButtonsCtrl& Bar() { return *m_bar; }
 
     // The kind's searchable fields, by their captions.
     static QStringList FieldCaptions(long kind);
@@ -39,8 +60,12 @@ public:
 
 protected:
     DECLARE_MESSAGE_MAP()
+    void OnUpdateListView(CCmdUI* ui);
+    void OnUpdateReportView(CCmdUI* ui);
+    void OnUpdateProperties(CCmdUI* ui);
 
 private:
+    void setReport(bool report);
     void showRows(int extra);
     void showResults(bool on);
     // Lists the finder's results and shows them, with their count.
@@ -48,9 +73,11 @@ private:
     void updateButtons();
     int imageOf(const CElementFinder::FindResult& r) const;
 
-    CWnd* m_owner = nullptr;
+    GoTo m_goTo;
+    std::unique_ptr<CButtonsCtrl> m_bar;
     int m_extraRows = 0;
     bool m_results = false;
+    bool m_report = true;
 };
 
 // ElementFinder.Browse: a dialog of its own, without an owner, that starts from the finder's

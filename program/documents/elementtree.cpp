@@ -14,6 +14,7 @@ namespace elementtree {
 
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kLoadedRole = Qt::UserRole + 1;
+constexpr int kShortcutRole = Qt::UserRole + 2;
 
 void setRow(QTreeWidgetItem* item, long kind, long id, bool children)
 {
@@ -55,6 +56,31 @@ void CElementTreeItems::Connect()
     QObject::connect(m_tree, &QTreeWidget::itemCollapsed, m_tree, [this](QTreeWidgetItem* item) { collapsed(item); });
 }
 
+bool CElementTreeItems::IsShortcut(const QTreeWidgetItem* item)
+{
+    return item && item->data(0, elementtree::kShortcutRole).toBool();
+}
+
+QTreeWidgetItem* CElementTreeItems::AddItem(QTreeWidgetItem* parent, long id, bool children, bool shortcut)
+{
+    auto* child = new QTreeWidgetItem(parent);
+    elementtree::setRow(child, m_kind, id, children);
+    if (shortcut) {
+        child->setData(0, elementtree::kShortcutRole, true);
+        child->setForeground(0, m_tree->palette().brush(QPalette::Disabled, QPalette::Text));
+    }
+    return child;
+}
+
+void CElementTreeItems::Refresh(QTreeWidgetItem* item)
+{
+    if (const long id = ItemId(item)) {
+        CNode* node = CElementRegistry::GetNodeNoLoad(m_kind, id);
+        item->setText(0, node->GetLabel());
+        item->setIcon(0, extGetAppData()->GetTreeImageList().ExtractIcon(ElementImage(node)));
+    }
+}
+
 CTreePath CElementTreeItems::PathOf(QTreeWidgetItem* item) const
 {
     CTreePath path;
@@ -74,12 +100,8 @@ void CElementTreeItems::FillLevel(QTreeWidgetItem* item)
     std::vector<TreeRow> rows;
     if (!QueryTreeLevel(m_kind, PathOf(item), rows))
         return;
-    for (const TreeRow& row : rows) {
-        auto* child = new QTreeWidgetItem(item);
-        elementtree::setRow(child, m_kind, row.id, row.children);
-        if (row.shortcut)
-            child->setForeground(0, m_tree->palette().brush(QPalette::Disabled, QPalette::Text));
-    }
+    for (const TreeRow& row : rows)
+        AddItem(item, row.id, row.children, row.shortcut);
     if (rows.empty() && item != m_top)
         item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
 }

@@ -31,6 +31,12 @@ public:
     bool SelectIds(const std::vector<long>& ids, bool partial);
 
     static long ItemId(const QTreeWidgetItem* item);
+    // Whether the item is a shortcut: a second place of its element.
+    static bool IsShortcut(const QTreeWidgetItem* item);
+    // Adds an element's item at the end of the parent's children.
+    QTreeWidgetItem* AddItem(QTreeWidgetItem* parent, long id, bool children, bool shortcut);
+    // The item takes its element's text and image again.
+    void Refresh(QTreeWidgetItem* item);
 
 private:
     void collapsed(QTreeWidgetItem* item);

@@ -1,17 +1,21 @@
 #include "program/documents/finddocdialog.h"
 
+#include "base/controls/flatbars.h"
 #include "base/foundation/datetext.h"
 #include "base/foundation/elementtype.h"
 #include "base/foundation/patterns.h"
 #include "base/ui/appdata.h"
 #include "data/access/tree.h"
 #include "data/journal/docfinder.h"
+#include "data/operations/store.h"
 #include "data/reference/accounts.h"
 #include "data/session/datasource.h"
 #include "data/templates/elementfinder.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/documents/docfields.h"
+#include "program/documents/doclistctrl.h"
+#include "program/documents/docprops.h"
 #include "program/documents/selector.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
@@ -110,9 +114,9 @@ CWorkViewPage* workPage()
 
 } // namespace
 
-void ShowFindDocuments()
+void ShowFindDocuments(CWnd* source)
 {
-    CFindDocDialog dlg;
+    CFindDocDialog dlg(source);
     dlg.DoModal();
 }
 
@@ -131,11 +135,64 @@ ON_CONTROL(EN_DOTS_BUTTON, IDC_FIND_VALUE_3, OnDots3)
 ON_CONTROL(EN_DOTS_TAKE, IDC_FIND_VALUE_1, OnTake1)
 ON_CONTROL(EN_DOTS_TAKE, IDC_FIND_VALUE_2, OnTake2)
 ON_CONTROL(EN_DOTS_TAKE, IDC_FIND_VALUE_3, OnTake3)
+ON_COMMAND(ID_LIKE_TABLE_VIEW, OnReportView)
+ON_COMMAND(ID_PROPERTIES, OnProperties)
+ON_UPDATE_COMMAND_UI(ID_LIKE_TABLE_VIEW, OnUpdateReportView)
+ON_UPDATE_COMMAND_UI(ID_PROPERTIES, OnUpdateProperties)
 END_MESSAGE_MAP()
 
-CFindDocDialog::CFindDocDialog() : CHCDialog(IDD_FIND_DOCUMENTS) {}
+CFindDocDialog::CFindDocDialog(CWnd* source)
+    : CHCDialog(IDD_FIND_DOCUMENTS), m_source(source), m_bar(std::make_unique<CButtonsCtrl>(IDR_FIND_DOCUMENTS_BAR))
+{
+    EnableSnap(QStringLiteral("FindDocDialog"), QSize(250, 60));
+}
 
-void CFindDocDialog::OnAddSnapControls() {}
+CFindDocDialog::~CFindDocDialog() = default;
+
+void CFindDocDialog::OnAddSnapControls()
+{
+    for (int r = 0; r < 3; ++r)
+        for (int id : {kFindLabelIds[r], kFindValueIds[r]})
+            AddSnap(UINT(id), SNAP_LEFT | SNAP_RIGHT);
+    AddSnap(IDC_FIND_STATUS, SNAP_LEFT | SNAP_RIGHT);
+    AddSnap(IDC_FIND_LIST, SNAP_LEFT | SNAP_RIGHT);
+    for (UINT id : {UINT(IDC_FIND_RUN), UINT(IDCANCEL), UINT(IDC_FIND_GOTO), UINT(IDC_FIND_NEW)})
+        AddSnap(id, SNAP_RIGHT);
+}
+
+QString CFindDocDialog::Status() const
+{
+    return m_bar->Caption();
+}
+
+long CFindDocDialog::selectedDocument() const
+{
+    const QTreeWidgetItem* item = list()->currentItem();
+    return item && item->isSelected() ? long(item->data(0, kIdRole).toLongLong()) : 0;
+}
+
+void CFindDocDialog::OnReportView()
+{
+    // The results are always a table here; the command shows its header again if hidden.
+    list()->setHeaderHidden(false);
+    m_bar->OnUpdateCommandUI(this);
+}
+
+void CFindDocDialog::OnUpdateReportView(CCmdUI* ui)
+{
+    ui->SetCheck(!list()->isHeaderHidden());
+}
+
+void CFindDocDialog::OnUpdateProperties(CCmdUI* ui)
+{
+    ui->Enable(m_results && selectedDocument() != 0);
+}
+
+void CFindDocDialog::OnProperties()
+{
+    if (const long id = selectedDocument())
+        ShowDocumentProperties(id);
+}
 
 QTreeWidget* CFindDocDialog::list() const
 {
@@ -155,6 +212,7 @@ QComboBox* CFindDocDialog::operatorCombo(int row) const
 BOOL CFindDocDialog::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
+    m_bar->SubclassDlgItem(IDC_FIND_STATUS, this);
     for (int r = 0; r < 3; ++r) {
         m_values[size_t(r)].SubclassDlgItem(kFindValueIds[r], this);
         m_values[size_t(r)].DisableDot();
@@ -303,6 +361,7 @@ void CFindDocDialog::updateButtons()
     if (m_results) {
         const bool any = !list()->selectedItems().isEmpty();
         GetDlgItem(IDC_FIND_GOTO)->EnableWindow(any);
+        m_bar->OnUpdateCommandUI(this);
         return;
     }
     GetDlgItem(IDC_FIND_FEWER)->EnableWindow(m_extraRows > 0);
@@ -374,9 +433,10 @@ void CFindDocDialog::OnFind()
     } else {
         status = QStringLiteral(" Найдено: %1").arg(finder.m_FoundIds.size());
     }
-    SetDlgItemText(IDC_FIND_STATUS, status);
+    m_bar->SetWindowText2(status);
     l->setFocus();
     l->setCurrentItem(l->topLevelItem(0));
+    updateButtons();
 }
 
 void CFindDocDialog::AddRow(const SHORT_OPERATION_INFO& row)
@@ -387,6 +447,12 @@ void CFindDocDialog::AddRow(const SHORT_OPERATION_INFO& row)
                                                          extGetAppPattern(AppPatternKind::Sum).Format(sum),
                                                          row.Name.toQString(), row.Memo.toQString()});
     item->setData(0, kIdRole, qlonglong(row.ID));
+    // A document with a form draws as one; the state shows whether it is done or marked.
+    const int image = row.FormID ? 1 : 3;
+    const int state = row.DoneState == 2 ? 0 : row.DoneState >= 100 ? 3 : 2;
+    item->setData(0, kImageRole, image);
+    item->setData(0, kStateRole, state);
+    item->setIcon(0, CDocListCtrl::DocumentIcon(image, state));
     for (int c : {0, 1})
         item->setTextAlignment(c, Qt::AlignCenter);
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
@@ -421,7 +487,8 @@ void CFindDocDialog::OnNewSearch()
     GetDlgItemWidget(kFindValueIds[0])->setFocus();
 }
 
-// Shows the document in the folder tree and the document list of the main window.
+// Shows the document in the folder tree and the document list of the window it was opened from,
+// or of the main window.
 void CFindDocDialog::OnGoTo()
 {
     QTreeWidgetItem* current = list()->currentItem();
@@ -429,6 +496,15 @@ void CFindDocDialog::OnGoTo()
     if (!id)
         return;
     const auto fail = [] { AfxMessageBox(IDS_CANNOT_GO_TO_DOCUMENT, MB_OK | MB_ICONWARNING); };
+    if (m_source) {
+        m_source->SendMessage(WM_COMMAND, ID_VIEW_FOLDERS);
+        const long folder = DB_Operation_GetFolder(id);
+        CTreePath path;
+        if (folder && !iDBCollectPath(folder, etFolder, path))
+            return fail();
+        m_source->SendMessage(WM_ZEM_SELECTPATH, kSelectPathMark, reinterpret_cast<LPARAM>(&path));
+        return goToInSource(id);
+    }
     CMainFrame* frame = extGetMainFrame();
     CWorkViewPage* page = workPage();
     if (!frame || !page)
@@ -438,7 +514,7 @@ void CFindDocDialog::OnGoTo()
     CComTreeView* tree = page->Tree();
     if (!tree || !tree->currentItem() || view < ID_VIEW_TRASH || view > ID_VIEW_FOLDERS)
         return fail();
-    const long folder = COperationHash::GetLoadedOperation(id)->m_folderId;
+    const long folder = DB_Operation_GetFolder(id);
     CTreePath path;
     if (folder && !iDBCollectPath(folder, etFolder, path))
         return fail();
@@ -459,4 +535,27 @@ void CFindDocDialog::OnGoTo()
             return;
         }
     fail();
+}
+
+// The source's first list of documents: the row of the document is selected there.
+void CFindDocDialog::goToInSource(long id)
+{
+    QWidget* window = m_source->widget();
+    QTreeWidget* documents = nullptr;
+    for (QTreeWidget* candidate : window ? window->findChildren<QTreeWidget*>() : QList<QTreeWidget*>())
+        if (candidate->property("zemClass").toString().compare(QLatin1String("SysListView32"), Qt::CaseInsensitive) == 0) {
+            documents = candidate;
+            break;
+        }
+    if (documents)
+        for (int row = 0; row < documents->topLevelItemCount(); ++row)
+            if (QTreeWidgetItem* item = documents->topLevelItem(row);
+                item->data(0, Qt::UserRole).toLongLong() == qlonglong(id)) {
+                documents->clearSelection();
+                documents->setCurrentItem(item);
+                item->setSelected(true);
+                documents->scrollToItem(item);
+                return;
+            }
+    AfxMessageBox(IDS_CANNOT_GO_TO_DOCUMENT, MB_OK | MB_ICONWARNING);
 }

@@ -5,11 +5,17 @@
 
 #include "base/controls/editdots.h"
 #include "base/ui/hcdialog.h"
+#include "program/items/likefound.h"
 #include "base/foundation/commandids.h"
 #include "program/shell/ids.h"
 
-#include <array>
+#include <QtCore/qnamespace.h>
 
+#include <array>
+#include <memory>
+
+class CButtonsCtrl;
+class CCmdUI;
 class QComboBox;
 class QTreeWidget;
 struct SHORT_OPERATION_INFO;
@@ -47,6 +53,7 @@ enum : UINT {
     IDS_FIND_COLUMN_NUMBER = 23146,
     IDS_FIND_COLUMN_MEMO = 23157,
     IDS_TOO_MANY_FOUND = 28504,
+    IDR_FIND_DOCUMENTS_BAR = 17102,
 };
 
 // The controls of the three condition rows, by row.
@@ -57,7 +64,10 @@ inline constexpr int kFindValueIds[3] = {IDC_FIND_VALUE_1, IDC_FIND_VALUE_2, IDC
 
 class CFindDocDialog : public CHCDialog {
 public:
-    CFindDocDialog();
+    // `source`: the window it was opened from (the document selection dialog), whose tree and
+    // list the go-to shows the document in; null for the main window's.
+    explicit CFindDocDialog(CWnd* source = nullptr);
+    ~CFindDocDialog() override;
 
     BOOL OnInitDialog() override;
 
@@ -67,6 +77,14 @@ public:
     void OnFind();
     void OnNewSearch();
     void OnGoTo();
+    // The results bar: the report view and the selected document's properties.
+    void OnReportView();
+    void OnProperties();
+    CButtonsCtrl& Bar() { return *m_bar; }
+    QString Status() const;
+    // The images of a found row: its kind (1 with a form, 3 without) and state (0 none).
+    static constexpr int kImageRole = Qt::UserRole + 1;
+    static constexpr int kStateRole = Qt::UserRole + 2;
 
     int ShownRows() const { return 1 + m_extraRows; }
     bool InResults() const { return m_results; }
@@ -92,6 +110,8 @@ protected:
     void OnTake1() { onTyped(0); }
     void OnTake2() { onTyped(1); }
     void OnTake3() { onTyped(2); }
+    void OnUpdateReportView(CCmdUI* ui);
+    void OnUpdateProperties(CCmdUI* ui);
 
 private:
     int fieldOf(int row) const; // -1 for no condition
@@ -103,12 +123,16 @@ private:
     void setHeight(int dlu, int buttonsAt);
     void refuse(int row, UINT message);
     void updateButtons();
+    long selectedDocument() const;
+    void goToInSource(long id);
 
+    CWnd* m_source = nullptr;
+    std::unique_ptr<CButtonsCtrl> m_bar;
     std::array<CEditWithDots, 3> m_values;
     std::array<long, 3> m_elements{};
     int m_extraRows = 0;
     bool m_results = false;
 };
 
-// Command 30930 of the main window.
-void ShowFindDocuments();
+// Command 30930 of the main window (no source) and of the document selection dialog.
+void ShowFindDocuments(CWnd* source = nullptr);

@@ -170,6 +170,10 @@ void RegisterDocumentObjects()
         .method(u"OpenDocument", 78, [](LONG id) { return OpenDocument(id); }, {u"ID"});
     CDocumentFactories& hooks = extRegisterArea<CDocumentFactories>();
     hooks.selectElement = SelectElement;
+    hooks.findElements = [](long kind, long analyticNo, CFindDialog::GoTo goTo) {
+        CFindDialog dlg(kind, std::move(goTo), analyticNo);
+        dlg.DoModal();
+    };
     hooks.folderProperties = ShowFolderProperties;
     hooks.binderProperties = ShowBinderProperties;
     COperationPPGeneric::SelectFormItemHook() = [](long& formId) { return SelectFormItem(QString(), formId, false); };
@@ -229,7 +233,8 @@ void RegisterDocumentObjects()
                                                         window->ShowBinder(binder);
                                                     },
                                                     [](CCmdUI* ui) { ui->Enable(selectedBinder() != 0); }});
-    extRegisterShellCommand(ID_FIND_DOCUMENTS, {ShowFindDocuments, [](CCmdUI* ui) {
+    extRegisterShellCommand(ID_FIND_DOCUMENTS, {[] { ShowFindDocuments(); },
+                                                [](CCmdUI* ui) {
                                                     CWorkArea* area = extGetWorkArea();
                                                     ui->Enable(area && area->IsDatabaseOpen());
                                                 }});

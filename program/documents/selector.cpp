@@ -1,26 +1,87 @@
 #include "program/documents/selector.h"
 
+#include "program/documents/elementfind.h"
 #include "program/documents/elementtree.h"
 
+#include "base/controls/flatbars.h"
+#include "base/foundation/commandids.h"
 #include "base/foundation/elementtype.h"
 #include "base/ui/appdata.h"
+#include "base/ui/inputdialog.h"
+#include "base/ui/lookfeel.h"
+#include "data/access/acl.h"
 #include "data/access/tree.h"
+#include "data/reference/misc.h"
+#include "data/session/datasource.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/shell/elementnodes.h"
+#include "program/shell/ids.h"
 #include "program/shell/node.h"
+#include "program/shell/workarea.h"
 #include "program/workview/treekinds.h"
 
+#include <QAbstractItemDelegate>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <algorithm>
+#include <functional>
+
+namespace selector {
+
+enum : UINT {
+    IDS_NEW_ELEMENT_BUTTON = 48301,
+};
+constexpr DWORD kOptRenameInDialog = 0x2;
+constexpr int kMaxName = 260;
+constexpr int kMaxDepth = 9;
+
+// Hands the keys of the tree to the dialog while no label is being edited.
+class KeyFilter : public QObject {
+public:
+    explicit KeyFilter(std::function<bool(const QKeyEvent&)> onKey) : m_onKey(std::move(onKey)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && m_onKey(*static_cast<QKeyEvent*>(event)))
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(const QKeyEvent&)> m_onKey;
+};
+
+} // namespace selector
 
 BEGIN_MESSAGE_MAP(CSelectorDialog, CHCDialog)
 ON_MESSAGE(WM_ZEM_SELECTPATH, OnSelectPathMessage)
+ON_COMMAND(ID_SELECTOR_NEW, OnNewElement)
+ON_COMMAND_RANGE(ID_NEW_ELEMENT_FIRST, ID_NEW_ELEMENT_LAST, OnNewCommand)
+ON_COMMAND(ID_EDIT_CLEAR, OnDelete)
+ON_COMMAND(ID_SELECTOR_DELETE, OnDelete)
+ON_COMMAND(ID_RENAME, OnRename)
+ON_COMMAND(ID_PROPERTIES, OnProperties)
+ON_COMMAND(ID_SELECTOR_PROPERTIES, OnProperties)
+ON_COMMAND(ID_EDIT_FIND, OnFind)
+ON_UPDATE_COMMAND_UI(ID_SELECTOR_NEW, OnUpdateNew)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR, OnUpdateDelete)
+ON_UPDATE_COMMAND_UI(ID_SELECTOR_DELETE, OnUpdateDelete)
+ON_UPDATE_COMMAND_UI(ID_RENAME, OnUpdateRename)
+ON_UPDATE_COMMAND_UI(ID_PROPERTIES, OnUpdateProperties)
+ON_UPDATE_COMMAND_UI(ID_SELECTOR_PROPERTIES, OnUpdateProperties)
 END_MESSAGE_MAP()
 
 CSelectorDialog::CSelectorDialog(long kind, const SELECTOR_PARAMS& request)
-    : CHCDialog(IDD_SELECTOR), m_request(request), m_kind(kind)
+    : CHCDialog(IDD_SELECTOR), m_request(request), m_kind(kind), m_bar(std::make_unique<CButtonsCtrl>(IDR_SELECTOR_BAR))
 {
     EnableSnap(QStringLiteral("SelectDlg %1").arg(kind), QSize(115, 115));
 }
@@ -46,7 +107,11 @@ BOOL CSelectorDialog::OnInitDialog()
     CWaitCursor wait;
     const QString title = AfxLoadString(IDS_SELECT_TITLE_FIRST + UINT(m_kind));
     SetWindowText(m_request.Caption.isEmpty() ? GetWindowText().arg(title) : m_request.Caption);
-    SetDlgItemText(IDC_SELECTOR_BAR, GetDlgItemText(IDC_SELECTOR_BAR).arg(title));
+    m_bar->SubclassDlgItem(IDC_SELECTOR_BAR, this);
+    m_bar->SetWindowText2(m_bar->Caption().arg(title));
+    // The new-element button's id is also the script debugger's switch elsewhere: its own words.
+    if (QAction* add = m_bar->ToolBar().FindAction(ID_SELECTOR_NEW))
+        add->setText(AfxLoadString(selector::IDS_NEW_ELEMENT_BUTTON));
 
     QTreeWidget* t = tree();
     m_items = std::make_unique<CElementTreeItems>(t, m_kind);
@@ -67,7 +132,52 @@ BOOL CSelectorDialog::OnInitDialog()
     m_top->setExpanded(true);
     t->setCurrentItem(m_top);
     m_items->Connect();
-    QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this] { updateOk(); });
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this] {
+        updateOk();
+        updateBar();
+    });
+    m_keys = std::make_unique<selector::KeyFilter>([this](const QKeyEvent& e) { return keyPressed(e); });
+    t->installEventFilter(m_keys.get());
+    // The end of a label edit: Enter commits the text, Escape and a lost focus without a commit
+    // cancel. It is taken up once the view has closed the editor.
+    QAbstractItemDelegate* delegate = t->itemDelegate();
+    QObject::connect(delegate, &QAbstractItemDelegate::commitData, t, [this](QWidget* editor) {
+        if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && m_editing) {
+            m_committed = true;
+            m_editing->setData(0, Qt::UserRole + 10, edit->text());
+        }
+    });
+    QObject::connect(delegate, &QAbstractItemDelegate::closeEditor, t, [this] {
+        QTreeWidgetItem* item = m_editing;
+        const bool committed = m_committed;
+        m_editing = nullptr;
+        m_committed = false;
+        if (!item)
+            return;
+        QTimer::singleShot(0, tree(), [this, item, committed] {
+            const QString text = item->data(0, Qt::UserRole + 10).toString();
+            item->setData(0, Qt::UserRole + 10, QVariant());
+            endEdit(item, committed ? &text : nullptr);
+        });
+    });
+    QObject::connect(delegate, &QAbstractItemDelegate::closeEditor, t, [this] { updateOk(); });
+    t->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(t, &QTreeWidget::customContextMenuRequested, t, [this](const QPoint& at) {
+        QTreeWidget* view = tree();
+        if (QTreeWidgetItem* item = view->itemAt(at))
+            view->setCurrentItem(item);
+        if (!canCreate())
+            return;
+        QMenu menu(view);
+        const bool onMisc = m_kind == etMisc && nodeOf(view->currentItem());
+        for (UINT command : NewElementCommands(m_kind, onMisc)) {
+            QAction* a = menu.addAction(NewElementCommandText(m_kind, command));
+            a->setData(command);
+            QObject::connect(a, &QAction::triggered, view, [this, command] { OnNewCommand(command); });
+        }
+        extExecPopupMenu(&menu, view->viewport()->mapToGlobal(at));
+    });
     // A double click chooses; on an element with children it opens them instead.
     QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [this](QTreeWidgetItem* item) {
         if (item == m_top || item->childCount())
@@ -83,6 +193,7 @@ BOOL CSelectorDialog::OnInitDialog()
             SelectPath(path);
     }
     updateOk();
+    updateBar();
     t->setFocus();
     return FALSE;
 }
@@ -148,8 +259,11 @@ bool CSelectorDialog::CanChoose(long* chosen) const
 
 void CSelectorDialog::updateOk()
 {
+    // OK and Cancel wait while a label is being edited.
     if (CWnd* ok = GetDlgItem(IDOK))
-        ok->EnableWindow(CanChoose());
+        ok->EnableWindow(!m_editing && CanChoose());
+    if (CWnd* cancel = GetDlgItem(IDCANCEL))
+        cancel->EnableWindow(!m_editing);
 }
 
 void CSelectorDialog::OnOK()
@@ -159,6 +273,365 @@ void CSelectorDialog::OnOK()
         return;
     m_request.SelectedID = id;
     CHCDialog::OnOK();
+}
+
+// ---- the commands on elements ---------------------------------------------------------------
+
+bool CSelectorDialog::isShortcut(const QTreeWidgetItem* item) const
+{
+    return CElementTreeItems::IsShortcut(item);
+}
+
+bool CSelectorDialog::insideShortcut(const QTreeWidgetItem* item) const
+{
+    return isShortcut(item) && isShortcut(item->parent());
+}
+
+long CSelectorDialog::elementOf(const QTreeWidgetItem* item) const
+{
+    return item == m_top ? m_request.RootID : CElementTreeItems::ItemId(item);
+}
+
+CNode* CSelectorDialog::nodeOf(const QTreeWidgetItem* item) const
+{
+    const long id = item ? elementOf(item) : 0;
+    return id ? CElementRegistry::GetNode(id, m_kind) : nullptr;
+}
+
+bool CSelectorDialog::canCreate() const
+{
+    const QTreeWidgetItem* item = tree() ? tree()->currentItem() : nullptr;
+    if (!item || extIsReadOnly() || m_creating || isShortcut(item))
+        return false;
+    if (item == m_top)
+        return m_kind != etMisc || m_request.RootID;
+    const CNode* node = nodeOf(item);
+    if (!node)
+        return false;
+    // Accounts hold their sub-accounts; the other kinds make elements in their groups.
+    return m_kind == etAccount || node->m_type == 0 || (m_kind == etMisc && node->m_type == -1)
+           || (m_kind == etEntity && node->m_type == 1);
+}
+
+bool CSelectorDialog::canDelete() const
+{
+    const QTreeWidgetItem* item = tree() ? tree()->currentItem() : nullptr;
+    if (!item || item == m_top || !CElementTreeItems::ItemId(item) || extIsReadOnly() || m_creating
+        || insideShortcut(item))
+        return false;
+    if (isShortcut(item))
+        return true;
+    const CNode* node = nodeOf(item);
+    return item->childCount() == 0 && !(node && (node->m_flags & CNode::HasChildren));
+}
+
+bool CSelectorDialog::canRename() const
+{
+    const QTreeWidgetItem* item = tree() ? tree()->currentItem() : nullptr;
+    return item && item != m_top && CElementTreeItems::ItemId(item) && !extIsReadOnly() && !m_creating;
+}
+
+void CSelectorDialog::OnUpdateNew(CCmdUI* ui)
+{
+    ui->Enable(canCreate());
+}
+
+void CSelectorDialog::OnUpdateDelete(CCmdUI* ui)
+{
+    ui->Enable(canDelete());
+}
+
+void CSelectorDialog::OnUpdateRename(CCmdUI* ui)
+{
+    ui->Enable(canRename());
+}
+
+void CSelectorDialog::OnUpdateProperties(CCmdUI* ui)
+{
+    const QTreeWidgetItem* item = tree() ? tree()->currentItem() : nullptr;
+    ui->Enable(item && item != m_top && CElementTreeItems::ItemId(item));
+}
+
+void CSelectorDialog::updateBar()
+{
+    if (m_bar)
+        m_bar->OnUpdateCommandUI(this);
+}
+
+bool CSelectorDialog::keyPressed(const QKeyEvent& e)
+{
+    if (m_editing)
+        return false;
+    const bool alt = e.modifiers() == Qt::AltModifier;
+    if ((e.key() == Qt::Key_Return || e.key() == Qt::Key_Enter) && alt)
+        OnProperties();
+    else if (e.key() == Qt::Key_Insert && e.modifiers() == Qt::NoModifier)
+        OnNewElement();
+    else if (e.key() == Qt::Key_Delete && e.modifiers() == Qt::NoModifier)
+        OnDelete();
+    else if (e.key() == Qt::Key_F2 && e.modifiers() == Qt::NoModifier)
+        OnRename();
+    else if (e.key() == Qt::Key_F && e.modifiers() == Qt::ControlModifier)
+        OnFind();
+    else
+        return false;
+    return true;
+}
+
+void CSelectorDialog::OnNewElement()
+{
+    if (!canCreate())
+        return;
+    QTreeWidget* t = tree();
+    const std::vector<UINT> commands = NewElementCommands(m_kind, m_kind == etMisc && nodeOf(t->currentItem()));
+    if (commands.size() == 1) {
+        OnNewCommand(commands.front());
+        return;
+    }
+    // Several sorts of element: the menu under the bar's button.
+    QMenu menu(t);
+    for (UINT command : commands) {
+        QAction* a = menu.addAction(NewElementCommandText(m_kind, command));
+        a->setData(command);
+        QObject::connect(a, &QAction::triggered, t, [this, command] { OnNewCommand(command); });
+    }
+    const QRect button = m_bar->GetItemRect(ID_SELECTOR_NEW);
+    extExecPopupMenu(&menu, button.isValid() ? button.bottomLeft() : QCursor::pos());
+}
+
+void CSelectorDialog::OnNewCommand(UINT command)
+{
+    QTreeWidget* t = tree();
+    QTreeWidgetItem* item = t->currentItem();
+    if (!canCreate() || !item)
+        return;
+    int depth = 0;
+    for (QTreeWidgetItem* i = item; i && i != m_top; i = i->parent())
+        ++depth;
+    if (insideShortcut(item) || isShortcut(item)) {
+        AfxMessageBox(IDS_INSIDE_SHORTCUT, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (depth >= selector::kMaxDepth) {
+        AfxMessageBox(IDS_TOO_DEEP, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    NewElementLook look;
+    if (!NewElementOf(m_kind, command, look))
+        return;
+    // A misc group or value goes under an element of an analytic.
+    if (m_kind == etMisc && command != ID_NEW_MISC_KIND && !nodeOf(item))
+        return;
+    m_items->FillLevel(item);
+    item->setExpanded(true);
+    if (CNode* parent = nodeOf(item); parent && !parent->m_rights.IsEnabled(ACL_COMMON_FLAGS(0x2), true))
+        return;
+    // An item marked childless shows no children: the new one must show.
+    if (item != m_top)
+        item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    auto* made = new QTreeWidgetItem(item);
+    made->setText(0, AfxLoadString(look.textId));
+    made->setIcon(0, extGetAppData()->GetTreeImageList().ExtractIcon(look.image));
+    made->setFlags(made->flags() | Qt::ItemIsEditable);
+    m_creating = made;
+    m_createCommand = command;
+    m_createType = look.subKind;
+    t->setCurrentItem(made);
+    t->scrollToItem(made);
+    t->setFocus();
+    m_editing = made;
+    updateOk();
+    t->editItem(made);
+    limitEditor();
+}
+
+void CSelectorDialog::limitEditor()
+{
+    // Closed editors linger hidden until deleted: the open one is the one shown.
+    for (QLineEdit* edit : tree()->findChildren<QLineEdit*>())
+        if (edit->isVisible())
+            edit->setMaxLength(selector::kMaxName);
+}
+
+void CSelectorDialog::refreshChildrenMark(QTreeWidgetItem* item)
+{
+    if (!item || item == m_top)
+        return;
+    if (CNode* node = nodeOf(item)) {
+        if (item->childCount())
+            node->m_flags |= CNode::HasChildren;
+        else
+            node->m_flags &= ~DWORD(CNode::HasChildren);
+    }
+    item->setChildIndicatorPolicy(item->childCount() ? QTreeWidgetItem::ShowIndicator
+                                                     : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+void CSelectorDialog::endEdit(QTreeWidgetItem* item, const QString* text)
+{
+    QTreeWidget* t = tree();
+    if (item == m_creating) {
+        m_creating = nullptr;
+        QTreeWidgetItem* parent = item->parent();
+        const auto giveUp = [&] {
+            delete item;
+            refreshChildrenMark(parent);
+            t->setCurrentItem(parent);
+            updateOk();
+            updateBar();
+        };
+        if (!text || text->trimmed().isEmpty())
+            return giveUp();
+        NewElement request;
+        request.parent = elementOf(parent);
+        if (m_kind == etAccount && !request.parent)
+            request.parent = extGetIDataSource()->SysParams.DefaultPlan;
+        request.subKind = m_createType;
+        request.text = *text;
+        const long id = CreateTreeElement(m_kind, request);
+        if (!id)
+            return giveUp();
+        item->setData(0, Qt::UserRole, qlonglong(id));
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        m_items->Refresh(item);
+        refreshChildrenMark(parent);
+        t->viewport()->update();
+        extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, SETTING_KIND_REFRESH, m_kind);
+        if (CWorkArea* area = extGetWorkArea())
+            area->FireAfterCreate(m_kind, id);
+        t->setCurrentItem(item);
+    } else if (CNode* node = nodeOf(item)) {
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        if (text && *text != node->m_name && !text->trimmed().isEmpty() && node->Rename(*text))
+            node->UpdateLabel();
+        m_items->Refresh(item);
+    }
+    updateOk();
+    updateBar();
+}
+
+void CSelectorDialog::OnRename()
+{
+    QTreeWidget* t = tree();
+    QTreeWidgetItem* item = t->currentItem();
+    if (!canRename())
+        return;
+    CNode* node = nodeOf(item);
+    if (!node)
+        return;
+    if (extGetAppData()->m_dwOptions & selector::kOptRenameInDialog) {
+        QString text = node->m_name;
+        if (extInputDialog(IDS_RENAME_CAPTION, IDS_RENAME_PROMPT, text) && text != node->m_name && node->Rename(text)) {
+            node->UpdateLabel();
+            m_items->Refresh(item);
+        }
+        return;
+    }
+    if (!node->m_rights.IsEnabled(acl0004, false))
+        return;
+    // The edit shows the plain name, which the label may extend.
+    item->setText(0, node->m_name);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    t->setFocus();
+    m_editing = item;
+    updateOk();
+    t->editItem(item);
+    limitEditor();
+}
+
+void CSelectorDialog::collectPaths(QTreeWidgetItem* item, std::vector<CTreePath>& paths)
+{
+    paths.push_back(m_items->PathOf(item));
+    m_items->FillLevel(item);
+    for (int k = 0; k < item->childCount(); ++k)
+        collectPaths(item->child(k), paths);
+}
+
+void CSelectorDialog::removeItemsOf(long id)
+{
+    std::vector<QTreeWidgetItem*> found;
+    for (QTreeWidgetItemIterator it(tree()); *it; ++it)
+        if (*it != m_top && CElementTreeItems::ItemId(*it) == id)
+            found.push_back(*it);
+    // Deepest first, so that no item is removed with an ancestor before it is reached.
+    std::reverse(found.begin(), found.end());
+    for (QTreeWidgetItem* item : found) {
+        QTreeWidgetItem* parent = item->parent();
+        if (tree()->currentItem() == item)
+            tree()->setCurrentItem(parent);
+        delete item;
+        refreshChildrenMark(parent);
+    }
+}
+
+void CSelectorDialog::OnDelete()
+{
+    QTreeWidgetItem* item = tree()->currentItem();
+    if (!canDelete())
+        return;
+    const long id = CElementTreeItems::ItemId(item);
+    QTreeWidgetItem* parent = item->parent();
+    if (isShortcut(item)) {
+        if (AfxMessageBox(IDS_DELETE_SHORTCUT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+            return;
+        std::vector<CTreePath> paths;
+        {
+            CWaitCursor wait;
+            collectPaths(item, paths);
+        }
+        if (!iDBTreeDeletePathes(ElementType(m_kind), paths))
+            return;
+        tree()->setCurrentItem(parent);
+        delete item;
+        refreshChildrenMark(parent);
+    } else {
+        CNode* node = nodeOf(item);
+        CWorkArea* area = extGetWorkArea();
+        if (!node || !node->CanDelete() || (area && !area->FireCanDelete(m_kind, id)))
+            return;
+        const bool shortcuts = iDBTreeCountShortcut(ElementType(m_kind), id) >= 2;
+        if (AfxMessageBox(shortcuts ? UINT(IDS_HAS_SHORTCUTS_DELETE) : UINT(IDS_CONFIRM_DELETE),
+                          MB_OKCANCEL | MB_ICONQUESTION)
+            != IDOK)
+            return;
+        if (!node->Delete())
+            return;
+        if (area)
+            area->FireAfterDelete(m_kind, id);
+        removeItemsOf(id);
+        CElementRegistry::ReleaseNode(m_kind, id);
+    }
+    extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, SETTING_KIND_REFRESH, m_kind);
+    updateOk();
+    updateBar();
+}
+
+void CSelectorDialog::OnProperties()
+{
+    QTreeWidgetItem* item = tree()->currentItem();
+    if (!item || item == m_top || !CElementTreeItems::ItemId(item))
+        return;
+    const long id = CElementTreeItems::ItemId(item);
+    if (CWorkArea* area = extGetWorkArea(); area && !area->FireOnProperties(m_kind, id))
+        return;
+    if (CNode* node = nodeOf(item); node && node->ShowProperties())
+        m_items->Refresh(item);
+}
+
+void CSelectorDialog::OnFind()
+{
+    if (CWorkArea* area = extGetWorkArea(); area && !area->FireOnFindElement(m_kind))
+        return;
+    // A misc selector below a root keeps the search to the root's analytic.
+    long analytic = 0;
+    if (m_kind == etMisc && m_request.RootID) {
+        FULL_MISC_INFO root;
+        root.ID = m_request.RootID;
+        if (root.DB_Load() == LoadResultLoaded)
+            analytic = root.MscNo;
+    }
+    CFindDialog dlg(m_kind, CFindDialog::ToWindow(this), analytic);
+    dlg.DoModal();
 }
 
 bool SelectElement(SELECTOR_PARAMS& request, long kind)

@@ -10,9 +10,14 @@
 #include "program/shell/objecthooks.h"
 
 #include <memory>
+#include <vector>
 
+class CButtonsCtrl;
+class CCmdUI;
 class CElementTreeItems;
 class CNode;
+class QKeyEvent;
+class QObject;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -20,6 +25,12 @@ enum : UINT {
     IDD_SELECTOR = 546,
     IDC_SELECTOR_BAR = 11001,
     IDC_SELECTOR_TREE = 11002,
+    IDR_SELECTOR_BAR = 17082,
+    // The selector's own command ids beside the common ones (33014 properties, 57632 delete,
+    // 33013 rename, 57636 find).
+    ID_SELECTOR_PROPERTIES = 30929,
+    ID_SELECTOR_NEW = 30962,
+    ID_SELECTOR_DELETE = 30963,
     IDS_SELECT_TITLE_FIRST = 23121, // the kinds' titles, 23121-23127
     IDS_SELECT_TOP_FIRST = 22200, // the top items' captions
 };
@@ -44,18 +55,56 @@ public:
     // the top) and selects it; false when a level does not hold the next id.
     bool SelectPath(const CTreePath& path);
 
+    // The commands of the bar, the menu and the keys (Insert, Delete, F2, Alt+Enter, Ctrl+F).
+    void OnNewElement(); // 30962: the new-element menu of the selected item, or its one command
+    void OnNewCommand(UINT command); // 30650-30699
+    void OnDelete();
+    void OnRename();
+    void OnProperties();
+    void OnFind();
+    CButtonsCtrl& Bar() { return *m_bar; }
+    // The item being named as a new element; null when none.
+    QTreeWidgetItem* Creating() const { return m_creating; }
+
 protected:
     DECLARE_MESSAGE_MAP()
     void OnAddSnapControls() override;
     LRESULT OnSelectPathMessage(WPARAM wParam, LPARAM lParam);
+    void OnUpdateNew(CCmdUI* ui);
+    void OnUpdateDelete(CCmdUI* ui);
+    void OnUpdateRename(CCmdUI* ui);
+    void OnUpdateProperties(CCmdUI* ui);
 
 private:
+    bool canCreate() const;
+    bool canDelete() const;
+    bool canRename() const;
+    bool isShortcut(const QTreeWidgetItem* item) const;
+    bool insideShortcut(const QTreeWidgetItem* item) const;
+    // The element an item stands for: the root for the top item.
+    long elementOf(const QTreeWidgetItem* item) const;
+    CNode* nodeOf(const QTreeWidgetItem* item) const;
+    void limitEditor();
+    void refreshChildrenMark(QTreeWidgetItem* item);
+    void removeItemsOf(long id);
+    void collectPaths(QTreeWidgetItem* item, std::vector<CTreePath>& paths);
+    // The end of an in-place edit: `text` null when cancelled.
+    void endEdit(QTreeWidgetItem* item, const QString* text);
+    bool keyPressed(const QKeyEvent& event);
+    void updateBar();
     void updateOk();
     // Whether the element only groups others of its kind and is not chosen without flag 2.
     bool IsGroup(const CNode& node) const;
 
     long m_kind;
+    std::unique_ptr<CButtonsCtrl> m_bar;
+    std::unique_ptr<QObject> m_keys;
     std::unique_ptr<CElementTreeItems> m_items;
+    QTreeWidgetItem* m_creating = nullptr;
+    UINT m_createCommand = 0;
+    short m_createType = 0;
+    QTreeWidgetItem* m_editing = nullptr;
+    bool m_committed = false;
     QTreeWidgetItem* m_top = nullptr;
     CTreePath m_rootPath; // the root's path when the tree starts below it, else empty
 };

@@ -182,9 +182,11 @@ bool FindEntityLike(const QString& member, long root, const QString& text, long&
 
 bool FindMiscLike(const QString& member, int field, const QString& text, long& id, long number, int likeMode)
 {
-    switch (MiscRefKind(number)) {
-    case 1: return FindAgentLike(member, id, text, field, likeMode, 0);
-    case 2: return FindEntityLike(member, 0, text, id, field, likeMode);
+    // An analytic over counterparties or items offers the elements of its folder only.
+    long folder = 0;
+    switch (MiscRefKind(number, &folder)) {
+    case 1: return FindAgentLike(member, id, text, field, likeMode, folder);
+    case 2: return FindEntityLike(member, folder, text, id, field, likeMode);
     default: break;
     }
     return PickMiscLike(text, id, number, field);

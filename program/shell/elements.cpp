@@ -238,8 +238,10 @@ long EntityUnitsOwner(CNode* entity)
     return e->m_unSelf ? e->m_id : e->ParentId();
 }
 
-long MiscRefKind(long number)
+long MiscRefKind(long number, long* folder)
 {
+    if (folder)
+        *folder = 0;
     if (number == 0)
         return 0;
     // The analytic type is the root of its number's tree; the registry keeps it after the first
@@ -248,5 +250,9 @@ long MiscRefKind(long number)
     if (root == 0)
         return 0;
     auto* type = static_cast<CMisc*>(CElementRegistry::GetMiscNode(root));
-    return type->IsLoaded() ? type->m_refKind : 0;
+    if (!type->IsLoaded())
+        return 0;
+    if (folder)
+        *folder = type->m_refFolder;
+    return type->m_refKind;
 }

@@ -41,8 +41,9 @@ bool FillElementText(long kind, ELEMENT_TEXT_REQUEST& request);
 long EntityEffectiveUnitID(CNode* entity);
 long EntityUnitsOwner(CNode* entity);
 
-// The reference kind of the misc analytic with this number: 1 agents, 2 entities, 0 otherwise.
-long MiscRefKind(long number);
+// The reference kind of the misc analytic with this number: 1 agents, 2 entities, 0 otherwise;
+// `folder`, when given, takes the group whose elements the analytic offers (0 for none).
+long MiscRefKind(long number, long* folder = nullptr);
 
 // A new object of the kind's class, with one reference for the caller.
 CNode* CreateElementNode(long kind);

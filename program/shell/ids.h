@@ -116,6 +116,8 @@ enum : UINT {
     ID_NEW_ACCOUNT = 30686,
     ID_NEW_ACCOUNT_GROUP = 30687,
     ID_NEW_OWN_COMPANY = 30689,
+    // Among templates every command but the group's makes a template; this one is offered.
+    ID_NEW_TEMPLATE = 30690,
     ID_NEW_ELEMENT_LAST = 30699,
     // Commands of the element tree that areas above the shell carry out (AreaTreeCommand): a new
     // chart of accounts, a new reference analytic, an element's type, an item's recipes.
@@ -210,6 +212,13 @@ enum : UINT {
     IDS_PLAN_IN_PLAN = 28118, // a chart cannot go into another chart
     IDS_OWN_COMPANY = 28128,
     IDS_CONFIRM_DELETE = 28251,
+    // The element trees' (the main one and the selector's) rename and new-element refusals.
+    IDS_RENAME_CAPTION = 23118,
+    IDS_RENAME_PROMPT = 23119,
+    IDS_TOO_DEEP = 28250,
+    IDS_INSIDE_SHORTCUT = 28255,
+    IDS_HAS_SHORTCUTS_DELETE = 28256,
+    IDS_DELETE_SHORTCUT = 28257,
     IDS_CORRESPONDENT_NOT_FOUND = 28505,
     IDS_NO_OWN_COMPANY = 28126,
     IDS_ENTITY_NOT_FOUND = 28506,

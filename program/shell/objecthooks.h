@@ -22,6 +22,7 @@ struct ELEMENT_TEXT_REQUEST;
 class CCmdTarget;
 class CNode;
 class CPropertyPage;
+class CTreePath;
 class COleDateTime;
 
 // A request to the element selector: flags (1 only the subtree of the root, the root being the top
@@ -160,6 +161,10 @@ struct CDocumentFactories {
     // The element selector of ElementType `kind` (0-6) run on the request: true on OK, the chosen
     // id then in the request.
     std::function<bool(SELECTOR_PARAMS& request, long kind)> selectElement;
+    // The element find dialog of ElementType `kind`, a misc search kept to the analytic
+    // `analyticNo` (0 none); its go-to hands the tree path of the found element (its own id
+    // first) to `goTo`.
+    std::function<void(long kind, long analyticNo, std::function<void(const CTreePath& path)> goTo)> findElements;
     // The property sheets of folders and binders: true when confirmed.
     std::function<bool(long id)> folderProperties, binderProperties;
     // The documents selected in the work view's document list, in selection order.

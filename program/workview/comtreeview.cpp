@@ -45,18 +45,9 @@ enum : UINT {
     IDS_UNTEMPLATED = 22260,
     IDS_INCOMPLETE = 22261,
     IDS_NEW_FOLDER = 22262,
-    IDS_NEW_GROUP = 22263,
-    IDS_NEW_ACCOUNT = 22264,
-    IDS_NEW_TEMPLATE = 22265,
     IDS_COPY_OF = 22266,
-    IDS_RENAME_CAPTION = 23118,
-    IDS_RENAME_PROMPT = 23119,
     IDS_EMPTY_NAME = 28099,
-    IDS_TOO_DEEP = 28250,
     IDS_INTO_CHILD = 28252,
-    IDS_INSIDE_SHORTCUT = 28255,
-    IDS_HAS_SHORTCUTS_DELETE = 28256,
-    IDS_DELETE_SHORTCUT = 28257,
     IDS_ALREADY_THERE = 28258,
     IDS_SHORTCUT_IN_SHORTCUT = 28259,
     IDS_TARGET_SHORTCUTS_LINK = 28260,
@@ -761,8 +752,7 @@ void CComTreeView::Rename()
         if (!node || !node->m_rights.IsEnabled(acl0004, true))
             return;
         QString text = node->m_name;
-        if (extInputDialog(comtreeview::IDS_RENAME_CAPTION, comtreeview::IDS_RENAME_PROMPT, text)
-            && text != node->m_name && node->Rename(text)) {
+        if (extInputDialog(IDS_RENAME_CAPTION, IDS_RENAME_PROMPT, text) && text != node->m_name && node->Rename(text)) {
             node->UpdateLabel();
             refreshItem(item);
             if (CWorkArea* area = extGetWorkArea())
@@ -787,65 +777,22 @@ bool CComTreeView::NewElement(UINT command)
     QString text;
     int image = 0;
     short subKind = 0;
-    switch (m_type) {
-    case etAccount:
-        if (command != ID_NEW_ACCOUNT && command != ID_NEW_ACCOUNT_GROUP)
-            return false;
-        subKind = command == ID_NEW_ACCOUNT_GROUP ? -2 : 0;
-        text = comtreeview::loadText(command == ID_NEW_ACCOUNT_GROUP ? comtreeview::IDS_NEW_GROUP
-                                                                     : comtreeview::IDS_NEW_ACCOUNT);
-        image = ElementImage(etAccount, subKind == -2 ? 0 : 1, false);
-        break;
-    case etAgent:
-        if (!(command >= ID_NEW_GROUP && command <= ID_NEW_EMPLOYEE) && command != ID_NEW_OWN_COMPANY)
-            return false;
-        subKind = AgentTypeFromCommand(command);
-        text = comtreeview::loadText(IDS_NEW_ID);
-        image = ElementImage(etAgent, subKind, false);
-        break;
-    case etEntity:
-        if (command != ID_NEW_GROUP && !(command >= ID_NEW_ENTITY_FIRST && command <= ID_NEW_ENTITY_LAST))
-            return false;
-        subKind = EntityTypeFromCommand(command);
-        text = comtreeview::loadText(IDS_NEW_ID);
-        image = ElementImage(etEntity, subKind, false);
-        break;
-    case etMisc:
-        if (command == ID_NEW_MISC_KIND) {
-            subKind = -1;
-            text = comtreeview::loadText(IDS_NEW_ID);
-        } else if (command == ID_NEW_MISC_GROUP || command == ID_NEW_MISC_VALUE) {
-            if (!nodeOf(item))
-                return false;
-            subKind = command == ID_NEW_MISC_GROUP ? 0 : 1;
-            text = comtreeview::loadText(command == ID_NEW_MISC_GROUP ? UINT(comtreeview::IDS_NEW_FOLDER)
-                                                                      : UINT(IDS_NEW_ID));
-        } else {
-            return false;
-        }
-        image = ElementImage(etMisc, subKind, false);
-        break;
-    case etFolder:
-        if (command != ID_NEW_GROUP)
-            return false;
-        text = loadText(comtreeview::IDS_NEW_FOLDER);
-        image = ElementImage(etFolder, 0, false);
-        break;
-    case etBinder:
-        if (command != ID_NEW_GROUP && command != ID_NEW_BINDER)
-            return false;
-        subKind = command == ID_NEW_BINDER ? 1 : 0;
-        text = comtreeview::loadText(IDS_NEW_ID);
-        image = ElementImage(etBinder, subKind, false);
-        break;
-    case etFavorites:
+    if (m_type == etFavorites) {
         if (command != ID_NEW_FAVORITES || !favoritesGroupOf(item))
             return false;
         image = item->data(0, VirtualRole).toInt();
         subKind = image == comtreeview::IMG_FAVORITES_1 ? 1 : 0;
         text = loadText(comtreeview::IDS_NEW_FOLDER);
-        break;
-    default: return false; // templates: their records come later
+    } else {
+        NewElementLook look;
+        if (!NewElementOf(m_type, command, look))
+            return false;
+        // A misc group or value goes under an element of its analytic.
+        if (m_type == etMisc && command != ID_NEW_MISC_KIND && !nodeOf(item))
+            return false;
+        subKind = look.subKind;
+        text = comtreeview::loadText(look.textId);
+        image = look.image;
     }
     if (!granted(item, 0x2, true))
         return false;
@@ -854,11 +801,11 @@ bool CComTreeView::NewElement(UINT command)
         return false;
     }
     if (IsShortcutItem(item)) {
-        AfxMessageBox(comtreeview::IDS_INSIDE_SHORTCUT, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(IDS_INSIDE_SHORTCUT, MB_OK | MB_ICONINFORMATION);
         return false;
     }
     if (Depth(item) >= kMaxDepth) {
-        AfxMessageBox(comtreeview::IDS_TOO_DEEP, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(IDS_TOO_DEEP, MB_OK | MB_ICONINFORMATION);
         return false;
     }
     item->setExpanded(true);
@@ -1024,7 +971,7 @@ void CComTreeView::Delete()
         removeItemsOf(id);
         CElementRegistry::ReleaseNode(m_type, id);
     } else if (IsShortcutItem(item)) {
-        if (AfxMessageBox(comtreeview::IDS_DELETE_SHORTCUT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        if (AfxMessageBox(IDS_DELETE_SHORTCUT, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
             return;
         std::vector<CTreePath> paths;
         {
@@ -1047,7 +994,7 @@ void CComTreeView::Delete()
         if (!node->CanDelete() || (area && !area->FireCanDelete(m_type, id)))
             return;
         const bool shortcuts = iDBTreeCountShortcut(ElementType(m_type), id) >= 2;
-        if (AfxMessageBox(shortcuts ? UINT(comtreeview::IDS_HAS_SHORTCUTS_DELETE) : UINT(IDS_CONFIRM_DELETE),
+        if (AfxMessageBox(shortcuts ? UINT(IDS_HAS_SHORTCUTS_DELETE) : UINT(IDS_CONFIRM_DELETE),
                           MB_OKCANCEL | MB_ICONQUESTION)
             != IDOK)
             return;
@@ -1443,6 +1390,24 @@ void CComTreeView::ShowProperties()
         RepaintItems();
 }
 
+bool CComTreeView::CanFind() const
+{
+    return m_kind && m_type != etFavorites && m_type >= etFolder && m_type <= etTemplate && !m_placeholder;
+}
+
+void CComTreeView::Find()
+{
+    if (!CanFind())
+        return;
+    if (CWorkArea* area = extGetWorkArea(); area && !area->FireOnFindElement(m_type))
+        return;
+    if (const auto& find = extAreaHook(&CDocumentFactories::findElements))
+        find(m_type, 0, [this](const CTreePath& path) {
+            setFocus();
+            SelectPath(path);
+        });
+}
+
 void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (QTreeWidgetItem* item = itemAt(event->pos()))
@@ -1457,35 +1422,21 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
         a->setEnabled(enabled);
         QObject::connect(a, &QAction::triggered, this, std::move(run));
     };
-    std::vector<UINT> newCommands;
-    switch (m_type) {
-    case etAccount: newCommands = {ID_NEW_ACCOUNT_GROUP, ID_NEW_ACCOUNT}; break;
-    case etAgent:
-        newCommands = {ID_NEW_GROUP,      ID_NEW_COMPANY,  ID_NEW_PERSON,
-                       ID_NEW_DEPARTMENT, ID_NEW_EMPLOYEE, ID_NEW_OWN_COMPANY};
-        break;
-    case etEntity: newCommands = {ID_NEW_GROUP, ID_NEW_ENTITY_FIRST}; break;
-    case etMisc:
-        newCommands = nodeOf(item) ? std::vector<UINT>{ID_NEW_MISC_KIND, ID_NEW_MISC_GROUP, ID_NEW_MISC_VALUE}
-                                   : std::vector<UINT>{ID_NEW_MISC_KIND};
-        break;
-    case etFolder: newCommands = {ID_NEW_GROUP}; break;
-    case etBinder: newCommands = {ID_NEW_GROUP, ID_NEW_BINDER}; break;
-    case etFavorites:
-        if (favoritesGroupOf(item))
-            newCommands = {ID_NEW_FAVORITES};
-        break;
-    default: break;
-    }
+    std::vector<UINT> newCommands = NewElementCommands(m_type, nodeOf(item) != nullptr);
+    if (m_type == etFavorites && favoritesGroupOf(item))
+        newCommands = {ID_NEW_FAVORITES};
     const bool writable = !extIsReadOnly();
     QMenu* create = nullptr;
     if (!newCommands.empty()) {
         create = menu.addMenu(comtreeview::loadText(comtreeview::IDS_NEW_MENU));
         create->setEnabled(writable);
-        for (UINT command : newCommands)
-            add(
-                create, command, true, [this, command] { NewElement(command); },
-                m_type == etFolder || m_type == etFavorites ? UINT(comtreeview::IDS_NEW_FOLDER) : 0);
+        for (UINT command : newCommands) {
+            add(create, command, true, [this, command] { NewElement(command); });
+            if (m_type != etFavorites)
+                create->actions().back()->setText(NewElementCommandText(m_type, command));
+            else
+                create->actions().back()->setText(loadText(comtreeview::IDS_NEW_FOLDER));
+        }
     }
     const auto offered = [&](UINT command) { return AreaTreeCommand(m_type, command) != nullptr; };
     for (UINT top : {UINT(ID_NEW_MISC_REF), UINT(ID_NEW_ACCOUNT_PLAN)})
@@ -1524,6 +1475,7 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
         add(&menu, ID_ALL_ELEMENTS_ACCESS, true, [run = access->run] { run(); });
         menu.addSeparator();
     }
+    add(&menu, ID_EDIT_FIND, CanFind(), [this] { Find(); });
     addScriptEntries(menu, item);
     add(&menu, ID_PROPERTIES, CanShowProperties(), [this] { ShowProperties(); });
     extExecPopupMenu(&menu, event->globalPos());
@@ -1546,6 +1498,10 @@ void CComTreeView::keyPressEvent(QKeyEvent* event)
         }
         if (event->key() == Qt::Key_F5) {
             Refresh();
+            return;
+        }
+        if (event->matches(QKeySequence::Find)) {
+            Find();
             return;
         }
         if (event->matches(QKeySequence::Cut)) {

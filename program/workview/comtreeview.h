@@ -99,6 +99,10 @@ public:
     // area's OnProperties event, then an add-in, may take it over; else the element's sheet.
     bool CanShowProperties() const;
     void ShowProperties();
+    // Find (57636, Ctrl+F): the work area's OnFindElement may take it over; else the find dialog
+    // of the kind, whose go-to selects the found element here. Not in the favourites.
+    bool CanFind() const;
+    void Find();
     void Cut();
     void Copy();
     bool CanPaste() const;

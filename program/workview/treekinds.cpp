@@ -9,6 +9,7 @@
 #include "data/reference/misc.h"
 #include "data/templates/templates.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "program/shell/accounthash.h"
 #include "program/shell/elements.h"
 #include "program/shell/ids.h"
@@ -123,6 +124,87 @@ int ElementImage(const CNode* node)
     return ElementImage(node->GetElementType(), node->m_type, node->m_flags & CNode::HasChildren);
 }
 
+bool NewElementOf(long type, UINT command, NewElementLook& look)
+{
+    constexpr UINT kNewFolder = 22262, kNewAccountGroup = 22263, kNewAccount = 22264, kNewTemplate = 22265;
+    look = NewElementLook{0, IDS_NEW_ID, 0};
+    switch (type) {
+    case etAccount:
+        if (command != ID_NEW_ACCOUNT && command != ID_NEW_ACCOUNT_GROUP)
+            return false;
+        look.subKind = command == ID_NEW_ACCOUNT_GROUP ? -2 : 0;
+        look.textId = command == ID_NEW_ACCOUNT_GROUP ? kNewAccountGroup : kNewAccount;
+        look.image = ElementImage(etAccount, look.subKind == -2 ? 0 : 1, false);
+        return true;
+    case etAgent:
+        if (!(command >= ID_NEW_GROUP && command <= ID_NEW_EMPLOYEE) && command != ID_NEW_OWN_COMPANY)
+            return false;
+        look.subKind = AgentTypeFromCommand(command);
+        break;
+    case etEntity:
+        if (command != ID_NEW_GROUP && !(command >= ID_NEW_ENTITY_FIRST && command <= ID_NEW_ENTITY_LAST))
+            return false;
+        look.subKind = EntityTypeFromCommand(command);
+        break;
+    case etMisc:
+        if (command == ID_NEW_MISC_KIND)
+            look.subKind = -1;
+        else if (command == ID_NEW_MISC_GROUP || command == ID_NEW_MISC_VALUE)
+            look.subKind = command == ID_NEW_MISC_GROUP ? 0 : 1;
+        else
+            return false;
+        if (command == ID_NEW_MISC_GROUP)
+            look.textId = kNewFolder;
+        break;
+    case etFolder:
+        if (command != ID_NEW_GROUP)
+            return false;
+        look.textId = kNewFolder;
+        break;
+    case etBinder:
+        if (command != ID_NEW_GROUP && command != ID_NEW_BINDER)
+            return false;
+        look.subKind = command == ID_NEW_BINDER ? 1 : 0;
+        break;
+    case etTemplate:
+        // The group command makes a group; any other of the range a template.
+        if (command < ID_NEW_ELEMENT_FIRST || command > ID_NEW_ELEMENT_LAST)
+            return false;
+        look.subKind = command == ID_NEW_GROUP ? 0 : 1;
+        look.textId = look.subKind ? kNewTemplate : kNewFolder;
+        break;
+    default: return false;
+    }
+    look.image = ElementImage(type, look.subKind, false);
+    return true;
+}
+
+std::vector<UINT> NewElementCommands(long type, bool onMiscElement)
+{
+    switch (type) {
+    case etAccount: return {ID_NEW_ACCOUNT_GROUP, ID_NEW_ACCOUNT};
+    case etAgent:
+        return {ID_NEW_GROUP, ID_NEW_COMPANY, ID_NEW_PERSON, ID_NEW_DEPARTMENT, ID_NEW_EMPLOYEE, ID_NEW_OWN_COMPANY};
+    case etEntity: return {ID_NEW_GROUP, ID_NEW_ENTITY_FIRST};
+    case etMisc:
+        return onMiscElement ? std::vector<UINT>{ID_NEW_MISC_KIND, ID_NEW_MISC_GROUP, ID_NEW_MISC_VALUE}
+                             : std::vector<UINT>{ID_NEW_MISC_KIND};
+    case etFolder: return {ID_NEW_GROUP};
+    case etBinder: return {ID_NEW_GROUP, ID_NEW_BINDER};
+    case etTemplate: return {ID_NEW_GROUP, ID_NEW_TEMPLATE};
+    default: return {};
+    }
+}
+
+QString NewElementCommandText(long type, UINT command)
+{
+    constexpr UINT kNewFolder = 22262, kTemplateEntry = 48300;
+    const UINT id = type == etFolder                                ? kNewFolder
+                    : type == etTemplate && command != ID_NEW_GROUP ? kTemplateEntry
+                                                                    : command;
+    return CResources::LoadString(id).section(QLatin1Char('\n'), -1);
+}
+
 short AgentTypeFromCommand(UINT command)
 {
     if (command >= ID_NEW_COMPANY && command <= ID_NEW_EMPLOYEE)
@@ -201,8 +283,9 @@ long CreateTreeElement(long type, const NewElement& request)
         id = binder.ID;
         break;
     }
+    case etTemplate: id = SHORT_TEMPLATE_INFO::DB_CreateNew(request.parent, request.subKind, text, GUID_NULL); break;
     case etFavorites: id = FAVORITES_INFO::DB_CreateNew(request.parent, request.subKind, text); break;
-    default: return 0; // templates are made by their own windows
+    default: return 0;
     }
     if (id) {
         ELEMENT_HEAD row;

@@ -49,6 +49,21 @@ struct NewElement {
 // Creates the element and fills its object; the new id, or 0 after the reason was shown.
 long CreateTreeElement(long type, const NewElement& request);
 
+// What a new-element command (30650-30699) makes in a kind (ElementType 0-6): the new element's
+// type code, the name it starts with (a string id) and its image.
+struct NewElementLook {
+    short subKind = 0;
+    UINT textId = 0;
+    int image = 0;
+};
+// False for a command that the kind does not take.
+bool NewElementOf(long type, UINT command, NewElementLook& look);
+// The new-element commands offered on an item of a kind, in menu order; `onMiscElement`: the
+// item is an element of a misc analytic (its groups and values are made under it).
+std::vector<UINT> NewElementCommands(long type, bool onMiscElement);
+// The menu text of a new-element command in a kind.
+QString NewElementCommandText(long type, UINT command);
+
 // The sub-kind of a new-element command of the agents and entities trees.
 short AgentTypeFromCommand(UINT command);
 short EntityTypeFromCommand(UINT command);

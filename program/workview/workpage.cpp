@@ -242,6 +242,14 @@ LRESULT CWorkViewPage::Hyperlink(WPARAM wParam, LPARAM lParam)
 
 BOOL CWorkViewPage::OnCmdMsg(UINT id, int code, void* extra)
 {
+    // Find while the tree has the focus searches the tree's elements, else the shown list.
+    if (id == ID_EDIT_FIND && m_tree->hasFocus()) {
+        if (code == CN_UPDATE_COMMAND_UI)
+            static_cast<CCmdUI*>(extra)->Enable(m_tree->CanFind());
+        else if (code == CN_COMMAND)
+            m_tree->Find();
+        return TRUE;
+    }
     return !m_work->isHidden() && m_tabs->RouteCommand(id, code, extra);
 }
 

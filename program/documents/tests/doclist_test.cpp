@@ -11,11 +11,13 @@
 #include "program/documents/tests/formprobe.h"
 
 #include "base/ui/appdata.h"
+#include "base/controls/flatbars.h"
 #include "base/ui/lookfeel.h"
 #include "data/access/accessmessages.h"
 #include "data/access/acl.h"
 #include "data/access/tree.h"
 #include "data/reference/accounts.h"
+#include "data/reference/agents.h"
 #include "data/documents/binders.h"
 #include "data/documents/favorites.h"
 #include "data/documents/folders.h"
@@ -105,7 +107,9 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QTreeView>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QTest>
 
 namespace doclist_test {
 
@@ -1273,6 +1277,59 @@ TEST_F(DocList, ElementFinderBrowseStartsFromTheFinderAndGivesItsStateBack)
     EXPECT_EQ(eval(QStringLiteral("E(\"Set x = Workarea.ElementFinder(15)\")")), "29090");
 }
 
+// Ctrl+F in the element tree opens the find dialog of the tree's kind; its bar switches the
+// results between list and report view and opens the found element's properties; "Перейти"
+// selects the found element in the tree, its group opened on the way.
+TEST_F(DocList, CtrlFInTheTreeFindsAnElementAndGoesToIt)
+{
+    RegisterElementSheets();
+    const long group = SHORT_AGENT_INFO::DB_CreateNew(0, 0, QStringLiteral("Искомые"), GUID_NULL);
+    const long agent = SHORT_AGENT_INFO::DB_CreateNew(group, 1, QStringLiteral("ООО «Иголка»"), GUID_NULL);
+    ASSERT_TRUE(group && agent);
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_VIEW_AGENTS, 0);
+    Pump();
+    CComTreeView* tree = page()->Tree();
+    tree->setCurrentItem(tree->Root());
+    tree->setFocus();
+    QString title, status;
+    bool report = false, list = false, propertiesEnabled = false;
+    long shown = 0;
+    onDialog<CFindDialog>([&](CFindDialog& dlg) {
+        title = dlg.GetWindowText();
+        dlg.SetCondition(0, 0, 1, QStringLiteral("ООО «Иголка»"));
+        qobject_cast<QAbstractButton*>(dlg.GetDlgItemWidget(IDC_FIND_RUN))->click();
+        status = dlg.Status();
+        CFlatToolBar& bar = dlg.Bar().ToolBar();
+        ASSERT_NE(bar.FindButton(ID_LIKE_LIST_VIEW), nullptr);
+        report = bar.FindButton(ID_LIKE_TABLE_VIEW)->isChecked();
+        bar.FindButton(ID_LIKE_LIST_VIEW)->click();
+        list = bar.FindButton(ID_LIKE_LIST_VIEW)->isChecked() && dlg.list()->isHeaderHidden();
+        propertiesEnabled = bar.FindButton(ID_PROPERTIES)->isEnabled();
+        QWidget* finder = QApplication::activeModalWidget();
+        whileModal([&] {
+            QWidget* sheet = QApplication::activeModalWidget();
+            shown = sheet && sheet != finder ? 1 : 0;
+            if (auto* d = qobject_cast<QDialog*>(sheet); d && sheet != finder)
+                d->reject();
+        });
+        bar.FindButton(ID_PROPERTIES)->click();
+        qobject_cast<QAbstractButton*>(dlg.GetDlgItemWidget(IDC_FIND_GOTO))->click();
+        dlg.EndDialog(IDCANCEL);
+    });
+    QTest::keyClick(tree, Qt::Key_F, Qt::ControlModifier);
+    Pump();
+    EXPECT_TRUE(title.contains(CResources::LoadString(23123))) << qPrintable(title);
+    EXPECT_EQ(status, QStringLiteral("Найдено: 1"));
+    EXPECT_TRUE(report) << "the results come as a table";
+    EXPECT_TRUE(list) << "the list button shows the names alone";
+    EXPECT_TRUE(propertiesEnabled);
+    EXPECT_EQ(shown, 1) << "the properties button opened no sheet";
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->ItemId(tree->currentItem()), agent);
+    EXPECT_EQ(tree->ItemId(tree->currentItem()->parent()), group);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
 // The document's sheet: the administrator's new name and tag reach the book and the cached
 // operation; OK without a change writes nothing; without the folder's edit right the page only
 // shows, its caption says so, and nothing is written. Operation.ShowProps opens the same sheet.
@@ -1389,6 +1446,74 @@ TEST_F(DocList, DocumentSelectionChoosesAndTheLinkMapLinksThroughIt)
     });
     CLinkMapDialog::ShowForOperation(waybill);
     EXPECT_EQ(COperationHash::GetOperation(invoice)->m_link, waybill);
+}
+
+// Find in the document selection dialog: the found rows show the document's kind and state,
+// the results bar opens the found document's properties, and "Перейти" shows the document in the
+// selection dialog's own tree and list (not the main window's). The dialog keeps its width.
+TEST_F(DocList, DocumentFindGoesToTheSelectionDialogItWasOpenedFrom)
+{
+    const long folder = showFirstFolder();
+    ASSERT_NE(folder, 0);
+    const QString number = QStringLiteral("Н%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
+    const long found = saveNew(QStringLiteral("Найденный документ"), number, 10, folder);
+    DOC_SELECT_PARAMS request;
+    request.Kind = etBinder;
+    int image = -1, state = -1, width = 0;
+    QString status;
+    bool report = false, properties = false, sheet = false;
+    long inSource = 0, sourceFolder = 0;
+    onDialog<CDocSelectDlg>([&](CDocSelectDlg& select) {
+        onDialog<CFindDocDialog>([&](CFindDocDialog& find) {
+            find.dialogWidget()->resize(find.dialogWidget()->width() + 120, find.dialogWidget()->height());
+            width = find.dialogWidget()->width();
+            find.SetDlgItemText(IDC_FIND_VALUE_1, number);
+            qobject_cast<QAbstractButton*>(find.GetDlgItemWidget(IDC_FIND_RUN))->click();
+            status = find.Status();
+            QTreeWidgetItem* row = find.list()->topLevelItem(0);
+            ASSERT_NE(row, nullptr);
+            image = row->data(0, CFindDocDialog::kImageRole).toInt();
+            state = row->data(0, CFindDocDialog::kStateRole).toInt();
+            CFlatToolBar& bar = find.Bar().ToolBar();
+            ASSERT_NE(bar.FindButton(ID_PROPERTIES), nullptr);
+            report = bar.FindButton(ID_LIKE_TABLE_VIEW)->isChecked();
+            properties = bar.FindButton(ID_PROPERTIES)->isEnabled();
+            QWidget* finder = QApplication::activeModalWidget();
+            whileModal([&] {
+                QWidget* w = QApplication::activeModalWidget();
+                sheet = w && w != finder;
+                if (auto* d = qobject_cast<QDialog*>(w); d && w != finder)
+                    d->reject();
+            });
+            bar.FindButton(ID_PROPERTIES)->click();
+            qobject_cast<QAbstractButton*>(find.GetDlgItemWidget(IDC_FIND_GOTO))->click();
+            find.EndDialog(IDCANCEL);
+        });
+        qobject_cast<QAbstractButton*>(select.GetDlgItemWidget(ID_FIND_DOCUMENTS))->click();
+        sourceFolder = CElementTreeItems::ItemId(select.tree()->currentItem());
+        inSource = select.SelectedDocument();
+        select.EndDialog(IDCANCEL);
+    });
+    SelectDocument(request);
+    EXPECT_EQ(status, QStringLiteral(" Найдено: 1"));
+    EXPECT_EQ(image, 3) << "an operation without a form";
+    EXPECT_EQ(state, eval(QStringLiteral("Workarea.Operation(%1).Done").arg(found)) == "True" ? 0 : 2)
+        << "a done document shows no state";
+    EXPECT_TRUE(report);
+    EXPECT_TRUE(properties);
+    EXPECT_TRUE(sheet) << "the properties button opened nothing";
+    EXPECT_EQ(request.Kind, etFolder) << "the go-to shows the folders";
+    EXPECT_EQ(sourceFolder, folder);
+    EXPECT_EQ(inSource, found);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    // The next one opens as wide as this one was left.
+    int widthAgain = 0;
+    onDialog<CFindDocDialog>([&](CFindDocDialog& find) {
+        widthAgain = find.dialogWidget()->width();
+        find.EndDialog(IDCANCEL);
+    });
+    ShowFindDocuments();
+    EXPECT_EQ(widthAgain, width);
 }
 
 // The reports tab of a folder: the standard rows first, then the definitions the book keeps for
@@ -2054,6 +2179,8 @@ TEST_F(DocList, FindBarSearchesTheListByTextAndSum)
         list()->OnToggleShowOperations();
     ASSERT_GE(rowOf(first), 0);
     ASSERT_GE(rowOf(second), 0);
+    // Find goes to the list while the list, not the tree, has the focus.
+    list()->ReportView()->setFocus();
     extGetMainFrame()->SendMessage(WM_COMMAND, ID_EDIT_FIND, 0);
     CFindFlatDialog* bar = list()->FindBar();
     ASSERT_NE(bar, nullptr);
@@ -2085,8 +2212,9 @@ TEST_F(DocList, FindBarSearchesTheListByTextAndSum)
 
     // The report list has no sums: its bar searches texts, whatever was chosen before.
     page()->Tabs()->SelectTab(CTabView74::TabReports);
-    extGetMainFrame()->SendMessage(WM_COMMAND, ID_EDIT_FIND, 0);
     CComListCtrl* reports = page()->Tabs()->ReportList();
+    reports->ReportView()->setFocus();
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_EDIT_FIND, 0);
     ASSERT_NE(reports->FindBar(), nullptr);
     EXPECT_FALSE(reports->FindBar()->BySum());
     EXPECT_FALSE(reports->FindBar()->GetDlgItemWidget(IDC_FIND_BY_SUM)->isVisible());

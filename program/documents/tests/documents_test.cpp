@@ -3,6 +3,14 @@
 // and opening a document that lies in the trash or whose form is a user dialog.
 #include "program/shell/tests/programtest.h"
 #include "data/reference/misc.h"
+#include "program/items/elementsheets.h"
+#include "program/items/tests/listprobe.h"
+#include "platform/ui/resources.h"
+#include "program/shell/ids.h"
+#include "program/documents/elementtree.h"
+#include "program/documents/elementfind.h"
+#include "base/ui/lookfeel.h"
+#include "base/controls/flatbars.h"
 #include "program/shell/tests/scriptprobe.h"
 
 #include "data/operations/store.h"
@@ -30,7 +38,13 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QAbstractButton>
+#include <QTest>
+#include <QMenu>
 
 #include <functional>
 #include <memory>
@@ -252,6 +266,105 @@ TEST_F(Documents, BrowseOfAReferenceAnalyticOffersItsCounterpartiesOrItems)
                      }),
               std::to_string(rent.ID));
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// The selector's own commands as a user gives them in its tree: Insert offers the sorts of
+// counterparty and makes the one chosen under the selected group, named in place; F2 renames it;
+// Alt+Enter opens its sheet; Ctrl+F finds it and the find's go-to selects it here; Delete asks
+// and deletes it. The bar's buttons follow the selection.
+TEST_F(Documents, TheSelectorMakesRenamesFindsAndDeletesElements)
+{
+    RegisterElementSheets();
+    const QString run_ = QStringLiteral("Св%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
+    const long group = SHORT_AGENT_INFO::DB_CreateNew(0, 0, run_ + QStringLiteral(" группа"), GUID_NULL);
+    ASSERT_NE(group, 0);
+    std::vector<UINT> offered;
+    AfxSetPopupMenuHook([&](QMenu* menu, QPoint) -> QAction* {
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            offered.push_back(AfxActionId(a));
+            if (AfxActionId(a) == ID_NEW_COMPANY)
+                chosen = a;
+        }
+        if (chosen)
+            chosen->trigger();
+        return chosen;
+    });
+    const auto type = [](QTreeWidget* tree, const QString& text) {
+        QCoreApplication::processEvents();
+        QLineEdit* edit = nullptr;
+        for (QLineEdit* shown : tree->findChildren<QLineEdit*>())
+            if (shown->isVisible())
+                edit = shown;
+        ASSERT_NE(edit, nullptr) << "no editor is open";
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    long made = 0, found = 0;
+    QString madeText, renamedText;
+    bool sheet = false, newOnGroup = false, deleteOnGroupWithChild = true, deleteOnMade = false;
+    const QString name = run_ + QStringLiteral(" ООО «Из выбора»");
+    const QString renamed = run_ + QStringLiteral(" ООО «Выбранное»");
+    EXPECT_EQ(browse(QStringLiteral("Workarea.Browse(3, %1)").arg(group),
+                     [&](QDialog* dialog, QTreeWidget* tree) {
+                         auto* selector = dynamic_cast<CSelectorDialog*>(CWnd::FromHandlePermanent(dialog));
+                         ASSERT_NE(selector, nullptr);
+                         CFlatToolBar& bar = selector->Bar().ToolBar();
+                         ASSERT_NE(bar.FindButton(ID_SELECTOR_NEW), nullptr);
+                         newOnGroup = bar.FindButton(ID_SELECTOR_NEW)->isEnabled();
+                         QTest::keyClick(tree, Qt::Key_Insert);
+                         type(tree, name);
+                         made = CElementTreeItems::ItemId(tree->currentItem());
+                         madeText = tree->currentItem()->text(0);
+                         deleteOnGroupWithChild = [&] {
+                             QTreeWidgetItem* at = tree->currentItem();
+                             tree->setCurrentItem(at->parent());
+                             const bool enabled = bar.FindButton(ID_EDIT_CLEAR)->isEnabled();
+                             tree->setCurrentItem(at);
+                             return enabled;
+                         }();
+                         deleteOnMade = bar.FindButton(ID_EDIT_CLEAR)->isEnabled();
+                         QTest::keyClick(tree, Qt::Key_F2);
+                         type(tree, renamed);
+                         renamedText = tree->currentItem()->text(0);
+                         whileModal([&] {
+                             QWidget* w = QApplication::activeModalWidget();
+                             sheet = w && w != dialog;
+                             if (auto* d = qobject_cast<QDialog*>(w); d && w != dialog)
+                                 d->reject();
+                         });
+                         QTest::keyClick(tree, Qt::Key_Return, Qt::AltModifier);
+                         tree->topLevelItem(0)->child(0)->setExpanded(false);
+                         tree->setCurrentItem(tree->topLevelItem(0));
+                         onDialog<CFindDialog>([&](CFindDialog& find) {
+                             find.SetCondition(0, 0, 1, renamed);
+                             qobject_cast<QAbstractButton*>(find.GetDlgItemWidget(IDC_FIND_RUN))->click();
+                             qobject_cast<QAbstractButton*>(find.GetDlgItemWidget(IDC_FIND_GOTO))->click();
+                             find.EndDialog(IDCANCEL);
+                         });
+                         QTest::keyClick(tree, Qt::Key_F, Qt::ControlModifier);
+                         QCoreApplication::processEvents();
+                         found = CElementTreeItems::ItemId(tree->currentItem());
+                         QTest::keyClick(tree, Qt::Key_Delete);
+                         dialog->reject();
+                     }),
+              "0");
+    AfxSetPopupMenuHook(nullptr);
+    EXPECT_TRUE(newOnGroup);
+    EXPECT_EQ(offered.size(), 6u) << "the sorts of counterparty";
+    ASSERT_NE(made, 0) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_EQ(madeText, name);
+    EXPECT_FALSE(deleteOnGroupWithChild) << "a group with an element in it is not deleted";
+    EXPECT_TRUE(deleteOnMade);
+    EXPECT_EQ(renamedText, renamed);
+    EXPECT_TRUE(sheet) << "Alt+Enter opened no sheet";
+    EXPECT_EQ(found, made) << "the find's go-to did not select the element";
+    FULL_AGENT_INFO gone;
+    gone.ID = made;
+    EXPECT_NE(gone.DB_Load(), LoadResultLoaded) << "Delete left the element";
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Вы действительно хотите удалить элемент?")});
 }
 
 // A row binding given the global object's VoidValue asks the user in the element selector: an
@@ -486,7 +599,7 @@ TEST_F(Documents, FindDialogConditionsResultsAndRefusals)
         ASSERT_TRUE(dlg.InResults()) << qPrintable(m_messages.join(QLatin1Char('\n')));
         ASSERT_EQ(dlg.list()->topLevelItemCount(), 1);
         EXPECT_EQ(dlg.list()->topLevelItem(0)->text(3), QStringLiteral("Диалог один"));
-        EXPECT_EQ(dlg.GetDlgItemText(IDC_FIND_STATUS), QStringLiteral(" Найдено: 1"));
+        EXPECT_EQ(dlg.Status(), QStringLiteral(" Найдено: 1"));
         picture(dlg.dialogWidget(), QStringLiteral("find_documents"));
         // Go to needs the main window's folder tree, which this test has not made.
         dlg.OnGoTo();

@@ -481,6 +481,57 @@ TEST_F(Bindings, ReferenceParametersFindFoldersMiscItemsBindersAndTemplatesByTex
     EXPECT_EQ(messages(), QStringLiteral("Шаблон не найден"));
 }
 
+// A misc analytic that offers counterparties of one group searches a typed text among that
+// group's counterparties only; one that offers items, among the items of its group.
+TEST_F(Bindings, AReferenceAnalyticSearchesTheElementsOfItsFolder)
+{
+    const QString run_ = QStringLiteral("Сс%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
+    const long agents = SHORT_AGENT_INFO::DB_CreateNew(0, 0, run_ + QStringLiteral("Группа"), GUID_NULL);
+    const long agentIn = SHORT_AGENT_INFO::DB_CreateNew(agents, 1, run_ + QStringLiteral("Поставщик"), GUID_NULL);
+    const long agentOut = SHORT_AGENT_INFO::DB_CreateNew(0, 1, run_ + QStringLiteral("Поставщик 2"), GUID_NULL);
+    const long items = SHORT_ENTITY_INFO::DB_CreateNew(0, 0, run_ + QStringLiteral("Склад"), GUID_NULL);
+    const long itemIn = SHORT_ENTITY_INFO::DB_CreateNew(items, 1001, run_ + QStringLiteral("Гвоздь"), GUID_NULL);
+    const long itemOut = SHORT_ENTITY_INFO::DB_CreateNew(0, 1001, run_ + QStringLiteral("Гвоздь 2"), GUID_NULL);
+    ASSERT_TRUE(agents && agentIn && agentOut && items && itemIn && itemOut) << qPrintable(messages());
+    const auto analytic = [&](short refKind, long folder) {
+        SHORT_MISC_INFO ref;
+        ref.Name = run_ + QString::number(refKind);
+        ref.RefKind = refKind;
+        ref.RefFolderID = folder;
+        EXPECT_TRUE(ref.DB_CreateRef()) << qPrintable(messages());
+        return ref.ID;
+    };
+    const long byAgents = analytic(SHORT_MISC_INFO::kRefAgents, agents);
+    const long byItems = analytic(SHORT_MISC_INFO::kRefEntities, items);
+    auto* params = new CParamCollection(nullptr);
+    params->m_key = FullElementType{etDatabase, 1, 0};
+    m_probe->Add(QStringLiteral("P"), params->GetIDispatch(false));
+    ASSERT_EQ(run(QStringLiteral("Set RA = P.CreateRef(\"%1A\", 5, %2) : Set RI = P.CreateRef(\"%1I\", 5, %3)")
+                      .arg(run_)
+                      .arg(byAgents)
+                      .arg(byItems)),
+              "");
+    // Two would be found in the whole book: a list offered means the folder was not kept to.
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (auto* list = dynamic_cast<CLikeFoundDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()))) {
+            ADD_FAILURE() << "elements outside the analytic's folder were offered";
+            list->OnCancel();
+        }
+    });
+    guard.start(20);
+    m_messages.clear();
+    ASSERT_EQ(run(QStringLiteral("RA.Value3 = \"%1Поставщик\"").arg(run_)), "");
+    EXPECT_EQ(eval(QStringLiteral("RA.Value")), std::to_string(agentIn));
+    ASSERT_EQ(run(QStringLiteral("RI.Value3 = \"%1Гвоздь\"").arg(run_)), "");
+    EXPECT_EQ(eval(QStringLiteral("RI.Value")), std::to_string(itemIn));
+    EXPECT_EQ(messages(), QString());
+    // Outside the folder is not found, in the counterparties' words.
+    ASSERT_EQ(run(QStringLiteral("RA.Value3 = \"%1Поставщик 2\"").arg(run_)), "");
+    EXPECT_EQ(eval(QStringLiteral("RA.Value")), std::to_string(agentIn));
+    EXPECT_EQ(messages(), QStringLiteral("Корреспондент не найден"));
+}
+
 // Root keeps a template reference's search to the subtree of a group (the parameter's own root
 // when none is given), and Like asks for a name that begins with the text (1) or is it (2).
 TEST_F(Bindings, TemplateReferenceSearchKeepsToTheRootGroupAndTheLikeMode)

@@ -208,6 +208,115 @@ TEST_F(ElementTree, TheTemplatesViewShowsGroupsAndTheirTemplates)
     EXPECT_TRUE(DB_Template_Delete(sale) && DB_Template_Delete(group));
 }
 
+// A user makes a template group and a template in it from the tree's menu (Создать), naming
+// each in place; the book holds them with their types.
+TEST_F(ElementTree, TemplatesAndTheirGroupsAreMadeFromTheMenu)
+{
+    CComTreeView* tree = Show(ID_VIEW_TEMPLATES);
+    UINT choose = 0;
+    std::vector<UINT> offered;
+    AfxSetPopupMenuHook([&](QMenu* menu, QPoint) -> QAction* {
+        offered.clear();
+        QAction* chosen = nullptr;
+        std::function<void(QMenu*)> walk = [&](QMenu* m) {
+            for (QAction* a : m->actions()) {
+                if (a->menu())
+                    walk(a->menu());
+                else if (AfxActionId(a))
+                    offered.push_back(AfxActionId(a));
+                if (!a->menu() && AfxActionId(a) == choose && a->isEnabled())
+                    chosen = a;
+            }
+        };
+        walk(menu);
+        if (chosen)
+            chosen->trigger();
+        return chosen;
+    });
+    const auto create = [&](QTreeWidgetItem* on, UINT command, const QString& name) {
+        tree->setCurrentItem(on);
+        choose = command;
+        const QRect at = tree->visualItemRect(on);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at.center(), tree->viewport()->mapToGlobal(at.center()));
+        QApplication::sendEvent(tree->viewport(), &event);
+        Type(tree, name);
+        return tree->ItemId(tree->currentItem());
+    };
+    const long group = create(tree->Root(), ID_NEW_GROUP, QStringLiteral("Склад"));
+    ASSERT_NE(group, 0) << "the group entry of the menu made nothing";
+    QTreeWidgetItem* groupItem = tree->currentItem();
+    const auto templateCommand = std::ranges::find_if(offered, [](UINT id) {
+        return id != ID_NEW_GROUP && id >= ID_NEW_ELEMENT_FIRST && id <= ID_NEW_ELEMENT_LAST;
+    });
+    ASSERT_NE(templateCommand, offered.end()) << "no entry for a template";
+    const long made = create(groupItem, *templateCommand, QStringLiteral("Оприходование"));
+    ASSERT_NE(made, 0);
+    EXPECT_EQ(tree->currentItem()->parent(), groupItem);
+    const auto stored = [](long id) {
+        FULL_TEMPLATE_INFO info;
+        info.ID = id;
+        EXPECT_EQ(info.DB_Load(), LoadResultLoaded);
+        return std::pair{int(info.Type), QString(info.Name)};
+    };
+    EXPECT_EQ(stored(group), (std::pair{0, QStringLiteral("Склад")}));
+    EXPECT_EQ(stored(made), (std::pair{1, QStringLiteral("Оприходование")}));
+    AfxSetPopupMenuHook(nullptr);
+    EXPECT_TRUE(DB_Template_Delete(made) && DB_Template_Delete(group));
+}
+
+// Ctrl+F in the tree runs the find of the tree's kind unless the work area's script takes it
+// over; the find's go-to selects the element in the tree. The favourites have no find.
+TEST_F(ElementTree, CtrlFFindsInTheKindShownUnlessTheScriptTakesItOver)
+{
+    const QString module = TestFolder() + QStringLiteral("/findevents.vbs");
+    QFile f(module);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Dim Asked, Keep\n"
+            "Sub Workarea_OnFindElement(Kind, Lock): Asked = Asked & Kind & \";\": Lock = Keep: End Sub\n");
+    f.close();
+    CWorkArea::WorkareaModuleHook() = [module] { return module; };
+    CComTreeView* tree = Show(ID_VIEW_AGENTS);
+    CWorkArea::WorkareaModuleHook() = nullptr;
+    QTreeWidgetItem* buyers = Child(tree, tree->Root(), QStringLiteral("Покупатели"));
+    buyers->setExpanded(true);
+    ASSERT_GT(buyers->childCount(), 0);
+    const long target = tree->ItemId(buyers->child(0));
+    buyers->setExpanded(false);
+    std::vector<long> finds;
+    extRegisterArea<CDocumentFactories>().findElements = [&](long kind, long analyticNo, auto goTo) {
+        finds.push_back(kind);
+        EXPECT_EQ(analyticNo, 0);
+        CTreePath path;
+        ASSERT_TRUE(iDBCollectPath(target, etAgent, path));
+        goTo(path);
+    };
+    const auto asked = [] {
+        COleVariant v;
+        extGetWorkArea()->CalcFormula(QStringLiteral("Asked"), v);
+        return SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BSTR)) ? BstrToQString(v.bstrVal) : QString();
+    };
+    tree->setCurrentItem(tree->Root());
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_F, Qt::ControlModifier);
+    Pump();
+    EXPECT_EQ(finds, std::vector<long>{etAgent});
+    EXPECT_EQ(tree->ItemId(tree->currentItem()), target);
+    EXPECT_EQ(asked(), QStringLiteral("3;")) << "the script hears of it first (Kind = type + 1)";
+    // The script locks: no find.
+    extGetWorkArea()->CalcExpression(QStringLiteral("Keep = True"));
+    QTest::keyClick(tree, Qt::Key_F, Qt::ControlModifier);
+    Pump();
+    EXPECT_EQ(finds.size(), 1u);
+    extGetWorkArea()->CalcExpression(QStringLiteral("Keep = False"));
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_VIEW_FAVORITES, 0);
+    Pump();
+    EXPECT_FALSE(tree->CanFind());
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_F, Qt::ControlModifier);
+    Pump();
+    EXPECT_EQ(finds.size(), 1u);
+}
+
 TEST_F(ElementTree, AnnouncesOnlyTheSelectionThatSettled)
 {
     CComTreeView* tree = Show(ID_VIEW_AGENTS);
