@@ -20,6 +20,7 @@
 #include "program/shell/workarea.h"
 #include "program/workview/comtreeview.h"
 #include "program/workview/workpage.h"
+#include "program/shell/elementkinds.h"
 
 #include <QContextMenuEvent>
 #include <QFile>
@@ -283,7 +284,7 @@ TEST_F(ElementTree, PropertiesAskTheWorkAreaScriptFirst)
     CComTreeView* tree = Show(ID_VIEW_AGENTS);
     CWorkArea::WorkareaModuleHook() = nullptr;
     CWorkArea* area = extGetWorkArea();
-    auto& sheets = extRegisterArea<CItemFactories>().agentProperties;
+    auto& sheets = extRegisterElementKind(etAgent).properties;
     const auto kept = sheets;
     long shown = 0;
     sheets = [&shown](long id) {
