@@ -6,6 +6,7 @@
 #include "program/shell/findtext.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workareamembers.h"
+#include "program/shell/elementkinds.h"
 
 #include <algorithm>
 #include <map>
@@ -296,7 +297,6 @@ void RegisterAutonumObjects()
             rules->LoadAll(); // a failure was shown; the collection holds what was read
             return rules->GetIDispatch(false);
         });
-    CAccountFactories& hooks = extRegisterArea<CAccountFactories>();
-    hooks.autonumName = [](long id) { return GetAutonumName(id); };
+    extRegisterElementKind(etAutonum).name = [](long id, long) { return GetAutonumName(id); };
     extAreaEvents().releaseCaches.push_back(&ResetAutonumNames);
 }

@@ -9,6 +9,7 @@
 #include "program/shell/elements.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workareamembers.h"
+#include "program/shell/elementkinds.h"
 
 namespace {
 
@@ -49,13 +50,12 @@ void RegisterCurrencyObjects()
                   [](LONG id) { return CCurrencyHash::GetDispatch(CCurrencyHash::GetCurrency(idArgument(id))); }, {u"ID"})
         .readOnly(u"Bank", 62, [](LONG id) { return CBankHash::CreateCopy(idArgument(id)); }, {u"ID"})
         .readOnly(u"RateKind", 69, [](LONG id) { return CRateKindHash::GetRateKind(idArgument(id)); }, {u"ID"});
-    CAccountFactories& f = extRegisterArea<CAccountFactories>();
-    f.findBank = [](const ::GUID& guid) -> IDispatch* {
+    extRegisterGuidFinder(zmBank, [](const ::GUID& guid) -> IDispatch* {
         const long id = guid == GUID_NULL ? 0 : BANK_INFO::DB_GetGUID(guid);
         return id ? CBankHash::CreateCopy(id) : nullptr;
-    };
-    f.currencyText = fillCurrencyText;
-    f.currencyName = [](long id) {
+    });
+    extRegisterElementKind(etCurrency).text = fillCurrencyText;
+    extRegisterElementKind(etCurrency).name = [](long id, long) {
         const CCurrencyImpl* currency = CCurrencyHash::GetCurrency(id);
         return currency ? currency->m_fullName : QStringLiteral("???");
     };

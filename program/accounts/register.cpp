@@ -11,6 +11,7 @@
 #include "program/shell/ids.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/elementkinds.h"
 
 namespace {
 
@@ -47,6 +48,6 @@ void RegisterAccountObjects()
     RegisterAutonumCommand();
     RegisterAccountDialogCommands();
     RegisterElementObjects();
-    extRegisterArea<CAccountFactories>().changeAgentType = changeAgentType;
+    extRegisterElementKind(etAgent).treeCommands[ID_CHANGE_TYPE] = changeAgentType;
     extRegisterArea<CAccountFactories>().accountList = &CSelectAccountsDlg::ParseAccountList;
 }

@@ -44,6 +44,7 @@
 #include "program/workview/comtreeview.h"
 #include "program/workview/tabview.h"
 #include "program/workview/workpage.h"
+#include "program/shell/elementkinds.h"
 
 namespace {
 
@@ -174,8 +175,8 @@ void RegisterDocumentObjects()
         CFindDialog dlg(kind, std::move(goTo), analyticNo);
         dlg.DoModal();
     };
-    hooks.folderProperties = ShowFolderProperties;
-    hooks.binderProperties = ShowBinderProperties;
+    extRegisterElementKind(etFolder).properties = ShowFolderProperties;
+    extRegisterElementKind(etBinder).properties = ShowBinderProperties;
     COperationPPGeneric::SelectFormItemHook() = [](long& formId) { return SelectFormItem(QString(), formId, false); };
     // Operation.ShowProps: a document in the trash shows its trash page, any other its sheet.
     extOperationWindows().showProps = [](COperation* op) {
@@ -206,24 +207,24 @@ void RegisterDocumentObjects()
         return true;
     };
     // The frame's new chart of accounts: the account tree shows it at once when it is open.
-    extRegisterShellCommand(ID_NEW_ACCOUNT_PLAN, {[] {
-                                                      CWorkViewPage* page = workPage();
-                                                      if (page && page->Tree()->KindType() == etAccount) {
-                                                          if (!page->Tree()->currentItem())
-                                                              page->Tree()->setCurrentItem(page->Tree()->Root());
-                                                          page->Tree()->RunAreaCommand(ID_NEW_ACCOUNT_PLAN);
-                                                          return;
-                                                      }
-                                                      const auto& newChart =
-                                                          extRequireHook(&CItemFactories::newAccountPlan);
-                                                      long id = 0;
-                                                      newChart(id);
-                                                  },
-                                                  [](CCmdUI* ui) {
-                                                      CWorkArea* area = extGetWorkArea();
-                                                      ui->Enable(area && area->IsDatabaseOpen() && !extIsReadOnly()
-                                                                 && extAreaHook(&CItemFactories::newAccountPlan));
-                                                  }});
+    extRegisterShellCommand(ID_NEW_ACCOUNT_PLAN,
+                            {[] {
+                                 CWorkViewPage* page = workPage();
+                                 if (page && page->Tree()->KindType() == etAccount) {
+                                     if (!page->Tree()->currentItem())
+                                         page->Tree()->setCurrentItem(page->Tree()->Root());
+                                     page->Tree()->RunAreaCommand(ID_NEW_ACCOUNT_PLAN);
+                                     return;
+                                 }
+                                 long id = 0;
+                                 if (const auto newChart = AreaTreeCommand(etAccount, ID_NEW_ACCOUNT_PLAN))
+                                     newChart(id);
+                             },
+                             [](CCmdUI* ui) {
+                                 CWorkArea* area = extGetWorkArea();
+                                 ui->Enable(area && area->IsDatabaseOpen() && !extIsReadOnly()
+                                            && AreaTreeCommand(etAccount, ID_NEW_ACCOUNT_PLAN));
+                             }});
     extRegisterShellCommand(ID_BINDER_WINDOW_OPEN, {[] {
                                                         const long binder = selectedBinder();
                                                         if (!binder)

@@ -14,6 +14,7 @@
 #include "program/shell/objecthooks.h"
 #include "platform/core/datetime.h"
 #include "platform/ui/propsheet.h"
+#include "program/shell/elementkinds.h"
 
 namespace {
 
@@ -45,13 +46,12 @@ void RegisterElementSheets()
 {
     if (!FirstRegistration(&RegisterElementSheets))
         return;
-    CItemFactories& sheets = extRegisterArea<CItemFactories>();
-    sheets.accountProperties = ShowAccountPropertiesByID;
-    sheets.agentProperties = EditAgentProperties;
-    sheets.entityProperties = ShowEntityProperties;
-    sheets.miscProperties = ShowMiscProperties;
+    extRegisterElementKind(etAccount).properties = ShowAccountPropertiesByID;
+    extRegisterElementKind(etAgent).properties = EditAgentProperties;
+    extRegisterElementKind(etEntity).properties = ShowEntityProperties;
+    extRegisterElementKind(etMisc).properties = ShowMiscProperties;
     // The account tree's new chart of accounts: the chart's id goes back to the tree.
-    sheets.newAccountPlan = [](long& id) {
+    extRegisterElementKind(etAccount).treeCommands[ID_NEW_ACCOUNT_PLAN] = [](long& id) {
         SHORT_ACCOUNT_INFO record;
         if (!NewAccountPlanDialog(record))
             return false;

@@ -12,6 +12,7 @@
 #include "program/shell/ids.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/elementkinds.h"
 
 #include <QComboBox>
 
@@ -100,7 +101,7 @@ void RegisterEntityTypeCommand()
 {
     if (!FirstRegistration(&RegisterEntityTypeCommand))
         return;
-    extRegisterArea<CItemFactories>().changeEntityType = [](long& id) {
+    extRegisterElementKind(etEntity).treeCommands[ID_CHANGE_TYPE] = [](long& id) {
         CNode* node = id ? CElementRegistry::GetEntityNode(id) : nullptr;
         if (!node || node->m_type < 2)
             return false; // groups keep their kind

@@ -14,6 +14,7 @@
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workareamembers.h"
+#include "program/shell/elementkinds.h"
 
 namespace {
 
@@ -90,23 +91,24 @@ void RegisterUnitObjects()
         .readOnly(u"Enum", 70, [](const COleVariant& ider) { return ItemsDispatch(GetEnumFromVariant(ider)); }, {u"Ider"})
         .readOnly(u"Norm", 80, [](const COleVariant& index) { return GetNormFromVariant(index); }, {u"Index"})
         .readOnly(u"Enums", 89, [] { return (new CEnumCollection)->GetIDispatch(false); });
-    CItemFactories& f = extRegisterArea<CItemFactories>();
-    f.findUnit = [](const ::GUID& guid) -> IDispatch* {
+    extRegisterGuidFinder(zmUnit, [](const ::GUID& guid) -> IDispatch* {
         const long id = UNIT_INFO::DB_GetGUID(guid);
         return id ? CloneUnitDispatch(FindUnit(id)) : nullptr;
-    };
-    f.preloadSeries = PreloadSeries;
-    f.seriesText = seriesText;
-    f.unitText = unitText;
-    f.enumValueName = [](long id, long enumId) { return GetEnumItemName(enumId, id); };
-    f.enumName = [](long id) { return GetEnumName(id); };
-    f.priceKindName = [](long id) { return GetPriceKindName(id); };
-    f.unitName = [](long id) {
+    });
+    extRegisterElementKind(etSeries).preload = PreloadSeries;
+    extRegisterElementKind(etSeries).text = seriesText;
+    extRegisterElementKind(etUnit).text = unitText;
+    extRegisterElementKind(etUnit).name = [](long id, long) {
         const CUnitImpl* unit = FindUnit(id);
         return unit ? unit->m_name : QString();
     };
-    f.priceListName = [](long id) { return GetPriceListName(id); };
-    f.normName = [](long id) { return GetNormName(id); };
+    // An enumeration value's name needs its enumeration, which the request carries.
+    extRegisterElementKind(etEnumValue).name = [](long id, long enumId) { return GetEnumItemName(enumId, id); };
+    extRegisterElementKind(etEnum).name = [](long id, long) { return GetEnumName(id); };
+    extRegisterElementKind(etPriceKind).name = [](long id, long) { return GetPriceKindName(id); };
+    extRegisterElementKind(etPriceList).name = [](long id, long) { return GetPriceListName(id); };
+    extRegisterElementKind(etNorm).name = [](long id, long) { return GetNormName(id); };
+    CItemFactories& f = extRegisterArea<CItemFactories>();
     f.entityUnits = entityUnitsDispatch;
     f.entitySeries = [](CNode* entity) { return GetEntitySeriesDispatch(entity->m_id); };
     f.entityRecipes = [](CNode* entity) { return GetEntityRecipesDispatch(entity->m_id); };

@@ -10,6 +10,7 @@
 #include "program/shell/ids.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/elementkinds.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -119,5 +120,5 @@ void RegisterMiscRefCommand()
 {
     if (!FirstRegistration(&RegisterMiscRefCommand))
         return;
-    extRegisterArea<CItemFactories>().newMiscRef = [](long& id) { return CreateMiscRefType(id); };
+    extRegisterElementKind(etMisc).treeCommands[ID_NEW_MISC_REF] = [](long& id) { return CreateMiscRefType(id); };
 }

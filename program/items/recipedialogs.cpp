@@ -18,6 +18,7 @@
 #include "program/shell/ids.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
+#include "program/shell/elementkinds.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -604,7 +605,7 @@ void RegisterRecipesCommand()
 {
     if (!FirstRegistration(&RegisterRecipesCommand))
         return;
-    extRegisterArea<CItemFactories>().editEntityRecipes = [](long& id) {
+    extRegisterElementKind(etEntity).treeCommands[ID_RECIPES_COMMAND] = [](long& id) {
         CNode* node = id ? CElementRegistry::GetEntityNode(id) : nullptr;
         // Recipes belong to items, not to groups.
         return node && node->m_type >= 1001 && ShowEntityRecipes(id);

@@ -18,6 +18,7 @@
 #include "program/shell/mainapp.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workareamembers.h"
+#include "program/shell/elementkinds.h"
 
 #include <cstring>
 
@@ -157,12 +158,21 @@ void RegisterOperationObjects()
                   },
                   {u"Kind", u"KindID"})
         .method(u"RemoveOperationFromCache", 100, [](LONG id) { COperationHash::Remove(id); }, {u"ID"});
-    COperationFactories& hooks = extRegisterArea<COperationFactories>();
-    hooks.findOperation = [](const ::GUID& guid) -> IDispatch* {
+    extRegisterGuidFinder(zmOperation, [](const ::GUID& guid) -> IDispatch* {
         const long id = SHORT_OPERATION_INFO::DB_GetGUID(guid);
         return id ? operation(id) : nullptr;
+    });
+    CElementKind& documents = extRegisterElementKind(etDocument);
+    documents.text = operationText;
+    // The frame's preload: the list headers of the documents not cached yet are read into the
+    // cache, without loading the documents whole.
+    documents.preload = [](const std::vector<long>& ids) {
+        CSet<long> set;
+        for (long id : ids)
+            set.SetAt(id);
+        COperationHash::PreloadHeaders(std::move(set));
     };
-    hooks.operationText = operationText;
+    COperationFactories& hooks = extRegisterArea<COperationFactories>();
     hooks.elementOperations = [](long kind, long id) {
         std::vector<long> ids;
         LoadDocIds(kind, id, ids);
@@ -173,12 +183,6 @@ void RegisterOperationObjects()
             op->m_xStatus = status;
     };
     hooks.operationList = [](const std::vector<long>& ids) { return CreateOperations(ids); };
-    hooks.preloadOperations = [](const std::vector<long>& ids) {
-        CSet<long> set;
-        for (long id : ids)
-            set.SetAt(id);
-        COperationHash::PreloadHeaders(std::move(set));
-    };
     RegisterBindingObjects();
     extAreaEvents().releaseCaches.push_back([] {
         COperationHash::RemoveAll();

@@ -8,6 +8,7 @@
 #include "platform/core/context.h"
 #include "program/shell/accounthash.h"
 #include "program/shell/elementnodes.h"
+#include "program/shell/elementkinds.h"
 #include "program/shell/objecthooks.h"
 
 namespace {

@@ -39,6 +39,7 @@
 #include "program/shell/intranetpages.h"
 #include "program/shell/mainapp.h"
 #include "program/shell/node.h"
+#include "program/shell/elementkinds.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 

@@ -14,6 +14,7 @@
 #include "program/shell/elements.h"
 #include "program/shell/mainapp.h"
 #include "program/shell/ids.h"
+#include "program/shell/elementkinds.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "program/shell/repelems.h"

@@ -1,9 +1,10 @@
 #pragma once
 // What areas above the shell make for it: script objects (the collections of tree elements, the
-// Site snapshot of the element tree), element texts, sheets and tree commands. The shell's own
-// objects hand them out through each area's interface, so the shell needs no include of theirs;
-// each area fills its own once per context at registration. The work area's members that an area
-// owns it adds to the work area's table itself (workareamembers.h).
+// Site snapshot of the element tree) and services. The shell's own objects hand them out through
+// each area's interface, so the shell needs no include of theirs; each area fills its own once
+// per context at registration. The work area's members that an area owns it adds to the work
+// area's table itself (workareamembers.h), and what a kind of element brings (texts, names,
+// sheets, tree commands) it registers by kind (elementkinds.h).
 
 #include "platform/core/context.h"
 #include "platform/core/olevariant.h"
@@ -18,7 +19,6 @@
 #include <vector>
 
 struct ACCOUNT_LIST;
-struct ELEMENT_TEXT_REQUEST;
 class CCmdTarget;
 class CNode;
 class CPropertyPage;
@@ -36,7 +36,7 @@ struct SELECTOR_PARAMS {
     QString Caption;
 };
 
-// The objects, element texts and commands that the areas above the shell make for it: one
+// The objects and services that the areas above the shell make for it: one
 // interface per area, which its registration fills in the current context and callers find by
 // its type. A member left empty means that the area (or that part of it) was not registered:
 // tests of the areas below fill what they link.
@@ -65,11 +65,6 @@ struct CTemplateFactories {
     std::function<int(UINT command, CNode* node)> templateCommandState;
     std::function<void(UINT command, long id)> runTemplateCommand;
     std::function<bool(long id, const QString& text)> saveTemplateScript;
-    // A template's property sheet: true when the user confirmed it.
-    std::function<bool(long id)> templateProperties;
-    // A project item's texts (short name, name) and name; false or empty when there is none.
-    std::function<bool(ELEMENT_TEXT_REQUEST& request)> projectItemText;
-    std::function<QString(long id)> projectItemName;
 };
 
 // program/workview: the Site object of the element tree made last.
@@ -83,16 +78,9 @@ struct CWorkViewFactories {
 // program/accounts: currencies, rate kinds, banks, autonumbering and the accounts' services.
 struct CAccountFactories {
     static constexpr char kArea[] = "accounts";
-    // Workarea.FindGUID of a bank: the object, or null when no bank has the GUID.
-    std::function<IDispatch*(const ::GUID& guid)> findBank;
-    // A currency's texts and name, an autonumbering rule's name.
-    std::function<bool(ELEMENT_TEXT_REQUEST& request)> currencyText;
-    std::function<QString(long id)> currencyName, autonumName;
     // Agent.BankAccounts and Entity.Asset: the object with one reference for the caller.
     std::function<IDispatch*(CNode* agent)> agentBankAccounts;
     std::function<IDispatch*(CNode* entity)> entityAsset;
-    // The agent tree's change of type (31057) of the item `id`: true when it changed.
-    std::function<bool(long& id)> changeAgentType;
     // The account-list service (main window message WM_ZEM_ACCOUNTLIST): runs operation 0-5 on
     // the list and gives its result.
     std::function<bool(ACCOUNT_LIST& list, int operation)> accountList;
@@ -102,16 +90,6 @@ struct CAccountFactories {
 // and the element sheets.
 struct CItemFactories {
     static constexpr char kArea[] = "items";
-    // Workarea.FindGUID of a unit: the object, or null when no unit has the GUID.
-    std::function<IDispatch*(const ::GUID& guid)> findUnit;
-    // The frame's preload (WM_ZEM_LOADCACHE) of series: reads the ids not cached yet in one query.
-    std::function<void(const std::vector<long>& ids)> preloadSeries;
-    // The texts of a series and of a unit: false when it does not exist.
-    std::function<bool(ELEMENT_TEXT_REQUEST&request)> seriesText, unitText;
-    // Names (WM_ZEM_MAINREQUEST): of the value `id` of the enumeration `enumId`, of an
-    // enumeration, price kind, unit, price list and norm.
-    std::function<QString(long id, long enumId)> enumValueName;
-    std::function<QString(long id)> enumName, priceKindName, unitName, priceListName, normName;
     // Entity.EntUnits, SeriesColl and Recipes: the object with one reference for the caller.
     std::function<IDispatch*(CNode*entity)> entityUnits, entitySeries, entityRecipes;
     // The short name of a unit of measure; empty when there is none.
@@ -128,30 +106,17 @@ struct CItemFactories {
     // sheet (main window message WM_ZEM_PARAMSPAGE): the element's kind, qualifier and id and the
     // caption the page shows.
     std::function<CPropertyPage*(long operation, long kind, long qualifier, long id, const QString& caption)> elementValuePage;
-    // The property sheets of accounts, agents, entities and misc items: true when confirmed.
-    std::function<bool(long id)> accountProperties, agentProperties, entityProperties, miscProperties;
-    // The element tree's commands (the id of the item in, of what was made out; true when
-    // something changed): a new chart of accounts (30685), a new reference analytic (30688), an
-    // entity's recipes (31069) and its change of type (31057).
-    std::function<bool(long&id)> newAccountPlan, newMiscRef, editEntityRecipes, changeEntityType;
 };
 
 // program/operations: the documents' objects and their collections.
 struct COperationFactories {
     static constexpr char kArea[] = "operations";
-    // Workarea.FindGUID of a document: the object, or null when no document has the GUID.
-    std::function<IDispatch*(const ::GUID& guid)> findOperation;
-    // A document's texts: false when it does not exist.
-    std::function<bool(ELEMENT_TEXT_REQUEST& request)> operationText;
     // A new operations collection, one reference for the caller: the documents of an element
     // (ElementType or view code, id) in the work period; or exactly the documents of `ids`.
     std::function<IDispatch*(long kind, long id)> elementOperations;
     std::function<IDispatch*(const std::vector<long>& ids)> operationList;
     // A document's extra status was stored: the area gives its cached object the text.
     std::function<void(long id, const QString& status)> documentXStatus;
-    // The frame's preload of documents (0x4A2, kind 9): the list headers of the documents not
-    // cached yet are read into the cache, without loading the documents whole.
-    std::function<void(const std::vector<long>& ids)> preloadOperations;
 };
 
 // program/documents: the element selector, the folders' and binders' sheets and the documents
@@ -165,8 +130,6 @@ struct CDocumentFactories {
     // `analyticNo` (0 none); its go-to hands the tree path of the found element (its own id
     // first) to `goTo`.
     std::function<void(long kind, long analyticNo, std::function<void(const CTreePath& path)> goTo)> findElements;
-    // The property sheets of folders and binders: true when confirmed.
-    std::function<bool(long id)> folderProperties, binderProperties;
     // The documents selected in the work view's document list, in selection order.
     std::function<std::vector<long>()> selectedDocuments;
 };
@@ -240,26 +203,6 @@ const Member& extRequireHook(Member Area::*member)
         throw CAreaNotRegistered(Area::kArea);
     return hook;
 }
-
-// The hooks that the shell's messages and trees find by a kind, taken from the areas'
-// interfaces; empty when no registered area makes that kind.
-// Element texts (WM_ZEM_ELEMTEXT) of the kinds whose caches live above the shell.
-std::function<bool(ELEMENT_TEXT_REQUEST& request)> AreaElementText(long kind);
-// Names (WM_ZEM_MAINREQUEST) by ElementType: of a project item, of an enumeration value of the
-// enumeration `extra`, of an enumeration, autonumbering, price kind, unit, currency, price list or norm.
-std::function<QString(long id, long extra)> AreaReferenceName(long kind);
-// Workarea.FindGUID of the kinds whose objects live above the shell (operations, banks, units),
-// by the script's kind (ElementKinds, not ElementType).
-std::function<IDispatch*(const ::GUID& guid)> AreaFinderByGuid(long kind);
-// Preloads (WM_ZEM_LOADCACHE) of the kinds whose caches live above the shell (etSeries).
-std::function<void(const std::vector<long>& ids)> AreaPreload(long kind);
-// The property sheet of an element of ElementType `kind` (0-6): true when the user confirmed it
-// (and what changed was written). A kind without one has no sheet.
-std::function<bool(long id)> AreaElementProperties(long kind);
-// The element tree's command on its current item, by (ElementType of the tree, command id): the
-// item's element id (0 for the top item) in, the id of an element the command made out; true
-// when something changed (the tree shows it). A tree without one does not offer the command.
-std::function<bool(long& id)> AreaTreeCommand(long treeKind, UINT command);
 
 // The current context's lists of the areas' events.
 CAreaEvents& extAreaEvents();

@@ -23,6 +23,7 @@
 #include "program/shell/mainapp.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
+#include "program/shell/elementkinds.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workareaperiod.h"
 #include "base/scripteditor/vbeditids.h"

@@ -41,6 +41,7 @@
 #include "program/shell/mainapp.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/node.h"
+#include "program/shell/elementkinds.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/repelems.h"
 #include "base/foundation/utilities.h"

@@ -27,6 +27,7 @@
 #include "program/shell/workareamembers.h"
 #include "program/templates/projectitems.h"
 #include "program/shell/ids.h"
+#include "program/shell/elementkinds.h"
 
 #include <QFileInfo>
 
@@ -543,8 +544,8 @@ void RegisterProjectItems()
                       return CreateProjectItems(type - 1);
                   },
                   {u"Type"});
-    CTemplateFactories& hooks = extRegisterArea<CTemplateFactories>();
-    hooks.projectItemText = [](ELEMENT_TEXT_REQUEST& request) {
+    CElementKind& kind = extRegisterElementKind(etForm);
+    kind.text = [](ELEMENT_TEXT_REQUEST& request) {
         const CFormItem* item = GetFormItem(request.ID);
         if (!item)
             return false;
@@ -552,7 +553,7 @@ void RegisterProjectItems()
         request.S[1] = item->m_name;
         return true;
     };
-    hooks.projectItemName = [](long id) {
+    kind.name = [](long id, long) {
         const CFormItem* item = GetFormItem(id);
         return item ? item->m_name : QString();
     };

@@ -17,6 +17,7 @@
 #include "program/templates/templateprops.h"
 #include "program/templates/templaterefs.h"
 #include "program/templates/templatesections.h"
+#include "program/shell/elementkinds.h"
 
 #include <set>
 
@@ -206,7 +207,7 @@ void RegisterTemplateEditor()
     if (!FirstRegistration(&RegisterTemplateEditor))
         return;
     CTemplateFactories& hooks = extRegisterArea<CTemplateFactories>();
-    hooks.templateProperties = [](long id) { return EditTemplateProperties(id); };
+    extRegisterElementKind(etTemplate).properties = [](long id) { return EditTemplateProperties(id); };
     hooks.templateCommandState = [](UINT command, CNode* node) {
         // The program as text is the developer's: offered in design mode to an administrator.
         if (command == ID_TEMPLATE_SCRIPT_TEXT && !(extGetAppData()->m_bDesignMode && extIsAdminMode()))

@@ -19,6 +19,7 @@
 #include "program/shell/ids.h"
 #include "program/shell/node.h"
 #include "program/shell/workarea.h"
+#include "program/shell/elementkinds.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/site.h"
 #include "program/workview/complistctrl.h"

@@ -36,6 +36,7 @@
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/tests/scriptprobe.h"
+#include "program/shell/elementkinds.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -745,7 +746,8 @@ TEST_F(ReferenceDialogs, AutonumberingRulesAreKeptFromTheFrame)
 TEST_F(ReferenceDialogs, AnAgentsTypeIsChangedFromTheTree)
 {
     RegisterAccountObjects();
-    const auto& command = extRequireHook(&CAccountFactories::changeAgentType);
+    const auto command = AreaTreeCommand(etAgent, ID_CHANGE_TYPE);
+    ASSERT_TRUE(command);
     const auto change = [&](long id) { return command(id); };
     const long agent = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Смена типа"), GUID_NULL);
     ASSERT_NE(agent, 0);

@@ -17,6 +17,7 @@
 #include "program/items/tests/dialogprobe.h"
 #include "program/items/tests/listprobe.h"
 #include "program/shell/node.h"
+#include "program/shell/elementkinds.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -32,6 +32,7 @@
 #include "program/items/units.h"
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
+#include "program/shell/elementkinds.h"
 #include "program/shell/objecthooks.h"
 
 #include <QAbstractButton>

@@ -28,6 +28,7 @@
 #include "program/shell/ids.h"
 #include "program/shell/mainapp.h"
 #include "program/shell/node.h"
+#include "program/shell/elementkinds.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "program/templates/formitem.h"
@@ -123,10 +124,10 @@ TEST(AreaContexts, AnAreaNotRegisteredIsNamed)
     }
     EXPECT_THROW(extRequireHook(&CDocumentFactories::selectElement), CAreaNotRegistered);
     // Registered, but without that part: still an error, not a call through an empty function.
-    extRegisterArea<CDocumentFactories>().folderProperties = [](long) { return false; };
+    extRegisterArea<CDocumentFactories>().selectedDocuments = [] { return std::vector<long>{}; };
     EXPECT_THROW(extRequireHook(&CDocumentFactories::selectElement), CAreaNotRegistered);
     EXPECT_FALSE(extAreaHook(&CDocumentFactories::selectElement));
-    EXPECT_TRUE(extAreaHook(&CDocumentFactories::folderProperties));
+    EXPECT_TRUE(extAreaHook(&CDocumentFactories::selectedDocuments));
 }
 
 TEST(AreaContexts, TwoContextsShareNothingTheAreasRegister)
@@ -145,7 +146,7 @@ TEST(AreaContexts, TwoContextsShareNothingTheAreasRegister)
         EXPECT_TRUE(FirstRegistration(&aMarkerArea)) << "a registration of the first context";
         // What the second registers, and its stand-ins, stay its own.
         RegisterProgramAreas();
-        extRegisterArea<CAccountFactories>().changeAgentType = nullptr;
+        extRegisterElementKind(etAgent).treeCommands.erase(ID_CHANGE_TYPE);
         CElementSheet::AccessPageHook() = nullptr;
         FormItemLookupHook() = nullptr;
         extAreaEvents().releaseCaches.push_back([] {});

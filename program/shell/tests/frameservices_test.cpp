@@ -21,6 +21,7 @@
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "base/scripteditor/vbeditids.h"
+#include "program/shell/elementkinds.h"
 
 #include <QComboBox>
 #include <QDockWidget>
@@ -202,12 +203,13 @@ TEST_F(FrameServices, PropertyPaneIsShownAndHiddenFromTheViewMenu)
 }
 
 // Message 0x4AE names the references whose caches live above the shell through the names their
-// areas register (an enumeration's value with its enumeration in the request's second field);
-// a kind no area names answers 0 and leaves the text.
+// areas register for their kinds (an enumeration's value with its enumeration in the request's
+// second field); a kind no area names answers 0 and leaves the text. The shell knows no kind: a
+// name registered here is reached as the area's would be.
 TEST_F(FrameServices, ReferenceNamesComeFromTheAreasThatKeepThem)
 {
     ASSERT_TRUE(Start({DemoUdl()}));
-    auto& names = extRegisterArea<CItemFactories>().enumValueName;
+    auto& names = extRegisterElementKind(etEnumValue).name;
     const auto saved = names;
     names = [](long id, long enumId) { return QStringLiteral("%1 из %2").arg(id).arg(enumId); };
     const auto ask = [](long kind, long id, long extra, QString& text) {

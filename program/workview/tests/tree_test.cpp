@@ -22,6 +22,7 @@
 #include "program/shell/workarea.h"
 #include "program/workview/comtreeview.h"
 #include "program/workview/workpage.h"
+#include "program/shell/elementkinds.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -427,7 +428,7 @@ TEST_F(ElementTree, PropertiesAskTheWorkAreaScriptFirst)
     CComTreeView* tree = Show(ID_VIEW_AGENTS);
     CWorkArea::WorkareaModuleHook() = nullptr;
     CWorkArea* area = extGetWorkArea();
-    auto& sheets = extRegisterArea<CItemFactories>().agentProperties;
+    auto& sheets = extRegisterElementKind(etAgent).properties;
     const auto kept = sheets;
     long shown = 0;
     sheets = [&shown](long id) {
