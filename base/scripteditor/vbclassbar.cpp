@@ -5,12 +5,13 @@
 #include "base/scripteditor/vbeditdoc.h"
 #include "base/scripteditor/vbeditids.h"
 #include "base/scripteditor/vbeditviewwnd.h"
+#include "platform/ui/resources.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
 
 CVBClassBar::CVBClassBar(QWidget* parent)
-    : QToolBar(QStringLiteral("Объекты и события"), parent), m_objects(new QComboBox(this)),
+    : QToolBar(AfxLoadString(IDS_VBEDIT_CLASS_BAR), parent), m_objects(new QComboBox(this)),
       m_events(new QComboBox(this))
 {
     setObjectName(QStringLiteral("toolbar%1").arg(IDR_VBEDIT_CLASSBAR));

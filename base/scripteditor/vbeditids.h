@@ -40,6 +40,13 @@ enum : UINT {
     IDS_VBEDIT_COMPILED = 45003, // "Невозможно просмотреть скомпилированный файл"
     IDS_VBEDIT_REVERT = 45100, // "Программа была изменена. \nВернуться к ..."
     IDS_VBEDIT_SAVE_CHANGES = 45101, // "Программа была изменена. Сохранить изменения?"
+    IDS_VBEDIT_STRING_EDITOR = 49050,
+    IDS_VBEDIT_STRING_LINE_FEED = 49051,
+    IDS_VBEDIT_CLASS_BAR = 49052,
+    IDS_VBEDIT_PROGRAM = 49053,
+    IDS_VBEDIT_OPEN_INCLUDE = 49054,
+    IDS_VBEDIT_MODULE_FILES = 49055,
+    IDS_VBEDIT_COMPILED_FILES = 49056,
 };
 
 struct SCRIPT_SAVE_REQUEST {
