@@ -31,7 +31,7 @@ void CVBClassBar::RefillObjects()
 {
     m_objects->clear();
     m_events->clear();
-    m_objects->addItem(QStringLiteral("(Определения)"), QVariant::fromValue<quintptr>(0));
+    m_objects->addItem(AfxLoadString(IDS_VBEDIT_DEFINITIONS), QVariant::fromValue<quintptr>(0));
     if (auto* owner = m_doc ? dynamic_cast<CScriptDocument*>(m_doc->m_pOwner) : nullptr)
         owner->FillMembersList(m_objects);
     if (m_objects->currentIndex() < 0)

@@ -14,7 +14,10 @@
 
 namespace {
 
-const QString kUntitled = QStringLiteral("Без имени");
+QString untitled()
+{
+    return AfxLoadString(IDS_VBEDIT_UNTITLED);
+}
 
 // The frame of a document's first view.
 CFrameWnd* documentFrameOf(const CDocument* doc)
@@ -68,7 +71,7 @@ void CVBEditDoc::SetTextModified(bool modified)
 
 QString CVBEditDoc::ContextName() const
 {
-    return GetPathName().isEmpty() ? kUntitled : GetPathName();
+    return GetPathName().isEmpty() ? untitled() : GetPathName();
 }
 
 BOOL CVBEditDoc::OnOpenDocument(const QString& path)
@@ -207,7 +210,7 @@ bool CVBEditDoc::SaveModified()
         return true;
     }
     const int answer =
-        AfxMessageBox(AfxLoadString(IDS_SAVE_CHANGES_TO).arg(GetTitle().isEmpty() ? kUntitled : GetTitle()),
+        AfxMessageBox(AfxLoadString(IDS_SAVE_CHANGES_TO).arg(GetTitle().isEmpty() ? untitled() : GetTitle()),
                       MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL)
         return false;

@@ -121,7 +121,7 @@ CDocument* CVBEditManager::OpenFileEditor(const QString& name, int show, int mod
         doc->SetTextModified(false);
     }
     if (doc->GetTitle().isEmpty())
-        doc->SetTitle(QStringLiteral("Без имени"));
+        doc->SetTitle(AfxLoadString(IDS_VBEDIT_UNTITLED));
     CVBEditFrame* frame = frameOf(doc);
     if (frame)
         frame->ApplyToolbarMode(mode);
