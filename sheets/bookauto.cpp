@@ -9,6 +9,7 @@
 #include "sheets/page.h"
 #include "sheets/range.h"
 #include "sheets/sheetdoc.h"
+#include "platform/ui/resources.h"
 #include "sheets/sheetframe.h"
 #include "sheets/userbarauto.h"
 #include "base/ui/filefolder.h"
@@ -509,7 +510,7 @@ QString CSheetDoc::AskSavePath() const
 {
     const QString path =
         QFileDialog::getSaveFileName(nullptr, QString(), extFileDialogStartPath(GetTitle() + QStringLiteral(".zsh")),
-                                     QStringLiteral("Файлы таблиц (*.zsh)"));
+                                     AfxLoadString(IDS_SHEET_FILES));
     extRememberFileDialogFolder(path);
     return path;
 }

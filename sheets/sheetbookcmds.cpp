@@ -99,8 +99,8 @@ void CSheetDoc::SaveCompiledAs()
     m_bCompileOnSave = true;
     // The source's name with the compiled extension is proposed.
     const QString proposed = GetPathName().toLower().replace(QStringLiteral("zsh"), QStringLiteral("zsc"));
-    CFileDialogEx dialog(FALSE, QStringLiteral("zsc"), proposed, 0x00281806,
-                         QStringLiteral("Файлы таблиц (*.zsc)|*.zsc||"), AfxGetMainWnd());
+    CFileDialogEx dialog(FALSE, QStringLiteral("zsc"), proposed, 0x00281806, AfxLoadString(IDS_SHEET_COMPILED_FILES),
+                         AfxGetMainWnd());
     if (dialog.DoModal() == IDOK && !dialog.GetPathName().isEmpty()) {
         // A copy: the book keeps its own file, and its changes stay unsaved so that closing
         // still offers to keep them; the compiled copy was what the designer was for.

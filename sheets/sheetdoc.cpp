@@ -31,7 +31,6 @@ constexpr GUID IID_IBookEvents{0x367ca172, 0x33ba, 0x11d2, {0x95, 0xbc, 0x00, 0x
 constexpr GUID CLSID_ShtBook{0x367ca173, 0x33ba, 0x11d2, {0x95, 0xbc, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 
 constexpr DWORD kOptSaveOnRun = 0x100; // the application's option: save before returning to run mode
-const QString kUntitledContext = QStringLiteral("Таблица без имени");
 
 } // namespace
 
@@ -95,10 +94,7 @@ CSheetPage* CSheetDoc::GetCurrentPage() const
 
 QString CSheetDoc::PageCaption(int number) const
 {
-    QString text = AfxLoadString(IDS_SHEET_PAGECAPTION);
-    if (text.isEmpty())
-        text = QStringLiteral("Лист %1");
-    return text.arg(number);
+    return AfxLoadString(IDS_SHEET_PAGECAPTION).arg(number);
 }
 
 CSheetPage* CSheetDoc::AddPage(int position, const QString& caption)
@@ -306,7 +302,7 @@ void CSheetDoc::OnRunScript(bool switchFrame, bool show)
             frame->UpdateLayout();
     }
     if (SUCCEEDED(hr))
-        hr = RunScript(m_strScript, GetPathName().isEmpty() ? kUntitledContext : GetPathName());
+        hr = RunScript(m_strScript, GetPathName().isEmpty() ? AfxLoadString(IDS_SHEET_UNTITLED) : GetPathName());
     if (switchFrame && show)
         ShowFrame(true);
     if (FAILED(hr))
@@ -549,10 +545,8 @@ bool CSheetDoc::SaveModified()
         return true;
     if (CSheetFrame* frame = GetSheetFrame(); frame && frame->m_hWnd)
         frame->m_hWnd->raise();
-    QString text = AfxLoadString(IDS_SAVE_CHANGES_TO);
-    if (text.isEmpty())
-        text = QStringLiteral("Сохранить изменения в %1?");
-    const int answer = AfxMessageBox(text.arg(GetTitle()), MB_YESNOCANCEL | MB_ICONQUESTION);
+    const int answer =
+        AfxMessageBox(AfxLoadString(IDS_SAVE_CHANGES_TO).arg(GetTitle()), MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL)
         return false;
     if (answer == IDYES) {

@@ -383,16 +383,16 @@ void CSheetFrame::OnUserButtonProperties()
     QLineEdit* tip = edit(values.toolTip, "tip");
     QLineEdit* tag = edit(values.tag, "tag");
     QLineEdit* menu = edit(values.menu, "menu");
-    auto* dropDown = new QCheckBox(QStringLiteral("Раскрывающаяся часть"), &dialog);
+    auto* dropDown = new QCheckBox(AfxLoadString(IDS_SHEET_BUTTON_DROPDOWN), &dialog);
     dropDown->setObjectName(QStringLiteral("dropDown"));
     dropDown->setChecked(values.dropDown);
-    form->addRow(QStringLiteral("Надпись:"), caption);
-    form->addRow(QStringLiteral("Подсказка:"), tip);
-    form->addRow(QStringLiteral("Метка:"), tag);
+    form->addRow(AfxLoadString(IDS_SHEET_BUTTON_CAPTION), caption);
+    form->addRow(AfxLoadString(IDS_SHEET_BUTTON_TIP), tip);
+    form->addRow(AfxLoadString(IDS_SHEET_BUTTON_TAG), tag);
     form->addRow(dropDown);
-    form->addRow(QStringLiteral("Меню:"), menu);
+    form->addRow(AfxLoadString(IDS_SHEET_BUTTON_MENU), menu);
     form->addRow(
-        new QLabel(QStringLiteral("Команда %1 (OnBarClick %2)").arg(values.command).arg(values.command - kUserButtonFirst),
+        new QLabel(AfxLoadString(IDS_SHEET_BUTTON_COMMAND).arg(values.command).arg(values.command - kUserButtonFirst),
                    &dialog));
     if (!RunSheetDialog(dialog, form))
         return;
@@ -414,8 +414,7 @@ void CSheetFrame::OnColourDropDown(UINT cmd)
     CColorPicker picker(40, 5, DWORD(-1));
     DWORD style = 0;
     if (cmd == ID_FILL_COLOUR)
-        picker.SetDefault(QStringLiteral("Без заливки"), QStringLiteral("Выключить заливку (сделать прозрачной)"),
-                          DWORD(-1));
+        picker.SetDefault(AfxLoadString(IDS_SHEET_NO_FILL), AfxLoadString(IDS_SHEET_NO_FILL_TIP), DWORD(-1));
     else
         style = CPickerCtrl::kNoDefault;
     picker.Create(&m_formatBar, style);
@@ -817,7 +816,7 @@ void CSheetFrame::UpdateTitle()
         return;
     QString title = m_doc->GetTitle();
     if (title.isEmpty())
-        title = QStringLiteral("Таблица без имени");
+        title = AfxLoadString(IDS_SHEET_UNTITLED);
     mainWindow()->setWindowTitle(title);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ui/modal.h"
 #include "sheets/page.h"
 #include "sheets/sheetdoc.h"
+#include "platform/ui/resources.h"
 
 #include <QDir>
 #include <QFile>
@@ -411,8 +412,7 @@ bool WriteFile(const CSheetPage& page, const QString& path)
 
 QString AskPath()
 {
-    CFileDialogEx dialog(FALSE, QStringLiteral("htm"), QString(), 0,
-                         QStringLiteral("Файлы HTML (*.htm;*.html)|*.htm;*.html|Все файлы (*.*)|*.*||"));
+    CFileDialogEx dialog(FALSE, QStringLiteral("htm"), QString(), 0, AfxLoadString(IDS_SHEET_HTML_FILES));
     return dialog.DoModal() == IDOK ? dialog.GetPathName() : QString();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/com/typeinfo.h"
 #include "platform/core/context.h"
 #include "sheets/sheetdoc.h"
+#include "platform/ui/resources.h"
 #include "sheets/sheetframe.h"
 #include "sheets/sheetview.h"
 
@@ -117,7 +118,7 @@ CSheetDoc* CSheetManager::Open(const QString& path, bool makeVisible)
     if (!path.isEmpty())
         book->doc->SetPathName(path, TRUE);
     else
-        book->doc->SetTitle(QStringLiteral("Таблица без имени"));
+        book->doc->SetTitle(AfxLoadString(IDS_SHEET_UNTITLED));
     book->frame->onClosed = [this](CSheetDoc* doc) { CloseBook(doc); };
     book->frame->View()->OnInitialUpdate();
     book->frame->UpdateLayout();

@@ -250,7 +250,7 @@ bool CSheetInsertPicDlg::DoModal(CWnd* parent)
     auto* form = new QFormLayout(&dialog);
     auto* path = new QLineEdit(m_strPath, &dialog);
     path->setObjectName(QStringLiteral("path"));
-    auto* browse = new QPushButton(QStringLiteral("Обзор..."), &dialog);
+    auto* browse = new QPushButton(AfxLoadString(IDS_SHEET_PICTURE_BROWSE), &dialog);
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(path, 1);
     pathRow->addWidget(browse);
@@ -266,12 +266,12 @@ bool CSheetInsertPicDlg::DoModal(CWnd* parent)
     };
     QSpinBox* width = spin(m_nWidth, "width");
     QSpinBox* height = spin(m_nHeight, "height");
-    auto* behind = new QCheckBox(QStringLiteral("За ячейками"), &dialog);
+    auto* behind = new QCheckBox(AfxLoadString(IDS_SHEET_PICTURE_BEHIND), &dialog);
     behind->setObjectName(QStringLiteral("behind"));
     behind->setChecked(m_bBehind);
-    form->addRow(QStringLiteral("Файл:"), pathRow);
-    form->addRow(QStringLiteral("Ширина:"), width);
-    form->addRow(QStringLiteral("Высота:"), height);
+    form->addRow(AfxLoadString(IDS_SHEET_PICTURE_FILE), pathRow);
+    form->addRow(AfxLoadString(IDS_SHEET_PICTURE_WIDTH), width);
+    form->addRow(AfxLoadString(IDS_SHEET_PICTURE_HEIGHT), height);
     form->addRow(behind);
     // A path typed by hand gives the picture its own size while none was entered.
     QObject::connect(path, &QLineEdit::editingFinished, &dialog, [&] {
@@ -282,10 +282,8 @@ bool CSheetInsertPicDlg::DoModal(CWnd* parent)
         }
     });
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
-        const QString chosen =
-            QFileDialog::getOpenFileName(&dialog, QString(), extFileDialogFolder(),
-                                         QStringLiteral(
-                                             "Файлы картинок (*.bmp *.gif *.jpg *.jpeg *.png *.ico);;Все файлы (*)"));
+        const QString chosen = QFileDialog::getOpenFileName(&dialog, QString(), extFileDialogFolder(),
+                                                            AfxLoadString(IDS_SHEET_PICTURE_FILES));
         extRememberFileDialogFolder(chosen);
         if (!chosen.isEmpty() && TakeFile(chosen)) {
             path->setText(m_strPath);

@@ -6,6 +6,7 @@
 #include "sheets/page.h"
 #include "sheets/sheetdialog.h"
 #include "sheets/sheetdoc.h"
+#include "platform/ui/resources.h"
 #include "sheets/sheetview.h"
 
 #include <QApplication>
@@ -277,30 +278,30 @@ bool CSheetPageSetup::Browse(QWidget* parent, const QString& titles)
     const auto spin = [&](int value) {
         auto* box = new QSpinBox(&dialog);
         box->setRange(0, 1000);
-        box->setSuffix(QStringLiteral(" мм"));
+        box->setSuffix(AfxLoadString(IDS_SHEET_PRINT_MM));
         box->setValue(value / 10);
         return box;
     };
     QSpinBox *l = spin(left), *t = spin(top), *r = spin(right), *b = spin(bottom);
     QSpinBox *hd = spin(headerDistance), *fd = spin(footerDistance);
-    auto* portrait = new QRadioButton(QStringLiteral("Книжная"), &dialog);
-    auto* landscape = new QRadioButton(QStringLiteral("Альбомная"), &dialog);
+    auto* portrait = new QRadioButton(AfxLoadString(IDS_SHEET_PRINT_PORTRAIT), &dialog);
+    auto* landscape = new QRadioButton(AfxLoadString(IDS_SHEET_PRINT_LANDSCAPE), &dialog);
     (orientation == 2 ? landscape : portrait)->setChecked(true);
-    auto* fit = new QCheckBox(QStringLiteral("Уместить на одном листе"), &dialog);
+    auto* fit = new QCheckBox(AfxLoadString(IDS_SHEET_PRINT_FIT), &dialog);
     fit->setChecked(fitToPage);
     auto* headerEdit = new QLineEdit(header, &dialog);
     auto* footerEdit = new QLineEdit(footer, &dialog);
-    form->addRow(QStringLiteral("Слева"), l);
-    form->addRow(QStringLiteral("Сверху"), t);
-    form->addRow(QStringLiteral("Справа"), r);
-    form->addRow(QStringLiteral("Снизу"), b);
+    form->addRow(AfxLoadString(IDS_SHEET_PRINT_LEFT), l);
+    form->addRow(AfxLoadString(IDS_SHEET_PRINT_TOP), t);
+    form->addRow(AfxLoadString(IDS_SHEET_PRINT_RIGHT), r);
+    form->addRow(AfxLoadString(IDS_SHEET_PRINT_BOTTOM), b);
     form->addRow(portrait, landscape);
     form->addRow(fit);
-    form->addRow(QStringLiteral("Верхний колонтитул"), headerEdit);
-    form->addRow(QStringLiteral("Отступ"), hd);
-    form->addRow(QStringLiteral("Нижний колонтитул"), footerEdit);
-    form->addRow(QStringLiteral("Отступ"), fd);
-    form->addRow(QStringLiteral("Печатаемые заголовки"), new QLabel(titles, &dialog));
+    form->addRow(AfxLoadString(IDS_SHEET_PRINT_HEADER), headerEdit);
+    form->addRow(AfxLoadString(IDS_SHEET_PRINT_DISTANCE), hd);
+    form->addRow(AfxLoadString(IDS_SHEET_PRINT_FOOTER), footerEdit);
+    form->addRow(AfxLoadString(IDS_SHEET_PRINT_DISTANCE), fd);
+    form->addRow(AfxLoadString(IDS_SHEET_PRINT_TITLES), new QLabel(titles, &dialog));
     if (!RunSheetDialog(dialog, form))
         return false;
     left = l->value() * 10;

@@ -2,6 +2,7 @@
 
 #include "sheets/page.h"
 #include "sheets/sheetdoc.h"
+#include "platform/ui/resources.h"
 
 namespace {
 
@@ -87,6 +88,11 @@ bool CSheetSplitter::DeleteTab(int tab)
 void CSheetSplitter::AddTab(const QString& name, bool)
 {
     m_pDoc->AddPage(GetTabCount(), name);
+}
+
+QString CSheetSplitter::GetTabPrefix()
+{
+    return AfxLoadString(IDS_SHEET_TAB_PREFIX);
 }
 
 bool CSheetSplitter::MoveTab(int tab, int, bool down)

@@ -27,7 +27,7 @@ public:
     void InsertTab(int before, const QString& name, bool flag) override {}
     bool MoveTab(int tab, int to, bool down) override;
     void OnTabChanged() override;
-    QString GetTabPrefix() override { return QStringLiteral("Лист"); }
+    QString GetTabPrefix() override;
 
 private:
     CSheetDoc* m_pDoc;

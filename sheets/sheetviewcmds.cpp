@@ -6,6 +6,7 @@
 #include "platform/ui/cmdtarget.h"
 #include "sheets/page.h"
 #include "sheets/sheetdoc.h"
+#include "platform/ui/resources.h"
 #include "sheets/sheetframe.h"
 #include "sheets/sheetview.h"
 
@@ -141,7 +142,7 @@ QString CSheetView::SelectionSumText() const
                 }
     CPattern pattern(CPattern::NewNumberPattern);
     pattern.SetPrecision(precision);
-    return QStringLiteral("Сумма: ") + pattern.Format(COleCurrency::FromInt64(total));
+    return AfxLoadString(IDS_SHEET_SUM).arg(pattern.Format(COleCurrency::FromInt64(total)));
 }
 
 QString CSheetView::ToolTipAt(QPoint pixel, QRect& area) const

@@ -377,47 +377,13 @@ void CPickerCtrl::OnPaint(QPainter& dc)
 
 // --- colours ----------------------------------------------------------------------------------
 
+// In the order of the cells, whose names are the strings IDS_COLOUR_FIRST + cell.
 const CColorPicker::NamedColour CColorPicker::kColours[40] = {
-    {u"Светло-розовый", 0xE1E4FF},
-    {u"Песочный", 0x8CB4D2},
-    {u"Светло-желтый", 0xE0FFFF},
-    {u"Cветло-зеленый", 0x98FB98},
-    {u"Светло-бирюзовый", 0xEEEEAF},
-    {u"Голубой", 0xFFFFC0},
-    {u"Лавандовый", 0xFAE6E6},
-    {u"Белый", 0xFFFFFF},
-    {u"Розовый", 0xCBC0FF},
-    {u"Золотистый", 0x00D7FF},
-    {u"Желтый", 0x00FFFF},
-    {u"Ярко-зеленый", 0x00FF00},
-    {u"Бирюзовый", 0xD0E040},
-    {u"Серо-зеленый", 0xB8B89F},
-    {u"Сиреневый", 0x800080},
-    {u"Светло-серый", 0xC0C0C0},
-    {u"Красный", 0x0000FF},
-    {u"Светло-оранжевый", 0x5BADFF},
-    {u"Травяной", 0x32CD32},
-    {u"Изумрудный", 0x71B33C},
-    {u"Аквамарин", 0xD4FF7F},
-    {u"Серо-голубой", 0xC09E7D},
-    {u"Цикламен", 0x5000C0},
-    {u"Серый", 0x808080},
-    {u"Темно-красный", 0x000080},
-    {u"Оранжевый", 0x2068FF},
-    {u"Коричнево-зеленый", 0x008B8B},
-    {u"Зеленый", 0x009300},
-    {u"Морская волна", 0x8E8E38},
-    {u"Синий", 0xFF0000},
-    {u"Фиолетовый", 0x480048},
-    {u"Темно-серый", 0x666666},
-    {u"Черный", 0x000000},
-    {u"Коричневый", 0x2A2AA5},
-    {u"Оливковый", 0x404000},
-    {u"Темно-зеленый", 0x005500},
-    {u"Черно-синий", 0x5E0000},
-    {u"Темно-синий", 0x800000},
-    {u"Индиго", 0x82004B},
-    {u"Антрацит", 0x282828},
+    {0xE1E4FF}, {0x8CB4D2}, {0xE0FFFF}, {0x98FB98}, {0xEEEEAF}, {0xFFFFC0}, {0xFAE6E6}, {0xFFFFFF},
+    {0xCBC0FF}, {0x00D7FF}, {0x00FFFF}, {0x00FF00}, {0xD0E040}, {0xB8B89F}, {0x800080}, {0xC0C0C0},
+    {0x0000FF}, {0x5BADFF}, {0x32CD32}, {0x71B33C}, {0xD4FF7F}, {0xC09E7D}, {0x5000C0}, {0x808080},
+    {0x000080}, {0x2068FF}, {0x008B8B}, {0x009300}, {0x8E8E38}, {0xFF0000}, {0x480048}, {0x666666},
+    {0x000000}, {0x2A2AA5}, {0x404000}, {0x005500}, {0x5E0000}, {0x800000}, {0x82004B}, {0x282828},
 };
 
 CColorPicker::CColorPicker(int cells, int rows, DWORD defaultColour)
@@ -438,7 +404,7 @@ QString CColorPicker::GetToolTipText(int cell) const
 {
     if (cell < 0 || cell >= 40)
         return {};
-    return QString::fromUtf16(kColours[cell].name);
+    return AfxLoadString(IDS_COLOUR_FIRST + UINT(cell));
 }
 
 BOOL CColorPicker::OnCustomButton()

@@ -90,8 +90,9 @@ protected:
 
 class CColorPicker : public CPickerCtrl {
 public:
+    // The names of the cells, in their order, are the strings from this one on.
+    enum : UINT { IDS_COLOUR_FIRST = 49140 };
     struct NamedColour {
-        const char16_t* name;
         COLORREF colour;
     };
     static const NamedColour kColours[40];

@@ -1,6 +1,8 @@
 #include "base/controls/tabsplitter.h"
 
 #include "base/controls/tabpages.h"
+#include "base/foundation/commandids.h"
+#include "platform/ui/resources.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -44,6 +46,11 @@ CTabSplitter::CTabSplitter()
 CTabSplitter::~CTabSplitter()
 {
     delete m_strip;
+}
+
+QString CTabSplitter::GetTabPrefix()
+{
+    return AfxLoadString(IDS_TAB_PREFIX);
 }
 
 BOOL CTabSplitter::Create(QWidget* parent, QWidget* content, int tabAreaWidth)

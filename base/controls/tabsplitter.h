@@ -39,7 +39,7 @@ public:
     virtual bool OnTabContextMenu(QPoint screen) { return false; }
     virtual bool OnTabDblClick(QPoint client) { return false; }
     virtual bool CanAddTab(int tab, const QString& name) { return true; }
-    virtual QString GetTabPrefix() { return QStringLiteral("Страница"); }
+    virtual QString GetTabPrefix();
     virtual QString GetTabToolTip(int tab) { return {}; }
 
     bool m_bSheetWording = false;

@@ -54,4 +54,15 @@ enum : UINT {
     IDS_ENTER_SUM = 28085,
     IDS_SUM_NOT_FOUND = 28086,
     IDS_TEXT_NOT_FOUND = 28087,
+    // The print preview's buttons and its page numbers (one page "\n" several pages).
+    IDS_PREVIEW_PRINT = 49060,
+    IDS_PREVIEW_NEXT = 49061,
+    IDS_PREVIEW_PREV = 49062,
+    IDS_PREVIEW_TWO_PAGES = 49063,
+    IDS_PREVIEW_ZOOM_IN = 49064,
+    IDS_PREVIEW_ZOOM_OUT = 49065,
+    IDS_PREVIEW_CLOSE = 49066,
+    IDS_PREVIEW_PAGES = 49067,
+    // The name a new tab of a tab splitter starts with, before its number.
+    IDS_TAB_PREFIX = 49068,
 };

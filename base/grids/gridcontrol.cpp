@@ -5,6 +5,7 @@
 #include "base/ui/appdata.h"
 #include "platform/core/oleexception.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "base/foundation/commandids.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <climits>
 
 namespace {
+
+enum : UINT { IDS_GRID_EMPTY = 49057 }; // the text an empty grid shows
 constexpr int kMaxColumns = 256;
 constexpr int kMaxRows = 32767;
 constexpr int kDefaultColumnWidth = 50;
@@ -46,7 +49,7 @@ END_MESSAGE_MAP()
 CGridControl::CGridControl()
     : m_clrBack(GetSysColor(COLOR_WINDOW)), m_clrLines(GetSysColor(COLOR_BTNFACE)),
       m_clrText(GetSysColor(COLOR_WINDOWTEXT)), m_clrCaption(extGetCaptionColor()),
-      m_strEmptyText(QStringLiteral("Ничего нет")), m_wndEdit(this), m_arrColumnWidths(10, kDefaultColumnWidth)
+      m_strEmptyText(AfxLoadString(IDS_GRID_EMPTY)), m_wndEdit(this), m_arrColumnWidths(10, kDefaultColumnWidth)
 {
     OnColumnsChanged();
 }

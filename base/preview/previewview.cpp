@@ -1,6 +1,7 @@
 #include "base/preview/previewview.h"
 
 #include "platform/ui/docview.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/wintypes.h"
 
 #include <QAction>
@@ -47,13 +48,13 @@ void CPreviewViewEx2::Build(QWidget* owner, const QString& title, PaintPages pai
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* bar = new QToolBar(window);
-    const std::pair<UINT, QString> commands[] = {{AFX_ID_PREVIEW_PRINT, QStringLiteral("Печать...")},
-                                                 {AFX_ID_PREVIEW_NEXT, QStringLiteral("Следующая")},
-                                                 {AFX_ID_PREVIEW_PREV, QStringLiteral("Предыдущая")},
-                                                 {AFX_ID_PREVIEW_NUMPAGE, QStringLiteral("Две страницы")},
-                                                 {AFX_ID_PREVIEW_ZOOMIN, QStringLiteral("Крупнее")},
-                                                 {AFX_ID_PREVIEW_ZOOMOUT, QStringLiteral("Мельче")},
-                                                 {AFX_ID_PREVIEW_CLOSE, QStringLiteral("Закрыть")}};
+    const std::pair<UINT, QString> commands[] = {{AFX_ID_PREVIEW_PRINT, AfxLoadString(IDS_PREVIEW_PRINT)},
+                                                 {AFX_ID_PREVIEW_NEXT, AfxLoadString(IDS_PREVIEW_NEXT)},
+                                                 {AFX_ID_PREVIEW_PREV, AfxLoadString(IDS_PREVIEW_PREV)},
+                                                 {AFX_ID_PREVIEW_NUMPAGE, AfxLoadString(IDS_PREVIEW_TWO_PAGES)},
+                                                 {AFX_ID_PREVIEW_ZOOMIN, AfxLoadString(IDS_PREVIEW_ZOOM_IN)},
+                                                 {AFX_ID_PREVIEW_ZOOMOUT, AfxLoadString(IDS_PREVIEW_ZOOM_OUT)},
+                                                 {AFX_ID_PREVIEW_CLOSE, AfxLoadString(IDS_PREVIEW_CLOSE)}};
     for (const auto& [id, text] : commands) {
         QAction* a = bar->addAction(text);
         a->setObjectName(QStringLiteral("preview%1").arg(id));

@@ -4,6 +4,7 @@
 // preview and sends the print command to that frame.
 
 #include "base/foundation/commandids.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/wnd.h"
 
 #include <functional>
@@ -34,7 +35,7 @@ public:
                                          std::function<void()> print);
 
     // The texts of the page numbers: one page "\n" several pages.
-    QString m_strPageDesc = QStringLiteral("Страница %1\nСтраницы %1-%2");
+    QString m_strPageDesc = AfxLoadString(IDS_PREVIEW_PAGES);
 
     // Shows the page numbers in the status bar of the previewed view's frame.
     virtual void OnDisplayPageNumber(UINT nPage, UINT nPagesDisplayed);

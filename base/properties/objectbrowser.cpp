@@ -6,6 +6,7 @@
 #include "platform/core/oleexception.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +26,19 @@
 #include <map>
 
 namespace {
+
+enum : UINT {
+    IDS_BROWSER_CHOOSE = 49071,
+    IDS_BROWSER_READ_ONLY = 49072,
+    IDS_BROWSER_TITLE = 49073,
+    IDS_BROWSER_PIN = 49074,
+    IDS_BROWSER_PIN_TIP = 49075,
+    IDS_BROWSER_LIBRARIES = 49076,
+    IDS_BROWSER_COPY = 49077,
+    IDS_BROWSER_HELP = 49078,
+    IDS_BROWSER_OBJECTS = 49079,
+    IDS_BROWSER_MEMBERS = 49080,
+};
 
 // The program's global object, shown as the module "<global>".
 const GUID GUID_Global = {0xBE5DB354, 0x3087, 0x11D2, {0x95, 0xB6, 0x00, 0x80, 0x48, 0x01, 0x80, 0xF7}};
@@ -240,7 +254,7 @@ QString page(const QString& body)
 
 QString extBrowserInitialText()
 {
-    return page(para(QStringLiteral("Выберите элемент в списке"), 13));
+    return page(para(AfxLoadString(IDS_BROWSER_CHOOSE), 13));
 }
 
 QString extDescribeLibrary(const QString& name, const QString& doc)
@@ -294,7 +308,7 @@ QString extDescribeBrowserItem(const BrowserItem& item)
     }
     QString body = para(line, 7, kBlue);
     if (item.kind == bikReadOnlyProperty)
-        body += para(QStringLiteral("ReadOnly (только чтение)"), 13, kRed);
+        body += para(AfxLoadString(IDS_BROWSER_READ_ONLY), 13, kRed);
     if (!item.description.isEmpty())
         body += para(item.description.toHtmlEscaped(), 13);
     return page(body);
@@ -423,7 +437,7 @@ CBrowserSheet::~CBrowserSheet()
 BOOL CBrowserSheet::Create(QWidget* parent)
 {
     auto* window = new QWidget(parent, Qt::Window);
-    window->setWindowTitle(QStringLiteral("Список объектов"));
+    window->setWindowTitle(AfxLoadString(IDS_BROWSER_TITLE));
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -431,27 +445,28 @@ BOOL CBrowserSheet::Create(QWidget* parent)
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar->setIconSize(QSize(16, 16));
     QStyle* style = window->style();
-    m_pin = bar->addAction(style->standardIcon(QStyle::SP_TitleBarShadeButton), QStringLiteral("Всегда верхнее"));
+    m_pin = bar->addAction(style->standardIcon(QStyle::SP_TitleBarShadeButton), AfxLoadString(IDS_BROWSER_PIN));
     m_pin->setCheckable(true);
-    m_pin->setToolTip(QStringLiteral("Сделать окно списка объектов всегда наверху"));
+    m_pin->setToolTip(AfxLoadString(IDS_BROWSER_PIN_TIP));
     QObject::connect(m_pin, &QAction::triggered, window, [this] { SendMessage(WM_COMMAND, ID_BROWSER_PIN); });
     bar->addSeparator();
     m_libraries = new CFlatComboBoxEx(bar);
     m_libraries->setFixedWidth(190);
-    m_libraries->setToolTip(QStringLiteral("Библиотеки объектов"));
+    m_libraries->setToolTip(AfxLoadString(IDS_BROWSER_LIBRARIES));
     bar->addWidget(m_libraries);
     bar->addSeparator();
-    QAction* copy = bar->addAction(style->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("Копировать"));
+    QAction* copy =
+        bar->addAction(style->standardIcon(QStyle::SP_FileDialogDetailedView), AfxLoadString(IDS_BROWSER_COPY));
     QObject::connect(copy, &QAction::triggered, window, [this] { SendMessage(WM_COMMAND, ID_EDIT_COPY); });
     bar->addSeparator();
-    QAction* help = bar->addAction(style->standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("Справка"));
+    QAction* help = bar->addAction(style->standardIcon(QStyle::SP_DialogHelpButton), AfxLoadString(IDS_BROWSER_HELP));
     QObject::connect(help, &QAction::triggered, window, [this] { SendMessage(WM_COMMAND, ID_BROWSER_HELP); });
     layout->addWidget(bar);
 
     auto* outer = new QSplitter(Qt::Vertical, window);
     auto* inner = new QSplitter(Qt::Horizontal, outer);
-    m_objects = makeList(QStringLiteral("Объекты"), inner);
-    m_members = makeList(QStringLiteral("Свойства/Методы/События"), inner);
+    m_objects = makeList(AfxLoadString(IDS_BROWSER_OBJECTS), inner);
+    m_members = makeList(AfxLoadString(IDS_BROWSER_MEMBERS), inner);
     inner->setSizes({160, 210});
     m_description = new QTextEdit(outer);
     m_description->setReadOnly(true);

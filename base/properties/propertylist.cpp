@@ -9,6 +9,7 @@
 #include "platform/ui/dlgtemplate.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/wintypes.h"
 
 #include <QAbstractScrollArea>
@@ -141,6 +142,12 @@ private:
 };
 
 namespace {
+
+enum : UINT {
+    IDS_PROPERTY_PICTURE_FILES = 49081,
+    IDS_PROPERTY_FILE_NOT_FOUND = 49082,
+    IDS_PROPERTY_PICTURE_FAILED = 49083,
+};
 
 // The colours of the list.
 QColor windowColour(const QWidget* w)
@@ -278,9 +285,7 @@ struct ContextPropertyDialogs : PropertyDialogs {
                               return true;
                           },
                           [](QString& name) {
-                              CFileDialogEx dlg(TRUE, QString(), QString(), 0,
-                                                QStringLiteral(
-                                                    "Файлы картинок (*.ico;*.bmp;*.gif;*.jpg)|*.ico;*.bmp;*.gif;*.jpg||"));
+                              CFileDialogEx dlg(TRUE, QString(), QString(), 0, AfxLoadString(IDS_PROPERTY_PICTURE_FILES));
                               if (dlg.DoModal() != IDOK)
                                   return false;
                               name = dlg.GetPathName();
@@ -558,13 +563,13 @@ void CPropertyList::ChoosePicture(CSingleProperty* row)
     row->m_varValue.pdispVal = nullptr;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        AfxMessageBox(QStringLiteral("Файл не найден"));
+        AfxMessageBox(AfxLoadString(IDS_PROPERTY_FILE_NOT_FOUND));
         RefreshEditor(row);
         return;
     }
     void* picture = nullptr;
     if (FAILED(OleLoadPictureFromBytes(file.readAll(), IID_IDispatch, &picture))) {
-        AfxMessageBox(QStringLiteral("Невозможно загрузить картинку из файла"));
+        AfxMessageBox(AfxLoadString(IDS_PROPERTY_PICTURE_FAILED));
         RefreshEditor(row);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "base/ui/appdata.h"
 #include "platform/ui/docview.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/wintypes.h"
 #include "platform/ui/wnd.h"
 
@@ -32,6 +33,8 @@ private:
 };
 
 namespace {
+
+enum : UINT { IDS_PROPERTY_PANE_TITLE = 49058 };
 
 // F1 on the list opens the help of the selected row.
 class HelpKey : public QObject {
@@ -74,7 +77,7 @@ CPropertyPane::~CPropertyPane()
 
 BOOL CPropertyPane::Create(QWidget* parent)
 {
-    auto* dock = new QDockWidget(QStringLiteral("Свойства"), parent);
+    auto* dock = new QDockWidget(AfxLoadString(IDS_PROPERTY_PANE_TITLE), parent);
     dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     dock->setFloating(true);
     auto* body = new QWidget(dock);

@@ -1,6 +1,8 @@
 #include "base/scripteditor/findinfilesdialog.h"
 
+#include "base/scripteditor/vbeditids.h"
 #include "platform/core/context.h"
+#include "platform/ui/resources.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -51,16 +53,16 @@ QStringList CFindInFilesDialog::History()
 QString CFindInFilesDialog::GetDescription() const
 {
     if (m_bForms && m_bDialogs && m_bSheets && m_bModules)
-        return QStringLiteral("Поиск во всех файлах проекта.");
-    QString text = QStringLiteral("Поиск в");
+        return AfxLoadString(IDS_FIF_ALL_FILES);
+    QString text = AfxLoadString(IDS_FIF_SEARCH_IN);
     if (m_bForms)
-        text += QStringLiteral(" формах,");
+        text += AfxLoadString(IDS_FIF_IN_FORMS);
     if (m_bDialogs)
-        text += QStringLiteral(" диалогах,");
+        text += AfxLoadString(IDS_FIF_IN_DIALOGS);
     if (m_bSheets)
-        text += QStringLiteral(" таблицах,");
+        text += AfxLoadString(IDS_FIF_IN_SHEETS);
     if (m_bModules)
-        text += QStringLiteral(" модулях,");
+        text += AfxLoadString(IDS_FIF_IN_MODULES);
     if (text.endsWith(u','))
         text[text.size() - 1] = u'.';
     return text;

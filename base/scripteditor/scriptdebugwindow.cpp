@@ -1,8 +1,10 @@
 #include "base/scripteditor/scriptdebugwindow.h"
 
 #include "base/script/scripterror.h"
+#include "base/scripteditor/vbeditids.h"
 #include "base/scripteditor/vbeditview.h"
 #include "platform/core/context.h"
+#include "platform/ui/resources.h"
 
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -46,7 +48,7 @@ void extInstallScriptDebugger()
         auto* window = new CScriptDebugWindow(engine);
         window->breakOnError = true;
         if (!title.isEmpty())
-            window->setWindowTitle(QStringLiteral("Отладчик сценариев - %1").arg(title));
+            window->setWindowTitle(AfxLoadString(IDS_DEBUG_TITLE_OF).arg(title));
         return window;
     });
 }
@@ -56,13 +58,14 @@ CScriptDebugWindow::CScriptDebugWindow(vbs::Engine& engine, QWidget* parent)
       m_stack(new QListWidget(this)), m_variables(new QTreeWidget(this)), m_expression(new QLineEdit(this)),
       m_result(new QLabel(this)), m_status(new QLabel(this))
 {
-    setWindowTitle(QStringLiteral("Отладчик сценариев"));
+    setWindowTitle(AfxLoadString(IDS_DEBUG_TITLE));
     resize(800, 560);
     m_view->setReadOnly(true);
     m_variables->setColumnCount(3);
-    m_variables->setHeaderLabels({QStringLiteral("Имя"), QStringLiteral("Значение"), QStringLiteral("Тип")});
+    m_variables->setHeaderLabels(
+        {AfxLoadString(IDS_DEBUG_NAME), AfxLoadString(IDS_DEBUG_VALUE), AfxLoadString(IDS_DEBUG_TYPE)});
     m_variables->setRootIsDecorated(false);
-    m_expression->setPlaceholderText(QStringLiteral("Выражение"));
+    m_expression->setPlaceholderText(AfxLoadString(IDS_DEBUG_EXPRESSION));
 
     auto* tools = new QToolBar(this);
     const auto command = [&](const QString& text, QKeySequence key, void (CScriptDebugWindow::*slot)()) {
@@ -70,11 +73,12 @@ CScriptDebugWindow::CScriptDebugWindow(vbs::Engine& engine, QWidget* parent)
         a->setShortcut(key);
         a->setShortcutContext(Qt::WindowShortcut);
     };
-    command(QStringLiteral("Продолжить"), QKeySequence(Qt::Key_F5), &CScriptDebugWindow::Continue);
-    command(QStringLiteral("Шаг с заходом"), QKeySequence(Qt::Key_F11), &CScriptDebugWindow::StepIntoCommand);
-    command(QStringLiteral("Шаг с обходом"), QKeySequence(Qt::Key_F10), &CScriptDebugWindow::StepOverCommand);
-    command(QStringLiteral("Шаг с выходом"), QKeySequence(Qt::SHIFT | Qt::Key_F11), &CScriptDebugWindow::StepOutCommand);
-    command(QStringLiteral("Остановить"), QKeySequence(Qt::SHIFT | Qt::Key_F5), &CScriptDebugWindow::StopCommand);
+    command(AfxLoadString(IDS_DEBUG_CONTINUE), QKeySequence(Qt::Key_F5), &CScriptDebugWindow::Continue);
+    command(AfxLoadString(IDS_DEBUG_STEP_INTO), QKeySequence(Qt::Key_F11), &CScriptDebugWindow::StepIntoCommand);
+    command(AfxLoadString(IDS_DEBUG_STEP_OVER), QKeySequence(Qt::Key_F10), &CScriptDebugWindow::StepOverCommand);
+    command(AfxLoadString(IDS_DEBUG_STEP_OUT), QKeySequence(Qt::SHIFT | Qt::Key_F11),
+            &CScriptDebugWindow::StepOutCommand);
+    command(AfxLoadString(IDS_DEBUG_STOP), QKeySequence(Qt::SHIFT | Qt::Key_F5), &CScriptDebugWindow::StopCommand);
 
     connect(m_view, &CVBEditView::breakpointToggled, this,
             [this](int line, bool set) { setBreakpoint(m_shownCookie, line, set); });
@@ -87,9 +91,9 @@ CScriptDebugWindow::CScriptDebugWindow(vbs::Engine& engine, QWidget* parent)
     auto* side = new QWidget(this);
     auto* sideLayout = new QVBoxLayout(side);
     sideLayout->setContentsMargins(0, 0, 0, 0);
-    sideLayout->addWidget(new QLabel(QStringLiteral("Стек вызовов"), side));
+    sideLayout->addWidget(new QLabel(AfxLoadString(IDS_DEBUG_CALL_STACK), side));
     sideLayout->addWidget(m_stack, 1);
-    sideLayout->addWidget(new QLabel(QStringLiteral("Переменные"), side));
+    sideLayout->addWidget(new QLabel(AfxLoadString(IDS_DEBUG_VARIABLES), side));
     sideLayout->addWidget(m_variables, 2);
     sideLayout->addWidget(m_expression);
     sideLayout->addWidget(m_result);
@@ -213,19 +217,19 @@ void CScriptDebugWindow::onBreak(Reason reason, const vbs::ScriptError* error)
         const QSignalBlocker block(m_stack);
         m_stack->clear();
         for (const StackEntry& e : stack)
-            m_stack->addItem(QStringLiteral("%1, строка %2").arg(e.procedure).arg(e.line));
+            m_stack->addItem(AfxLoadString(IDS_DEBUG_FRAME).arg(e.procedure).arg(e.line));
         m_stack->setCurrentRow(0);
     }
     ShowFrame(0);
     switch (reason) {
     case Reason::Error:
-        m_status->setText(QStringLiteral("Ошибка %1: %2")
+        m_status->setText(AfxLoadString(IDS_DEBUG_ERROR)
                               .arg(error ? error->number : 0)
                               .arg(error ? error->reportedDescription() : QString()));
         break;
-    case Reason::Breakpoint: m_status->setText(QStringLiteral("Точка останова")); break;
-    case Reason::Pause: m_status->setText(QStringLiteral("Сценарий выполнялся слишком долго и остановлен")); break;
-    default: m_status->setText(QStringLiteral("Остановлено"));
+    case Reason::Breakpoint: m_status->setText(AfxLoadString(IDS_DEBUG_BREAKPOINT)); break;
+    case Reason::Pause: m_status->setText(AfxLoadString(IDS_DEBUG_PAUSED)); break;
+    default: m_status->setText(AfxLoadString(IDS_DEBUG_STOPPED));
     }
     show();
     raise();
@@ -238,7 +242,7 @@ void CScriptDebugWindow::onBreak(Reason reason, const vbs::ScriptError* error)
         loop.exec();
     m_loop = nullptr;
     m_view->SetCurrentLine(0);
-    m_status->setText(QStringLiteral("Выполняется"));
+    m_status->setText(AfxLoadString(IDS_DEBUG_RUNNING));
     // After debugging an error the site ends the script or lets it go on, as chosen here; a
     // script ended here is not reported again as interrupted.
     if (reason == Reason::Error || m_stopAsked)
@@ -299,8 +303,8 @@ void CScriptDebugWindow::ShowFrame(int frame)
         for (const Variable& v : vars)
             new QTreeWidgetItem(m_variables, {v.name, v.value, v.type});
     };
-    add(QStringLiteral("Локальные"), locals(frame));
-    add(QStringLiteral("Глобальные"), globals());
+    add(AfxLoadString(IDS_DEBUG_LOCALS), locals(frame));
+    add(AfxLoadString(IDS_DEBUG_GLOBALS), globals());
 }
 
 void CScriptDebugWindow::EvaluateExpression()
@@ -313,5 +317,5 @@ void CScriptDebugWindow::EvaluateExpression()
     if (evaluate(text, &v, m_frame, &error))
         m_result->setText(QStringLiteral("%1 (%2)").arg(v.value, v.type));
     else
-        m_result->setText(QStringLiteral("Ошибка %1: %2").arg(error.number).arg(error.reportedDescription()));
+        m_result->setText(AfxLoadString(IDS_DEBUG_ERROR).arg(error.number).arg(error.reportedDescription()));
 }

@@ -1,9 +1,12 @@
 #include "base/scripteditor/stringdialog.h"
 
 #include "base/scripteditor/stringcode.h"
+#include "base/scripteditor/vbeditids.h"
 #include "base/scripteditor/vscanner.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/wintypes.h"
 #include "platform/ui/wnd.h"
 
 #include <QCheckBox>
@@ -36,9 +39,9 @@ QTextCharFormat ColourFormat(const QColor& colour)
 
 CStringDialog::CStringDialog(QWidget* parent)
     : QDialog(parent), m_edit(new QTextEdit(this)),
-      m_lineFeed(new QCheckBox(QStringLiteral("Вставлять перевод строки"), this))
+      m_lineFeed(new QCheckBox(AfxLoadString(IDS_VBEDIT_STRING_LINE_FEED), this))
 {
-    setWindowTitle(QStringLiteral("Редактор строк"));
+    setWindowTitle(AfxLoadString(IDS_VBEDIT_STRING_EDITOR));
     setMinimumSize(345, 187);
     resize(414, 270);
     QFont font(QStringLiteral("Courier New"), 10);
@@ -48,7 +51,7 @@ CStringDialog::CStringDialog(QWidget* parent)
     m_edit->setLineWrapMode(QTextEdit::NoWrap);
     AfxInstallEventFilter(m_edit->viewport(), this);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(AfxLoadString(IDS_BTN_CANCEL));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* bottom = new QHBoxLayout;

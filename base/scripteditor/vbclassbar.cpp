@@ -6,12 +6,13 @@
 #include "base/scripteditor/vbeditdoc.h"
 #include "base/scripteditor/vbeditids.h"
 #include "base/scripteditor/vbeditviewwnd.h"
+#include "platform/ui/resources.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
 
 CVBClassBar::CVBClassBar(QWidget* parent)
-    : QToolBar(QStringLiteral("Объекты и события"), parent), m_objects(new CFlatComboBox(this)),
+    : QToolBar(AfxLoadString(IDS_VBEDIT_CLASS_BAR), parent), m_objects(new CFlatComboBox(this)),
       m_events(new CFlatComboBox(this))
 {
     setObjectName(QStringLiteral("toolbar%1").arg(IDR_VBEDIT_CLASSBAR));
@@ -31,7 +32,7 @@ void CVBClassBar::RefillObjects()
 {
     m_objects->clear();
     m_events->clear();
-    m_objects->addItem(QStringLiteral("(Определения)"), QVariant::fromValue<quintptr>(0));
+    m_objects->addItem(AfxLoadString(IDS_VBEDIT_DEFINITIONS), QVariant::fromValue<quintptr>(0));
     if (auto* owner = m_doc ? dynamic_cast<CScriptDocument*>(m_doc->m_pOwner) : nullptr)
         owner->FillMembersList(m_objects);
     if (m_objects->currentIndex() < 0)

@@ -1,5 +1,6 @@
 #include "base/scripteditor/vbeditdoc.h"
 
+#include "base/foundation/commandids.h"
 #include "base/foundation/utilities.h"
 #include "base/script/codefile.h"
 #include "base/scripteditor/vbeditids.h"
@@ -13,7 +14,10 @@
 
 namespace {
 
-const QString kUntitled = QStringLiteral("Без имени");
+QString untitled()
+{
+    return AfxLoadString(IDS_VBEDIT_UNTITLED);
+}
 
 // The frame of a document's first view.
 CFrameWnd* documentFrameOf(const CDocument* doc)
@@ -67,7 +71,7 @@ void CVBEditDoc::SetTextModified(bool modified)
 
 QString CVBEditDoc::ContextName() const
 {
-    return GetPathName().isEmpty() ? kUntitled : GetPathName();
+    return GetPathName().isEmpty() ? untitled() : GetPathName();
 }
 
 BOOL CVBEditDoc::OnOpenDocument(const QString& path)
@@ -102,8 +106,8 @@ bool CVBEditDoc::SaveFile(bool ask)
         QString proposed = GetTitle();
         if (proposed.contains(u'.'))
             proposed = proposed.left(proposed.lastIndexOf(u'.'));
-        CFileDialogEx dlg(FALSE, QStringLiteral("zvb"), proposed, 0,
-                          QStringLiteral("Модули (*.zvb)|*.zvb|Все файлы (*.*)|*||"), AfxGetMainWnd());
+        CFileDialogEx dlg(FALSE, QStringLiteral("zvb"), proposed, 0, AfxLoadString(IDS_VBEDIT_MODULE_FILES),
+                          AfxGetMainWnd());
         if (dlg.DoModal() != IDOK)
             return false;
         path = dlg.GetPathName();
@@ -177,7 +181,7 @@ void CVBEditDoc::OnSaveCompiled()
 {
     QString proposed = GetTitle().toLower();
     proposed.replace(QStringLiteral("zvb"), QStringLiteral("zvc"));
-    CFileDialogEx dlg(FALSE, QStringLiteral("zvc"), proposed, 0, QStringLiteral("Файлы модулей (*.zvc)|*.zvc||"),
+    CFileDialogEx dlg(FALSE, QStringLiteral("zvc"), proposed, 0, AfxLoadString(IDS_VBEDIT_COMPILED_FILES),
                       AfxGetMainWnd());
     if (dlg.DoModal() != IDOK)
         return;
@@ -206,7 +210,7 @@ bool CVBEditDoc::SaveModified()
         return true;
     }
     const int answer =
-        AfxMessageBox(QStringLiteral("Сохранить изменения в %1?").arg(GetTitle().isEmpty() ? kUntitled : GetTitle()),
+        AfxMessageBox(AfxLoadString(IDS_SAVE_CHANGES_TO).arg(GetTitle().isEmpty() ? untitled() : GetTitle()),
                       MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL)
         return false;

@@ -14,6 +14,7 @@
 #include "base/ui/appdata.h"
 #include "platform/core/context.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -120,7 +121,7 @@ CDocument* CVBEditManager::OpenFileEditor(const QString& name, int show, int mod
         doc->SetTextModified(false);
     }
     if (doc->GetTitle().isEmpty())
-        doc->SetTitle(QStringLiteral("Без имени"));
+        doc->SetTitle(AfxLoadString(IDS_VBEDIT_UNTITLED));
     CVBEditFrame* frame = frameOf(doc);
     if (frame)
         frame->ApplyToolbarMode(mode);
@@ -149,7 +150,7 @@ CDocument* CVBEditManager::OpenBoundEditor(const QString& name, CDocument* owner
     doc->SetTitle(owner->GetTitle());
     CVBEditFrame* frame = frameOf(doc);
     if (frame && text)
-        frame->SetWindowText(QStringLiteral("Программа"));
+        frame->SetWindowText(AfxLoadString(IDS_VBEDIT_PROGRAM));
     if (frame && rect && !rect->isEmpty())
         frame->MoveWindow(*rect);
     if (frame)

@@ -11,6 +11,7 @@
 #include "base/ui/lookfeel.h"
 #include "platform/ui/helpkey.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "base/script/scriptrunner.h"
 #include "base/foundation/commandids.h"
 
@@ -250,7 +251,7 @@ void CVBEditViewWnd::OnUpdateOpenInclude(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(!m_includeName.isEmpty());
     if (!m_includeName.isEmpty())
-        pCmdUI->SetText(QStringLiteral("Открыть файл \"%1\"").arg(m_includeName));
+        pCmdUI->SetText(AfxLoadString(IDS_VBEDIT_OPEN_INCLUDE).arg(m_includeName));
 }
 
 void CVBEditViewWnd::OnUpdateSave(CCmdUI* pCmdUI)

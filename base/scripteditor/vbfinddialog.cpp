@@ -1,7 +1,10 @@
 #include "base/scripteditor/vbfinddialog.h"
 
+#include "base/scripteditor/vbeditids.h"
 #include "base/scripteditor/vbeditview.h"
 #include "platform/core/context.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/wintypes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -71,13 +74,13 @@ CVBFindDialog* CVBFindDialog::Open(CVBEditView* view, bool replace)
 
 CVBFindDialog::CVBFindDialog(CVBEditView* view, bool replace)
     : QDialog(view->window()), m_view(view), m_replaceMode(replace), m_find(new QLineEdit(this)),
-      m_replace(new QLineEdit(this)), m_case(new QCheckBox(QStringLiteral("&Учитывать регистр"), this)),
-      m_word(new QCheckBox(QStringLiteral("Только &слово целиком"), this)),
-      m_up(new QRadioButton(QStringLiteral("&Вверх"), this)), m_down(new QRadioButton(QStringLiteral("В&низ"), this)),
-      m_message(new QLabel(this))
+      m_replace(new QLineEdit(this)), m_case(new QCheckBox(AfxLoadString(IDS_VBFIND_CASE), this)),
+      m_word(new QCheckBox(AfxLoadString(IDS_VBFIND_WORD), this)),
+      m_up(new QRadioButton(AfxLoadString(IDS_VBFIND_UP), this)),
+      m_down(new QRadioButton(AfxLoadString(IDS_VBFIND_DOWN), this)), m_message(new QLabel(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(replace ? QStringLiteral("Замена") : QStringLiteral("Поиск"));
+    setWindowTitle(replace ? AfxLoadString(IDS_VBFIND_REPLACE_TITLE) : AfxLoadString(IDS_VBFIND_FIND_TITLE));
     setModal(false);
     const FindState& s = state();
     m_replace->setText(s.replace);
@@ -87,30 +90,30 @@ CVBFindDialog::CVBFindDialog(CVBEditView* view, bool replace)
     m_down->setChecked(true);
 
     auto* fields = new QFormLayout;
-    fields->addRow(QStringLiteral("&Что:"), m_find);
+    fields->addRow(AfxLoadString(IDS_VBFIND_WHAT), m_find);
     if (replace)
-        fields->addRow(QStringLiteral("&Чем:"), m_replace);
+        fields->addRow(AfxLoadString(IDS_VBFIND_WITH), m_replace);
     else
         m_replace->hide();
-    auto* direction = new QGroupBox(QStringLiteral("Направление"), this);
+    auto* direction = new QGroupBox(AfxLoadString(IDS_VBFIND_DIRECTION), this);
     auto* dirLayout = new QHBoxLayout(direction);
     dirLayout->addWidget(m_up);
     dirLayout->addWidget(m_down);
 
     auto* buttons = new QVBoxLayout;
-    auto* next = new QPushButton(QStringLiteral("&Найти далее"), this);
+    auto* next = new QPushButton(AfxLoadString(IDS_VBFIND_NEXT), this);
     next->setDefault(true);
     connect(next, &QPushButton::clicked, this, &CVBFindDialog::FindNext);
     buttons->addWidget(next);
     if (replace) {
-        auto* one = new QPushButton(QStringLiteral("&Заменить"), this);
-        auto* all = new QPushButton(QStringLiteral("Заменить &все"), this);
+        auto* one = new QPushButton(AfxLoadString(IDS_VBFIND_REPLACE), this);
+        auto* all = new QPushButton(AfxLoadString(IDS_VBFIND_REPLACE_ALL), this);
         connect(one, &QPushButton::clicked, this, &CVBFindDialog::Replace);
         connect(all, &QPushButton::clicked, this, &CVBFindDialog::ReplaceAll);
         buttons->addWidget(one);
         buttons->addWidget(all);
     }
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    auto* cancel = new QPushButton(AfxLoadString(IDS_BTN_CANCEL), this);
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
     buttons->addWidget(cancel);
     buttons->addStretch();
@@ -141,7 +144,7 @@ void CVBFindDialog::Remember()
 
 void CVBFindDialog::NotFound()
 {
-    m_message->setText(QStringLiteral("Текст «%1» не найден.").arg(state().find));
+    m_message->setText(AfxLoadString(IDS_VBFIND_NOT_FOUND).arg(state().find));
     QApplication::beep();
 }
 
@@ -178,5 +181,5 @@ void CVBFindDialog::ReplaceAll()
     if (count == 0)
         NotFound();
     else
-        m_message->setText(QStringLiteral("Заменено: %1").arg(count));
+        m_message->setText(AfxLoadString(IDS_VBFIND_REPLACED).arg(count));
 }

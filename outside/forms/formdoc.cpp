@@ -3,6 +3,7 @@
 #include "outside/forms/formmanager.h"
 #include "platform/core/archive.h"
 #include "platform/core/context.h"
+#include "platform/ui/resources.h"
 
 #include <QUuid>
 
@@ -76,7 +77,8 @@ QString CFormDoc::FileExtension(bool compiled) const
 
 QString CFormDoc::FileFilter(bool compiled) const
 {
-    return compiled ? QStringLiteral("Файлы форм (*.zfc)|*.zfc||") : QStringLiteral("Файлы форм (*.zfm)|*.zfm||");
+    enum : UINT { IDS_FORM_FILTER_COMPILED = 49001, IDS_FORM_FILTER = 49002 };
+    return CResources::LoadString(compiled ? IDS_FORM_FILTER_COMPILED : IDS_FORM_FILTER);
 }
 
 void CFormDoc::RunSavedFile()

@@ -24,8 +24,8 @@
 namespace {
 
 enum : UINT {
-    IDS_NOT_A_FORM = 46200, // "Файл %1 не является формой."
-    IDS_FORM_UNTITLED = 46202, // "Форма без имени"
+    IDS_NOT_A_FORM = 49000,
+    IDS_FORM_UNTITLED = 46202,
 };
 
 // Forms read for one errand are released, not deleted: a script may still hold a reference.
@@ -33,12 +33,6 @@ struct FormRelease {
     void operator()(CFormDoc* doc) const { doc->ExternalRelease(); }
 };
 using TempForm = std::unique_ptr<CFormDoc, FormRelease>;
-
-QString stringOr(UINT id, const QString& fallback)
-{
-    const QString text = CResources::LoadString(id);
-    return text.isEmpty() ? fallback : text;
-}
 
 QString resolve(const QString& name, bool report = true)
 {
@@ -62,8 +56,7 @@ bool refuseOtherKind(const QString& path)
 {
     if (path.contains(u'#') || !QFileInfo(path).isFile() || CFormManager::IsFormFile(path))
         return false;
-    AfxMessageBox(stringOr(IDS_NOT_A_FORM, QStringLiteral("Файл %1 не является формой.")).arg(path),
-                  MB_OK | MB_ICONWARNING);
+    AfxMessageBox(CResources::LoadString(IDS_NOT_A_FORM).arg(path), MB_OK | MB_ICONWARNING);
     return true;
 }
 
@@ -209,7 +202,7 @@ CFormDoc* CFormManager::openInDesigner(const QString& path, bool show)
     doc->m_undo.ClearRedo();
     doc->SetModifiedFlag(FALSE);
     if (path.isEmpty())
-        doc->SetTitle(stringOr(IDS_FORM_UNTITLED, QStringLiteral("Форма без имени")));
+        doc->SetTitle(CResources::LoadString(IDS_FORM_UNTITLED));
     else if (doc->GetTitle().isEmpty())
         doc->SetTitle(QFileInfo(path).fileName());
     if (CDialogFrame* frame = frameOf(doc)) {

@@ -1,7 +1,9 @@
 #include "outside/forms/openforms.h"
 
+#include "base/foundation/commandids.h"
 #include "platform/com/enumerators.h"
 #include "platform/com/errorinfo.h"
+#include "platform/ui/resources.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ IUnknown* COpenForms::NewEnum()
 IDispatch* COpenForms::Item(LONG index)
 {
     if (index < 1 || index > GetCount())
-        AfxThrowOleDispatchException(10000, QStringLiteral("Недопустимое значение аргумента"));
+        AfxThrowOleDispatchException(IDS_INVALID_ARGUMENT, CResources::LoadString(IDS_INVALID_ARGUMENT));
     IDispatch* form = m_forms[size_t(index - 1)];
     form->AddRef();
     return form;

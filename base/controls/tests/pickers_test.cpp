@@ -78,7 +78,15 @@ TEST(ColourPicker, ChoosingByKeysAndTheSelectedIndex)
     });
     ASSERT_TRUE(picker.Pick(nullptr, CPickerCtrl::kBelow, QSize()));
     EXPECT_EQ(picker.m_dwValue, CColorPicker::kColours[9].colour); // cell 10: "Золотистый"
-    EXPECT_EQ(picker.GetToolTipText(9), QStringLiteral("Золотистый"));
+    // The cells' names come from the language files.
+    const struct {
+        const char* lang;
+        const char16_t* name;
+    } names[] = {{"eng", u"Gold"}, {"ukr", u"Золотистий"}, {"rus", u"Золотистый"}};
+    for (const auto& n : names) {
+        ASSERT_TRUE(LoadUiLibraries(n.lang));
+        EXPECT_EQ(picker.GetToolTipText(9), QString::fromUtf16(n.name)) << n.lang;
+    }
     EXPECT_EQ(picker.GetToolTipText(40), QString());
 
     // A colour outside the table selects the custom button; Escape cancels.

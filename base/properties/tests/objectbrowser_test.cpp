@@ -87,6 +87,7 @@ int indexOf(const std::vector<BrowserItem>& items, const QString& name)
 
 TEST(ObjectBrowser, ListsObjectsAndMembers)
 {
+    ASSERT_TRUE(LoadUiLibraries("rus")); // the descriptions' own words come from the language files
     const auto objects = extBrowseObjects(booksLibrary());
     // "<global>" first, then classes, then enumerations; the hidden class is left out.
     EXPECT_EQ(names(objects), (QStringList{"<global>", "Account", "AccountKind"}));
@@ -117,6 +118,12 @@ TEST(ObjectBrowser, ListsObjectsAndMembers)
             EXPECT_TRUE(text.contains(part)) << text.toStdString();
     }
     EXPECT_FALSE(extDescribeBrowserItem(find(members, "Name")).contains(QStringLiteral("ReadOnly")));
+    // In English the read-only note says so in English alone.
+    ASSERT_TRUE(LoadUiLibraries("eng"));
+    const QString english = extDescribeBrowserItem(find(members, "Code"));
+    EXPECT_TRUE(english.contains(QStringLiteral("ReadOnly")) && !english.contains(QStringLiteral("только")))
+        << english.toStdString();
+    ASSERT_TRUE(LoadUiLibraries("rus"));
 
     const auto constants = extBrowseMembers(booksLibrary(), indexOf(objects, "AccountKind"));
     EXPECT_EQ(names(constants), (QStringList{"akActive", "akPassive"}));

@@ -2,6 +2,7 @@
 #include "base/script/tests/recordingreporter.h"
 #include "base/scripteditor/scriptdebugwindow.h"
 #include "base/scripteditor/vbeditview.h"
+#include "base/ui/tests/uitest.h"
 #include "platform/script/engine.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ QStringList Rows(QTreeWidget* tree)
 
 TEST(ScriptDebugWindowTest, BreakpointFromTheViewStepsAndShowsVariables)
 {
+    ASSERT_TRUE(LoadUiLibraries("rus")); // the window's texts
     const QString script = QStringLiteral("Function Twice(n)\n  Twice = n * 2\nEnd Function\n"
                                           "Dim total\ntotal = 20\ntotal = Twice(total + 1)\n");
     vbs::Engine engine;
@@ -79,6 +81,7 @@ TEST(ScriptDebugWindowTest, BreakpointFromTheViewStepsAndShowsVariables)
 
 TEST(ScriptDebugWindowTest, ErrorDialogsDebugButtonStopsAtTheErrorAndStopEndsTheScript)
 {
+    ASSERT_TRUE(LoadUiLibraries("rus")); // the window's texts
     // The error dialog comes first, where the error is raised; its Debug button stops here.
     RecordingReporter reporter{CScriptErrorReporter::Debug};
     SetScriptErrorReporter(&reporter);

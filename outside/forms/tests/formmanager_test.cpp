@@ -328,6 +328,28 @@ TEST_F(FormTest, FilesThatAreNotSoundFormsAreRefusedWithAMessage)
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("out.zfc"))));
 }
 
+// The texts of forms come from the language files: in English the refusal of another kind of file,
+// a new form's title and the file filters read in English.
+TEST_F(FormTest, AnEnglishInterfaceShowsTheFormTextsInEnglish)
+{
+    ASSERT_TRUE(LoadUiLibraries("eng"));
+    auto* dialog = new CDialogDoc;
+    dialog->OnNewDocument();
+    const QString dialogFile = path(QStringLiteral("dialog.zdg"));
+    ASSERT_TRUE(dialog->OnSaveDocument(dialogFile));
+    dialog->ExternalRelease();
+    messages.clear();
+    EXPECT_EQ(extGetFormManager()->OpenForm(dialogFile, true, true), nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.front(), QStringLiteral("The file %1 is not a form.").arg(dialogFile));
+
+    CFormDoc* doc = extGetFormManager()->OpenForm(QString(), true, true);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetTitle(), QStringLiteral("Untitled form"));
+    EXPECT_EQ(doc->FileFilter(false), QStringLiteral("Form files (*.zfm)|*.zfm||"));
+    EXPECT_EQ(doc->FileFilter(true), QStringLiteral("Form files (*.zfc)|*.zfc||"));
+}
+
 } // namespace
 
 // The design switch and the list of live forms are the context's: a second context starts with
