@@ -157,11 +157,6 @@ void CDocListCtrl::applyDocTitles()
             Model()->SetCaption(doclistctrl::ColString1 + k, pieces[k]);
 }
 
-QIcon CDocListCtrl::DocumentIcon(int kind, int state)
-{
-    return doclistctrl::documentIcon(kind, state);
-}
-
 CListModel::Row CDocListCtrl::MakeRow(COperation* op)
 {
     CListModel::Row row;

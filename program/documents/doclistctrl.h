@@ -50,8 +50,6 @@ public:
     void OnViewNotify(long code, const CUpdateHint* hint) override;
     // The row of a cached document as the list shows it.
     static CListModel::Row MakeRow(COperation* op);
-    // A document's picture: its state image (617; 0 none) beside its kind image (607).
-    static QIcon DocumentIcon(int kind, int state);
     void AppendDocuments(std::vector<CListModel::Row> rows) { Model()->AppendRows(std::move(rows)); }
     void Clear() { Model()->SetRows({}); }
     // Reloads the shown view (command 33117).

@@ -17,6 +17,7 @@
 #include "program/documents/doclistctrl.h"
 #include "program/documents/docprops.h"
 #include "program/documents/selector.h"
+#include "program/opedit/documenticons.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/shell/defaultview.h"
@@ -452,7 +453,7 @@ void CFindDocDialog::AddRow(const SHORT_OPERATION_INFO& row)
     const int state = row.DoneState == 2 ? 0 : row.DoneState >= 100 ? 3 : 2;
     item->setData(0, kImageRole, image);
     item->setData(0, kStateRole, state);
-    item->setIcon(0, CDocListCtrl::DocumentIcon(image, state));
+    item->setIcon(0, DocumentIcon(image, state));
     for (int c : {0, 1})
         item->setTextAlignment(c, Qt::AlignCenter);
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
