@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -116,6 +117,11 @@ void ShellTest::SetUp()
     QDir(user).removeRecursively();
     QDir(machine).removeRecursively();
     SetProfileFolders(user, machine);
+    // A simulated key click with Ctrl leaves the application's keyboard state at Ctrl (its
+    // release carries the modifier), and commands that read that state would act on it (Delete
+    // with Ctrl held deletes for good): each test starts with no key held.
+    QWidget keys;
+    QTest::keyRelease(&keys, Qt::Key_Control);
     SetScriptErrorReporter(&m_errors);
     AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
         m_messages << text;
