@@ -1,5 +1,8 @@
 #include "platform/core/ansi.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -54,15 +57,30 @@ bool IsAnsiRepresentable(const QString& text)
 
 namespace {
 const QByteArray kUtf8Mark("\xEF\xBB\xBF", 3);
+
+// The text of bytes that are UTF-8 throughout, or nothing.
+std::optional<QString> decodeUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
 }
+
+bool hasHighBytes(const QByteArray& bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+} // namespace
 
 QByteArray ScriptTextToBytes(const QString& text)
 {
-    // A windows-1251 text that happens to begin with the mark's three bytes would read back as
-    // UTF-8: it takes the UTF-8 form too.
+    // A windows-1251 text that would read back as UTF-8 (one that begins with the mark's three
+    // bytes, or whose letters happen to form UTF-8 sequences) takes the UTF-8 form too.
     if (IsAnsiRepresentable(text)) {
         QByteArray ansi = QStringToAnsi(text);
-        if (!ansi.startsWith(kUtf8Mark))
+        if (!ansi.startsWith(kUtf8Mark) && !(hasHighBytes(ansi) && decodeUtf8(ansi)))
             return ansi;
     }
     return kUtf8Mark + text.toUtf8();
@@ -71,11 +89,13 @@ QByteArray ScriptTextToBytes(const QString& text)
 QString ScriptTextFromBytes(const QByteArray& bytes)
 {
     if (bytes.startsWith(kUtf8Mark)) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text =
-            decoder.decode(QByteArrayView(bytes.constData() + kUtf8Mark.size(), bytes.size() - kUtf8Mark.size()));
-        if (!decoder.hasError())
-            return text;
+        if (std::optional<QString> text = decodeUtf8(QByteArrayView(bytes).sliced(kUtf8Mark.size())))
+            return *text;
+    } else if (hasHighBytes(bytes)) {
+        // A file written by a Linux editor is UTF-8 without a mark. Russian text in windows-1251
+        // is never valid UTF-8 past a few letters, so such bytes are taken as UTF-8.
+        if (std::optional<QString> text = decodeUtf8(bytes))
+            return *text;
     }
     return AnsiToQString(bytes);
 }

@@ -16,5 +16,6 @@ bool IsAnsiRepresentable(const QString& text);
 // text in UTF-8, so that no character is lost.
 QByteArray ScriptTextToBytes(const QString& text);
 // Reads what ScriptTextToBytes writes: UTF-8 after a byte-order mark when the rest is valid
-// UTF-8, windows-1251 otherwise.
+// UTF-8, windows-1251 otherwise; and a text without the mark that is valid UTF-8 (as editors
+// on Linux save it) as UTF-8.
 QString ScriptTextFromBytes(const QByteArray& bytes);

@@ -124,6 +124,20 @@ TEST(AnsiText, RoundTripAndFailures)
         ASSERT_TRUE(extLoadAnsiTextFromFile(w, back));
         EXPECT_EQ(back, wide);
     }
+    // A module saved by a Linux editor is UTF-8 without the mark; windows-1251 letters that happen
+    // to form UTF-8 ("Рё" is the bytes of "и") are written as UTF-8 so they read back as they were.
+    QBuffer linux;
+    linux.setData(QStringLiteral("MsgBox \"Итого\"").toUtf8());
+    linux.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(extLoadAnsiTextFromFile(linux, back));
+    EXPECT_EQ(back, QStringLiteral("MsgBox \"Итого\""));
+    QBuffer lookalike;
+    lookalike.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(extWriteAnsiTextToFile(lookalike, QStringLiteral("Рё")));
+    lookalike.close();
+    lookalike.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(extLoadAnsiTextFromFile(lookalike, back));
+    EXPECT_EQ(back, QStringLiteral("Рё"));
     // Bytes after the mark that are not UTF-8 read as windows-1251, as they always did.
     QBuffer old;
     old.setData(QByteArray("\xEF\xBB\xBF\xC8\xF2\xEE\xE3\xEE"));
