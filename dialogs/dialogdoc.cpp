@@ -9,6 +9,7 @@
 #include "dialogs/designer/designerids.h"
 #include "dialogs/dialoglib.h"
 #include "dialogs/dialogrunner.h"
+#include "dialogs/dialogids.h"
 #include "dialogs/items/buttonitems.h"
 #include "dialogs/items/dateitem.h"
 #include "dialogs/items/edititem.h"
@@ -27,6 +28,7 @@
 #include "platform/com/dispatchdriver.h"
 #include "platform/com/errorinfo.h"
 #include "platform/ui/docview.h"
+#include "platform/ui/wintypes.h"
 #include "platform/ui/wnd.h"
 
 #include <QAbstractButton>
@@ -60,6 +62,7 @@ QString DefaultDialogScript()
 
 CDialogDoc::CDialogDoc()
 {
+    m_strCaption = DialogString(IDS_DLG_NEW_CAPTION);
     EnableAutomation();
     AddConnectionPoint(IID_IDialogEvents);
     m_pMap = mcmCreateMapObject();
@@ -133,7 +136,7 @@ const DispatchMap& CDialogDoc::dispatchMap()
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IDialog"), IID_IDialog);
-        m.setDocumentation(QStringLiteral("Диалог"));
+        m.setDocumentation(DialogString(IDS_DLG_NEW_CAPTION));
         using D = CDialogDoc;
         DispatchMapBuilder<D>(m)
             .readOnly(u"Application", 1, &D::GetApplication)
@@ -187,7 +190,7 @@ BOOL CDialogDoc::OnNewDocument()
     ok->m_nKind = kindButton;
     ok->m_dwStyle |= BS_DEFPUSHBUTTON_;
     auto* cancel = new CDlgButton;
-    cancel->m_strCaption = QStringLiteral("Отмена");
+    cancel->m_strCaption = DialogString(IDS_BTN_CANCEL);
     cancel->m_strName = QStringLiteral("cmdCancel");
     cancel->m_rect = {130, 24, 180, 38};
     cancel->m_nTabIndex = 1;

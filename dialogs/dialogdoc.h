@@ -84,7 +84,7 @@ public:
     QString m_strSnapName;
     bool m_bSaveCompiled = false;
     QSize m_size{187, 98};
-    QString m_strCaption = QStringLiteral("Диалог");
+    QString m_strCaption; // a new dialog's caption in the interface language
     QString m_strFontName = QStringLiteral("MS Shell Dlg");
     int m_nFontSize = 8;
     QString m_strScript;

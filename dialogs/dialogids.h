@@ -38,10 +38,24 @@ constexpr UINT IDS_DLG_FIND_EMPTY_LIST = 48003;
 // A money edit refuses text that is no amount with IDS_ENTER_SUM (base/foundation/commandids.h).
 // Title of a dialog run without a file.
 constexpr UINT IDS_DLG_UNTITLED = 10615;
+// The caption of a new dialog, which is also the help string of the dialog's type.
+constexpr UINT IDS_DLG_NEW_CAPTION = 49822;
+// The file filters of source and compiled dialogs.
+constexpr UINT IDS_DLG_FILTER_COMPILED = 49820;
+constexpr UINT IDS_DLG_FILTER = 49821;
+// What an ActiveX item shows in place of a control that cannot be made (%1 the control's name).
+constexpr UINT IDS_DLG_ACTIVEX_MISSING = 49823;
+// The list view's find window.
+constexpr UINT IDS_DLG_FIND_MATCH_CASE = 49824;
+constexpr UINT IDS_DLG_FIND_UP = 49825;
+constexpr UINT IDS_DLG_FIND_DOWN = 49826;
+constexpr UINT IDS_DLG_FIND_NEXT = 49827;
+// The help string of the grid cells' type constants.
+constexpr UINT IDS_DLG_CELL_TYPE_CONSTANTS = 49828;
 
 // Raises the library's dispatch exception `code` with its text.
 [[noreturn]] void ThrowDialogError(WORD code);
-// The library's text of `id`, or a built-in Russian fallback when no language library is loaded.
+// The library's text of `id` in the interface language.
 QString DialogString(UINT id);
 
 // Window styles kept in item records (the numbers the files store).

@@ -20,52 +20,9 @@
 #include "platform/ui/resources.h"
 #include "base/foundation/commandids.h"
 
-#include <map>
-
-namespace {
-
-// The texts scripts see when no language library is loaded (tests, tools).
-const std::map<UINT, const char16_t*>& fallbackTexts()
-{
-    static const std::map<UINT, const char16_t*> texts{
-        {DLG_E_RUNTIME_SET, u"Свойство нельзя устанавливать во время выполнения"},
-        {DLG_E_ALREADY_RUNNING, u"Диалог уже запущен"},
-        {DLG_E_RUNTIME_UNAVAILABLE, u"Свойство недоступно во время выполнения"},
-        {DLG_E_NOT_CREATED, u"Элемент еще не существует"},
-        {DLG_E_BAD_NODE, u"Неправильное значение Node"},
-        {DLG_E_BAD_ARGUMENT, u"Неверный аргумент"},
-        {DLG_E_MENU_CREATE, u"Ошибка при  создании меню (метод ShowPopup)"},
-        {DLG_E_MENU_VALUE, u"Неверное значение в команде меню (метод ShowPopup)"},
-        {DLG_E_CELL_DATA_TYPE, u"Тип данных не соответствует типу ячейки"},
-        {DLG_E_CELL_NOT_COMBO, u"Свойство ComboContents определено только \nдля ячеек типа \"zmComboBox\""},
-        {DLG_E_BIND_NEEDS_NAME, u"Для связывания свойств посредством DataSource\nэлемент должен иметь имя."},
-        {DLG_E_PAGE_MODE, u"Свойство недоступно в режиме страниц свойств."},
-        {DLG_E_TOO_MANY_PAGES, u"Допустимо не более 16 страниц свойств."},
-        {DLG_E_SHEET_NOT_RUNNING, u"Метод или свойство доступны только из дочерних диалогов."},
-        {DLG_E_GRID_GONE, u"Таблица, к которой относится диапазон, уже удалена"},
-        {DLG_E_INVALID_VALUE, u"Недопустимое значение аргумента"},
-        {IDS_DLG_DUPLICATE_NAME, u"Элемент с именем %1 уже существует"},
-        {IDS_DLG_TEXT_NOT_FOUND, u"Заданный текст не найден"},
-        {IDS_DLG_FIND_EMPTY_LIST, u"Поиск в пустом списке не имеет смысла."},
-        {IDS_DLG_UNTITLED, u"Диалог без имени"},
-        {IDS_ENTER_SUM, u"Введите сумму"},
-        {48004, u"Не найден исполняемый файл элемента ActiveX"},
-        {48005, u"Этот элемент ActiveX не поддерживает работу\nсо страницами свойств."},
-    };
-    return texts;
-}
-
-} // namespace
-
 QString DialogString(UINT id)
 {
-    QString text = CResources::LoadString(id);
-    if (text.isEmpty()) {
-        const auto& texts = fallbackTexts();
-        if (auto it = texts.find(id); it != texts.end())
-            text = QString::fromUtf16(it->second);
-    }
-    return text;
+    return CResources::LoadString(id);
 }
 
 void ThrowDialogError(WORD code)
@@ -92,7 +49,7 @@ HRESULT GetDialogTypeLib(ITypeLib** pp)
         DialogControlMap().AddToTypeLib(create.get());
         // Constants scripts name for grid cells.
         const auto q = [](const char16_t* text) { return QString::fromUtf16(text); };
-        AddEnumToTypeLib(create.get(), q(u"GridCellTypes"), q(u"Константы типов ячеек для таблиц"),
+        AddEnumToTypeLib(create.get(), q(u"GridCellTypes"), CResources::LoadString(IDS_DLG_CELL_TYPE_CONSTANTS),
                          {{q(u"zmLabel"), 1},
                           {q(u"zmEditor"), 2},
                           {q(u"zmSelector"), 3},
@@ -101,9 +58,9 @@ HRESULT GetDialogTypeLib(ITypeLib** pp)
                           {q(u"zmCheck"), 6},
                           {q(u"zmRadio"), 7},
                           {q(u"zmCombo"), 8}});
-        AddEnumToTypeLib(create.get(), q(u"AlignTypes"), q(u"Константы выравнивания"),
+        AddEnumToTypeLib(create.get(), q(u"AlignTypes"), CResources::LoadString(IDS_ALIGN_CONSTANTS),
                          {{q(u"zmLeft"), 0}, {q(u"zmRight"), 1}, {q(u"zmCenter"), 2}});
-        AddEnumToTypeLib(create.get(), q(u"TableModes"), q(u"Константы для таблиц"),
+        AddEnumToTypeLib(create.get(), q(u"TableModes"), CResources::LoadString(IDS_TABLE_CONSTANTS),
                          {{q(u"zmRows"), 1}, {q(u"zmColumns"), 2}});
         const DialogKindInfo* kinds[] = {
             &CDlgStatic::kindInfo(),   &CDlgFrame::kindInfo(),   &CDlgGroupBox::kindInfo(), &CDlgButton::kindInfo(),

@@ -4,6 +4,7 @@
 #include "sheets/page.h"
 #include "sheets/sheetdoc.h"
 #include "sheets/userbuttons.h"
+#include "platform/ui/resources.h"
 #include "base/foundation/commandids.h"
 
 namespace {
@@ -25,15 +26,15 @@ const DispatchMap& CBarButton::dispatchMap()
         DispatchMap m(QStringLiteral("IBarButton"), IID_IBarButton);
         DispatchMapBuilder<B>(m)
             .property(u"Caption", DISPID_VALUE, &B::GetCaption, &B::SetCaption)
-            .doc(QStringLiteral("Надпись кнопки"))
+            .doc(CResources::LoadString(IDS_SHEET_HELP_BUTTON_CAPTION))
             .property(u"ToolTip", 1, &B::GetToolTip, &B::SetToolTip)
-            .doc(QStringLiteral("Подсказка кнопки"))
+            .doc(CResources::LoadString(IDS_SHEET_HELP_BUTTON_TIP))
             .property(u"Tag", 2, &B::GetTag, &B::SetTag)
-            .doc(QStringLiteral("Метка кнопки"))
+            .doc(CResources::LoadString(IDS_SHEET_HELP_BUTTON_TAG))
             .property(u"DropDown", 3, &B::GetDropDown, &B::SetDropDown)
-            .doc(QStringLiteral("Кнопка с раскрывающейся частью"))
+            .doc(CResources::LoadString(IDS_SHEET_HELP_BUTTON_DROPDOWN))
             .property(u"Menu", 4, &B::GetMenu, &B::SetMenu)
-            .doc(QStringLiteral("Меню раскрывающейся части"));
+            .doc(CResources::LoadString(IDS_SHEET_HELP_BUTTON_MENU));
         return m;
     }();
     return map;

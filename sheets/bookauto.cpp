@@ -144,13 +144,13 @@ ITypeLib* CSheetDoc::SheetTypeLib()
         create->SetName(bookauto::oleText(QStringLiteral("MorvatSheet7")));
         create->SetVersion(7, 4);
         create->SetLcid(0x409);
-        AddEnumToTypeLib(create.get(), QStringLiteral("AlignTypes"), QStringLiteral("Константы выравнивания"),
+        AddEnumToTypeLib(create.get(), QStringLiteral("AlignTypes"), CResources::LoadString(IDS_ALIGN_CONSTANTS),
                          {{QStringLiteral("zmLeft"), 0},
                           {QStringLiteral("zmRight"), 1},
                           {QStringLiteral("zmCenter"), 2},
                           {QStringLiteral("zmTop"), 0},
                           {QStringLiteral("zmBottom"), 1}});
-        AddEnumToTypeLib(create.get(), QStringLiteral("LineStyles"), QStringLiteral("Константы стилей линий"),
+        AddEnumToTypeLib(create.get(), QStringLiteral("LineStyles"), CResources::LoadString(IDS_SHEET_HELP_LINE_STYLES),
                          {{QStringLiteral("zmLineNone"), 0},
                           {QStringLiteral("zmLineNormal"), 1},
                           {QStringLiteral("zmLineMiddle"), 2},
@@ -160,7 +160,7 @@ ITypeLib* CSheetDoc::SheetTypeLib()
                           {QStringLiteral("zmLineDashDot"), 25},
                           {QStringLiteral("zmLineDashDotDot"), 26},
                           {QStringLiteral("zmLineDouble"), 27}});
-        AddEnumToTypeLib(create.get(), QStringLiteral("BorderTypes"), QStringLiteral("Константы типов рамок"),
+        AddEnumToTypeLib(create.get(), QStringLiteral("BorderTypes"), CResources::LoadString(IDS_SHEET_HELP_BORDER_TYPES),
                          {{QStringLiteral("zmBrdLeft"), 1},
                           {QStringLiteral("zmBrdTop"), 2},
                           {QStringLiteral("zmBrdRight"), 4},
@@ -170,9 +170,9 @@ ITypeLib* CSheetDoc::SheetTypeLib()
                           {QStringLiteral("zmBrdGrid"), 63},
                           {QStringLiteral("zmBrdOutline"), 15}});
         AddEnumToTypeLib(
-            create.get(), QStringLiteral("OrientationTypes"), QStringLiteral("Константы ориентации страниц"),
+            create.get(), QStringLiteral("OrientationTypes"), CResources::LoadString(IDS_SHEET_HELP_ORIENTATIONS),
             {{QStringLiteral("zmDefault"), 0}, {QStringLiteral("zmPortrait"), 1}, {QStringLiteral("zmLandscape"), 2}});
-        AddEnumToTypeLib(create.get(), QStringLiteral("TableModes"), QStringLiteral("Константы для таблиц"),
+        AddEnumToTypeLib(create.get(), QStringLiteral("TableModes"), CResources::LoadString(IDS_TABLE_CONSTANTS),
                          {{QStringLiteral("zmRows"), 1}, {QStringLiteral("zmColumns"), 2}});
         ComPtr<ITypeInfo> book, bookEv, sheet, sheetEv, range;
         HRESULT hr = bookauto::bookEvents().AddToTypeLib(create.get(), &bookEv, 7, 4);
@@ -186,13 +186,13 @@ ITypeLib* CSheetDoc::SheetTypeLib()
             hr = CRange::dispatchMap().AddToTypeLib(create.get(), &range, 7, 4);
         if (SUCCEEDED(hr))
             hr = AddCoClassToTypeLib(create.get(), QStringLiteral("ShtBook"), bookauto::CLSID_ShtBook, book.get(),
-                                     bookEv.get(), QStringLiteral("Электронная таблица"));
+                                     bookEv.get(), CResources::LoadString(IDS_SHEET_HELP_BOOK));
         if (SUCCEEDED(hr))
             hr = AddCoClassToTypeLib(create.get(), QStringLiteral("ShtSheet"), bookauto::CLSID_ShtSheet, sheet.get(),
-                                     sheetEv.get(), QStringLiteral("Лист электронной таблицы"));
+                                     sheetEv.get(), CResources::LoadString(IDS_SHEET_HELP_SHEET));
         if (SUCCEEDED(hr))
             hr = AddCoClassToTypeLib(create.get(), QStringLiteral("ShtRange"), bookauto::CLSID_ShtRange, range.get(),
-                                     nullptr, QStringLiteral("Диапазон ячеек листа таблицы"));
+                                     nullptr, CResources::LoadString(IDS_SHEET_HELP_RANGE));
         if (SUCCEEDED(hr))
             create.queryInterface(IID_ITypeLib, result);
         return result;

@@ -5,6 +5,7 @@
 #include "sheets/page.h"
 #include "sheets/sheetdoc.h"
 #include "sheets/sheetframe.h"
+#include "platform/ui/resources.h"
 #include "base/foundation/commandids.h"
 
 #include <QToolBar>
@@ -72,11 +73,11 @@ const DispatchMap& CUserBarAuto::dispatchMap()
         DispatchMap m(QStringLiteral("IUserToolbar"), IID_IUserToolbar);
         DispatchMapBuilder<B>(m)
             .readOnly(u"Item", DISPID_VALUE, &B::Item, {u"Index"})
-            .doc(QStringLiteral("Кнопка по номеру (с 1) или по метке"))
+            .doc(CResources::LoadString(IDS_SHEET_HELP_BAR_ITEM))
             .readOnly(u"Count", 1, &B::GetCount)
-            .doc(QStringLiteral("Число кнопок"))
+            .doc(CResources::LoadString(IDS_SHEET_HELP_BAR_COUNT))
             .property(u"Visible", 2, &B::GetVisible, &B::SetVisible)
-            .doc(QStringLiteral("Панель кнопок показана"))
+            .doc(CResources::LoadString(IDS_SHEET_HELP_BAR_VISIBLE))
             .readOnly(u"_NewEnum", DISPID_NEWENUM, &B::NewEnum);
         return m;
     }();
@@ -158,17 +159,17 @@ const DispatchMap& CUserButtonAuto::dispatchMap()
         DispatchMap m(QStringLiteral("IUserButton"), IID_IUserButton);
         DispatchMapBuilder<B>(m)
             .property(u"Caption", DISPID_VALUE, &B::GetCaption, &B::SetCaption)
-            .doc(QStringLiteral("Надпись кнопки"))
+            .doc(CResources::LoadString(IDS_SHEET_HELP_BUTTON_CAPTION))
             .property(u"ToolTip", 1, &B::GetToolTip, &B::SetToolTip)
-            .doc(QStringLiteral("Подсказка кнопки"))
+            .doc(CResources::LoadString(IDS_SHEET_HELP_BUTTON_TIP))
             .property(u"Tag", 2, &B::GetTag, &B::SetTag)
-            .doc(QStringLiteral("Метка кнопки"))
+            .doc(CResources::LoadString(IDS_SHEET_HELP_BUTTON_TAG))
             .property(u"Enabled", 3, &B::GetEnabled, &B::SetEnabled)
-            .doc(QStringLiteral("Кнопку можно нажать"))
+            .doc(CResources::LoadString(IDS_SHEET_HELP_BUTTON_ENABLED))
             .property(u"Visible", 4, &B::GetVisible, &B::SetVisible)
-            .doc(QStringLiteral("Кнопка видна на панели"))
+            .doc(CResources::LoadString(IDS_SHEET_HELP_BUTTON_VISIBLE))
             .readOnly(u"Command", 5, &B::GetCommand)
-            .doc(QStringLiteral("Номер, который получают OnBarClick и OnBarDropDown"));
+            .doc(CResources::LoadString(IDS_SHEET_HELP_BUTTON_COMMAND));
         return m;
     }();
     return map;

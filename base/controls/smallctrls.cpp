@@ -2,6 +2,7 @@
 
 #include "base/ui/appdata.h"
 #include "platform/core/context.h"
+#include "platform/ui/resources.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -51,7 +52,11 @@ void _update_list_selection_id(CCmdUI* pCmdUI, QTreeWidget* list)
 
 // --- hyperlink label --------------------------------------------------------------------------
 
-CHLinkWindow::CHLinkWindow() : m_strText(QStringLiteral("Мое предприятие")) {}
+namespace {
+enum : UINT { IDS_LINK_DEFAULT_TEXT = 49880 }; // what a link label reads until it is given a text
+} // namespace
+
+CHLinkWindow::CHLinkWindow() : m_strText(CResources::LoadString(IDS_LINK_DEFAULT_TEXT)) {}
 
 void CHLinkWindow::SetText(const QString& text)
 {

@@ -65,4 +65,7 @@ enum : UINT {
     IDS_PREVIEW_PAGES = 49067,
     // The name a new tab of a tab splitter starts with, before its number.
     IDS_TAB_PREFIX = 49068,
+    // Help strings of the constants that the dialogs' and the sheets' type information share.
+    IDS_ALIGN_CONSTANTS = 49829,
+    IDS_TABLE_CONSTANTS = 49830,
 };

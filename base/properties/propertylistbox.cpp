@@ -3,6 +3,7 @@
 #include "base/foundation/datetext.h"
 #include "platform/ui/dlgtemplate.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/wintypes.h"
 
 #include <QAbstractScrollArea>
@@ -35,6 +36,12 @@ PropertyButtonType CPropertyListBoxItem::GetButtonType() const
     case 13: return pbtGlyph3;
     default: return pbtNone;
     }
+}
+
+QString CPropertyListBoxItem::GetBoolChoices() const
+{
+    enum : UINT { IDS_PROPERTY_YES_NO = 49881 }; // the choices of a Boolean, true first
+    return CResources::LoadString(IDS_PROPERTY_YES_NO);
 }
 
 QStringList CPropertyListBoxItem::FillListBox() const

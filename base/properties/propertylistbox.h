@@ -48,7 +48,7 @@ public:
     virtual PropertyButtonType GetButtonType() const;
     virtual QStringList FillListBox() const;
     virtual int GetListBoxSelection() const { return 1; }
-    virtual QString GetBoolChoices() const { return QStringLiteral("Да|Нет"); }
+    virtual QString GetBoolChoices() const; // "Yes|No" in the interface language
     virtual QString GetListChoices() const { return {}; }
     virtual bool IsReadOnly() const { return false; }
     virtual bool GetTextColor(QColor&) const { return false; }

@@ -7,6 +7,7 @@
 #include "platform/core/hresult.h"
 #include "platform/storage/storage.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -17,6 +18,20 @@
 namespace {
 
 const QString kContents = QStringLiteral("Contents");
+
+enum : UINT {
+    IDS_STORAGE_NOT_FOUND = 49800,
+    IDS_STORAGE_UNKNOWN_FORMAT = 49801,
+    IDS_STORAGE_IN_USE = 49802,
+    IDS_STORAGE_NO_ACCESS = 49803,
+    IDS_STORAGE_DAMAGED = 49804,
+    IDS_STORAGE_ERROR = 49805,
+    IDS_FILE_ACCESS_ERROR = 49806,
+    IDS_CODE_FILE_NOT_FOUND = 49807,
+    IDS_PACKED_TEXT_DAMAGED = 49808,
+    IDS_TEXT_NOT_PACKED = 49809,
+    IDS_ITEM_NOT_IN_PROJECT = 49810,
+};
 
 void putWord(QByteArray& out, quint32 value)
 {
@@ -33,13 +48,13 @@ quint32 wordAt(const QByteArray& bytes, int offset)
 QString storageText(HRESULT hr)
 {
     switch (static_cast<quint32>(hr)) {
-    case 0x80030002: return QStringLiteral("элемент не найден");
-    case 0x80030104: return QStringLiteral("данные записаны в неизвестном формате");
+    case 0x80030002: return CResources::LoadString(IDS_STORAGE_NOT_FOUND);
+    case 0x80030104: return CResources::LoadString(IDS_STORAGE_UNKNOWN_FORMAT);
     case 0x80030020:
-    case 0x80030021: return QStringLiteral("файл занят другой программой");
-    case 0x80030005: return QStringLiteral("нет доступа");
-    case 0x8003001E: return QStringLiteral("файл повреждён или записан в другом формате");
-    default: return QStringLiteral("ошибка 0x%1").arg(static_cast<quint32>(hr), 8, 16, QLatin1Char('0'));
+    case 0x80030021: return CResources::LoadString(IDS_STORAGE_IN_USE);
+    case 0x80030005: return CResources::LoadString(IDS_STORAGE_NO_ACCESS);
+    case 0x8003001E: return CResources::LoadString(IDS_STORAGE_DAMAGED);
+    default: return CResources::LoadString(IDS_STORAGE_ERROR).arg(static_cast<quint32>(hr), 8, 16, QLatin1Char('0'));
     }
 }
 
@@ -88,7 +103,7 @@ CodeUnpack UnpackCodeText(const QByteArray& bytes, QString& text)
 
 void ReportFileError(const QString& path, const QString& reason)
 {
-    AfxMessageBox(QStringLiteral("Ошибка при обращении к файлу %1: %2.").arg(path, reason), MB_OK | MB_ICONERROR);
+    AfxMessageBox(CResources::LoadString(IDS_FILE_ACCESS_ERROR).arg(path, reason), MB_OK | MB_ICONERROR);
 }
 
 void ReportStorageError(const QString& path, HRESULT hr)
@@ -109,7 +124,7 @@ bool SplitCompoundName(const QString& name, QString& file, QString& item)
 bool LoadCodeFromFile(const QString& path, const QString& shownName, QString& text, bool& packed)
 {
     if (!QFileInfo::exists(path)) {
-        AfxMessageBox(QStringLiteral("Файл %1 не найден").arg(shownName), MB_OK | MB_ICONERROR,
+        AfxMessageBox(CResources::LoadString(IDS_CODE_FILE_NOT_FOUND).arg(shownName), MB_OK | MB_ICONERROR,
                       IDS_SCRIPT_FILE_NOT_FOUND);
         return false;
     }
@@ -134,7 +149,7 @@ bool LoadCodeFromFile(const QString& path, const QString& shownName, QString& te
     case CodeUnpack::Packed: packed = true; return true;
     case CodeUnpack::Damaged: break;
     }
-    ReportFileError(path, QStringLiteral("упакованный текст повреждён"));
+    ReportFileError(path, CResources::LoadString(IDS_PACKED_TEXT_DAMAGED));
     return false;
 }
 
@@ -142,7 +157,7 @@ bool SaveCodeToFile(const QString& path, const QString& text)
 {
     QByteArray bytes;
     if (!PackCodeText(text, bytes)) {
-        ReportFileError(path, QStringLiteral("текст не удалось упаковать"));
+        ReportFileError(path, CResources::LoadString(IDS_TEXT_NOT_PACKED));
         return false;
     }
     QSaveFile file(path);
@@ -167,7 +182,7 @@ bool LoadCodeFromStorage(const QString& fileName, const QString& item, QString& 
     if (SUCCEEDED(hr))
         hr = root->OpenStorage(item, STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &sub);
     if (hr == STG_E_FILENOTFOUND && root) {
-        AfxMessageBox(QStringLiteral("В проекте не найден элемент \"%1\"").arg(item), MB_OK | MB_ICONWARNING,
+        AfxMessageBox(CResources::LoadString(IDS_ITEM_NOT_IN_PROJECT).arg(item), MB_OK | MB_ICONWARNING,
                       IDS_SCRIPT_ITEM_NOT_IN_PROJECT);
         return false;
     }
@@ -203,7 +218,7 @@ bool extSaveToStorageFile(IStorage* parent, const QString& name, const QString& 
 {
     QByteArray bytes;
     if (!parent || !PackCodeText(text, bytes)) {
-        ReportFileError(name, QStringLiteral("текст не удалось упаковать"));
+        ReportFileError(name, CResources::LoadString(IDS_TEXT_NOT_PACKED));
         return false;
     }
     ComPtr<IStorage> sub;

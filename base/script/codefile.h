@@ -20,10 +20,11 @@ struct IStorage;
 constexpr quint32 kCodeFileMagic = 0x19990326;
 constexpr quint32 kCodeFileVersion = 0x01000002;
 
-// Messages of the common library about code files.
+// Help contexts of the common library's messages about code files (the item missing from its
+// project, the module file missing); their texts come from the language files.
 enum : UINT {
-    IDS_SCRIPT_ITEM_NOT_IN_PROJECT = 45017, // "В проекте не найден элемент "%1""
-    IDS_SCRIPT_FILE_NOT_FOUND = 45790, // "Файл %1 не найден"
+    IDS_SCRIPT_ITEM_NOT_IN_PROJECT = 45017,
+    IDS_SCRIPT_FILE_NOT_FOUND = 45790,
 };
 
 // The whole packed form of a text. False when the packer refuses it; `file` is then empty.

@@ -10,6 +10,7 @@
 #include "platform/com/dispatchdriver.h"
 #include "platform/core/context.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/userwait.h"
 #include "platform/ui/wnd.h"
 
@@ -20,8 +21,13 @@
 
 namespace {
 
-const QString kExpressionContext = QStringLiteral("Выражение");
-const QString kFragmentContext = QStringLiteral("Фрагмент кода");
+enum : UINT {
+    IDS_EXPRESSION_CONTEXT = 49811, // the source an error names for an expression evaluated alone
+    IDS_FRAGMENT_CONTEXT = 49812, // ... and for a fragment of code run alone
+    IDS_SCRIPT_ERROR_REPORT = 49813,
+    IDS_MODULE_INCLUDES_ITSELF = 49814,
+    IDS_UNKNOWN_SCRIPT_SOURCE = 49815,
+};
 const QString kIncludeMarker = QStringLiteral("'#include");
 constexpr LCID kLocale = 0x400;
 
@@ -29,7 +35,7 @@ class DefaultReporter final : public CScriptErrorReporter {
 public:
     int ShowScriptError(const ScriptErrorReport& r) override
     {
-        AfxMessageBox(QStringLiteral("%1\n%2\n\nИсточник: %3\nСтрока: %4, столбец: %5")
+        AfxMessageBox(CResources::LoadString(IDS_SCRIPT_ERROR_REPORT)
                           .arg(r.category, r.description, r.sourceFile)
                           .arg(r.line)
                           .arg(r.column),
@@ -93,6 +99,11 @@ CScriptErrorReporter* SetScriptErrorReporter(CScriptErrorReporter* reporter)
     CScriptErrorReporter* previous = installed;
     installed = reporter;
     return previous;
+}
+
+QString UnknownScriptSource()
+{
+    return CResources::LoadString(IDS_UNKNOWN_SCRIPT_SOURCE);
 }
 
 CScriptErrorReporter& GetScriptErrorReporter()
@@ -248,7 +259,7 @@ bool CScriptDocument::ResolveIncludes(const QString& text, QStringList& chain)
         // A module that includes itself, directly or through others, would never end.
         for (const QString& open : std::as_const(chain)) {
             if (open.compare(name, Qt::CaseInsensitive) == 0) {
-                AfxMessageBox(QStringLiteral("Модуль %1 включает сам себя: %2")
+                AfxMessageBox(CResources::LoadString(IDS_MODULE_INCLUDES_ITSELF)
                                   .arg(name, chain.join(QStringLiteral(" → ")) + QStringLiteral(" → ") + name),
                               MB_OK | MB_ICONERROR);
                 return false;
@@ -270,7 +281,8 @@ HRESULT CScriptDocument::CalcExpression(const QString& text, const QString& cont
 {
     if (!m_engine)
         return E_FAIL;
-    return Parse(text, true, 0, nullptr, contextName.isEmpty() ? kExpressionContext : contextName);
+    return Parse(text, true, 0, nullptr,
+                 contextName.isEmpty() ? CResources::LoadString(IDS_EXPRESSION_CONTEXT) : contextName);
 }
 
 HRESULT CScriptDocument::CalcFormula(const QString& expression, COleVariant& value, const QString& contextName)
@@ -282,7 +294,7 @@ HRESULT CScriptDocument::CalcFormula(const QString& expression, COleVariant& val
     VARIANT result;
     VariantInit(&result);
     HRESULT hr = Parse(expression, true, SCRIPTTEXT_ISEXPRESSION, &result,
-                       contextName.isEmpty() ? kExpressionContext : contextName);
+                       contextName.isEmpty() ? CResources::LoadString(IDS_EXPRESSION_CONTEXT) : contextName);
     if (SUCCEEDED(hr)) {
         value.Clear();
         static_cast<VARIANT&>(value) = result;
@@ -299,7 +311,7 @@ HRESULT CScriptDocument::AddScriptFragment(const QString& text)
     HRESULT hr = m_engine->SetScriptState(SCRIPTSTATE_DISCONNECTED);
     if (FAILED(hr))
         return hr;
-    hr = Parse(text, true, 0, nullptr, kFragmentContext);
+    hr = Parse(text, true, 0, nullptr, CResources::LoadString(IDS_FRAGMENT_CONTEXT));
     if (FAILED(hr))
         return hr;
     hr = m_engine->SetScriptState(SCRIPTSTATE_CONNECTED);

@@ -28,4 +28,4 @@ CScriptErrorReporter* SetScriptErrorReporter(CScriptErrorReporter* reporter);
 CScriptErrorReporter& GetScriptErrorReporter();
 
 // The context name of an error outside every registered text.
-inline const QString kUnknownScriptSource = QStringLiteral("Неизвестный источник");
+QString UnknownScriptSource();

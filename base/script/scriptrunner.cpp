@@ -12,7 +12,7 @@ const QString kUpdateModule = QStringLiteral("_update.zvb");
 
 void reportGeneralError()
 {
-    AfxMessageBox(QStringLiteral("Общая ошибка VBScript."), MB_OK, IDS_SCRIPT_GENERAL_ERROR);
+    AfxMessageBox(IDS_SCRIPT_GENERAL_ERROR, MB_OK);
 }
 
 // A module's document: title "Module", path name the module's name.

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-enum : UINT { IDS_SCRIPT_GENERAL_ERROR = 45002 }; // "Общая ошибка VBScript."
+enum : UINT { IDS_SCRIPT_GENERAL_ERROR = 45002 }; // a failure the engine gives no account of
 
 // Runs a module; reports every failure itself.
 void extRunScriptFile(const QString& name);

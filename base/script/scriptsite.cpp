@@ -95,7 +95,7 @@ ScriptErrorReport ReadScriptError(IActiveScriptError* error, const QStringList& 
     report.column = static_cast<int>(column) + 1;
     report.sourceFile = context < static_cast<DWORD_PTR>(contextNames.size())
                             ? contextNames.at(static_cast<qsizetype>(context))
-                            : kUnknownScriptSource;
+                            : UnknownScriptSource();
     return report;
 }
 

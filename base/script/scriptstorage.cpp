@@ -4,12 +4,14 @@
 #include "platform/core/archive.h"
 #include "platform/storage/streamdevice.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 
 namespace scriptstorage {
 
 const QString kContents = QStringLiteral("Contents");
 constexpr DWORD kOpenWrite = STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_WRITE;
 constexpr DWORD kOpenReadShared = STGM_READ | STGM_SHARE_DENY_NONE | STGM_DIRECT_SWMR;
+enum : UINT { IDS_READ_ONLY_NOT_SAVED = 49816 };
 constexpr DWORD kSubStorage = STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
 } // namespace scriptstorage
@@ -72,9 +74,9 @@ BOOL CScriptDocument::OnSaveDocument(const QString& path)
     // A document read from a file that another process holds open cannot be written back;
     // saving it must say so rather than pretend it was saved.
     if (m_bReadOnlyStorage) {
-        AfxMessageBox(QStringLiteral("Документ %1 открыт только для чтения и не может быть сохранён.")
-                          .arg(path.isEmpty() ? GetPathName() : path),
-                      MB_OK | MB_ICONWARNING);
+        AfxMessageBox(
+            CResources::LoadString(scriptstorage::IDS_READ_ONLY_NOT_SAVED).arg(path.isEmpty() ? GetPathName() : path),
+            MB_OK | MB_ICONWARNING);
         return FALSE;
     }
     if (path != GetPathName() || !m_rootStorage) {

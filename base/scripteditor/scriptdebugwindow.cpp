@@ -186,7 +186,7 @@ void CScriptDebugWindow::onBreak(Reason reason, const vbs::ScriptError* error)
         report.description = error->reportedDescription();
         report.line = qMax(error->line, 1);
         report.column = qMax(error->column, 1);
-        report.sourceFile = m_names.value(error->cookie, kUnknownScriptSource);
+        report.sourceFile = m_names.value(error->cookie, UnknownScriptSource());
         report.debugEnabled = true;
         report.programEnabled = true;
         const int answer = GetScriptErrorReporter().ShowScriptError(report);

@@ -14,9 +14,11 @@
 #include "dialogs/designer/dialogtools.h"
 #include "dialogs/designer/dialogview.h"
 #include "dialogs/dialogmanager.h"
+#include "dialogs/dialogids.h"
 #include "platform/core/contexthook.h"
 #include "platform/ui/logfont.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "base/scripteditor/vbeditids.h"
 
 #include <QFileInfo>
@@ -192,10 +194,8 @@ bool CDialogDoc::SaveModified()
         return true;
     if (CDialogView* view = designerViewOf(this); view && view->GetParentFrame() && view->GetParentFrame()->m_hWnd)
         view->GetParentFrame()->m_hWnd->raise();
-    QString text = AfxLoadString(IDS_SAVE_CHANGES_TO);
-    if (text.isEmpty())
-        text = QStringLiteral("Сохранить изменения в %1?");
-    const int answer = AfxMessageBox(text.arg(GetTitle()), MB_YESNOCANCEL | MB_ICONQUESTION);
+    const int answer =
+        AfxMessageBox(AfxLoadString(IDS_SAVE_CHANGES_TO).arg(GetTitle()), MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL)
         return false;
     if (answer == IDYES)
@@ -218,7 +218,7 @@ QString CDialogDoc::FileExtension(bool compiled) const
 
 QString CDialogDoc::FileFilter(bool compiled) const
 {
-    return compiled ? QStringLiteral("Файлы диалогов (*.zdc)|*.zdc||") : QStringLiteral("Файлы диалогов (*.zdg)|*.zdg||");
+    return AfxLoadString(compiled ? IDS_DLG_FILTER_COMPILED : IDS_DLG_FILTER);
 }
 
 // ---- the test run ----

@@ -3,6 +3,7 @@
 #include "base/properties/typeprops.h"
 #include "base/script/eventlist.h"
 #include "dialogs/dialogdoc.h"
+#include "dialogs/dialogids.h"
 #include "platform/com/classregistry.h"
 #include "platform/com/refcounted.h"
 #include "platform/com/typeinfo.h"
@@ -613,7 +614,7 @@ QWidget* CDlgActiveX::CreateControl(QWidget* parent)
         m_wndControl->setEnabled(!(m_dwStyle & WS_DISABLED_));
         return m_wndControl;
     }
-    auto* placeholder = new QLabel(QStringLiteral("%1\n(элемент ActiveX недоступен)").arg(m_strControlName), parent);
+    auto* placeholder = new QLabel(DialogString(IDS_DLG_ACTIVEX_MISSING).arg(m_strControlName), parent);
     placeholder->setAlignment(Qt::AlignCenter);
     placeholder->setWordWrap(true);
     placeholder->setFrameStyle(QFrame::Box | QFrame::Plain);

@@ -56,7 +56,6 @@ CDlgGrid::CDlgGrid()
 {
     m_dwStyle |= WS_CLIPCHILDREN_HSCROLL_VSCROLL;
     m_grid.m_pItem = this;
-    m_grid.m_strEmptyText = QStringLiteral("Ничего нет");
     m_grid.OnColumnsChanged();
     AddConnectionPoint(IID_IDlgGridEvents);
 }

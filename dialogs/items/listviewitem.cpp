@@ -2,6 +2,7 @@
 
 #include "base/ui/appdata.h"
 #include "dialogs/dialogdoc.h"
+#include "dialogs/dialogids.h"
 #include "dialogs/items/itemargs.h"
 #include "dialogs/items/imagestream.h"
 #include "dialogs/items/olecolor.h"
@@ -740,13 +741,13 @@ void CDlgList::ShowFind(const QString& text, const COleVariant& flags)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QHBoxLayout(dialog);
     auto* what = new QLineEdit(text, dialog);
-    auto* matchCase = new QCheckBox(QStringLiteral("С учетом регистра"), dialog);
+    auto* matchCase = new QCheckBox(DialogString(IDS_DLG_FIND_MATCH_CASE), dialog);
     matchCase->setChecked(bits & 2);
     matchCase->setVisible(!(bits & 1));
-    auto* up = new QRadioButton(QStringLiteral("Вверх"), dialog);
-    auto* down = new QRadioButton(QStringLiteral("Вниз"), dialog);
+    auto* up = new QRadioButton(DialogString(IDS_DLG_FIND_UP), dialog);
+    auto* down = new QRadioButton(DialogString(IDS_DLG_FIND_DOWN), dialog);
     down->setChecked(true);
-    auto* next = new QPushButton(QStringLiteral("Найти далее"), dialog);
+    auto* next = new QPushButton(DialogString(IDS_DLG_FIND_NEXT), dialog);
     next->setDefault(true);
     for (QWidget* w : std::initializer_list<QWidget*>{what, matchCase, up, down, next})
         layout->addWidget(w);

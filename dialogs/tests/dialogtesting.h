@@ -1,8 +1,9 @@
 #pragma once
-// What the library's tests share: a temporary folder, message boxes and script errors caught
-// instead of shown, and the raw "Contents" stream of a dialog file.
+// What the library's tests share: the Russian resources, a temporary folder, message boxes and
+// script errors caught instead of shown, and the raw "Contents" stream of a dialog file.
 
 #include "base/script/scripterror.h"
+#include "base/ui/tests/uitest.h"
 #include "dialogs/dialogdoc.h"
 #include "platform/com/dispatchdriver.h"
 #include "platform/script/value.h"
@@ -36,6 +37,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(LoadUiLibraries("rus")); // the library's texts and messages
         m_previousBox = AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
             messages.push_back(text);
             return IDOK;

@@ -2,6 +2,7 @@
 // and a page shown in it by address or as HTML text. One object per bar while a script holds it;
 // once the bar's window is gone every member does nothing and reads false or empty.
 #include "outside/cmlib/cmlib.h"
+#include "outside/cmlib/cmstrings.h"
 
 #include "base/web/webpane.h"
 #include "platform/com/automationobject.h"
@@ -40,13 +41,13 @@ public:
             DispatchMap m(QStringLiteral("IAssistant"), IID_IMcmAssistant);
             DispatchMapBuilder<A>(m)
                 .property(u"Visible", 1, &A::GetVisible, &A::SetVisible)
-                .doc(QStringLiteral("Панель помощника показана"))
+                .doc(CmLoadString(IDS_CM_ASSISTANT_VISIBLE))
                 .property(u"Caption", 2, &A::GetCaption, &A::SetCaption)
-                .doc(QStringLiteral("Заголовок панели помощника"))
+                .doc(CmLoadString(IDS_CM_ASSISTANT_CAPTION))
                 .method(u"Navigate", 3, &A::Navigate, {u"Address"})
-                .doc(QStringLiteral("Показывает страницу по адресу"))
+                .doc(CmLoadString(IDS_CM_ASSISTANT_NAVIGATE))
                 .method(u"ShowHTML", 4, &A::ShowHTML, {u"Text"})
-                .doc(QStringLiteral("Показывает страницу из текста HTML"));
+                .doc(CmLoadString(IDS_CM_ASSISTANT_SHOW_HTML));
             return m;
         }();
         return map;

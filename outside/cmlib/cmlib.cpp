@@ -166,17 +166,17 @@ void mcmForceCacheTypeLib()
         const DispatchMap* table;
         const char16_t* name;
         GUID clsid;
-        const char16_t* doc;
+        unsigned doc;
     } classes[] = {
-        {tableOf(mcmCreatePattern(0)), u"Pattern", CLSID_McmPattern, u"Образец текста элемента"},
-        {tableOf(mcmCreateMapObject()), u"Map", CLSID_McmMap, u"Словарь ключей и значений"},
-        {&mcmAssistantDispatchMap(), u"Assistant", CLSID_McmAssistant, u"Панель помощника"},
+        {tableOf(mcmCreatePattern(0)), u"Pattern", CLSID_McmPattern, IDS_CM_PATTERN_CLASS},
+        {tableOf(mcmCreateMapObject()), u"Map", CLSID_McmMap, IDS_CM_MAP_CLASS},
+        {&mcmAssistantDispatchMap(), u"Assistant", CLSID_McmAssistant, IDS_CM_ASSISTANT_CLASS},
     };
     for (const auto& c : classes) {
         ComPtr<ITypeInfo> iface;
         if (c.table && SUCCEEDED(c.table->AddToTypeLib(create.get(), &iface)))
             AddCoClassToTypeLib(create.get(), QString::fromUtf16(c.name), c.clsid, iface.get(), nullptr,
-                                QString::fromUtf16(c.doc), 0);
+                                CmLoadString(c.doc), 0);
     }
     ComPtr<ITypeLib> lib;
     create.queryInterface(IID_ITypeLib, lib);

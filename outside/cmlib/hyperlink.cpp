@@ -1,4 +1,5 @@
 #include "outside/cmlib/hyperlink.h"
+#include "outside/cmlib/cmstrings.h"
 
 #include "base/foundation/messages.h"
 #include "platform/ui/docview.h"
@@ -24,7 +25,7 @@ const DispatchMap& CHyperlink::dispatchMap()
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IHyperlink"), IID_IMcmHyperlink);
-        m.setDocumentation(QStringLiteral("Гиперссылка"));
+        m.setDocumentation(CmLoadString(IDS_CM_HYPERLINK_CLASS));
         DispatchMapBuilder<CHyperlink>(m)
             .property(u"Target", 1, &CHyperlink::GetTarget, &CHyperlink::SetTarget)
             .property(u"Location", 2, &CHyperlink::GetLocation, &CHyperlink::SetLocation)

@@ -2,6 +2,7 @@
 // window's status bar while it is open. Its position is kept also where there is no window, so a
 // script reads back what it set.
 #include "outside/cmlib/cmlib.h"
+#include "outside/cmlib/cmstrings.h"
 
 #include "base/ui/controls.h"
 #include "platform/com/automationobject.h"
@@ -21,7 +22,7 @@ public:
     {
         static const DispatchMap map = [] {
             DispatchMap m(QStringLiteral("IMeter"), IID_IMcmMeter);
-            m.setDocumentation(QStringLiteral("Индикатор выполнения"));
+            m.setDocumentation(CmLoadString(IDS_CM_METER_CLASS));
             DispatchMapBuilder<CMeterDisp>(m)
                 .method(u"Open", 1, &CMeterDisp::Open, {u"Caption", u"Lower", u"Upper"})
                 .property(u"Pos", 2, &CMeterDisp::GetPos, &CMeterDisp::SetPos)

@@ -2,6 +2,7 @@
 // object's properties fill (the element labels of a script). Three ready patterns, by variant:
 // 0 the name, 1 the code and name, 2 the id and name; scripts may set a text of their own.
 #include "outside/cmlib/pattern.h"
+#include "outside/cmlib/cmstrings.h"
 
 #include "platform/com/automationobject.h"
 #include "platform/com/dispatchdriver.h"
@@ -31,11 +32,11 @@ public:
             DispatchMap m(QStringLiteral("IPattern"), IID_IMcmPattern);
             DispatchMapBuilder<P>(m)
                 .property(u"Text", 1, &P::GetText, &P::SetText)
-                .doc(QStringLiteral("Текст образца: имена свойств после знака %"))
+                .doc(CmLoadString(IDS_CM_PATTERN_TEXT))
                 .readOnly(u"Variant", 2, &P::GetVariant)
-                .doc(QStringLiteral("Вариант образца (0-2)"))
+                .doc(CmLoadString(IDS_CM_PATTERN_VARIANT))
                 .method(u"Format", 3, &P::Format, {u"Object"})
-                .doc(QStringLiteral("Текст образца со значениями свойств объекта"));
+                .doc(CmLoadString(IDS_CM_PATTERN_FORMAT));
             return m;
         }();
         return map;

@@ -46,7 +46,8 @@ const DispatchMap& CFormDoc::dispatchMap()
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IForm"), IID_IForm, &CDialogDoc::dispatchMap());
-        m.setDocumentation(QStringLiteral("Форма"));
+        enum : UINT { IDS_FORM_CLASS = 49852 }; // the help string of the form's type
+        m.setDocumentation(CResources::LoadString(IDS_FORM_CLASS));
         using F = CFormDoc;
         DispatchMapBuilder<F>(m).readOnly(u"TypeName", 7, &F::GetFormTypeName).readOnly(u"Guid", 100, &F::GetGuid);
         return m;

@@ -29,7 +29,8 @@ const DispatchMap& COpenForms::dispatchMap()
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IOpenForms"), IID_IOpenForms);
-        m.setDocumentation(QStringLiteral("Открытые формы"));
+        enum : UINT { IDS_OPEN_FORMS_CLASS = 49853 }; // the help string of the collection's type
+        m.setDocumentation(CResources::LoadString(IDS_OPEN_FORMS_CLASS));
         using C = COpenForms;
         DispatchMapBuilder<C>(m)
             .readOnly(u"_NewEnum", DISPID_NEWENUM, &C::NewEnum)

@@ -1,6 +1,7 @@
 // Code files in their three forms: plain text, packed file, item of a project file.
 #include "base/script/codefile.h"
 #include "base/script/scriptdocument.h"
+#include "base/ui/tests/uitest.h"
 #include "platform/core/context.h"
 #include "platform/storage/storage.h"
 #include "platform/ui/modal.h"
@@ -19,6 +20,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(LoadUiLibraries("rus"));
         AfxSetMessageBoxHook([this](const QString& text, UINT, UINT id) {
             messages << text;
             ids << id;
@@ -91,6 +93,30 @@ TEST_F(CodeFileTest, PlainFilesAndTheEdgesOfTheMagic)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], QStringLiteral("Файл none.zvb не найден"));
     EXPECT_EQ(ids[0], 45790u);
+}
+
+// The messages about code files speak the interface language: in English a missing module, a
+// damaged one and a project item that is not there read in English.
+TEST_F(CodeFileTest, AnEnglishInterfaceReportsCodeFilesInEnglish)
+{
+    ASSERT_TRUE(LoadUiLibraries("eng"));
+    QByteArray bytes;
+    ASSERT_TRUE(PackCodeText(text, bytes));
+    writeBytes("bad.zvc", bytes.left(10));
+    QString loaded, resolved;
+    bool packed = false;
+    EXPECT_FALSE(LoadCodeFromFile(path("none.zvb"), QStringLiteral("none.zvb"), loaded, packed));
+    EXPECT_FALSE(LoadCodeFromFile(path("bad.zvc"), QStringLiteral("bad.zvc"), loaded, packed));
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(path("p.zcp"), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, &root), S_OK);
+        ASSERT_EQ(root->Commit(0), S_OK);
+    }
+    EXPECT_FALSE(LoadCodeFromStorage(path("p.zcp"), QStringLiteral("Nope.zvb"), loaded, resolved));
+    EXPECT_EQ(messages,
+              (QStringList{QStringLiteral("File none.zvb not found"),
+                           QStringLiteral("Error accessing the file %1: the packed text is damaged.").arg(path("bad.zvc")),
+                           QStringLiteral("Item \"Nope.zvb\" not found in the project")}));
 }
 
 TEST_F(CodeFileTest, DamagedPackedBodyIsReportedNotLoadedAsEmpty)

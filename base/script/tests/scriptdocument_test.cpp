@@ -6,6 +6,7 @@
 #include "base/script/scriptrunner.h"
 #include "base/script/tests/recordingreporter.h"
 #include "base/ui/appdata.h"
+#include "base/ui/tests/uitest.h"
 #include "platform/com/connpoint.h"
 #include "platform/com/dispatchdriver.h"
 #include "platform/com/typeinfo.h"
@@ -111,6 +112,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(LoadUiLibraries("rus"));
         SetScriptErrorReporter(&reporter);
         AfxSetMessageBoxHook([this](const QString& text, UINT type, UINT) {
             messages << text;
