@@ -205,7 +205,7 @@ void CComTreeView::Clear()
         path.RemoveAll();
     clearMarks();
     m_placeholder = nullptr;
-    m_dragSource = nullptr;
+    m_dragSource = m_dragHover = nullptr;
     clear();
     m_command = 0;
     m_type = -1;
@@ -264,7 +264,7 @@ void CComTreeView::fill()
     setUpdatesEnabled(false);
     m_timer.stop();
     m_pending = nullptr;
-    m_cut = m_copy = m_dragSource = m_placeholder = nullptr;
+    m_cut = m_copy = m_dragSource = m_dragHover = m_placeholder = nullptr;
     m_defaultPlan = 0;
     clear();
     auto* root = new QTreeWidgetItem(this);
@@ -475,7 +475,7 @@ void CComTreeView::onExpanded(QTreeWidgetItem* item)
 void CComTreeView::resetItem(QTreeWidgetItem* item)
 {
     // Whatever pointed into the children goes with them.
-    for (QTreeWidgetItem** p : {&m_cut, &m_copy, &m_pending, &m_dragSource})
+    for (QTreeWidgetItem** p : {&m_cut, &m_copy, &m_pending, &m_dragSource, &m_dragHover})
         if (*p && *p != item && isInSubtree(*p, item))
             *p = nullptr;
     if (m_placeholder && isInSubtree(m_placeholder, item))

@@ -14,6 +14,7 @@
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
+#include "program/workview/complistctrl.h"
 #include "program/workview/treekinds.h"
 #include "program/workview/treeviewids.h"
 
@@ -133,6 +134,14 @@ void CComTreeView::contextMenuEvent(QContextMenuEvent* event)
     addScriptEntries(menu, item);
     add(&menu, ID_PROPERTIES, CanShowProperties(), [this] { ShowProperties(); });
     extExecPopupMenu(&menu, event->globalPos());
+}
+
+bool CComTreeView::event(QEvent* event)
+{
+    // Tab moves on to the main window's next pane, as it does in the lists.
+    if (event->type() == QEvent::KeyPress && PostNextPaneOnTab(*static_cast<QKeyEvent*>(event)))
+        return true;
+    return QTreeWidget::event(event);
 }
 
 void CComTreeView::keyPressEvent(QKeyEvent* event)

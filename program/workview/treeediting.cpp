@@ -68,6 +68,17 @@ void CTreeEditDelegate::finish(QTreeWidgetItem* item, std::shared_ptr<QString> t
 
 // ---- CComTreeView: rename and new elements --------------------------------------------------
 
+QLineEdit* CComTreeView::editor() const
+{
+    // The editor stands on the viewport while it edits; a closed one is hidden at once.
+    if (state() != QAbstractItemView::EditingState)
+        return nullptr;
+    for (QLineEdit* edit : viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+        if (edit->isVisibleTo(this))
+            return edit;
+    return nullptr;
+}
+
 bool CComTreeView::CanRename() const
 {
     QTreeWidgetItem* item = currentItem();

@@ -14,6 +14,8 @@
 #include "program/workview/treekinds.h"
 #include "program/workview/treeviewids.h"
 
+#include <QLineEdit>
+
 #include <algorithm>
 // ---- delete ---------------------------------------------------------------------------------
 
@@ -144,6 +146,9 @@ void CComTreeView::clearMarks()
 
 void CComTreeView::Cut()
 {
+    // A name being edited takes the text commands.
+    if (QLineEdit* edit = editor())
+        return edit->cut();
     QTreeWidgetItem* item = currentItem();
     if (!item || item == Root() || !ItemId(item) || m_type == etAccount || IsInsideShortcut(item))
         return;
@@ -154,6 +159,8 @@ void CComTreeView::Cut()
 
 void CComTreeView::Copy()
 {
+    if (QLineEdit* edit = editor())
+        return edit->copy();
     QTreeWidgetItem* item = currentItem();
     if (!item || item == Root() || !ItemId(item))
         return;
@@ -172,6 +179,8 @@ bool CComTreeView::CanPaste() const
 
 void CComTreeView::Paste()
 {
+    if (QLineEdit* edit = editor())
+        return edit->paste();
     if (!CanPaste())
         return;
     QTreeWidgetItem* source = m_cut;
