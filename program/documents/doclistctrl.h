@@ -64,6 +64,7 @@ public:
     bool OnDropMove(long command, long element);
     bool OnDropTrash();
     bool CanDropOnElement(long kind, long element) override;
+    int GetDragKind() const override { return 1; } // documents
     bool DropOnElement(long kind, long element, bool copy) override;
     bool CanDropOnTrash() override;
     bool DropOnTrash() override { return OnDropTrash(); }

@@ -87,6 +87,7 @@ public:
     // element must let them go, right 0x8000, as for documents), or copied with Ctrl; from the
     // first until the first failure, a moved one leaving the list.
     bool CanDropOnElement(long kind, long element) override;
+    int GetDragKind() const override { return 3; } // attached files
     bool DropOnElement(long kind, long element, bool copy) override;
     // The sub-menu of the context menu: 0 nothing selected, 1 one attachment, 2 several, 3 one
     // that the program edits itself (a script module or a dialog).

@@ -93,6 +93,7 @@ public:
     // Ctrl, in selection order until the first that is offered for every element or that the book
     // refuses; a moved one leaves the list.
     bool CanDropOnElement(long kind, long element) override;
+    int GetDragKind() const override { return 2; } // reports
     bool DropOnElement(long kind, long element, bool copy) override;
     bool OnDropMove(long element) { return dropSelected(element, false); }
     bool OnDropCopy(long element) { return dropSelected(element, true); }

@@ -14,6 +14,7 @@
 #include "program/workview/listlayout.h"
 #include "base/foundation/commandids.h"
 #include "program/shell/ids.h"
+#include "program/shell/mainframe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -477,11 +478,14 @@ bool CComListCtrl::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize && m_report && watched == m_report->viewport())
         fitToContents();
-    if (event->type() == QEvent::KeyPress && (watched == m_report || watched == m_icons)
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Insert
-        && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
-        OnInsertKey();
-        return true;
+    if (event->type() == QEvent::KeyPress && (watched == m_report || watched == m_icons)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
+            OnInsertKey();
+            return true;
+        }
+        if (PostNextPaneOnTab(*key))
+            return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -527,8 +531,55 @@ void CComListCtrl::SetViewStyle(ViewStyle style)
     m_stack->setCurrentWidget(m_icons);
 }
 
+bool PostNextPaneOnTab(const QKeyEvent& key)
+{
+    if ((key.key() != Qt::Key_Tab && key.key() != Qt::Key_Backtab)
+        || (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    if (CMainFrame* frame = extGetMainFrame())
+        frame->PostMessage(WM_COMMAND, ID_NEXT_PANE);
+    return true;
+}
+
+QLineEdit* CComListCtrl::InPlaceEditor() const
+{
+    // The editor of a view stands on its viewport while it edits; a closed one is hidden at once.
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(m_report), static_cast<QAbstractItemView*>(m_icons)})
+        if (view->isVisibleTo(this))
+            for (QLineEdit* edit : view->viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+                if (edit->isVisibleTo(view))
+                    return edit;
+    return nullptr;
+}
+
+BOOL CComListCtrl::EditorCmdMsg(UINT id, int code, void* extra)
+{
+    QLineEdit* edit = InPlaceEditor();
+    if (!edit || (id != ID_EDIT_CUT && id != ID_EDIT_COPY && id != ID_EDIT_PASTE))
+        return FALSE;
+    if (code == CN_UPDATE_COMMAND_UI) {
+        static_cast<CCmdUI*>(extra)->Enable(TRUE);
+        return TRUE;
+    }
+    if (code != CN_COMMAND)
+        return FALSE;
+    if (extra) // only whether a handler exists
+        return TRUE;
+    if (id == ID_EDIT_PASTE) {
+        edit->paste();
+        return TRUE;
+    }
+    // Cut and Copy drop the rows' marks first, as they do for rows.
+    ClearCutMarks();
+    ClearIdList();
+    id == ID_EDIT_CUT ? edit->cut() : edit->copy();
+    return TRUE;
+}
+
 BOOL CComListCtrl::ListCmdMsg(UINT id, int code, void* extra)
 {
+    if (EditorCmdMsg(id, code, extra))
+        return TRUE;
     const bool style = id >= ViewSmallIcons && id <= ViewReport;
     const bool marks = id == ID_EDIT_CUT || id == ID_EDIT_COPY;
     if (!style && !marks && id != ID_LIST_VIEW_STYLE)
@@ -547,14 +598,9 @@ BOOL CComListCtrl::ListCmdMsg(UINT id, int code, void* extra)
         return FALSE;
     if (extra) // only whether a handler exists
         return TRUE;
-    if (style) {
+    if (style)
         SetViewStyle(ViewStyle(id));
-    } else if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()); marks && edit && isAncestorOf(edit)) {
-        // A name being edited in place takes the text.
-        ClearCutMarks();
-        ClearIdList();
-        id == ID_EDIT_CUT ? edit->cut() : edit->copy();
-    } else if (id == ID_LIST_VIEW_STYLE)
+    else if (id == ID_LIST_VIEW_STYLE)
         CycleViewStyle();
     else if (id == ID_EDIT_CUT)
         Cut();

@@ -22,6 +22,8 @@
 class CCmdTarget;
 class CFindFlatDialog;
 class COleCurrency;
+class QKeyEvent;
+class QLineEdit;
 class QListView;
 struct CUpdateHint;
 struct FIND_BAR_PARAMS;
@@ -90,6 +92,10 @@ private:
 // The property of a drag's data that names the list whose rows it carries (a QObject*).
 inline constexpr char kListOfRows[] = "zemListOfRows";
 
+// Tab in a list or in the element tree, with Shift too (the panes are only walked forward), posts
+// the main window's next-pane command; true when the key was such a Tab.
+bool PostNextPaneOnTab(const QKeyEvent& key);
+
 class CComListCtrl : public QWidget {
 public:
     enum ViewStyle { ViewSmallIcons = 59408, ViewLarge = 59409, ViewList = 59410, ViewReport = 59411 };
@@ -146,6 +152,11 @@ public:
     // with their radio mark, the style button 30780, and Cut and Copy (57635, 57634) with their
     // states. TRUE when the command is one of them; a question for a handler runs nothing.
     BOOL ListCmdMsg(UINT id, int code, void* extra);
+    // While a name is edited in place, Cut, Copy and Paste (57635, 57634, 57637) are the
+    // editor's, before any command of the rows: TRUE when the command was taken so.
+    BOOL EditorCmdMsg(UINT id, int code, void* extra);
+    // The in-place editor of a row's name while it is open; null otherwise.
+    QLineEdit* InPlaceEditor() const;
 
     // Cut and copy marks (commands 57635 and 57634).
     void Cut();
@@ -191,6 +202,9 @@ public:
     // The same onto the trash of the folders tree.
     virtual bool CanDropOnTrash() { return false; }
     virtual bool DropOnTrash() { return false; }
+    // What the rows are to a tree they are dragged over: 1 documents, 2 reports, 3 attached
+    // files (0: none). The tree takes its selected item by it, where the drop only beeps.
+    virtual int GetDragKind() const { return 0; }
     // The row whose key is `key`, or -1.
     int FindRow(quint32 key) const;
 

@@ -14,10 +14,12 @@
 #include <QTreeWidget>
 
 #include <array>
-#include <unordered_map>
 #include <functional>
+#include <memory>
+#include <unordered_map>
 
 class CComListCtrl;
+class QLineEdit;
 class QMenu;
 class CNode;
 struct TreeKind;
@@ -125,12 +127,14 @@ public:
     int Depth(const QTreeWidgetItem* item) const;
 
 protected:
+    bool event(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void startDrag(Qt::DropActions actions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -138,9 +142,17 @@ private:
 
     void fill();
     // A list of the work view whose rows are dragged onto the item's element (the root's 0 for
-    // the lists that take it) or onto the trash; null for any other drag, target or list that
-    // refuses it.
-    CComListCtrl* listDrop(const QDropEvent* event, long& element, bool& trash) const;
+    // the lists that take it), onto the trash, or back onto the selected item whose rows the
+    // lists show; null for any other drag, target or list that refuses it.
+    CComListCtrl* listDrop(const QDropEvent* event, long& element, bool& trash, bool& selected) const;
+    // Whether rows of a drag kind (1 documents, 2 reports, 3 attached files) may land on an item.
+    bool rowsMayLandOn(const QTreeWidgetItem* target, int dragKind) const;
+    // Space while a drag hovers over the tree: opens or closes the hovered item (not the root).
+    void toggleDragHover();
+    // The drag has left the tree or ended on it.
+    void endDragFeedback();
+    // The in-place editor while a name is being edited; null otherwise.
+    QLineEdit* editor() const;
     // The favourites folders of a kind (0 documents, 1 reports) under their group item.
     void fillFavorites(QTreeWidgetItem* group, long kind);
     // The favourites group an item is or lies in; null outside the favourites.
@@ -187,6 +199,9 @@ private:
     UINT m_placeholderCommand = 0;
     short m_newSubKind = 0;
     QTreeWidgetItem* m_dragSource = nullptr;
+    // The item a drag hovers over that may take it, and the keys watched while it does.
+    QTreeWidgetItem* m_dragHover = nullptr;
+    std::unique_ptr<QObject> m_dragKeys;
     bool m_filling = false;
     CUpdateHint m_last;
     mutable std::unordered_map<int, QIcon> m_icons; // by image; shortcuts by -1 - image

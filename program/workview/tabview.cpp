@@ -600,6 +600,9 @@ BOOL CTabView74::RouteCommand(UINT id, int code, void* extra)
     if (m_shownTab < TabDocuments || m_shownTab > TabWeb)
         return FALSE;
     QWidget* pane = m_pane[size_t(slot(m_shownTab))];
+    // A name being edited in a list takes Cut, Copy and Paste before the list's rows do.
+    if (auto* list = dynamic_cast<CComListCtrl*>(pane); list && list->EditorCmdMsg(id, code, extra))
+        return TRUE;
     // Every list of the view has the find bar.
     if (auto* list = dynamic_cast<CComListCtrl*>(pane); list && id == ID_EDIT_FIND) {
         if (code == CN_UPDATE_COMMAND_UI)

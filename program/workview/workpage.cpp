@@ -240,8 +240,41 @@ LRESULT CWorkViewPage::Hyperlink(WPARAM wParam, LPARAM lParam)
     }
 }
 
+void CWorkViewPage::nextPane()
+{
+    // Between the tree and the shown tab's pane, always forward; not while the tree is hidden.
+    if (!IsTreePaneShown())
+        return;
+    QWidget* focus = m_work->window()->focusWidget();
+    if (!focus || (focus != m_tree && !m_tree->isAncestorOf(focus))) {
+        m_tree->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    QWidget* pane = m_tabs->ShownTab() >= 0 ? m_tabs->Pane(m_tabs->ShownTab()) : nullptr;
+    if (!pane)
+        return;
+    // The pane's first control that takes the focus by Tab gets it.
+    QWidget* w = pane;
+    do {
+        if ((w == pane || pane->isAncestorOf(w)) && w->isEnabled() && w->isVisibleTo(m_work)
+            && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        w = w->nextInFocusChain();
+    } while (w && w != pane);
+}
+
 BOOL CWorkViewPage::OnCmdMsg(UINT id, int code, void* extra)
 {
+    // The main window's next pane (Tab in the tree, the lists and the journal).
+    if (id == ID_NEXT_PANE && !m_work->isHidden()) {
+        if (code == CN_UPDATE_COMMAND_UI)
+            static_cast<CCmdUI*>(extra)->Enable(IsTreePaneShown());
+        else if (code == CN_COMMAND && !extra)
+            nextPane();
+        return code == CN_UPDATE_COMMAND_UI || code == CN_COMMAND;
+    }
     // Find while the tree has the focus searches the tree's elements, else the shown list.
     if (id == ID_EDIT_FIND && m_tree->hasFocus()) {
         if (code == CN_UPDATE_COMMAND_UI)

@@ -52,6 +52,8 @@ private:
     void loadStartPage(bool open, const std::function<QString(const QString&)>& find);
     void showPlace(long kind, long id);
     void switchView(UINT command);
+    // Command 57680: the focus moves on from the tree to the shown tab's pane, and back.
+    void nextPane();
 
     QWidget* m_parent = nullptr;
     QWidget* m_work = nullptr;

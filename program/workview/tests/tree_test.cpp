@@ -41,16 +41,6 @@ namespace {
 
 class ElementTree : public WorkViewTest {
 protected:
-    CComTreeView* Show(UINT command)
-    {
-        EXPECT_TRUE(Open());
-        extGetMainFrame()->SendMessage(WM_COMMAND, command, 0);
-        Pump();
-        CComTreeView* tree = Page()->Tree();
-        tree->show();
-        tree->resize(400, 600);
-        return tree;
-    }
     QTreeWidgetItem* Child(CComTreeView* tree, QTreeWidgetItem* parent, const QString& text)
     {
         for (int k = 0; k < parent->childCount(); ++k)

@@ -39,6 +39,17 @@ bool WorkViewTest::Open()
     return Start({DemoUdl()}) && Page() != nullptr;
 }
 
+CComTreeView* WorkViewTest::Show(UINT command)
+{
+    EXPECT_TRUE(Open());
+    extGetMainFrame()->SendMessage(WM_COMMAND, command, 0);
+    Pump();
+    CComTreeView* tree = Page()->Tree();
+    tree->show();
+    tree->resize(400, 600);
+    return tree;
+}
+
 void WorkViewTest::WaitAnnounced(const CComTreeView* tree)
 {
     QElapsedTimer timer;

@@ -15,6 +15,8 @@ protected:
 
     // Starts the program on the demo book; the work page is then there.
     bool Open();
+    // Starts the program on the demo book and shows the tree of a view command (30815-30822).
+    CComTreeView* Show(UINT command);
     // Waits until the tree's selection announcement, due half a second after a change, is made.
     static void WaitAnnounced(const CComTreeView* tree);
     CWorkViewPage* Page() const;
