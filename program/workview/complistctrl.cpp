@@ -2,6 +2,7 @@
 
 #include "platform/ui/cmdtarget.h"
 #include "platform/ui/wnd.h"
+#include "program/workview/comtreeview.h"
 #include "program/workview/findbar.h"
 
 #include "base/ui/appdata.h"
@@ -56,6 +57,23 @@ DWORD options()
 {
     return extGetAppData()->m_dwOptions;
 }
+
+// A view of the list's rows that starts a drag of them only where the list lets one start.
+template <class View>
+class RowsView : public View {
+public:
+    explicit RowsView(CComListCtrl* list) : View(list), m_list(list) {}
+
+protected:
+    void startDrag(Qt::DropActions actions) override
+    {
+        if (m_list->MayStartDrag())
+            View::startDrag(actions);
+    }
+
+private:
+    CComListCtrl* m_list;
+};
 
 } // namespace
 
@@ -228,6 +246,23 @@ QMimeData* CListModel::mimeData(const QModelIndexList& indexes) const
     return data;
 }
 
+bool CComListCtrl::MayStartDrag()
+{
+    if (extIsReadOnly())
+        return false;
+    // Hidden with its pane, the tree is not visible either.
+    const CComTreeView* tree = window()->findChild<CComTreeView*>();
+    if (!tree || !tree->isVisible())
+        return false;
+    if (const QTreeWidgetItem* shown = tree->currentItem()) {
+        const UINT place = shown->data(0, CComTreeView::VirtualRole).toUInt();
+        if (place == ID_VIEW_TRASH || place == ID_VIEW_INCOMPLETE)
+            return false;
+    }
+    PrepareDrag();
+    return !SelectedRows().empty();
+}
+
 bool CListModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::EditRole || !index.isValid() || !onRename)
@@ -252,7 +287,7 @@ CComListCtrl::CComListCtrl(QWidget* parent) : QWidget(parent)
     m_model->onRename = [this](int row, const QString& text) { return RenameItem(m_model->RowAt(row).key, text); };
 
     m_stack = new QStackedLayout(this);
-    m_report = new QTreeView(this);
+    m_report = new RowsView<QTreeView>(this);
     m_report->setRootIsDecorated(false);
     m_report->setUniformRowHeights(true);
     m_report->setAllColumnsShowFocus(true);
@@ -291,7 +326,7 @@ CComListCtrl::CComListCtrl(QWidget* parent) : QWidget(parent)
     QObject::connect(m_model, &QAbstractItemModel::rowsInserted, this, [] { AfxRequestIdleUpdate(); });
     QObject::connect(m_model, &QAbstractItemModel::rowsRemoved, this, [] { AfxRequestIdleUpdate(); });
 
-    m_icons = new QListView(this);
+    m_icons = new RowsView<QListView>(this);
     m_icons->setModel(m_model);
     m_icons->setModelColumn(1);
     m_icons->setSelectionModel(m_report->selectionModel());

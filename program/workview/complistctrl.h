@@ -205,6 +205,12 @@ public:
     // What the rows are to a tree they are dragged over: 1 documents, 2 reports, 3 attached
     // files (0: none). The tree takes its selected item by it, where the drop only beeps.
     virtual int GetDragKind() const { return 0; }
+    // Called as a drag of rows starts, before the selection is counted.
+    virtual void PrepareDrag() {}
+    // Whether a drag of the selected rows may start: rows go only onto the element tree beside the
+    // list, so none starts in a read-only book, while that tree is hidden, or while it shows the
+    // trash or the incomplete documents (whose rows go nowhere).
+    bool MayStartDrag();
     // The row whose key is `key`, or -1.
     int FindRow(quint32 key) const;
 

@@ -293,6 +293,35 @@ TEST_F(DocList, TrashDeleteAndRestore)
     extGetIDataSource()->Mode |= CIDataSource::ModeAdmin;
 }
 
+// Rows are dragged only onto the tree beside the list: no drag starts without a selection, in a
+// read-only book, with the tree's pane hidden, or while the trash shows.
+TEST_F(DocList, RowsAreDraggedOnlyWhereTheTreeCanTakeThem)
+{
+    const long id = saveNew(QStringLiteral("Тянут"), QStringLiteral("D-1"), 5);
+    showVirtual(ID_VIEW_ALL_DOCUMENTS);
+    CDocListCtrl* docs = list();
+    if (!docs->m_showOperations)
+        docs->OnToggleShowOperations();
+    select(docs, {id});
+    EXPECT_TRUE(docs->MayStartDrag());
+    docs->DeselectAllItems();
+    EXPECT_FALSE(docs->MayStartDrag()) << "no row selected";
+    select(docs, {id});
+    extGetAppData()->m_dwMode |= 1;
+    EXPECT_FALSE(docs->MayStartDrag()) << "read-only book";
+    extGetAppData()->m_dwMode &= ~DWORD(1);
+    page()->ShowTreePane(false);
+    EXPECT_FALSE(docs->MayStartDrag()) << "tree pane hidden";
+    page()->ShowTreePane(true);
+    EXPECT_TRUE(docs->MayStartDrag());
+
+    ASSERT_TRUE(DB_Operation_ToTrash(id));
+    showVirtual(ID_VIEW_TRASH);
+    ASSERT_GE(rowOf(id), 0);
+    select(list(), {id});
+    EXPECT_FALSE(list()->MayStartDrag()) << "the trash shown";
+}
+
 // The status bar's count and the caption tell what is shown: the recycle bin by its own name and
 // its rows, one fewer after a restore; the reports tab its reports.
 TEST_F(DocList, TheCountAndTheCaptionFollowTheViewShown)
