@@ -137,7 +137,7 @@ bool NewElementOf(long type, UINT command, NewElementLook& look)
         look.image = ElementImage(etAccount, look.subKind == -2 ? 0 : 1, false);
         return true;
     case etAgent:
-        if (!(command >= ID_NEW_GROUP && command <= ID_NEW_EMPLOYEE) && command != ID_NEW_OWN_COMPANY)
+        if (!(command >= ID_NEW_GROUP && command <= ID_NEW_PERSON) && command != ID_NEW_OWN_COMPANY)
             return false;
         look.subKind = AgentTypeFromCommand(command);
         break;
@@ -184,7 +184,7 @@ std::vector<UINT> NewElementCommands(long type, bool onMiscElement)
     switch (type) {
     case etAccount: return {ID_NEW_ACCOUNT_GROUP, ID_NEW_ACCOUNT};
     case etAgent:
-        return {ID_NEW_GROUP, ID_NEW_COMPANY, ID_NEW_PERSON, ID_NEW_DEPARTMENT, ID_NEW_EMPLOYEE, ID_NEW_OWN_COMPANY};
+        return {ID_NEW_GROUP, ID_NEW_COMPANY, ID_NEW_DEPARTMENT, ID_NEW_EMPLOYEE, ID_NEW_PERSON, ID_NEW_OWN_COMPANY};
     case etEntity: return {ID_NEW_GROUP, ID_NEW_ENTITY_FIRST};
     case etMisc:
         return onMiscElement ? std::vector<UINT>{ID_NEW_MISC_KIND, ID_NEW_MISC_GROUP, ID_NEW_MISC_VALUE}
@@ -207,7 +207,7 @@ QString NewElementCommandText(long type, UINT command)
 
 short AgentTypeFromCommand(UINT command)
 {
-    if (command >= ID_NEW_COMPANY && command <= ID_NEW_EMPLOYEE)
+    if (command >= ID_NEW_COMPANY && command <= ID_NEW_PERSON)
         return short(command - ID_NEW_GROUP);
     return command == ID_NEW_OWN_COMPANY ? 5 : 0;
 }
