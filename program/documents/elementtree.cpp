@@ -98,7 +98,7 @@ void CElementTreeItems::FillLevel(QTreeWidgetItem* item)
     item->setData(0, elementtree::kLoadedRole, true);
     CWaitCursor wait;
     std::vector<TreeRow> rows;
-    if (!QueryTreeLevel(m_kind, PathOf(item), rows))
+    if (!QueryTreeLevel(m_kind, PathOf(item), rows, m_filter))
         return;
     for (const TreeRow& row : rows)
         AddItem(item, row.id, row.children, row.shortcut);

@@ -24,6 +24,8 @@ public:
     // Connects expansion (reads the level) and collapse (drops it, the top stays open).
     void Connect();
 
+    // The value the level queries carry for the book's tree procedures (QUERY_TREE::Filter).
+    void SetQueryFilter(long filter) { m_filter = filter; }
     void FillLevel(QTreeWidgetItem* item);
     CTreePath PathOf(QTreeWidgetItem* item) const;
     // Opens the levels of `ids` (from the top down) and selects the last one; true when every id
@@ -45,4 +47,5 @@ private:
     long m_kind;
     QTreeWidgetItem* m_top = nullptr;
     CTreePath m_rootPath;
+    long m_filter = 0;
 };

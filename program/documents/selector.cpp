@@ -115,6 +115,8 @@ BOOL CSelectorDialog::OnInitDialog()
 
     QTreeWidget* t = tree();
     m_items = std::make_unique<CElementTreeItems>(t, m_kind);
+    // Flag 8: every level query carries the value 2 to the book's tree procedures.
+    m_items->SetQueryFilter((m_request.Flags & 8) ? 2 : 0);
     const long root = m_request.RootID;
     // A tree that starts at the root reads its levels below the root's own place.
     if (root && (m_request.Flags & 5) && !iDBCollectPath(root, ElementType(m_kind), m_rootPath))
