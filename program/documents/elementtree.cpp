@@ -106,6 +106,16 @@ void CElementTreeItems::FillLevel(QTreeWidgetItem* item)
         item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
 }
 
+void CElementTreeItems::Collapse(QTreeWidgetItem* item)
+{
+    if (!item || item == m_top)
+        return;
+    if (item->isExpanded())
+        item->setExpanded(false); // the collapse drops the level
+    else
+        collapsed(item);
+}
+
 // The top item stays open; another level is read again when it is next opened.
 void CElementTreeItems::collapsed(QTreeWidgetItem* item)
 {

@@ -37,6 +37,8 @@ public:
     static bool IsShortcut(const QTreeWidgetItem* item);
     // Adds an element's item at the end of the parent's children.
     QTreeWidgetItem* AddItem(QTreeWidgetItem* parent, long id, bool children, bool shortcut);
+    // Closes the item and drops its level, to be read again when it is opened.
+    void Collapse(QTreeWidgetItem* item);
     // The item takes its element's text and image again.
     void Refresh(QTreeWidgetItem* item);
 

@@ -109,8 +109,10 @@ BOOL CSelectorDialog::OnInitDialog()
     CWaitCursor wait;
     const QString title = AfxLoadString(IDS_SELECT_TITLE_FIRST + UINT(m_kind));
     SetWindowText(m_request.Caption.isEmpty() ? GetWindowText().arg(title) : m_request.Caption);
+    static constexpr UINT kIcons[] = {2107, 2103, 2104, 2105, 2106, 2110, 2108};
+    m_hWnd->setWindowIcon(CResources::LoadIcon(kIcons[m_kind]));
     m_bar->SubclassDlgItem(IDC_SELECTOR_BAR, this);
-    m_bar->SetWindowText2(m_bar->Caption().arg(title));
+    m_bar->SetWindowText2(m_bar->Caption().arg(AfxLoadString(IDS_SELECT_BAR_FIRST + UINT(m_kind))));
     // The new-element button's id is also the script debugger's switch elsewhere: its own words.
     if (QAction* add = m_bar->ToolBar().FindAction(ID_SELECTOR_NEW))
         add->setText(AfxLoadString(selector::IDS_NEW_ELEMENT_BUTTON));
@@ -593,14 +595,26 @@ void CSelectorDialog::refreshChildrenMark(QTreeWidgetItem* item)
 {
     if (!item || item == m_top)
         return;
+    // The book knows also for an item whose level was never read.
+    const long id = CElementTreeItems::ItemId(item);
+    const bool children = id ? iDBLoadHasChildren(ElementType(m_kind), id) : item->childCount() > 0;
     if (CNode* node = nodeOf(item)) {
-        if (item->childCount())
+        if (children)
             node->m_flags |= CNode::HasChildren;
         else
             node->m_flags &= ~DWORD(CNode::HasChildren);
     }
-    item->setChildIndicatorPolicy(item->childCount() ? QTreeWidgetItem::ShowIndicator
-                                                     : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    item->setChildIndicatorPolicy(children ? QTreeWidgetItem::ShowIndicator
+                                           : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+std::vector<QTreeWidgetItem*> CSelectorDialog::itemsOf(long id) const
+{
+    std::vector<QTreeWidgetItem*> found;
+    for (QTreeWidgetItemIterator it(tree()); *it; ++it)
+        if (*it != m_top && CElementTreeItems::ItemId(*it) == id)
+            found.push_back(*it);
+    return found;
 }
 
 void CSelectorDialog::endEdit(QTreeWidgetItem* item, const QString* text)
@@ -631,6 +645,11 @@ void CSelectorDialog::endEdit(QTreeWidgetItem* item, const QString* text)
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
         m_items->Refresh(item);
         refreshChildrenMark(parent);
+        // Another place of the parent shows the new element when it is opened again.
+        if (const long parentId = CElementTreeItems::ItemId(parent))
+            for (QTreeWidgetItem* other : itemsOf(parentId))
+                if (other != parent && isShortcut(other))
+                    m_items->Collapse(other);
         t->viewport()->update();
         extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, SETTING_KIND_REFRESH, m_kind);
         if (CWorkArea* area = extGetWorkArea())
@@ -685,10 +704,11 @@ void CSelectorDialog::collectPaths(QTreeWidgetItem* item, std::vector<CTreePath>
 
 void CSelectorDialog::removeItemsOf(long id)
 {
-    std::vector<QTreeWidgetItem*> found;
-    for (QTreeWidgetItemIterator it(tree()); *it; ++it)
-        if (*it != m_top && CElementTreeItems::ItemId(*it) == id)
-            found.push_back(*it);
+    std::vector<QTreeWidgetItem*> found = itemsOf(id);
+    std::vector<long> parents;
+    for (QTreeWidgetItem* item : found)
+        if (const long parent = CElementTreeItems::ItemId(item->parent()); parent && parent != id)
+            parents.push_back(parent);
     // Deepest first, so that no item is removed with an ancestor before it is reached.
     std::reverse(found.begin(), found.end());
     for (QTreeWidgetItem* item : found) {
@@ -698,6 +718,10 @@ void CSelectorDialog::removeItemsOf(long id)
         delete item;
         refreshChildrenMark(parent);
     }
+    // The parent elements show their mark wherever else they stand.
+    for (long parent : parents)
+        for (QTreeWidgetItem* item : itemsOf(parent))
+            refreshChildrenMark(item);
 }
 
 void CSelectorDialog::OnDelete()

@@ -39,6 +39,7 @@ enum : UINT {
     ID_SELECTOR_DELETE = 30963,
     IDS_SELECT_TITLE_FIRST = 23121, // the kinds' titles, 23121-23127
     IDS_SELECT_TOP_FIRST = 22200, // the top items' captions
+    IDS_SELECT_BAR_FIRST = 23128, // what the bar's caption names, 23128-23134
 };
 // WM_ZEM_SELECTPATH selects the element of the tree path in lParam when wParam carries this mark.
 inline constexpr WPARAM kSelectPathMark = 26031999;
@@ -109,6 +110,8 @@ private:
     CNode* nodeOf(const QTreeWidgetItem* item) const;
     void limitEditor();
     void refreshChildrenMark(QTreeWidgetItem* item);
+    // Every item that shows the element, in tree order.
+    std::vector<QTreeWidgetItem*> itemsOf(long id) const;
     void removeItemsOf(long id);
     void collectPaths(QTreeWidgetItem* item, std::vector<CTreePath>& paths);
     // The end of an in-place edit: `text` null when cancelled.
