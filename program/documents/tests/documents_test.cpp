@@ -38,6 +38,7 @@
 #include "base/ui/appdata.h"
 #include "base/foundation/viewinfo.h"
 #include "program/items/accountsheet.h"
+#include "program/items/miscrefdialog.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -507,7 +508,8 @@ TEST_F(Documents, TheSelectorsNewElementFollowsTheSelectedElement)
 }
 
 // Where the menu holds one command, Insert runs it: a folder named in place, and on the charts of
-// accounts a new chart through its dialog, shown under the top item at once.
+// accounts a new chart through its dialog, shown under the top item at once; so does a new
+// reference analytic chosen in the analytics' context menu.
 TEST_F(Documents, TheSelectorsInsertRunsTheOneCommandThere)
 {
     RegisterElementSheets();
@@ -536,6 +538,31 @@ TEST_F(Documents, TheSelectorsInsertRunsTheOneCommandThere)
         madeChart = CElementTreeItems::ItemId(tree->currentItem());
         underTop = tree->currentItem() && tree->currentItem()->parent() == tree->topLevelItem(0);
     });
+    // The analytics' top offers a new reference analytic in its context menu.
+    RegisterMiscRefCommand();
+    AfxSetPopupMenuHook([](QMenu* menu, QPoint) -> QAction* {
+        for (QAction* a : menu->actions())
+            for (QAction* b : a->menu() ? a->menu()->actions() : QList<QAction*>{a})
+                if (AfxActionId(b) == ID_NEW_MISC_REF)
+                    return b;
+        return nullptr;
+    });
+    long madeRef = 0;
+    inSelector(etMisc, showing(0), [&](CSelectorDialog&, QTreeWidget* tree) {
+        whileModal([&] {
+            auto* dlg = dynamic_cast<CMiscRefDlg*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+            ASSERT_NE(dlg, nullptr) << "no reference analytic dialog";
+            qobject_cast<QLineEdit*>(dlg->GetDlgItemWidget(IDC_MISC_REF_NAME))->setText(tag + QStringLiteral(" ссылки"));
+            dlg->OnOK();
+        });
+        const QPoint at = tree->visualItemRect(tree->topLevelItem(0)).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &click);
+        if (tree->currentItem() && tree->currentItem()->parent() == tree->topLevelItem(0))
+            madeRef = CElementTreeItems::ItemId(tree->currentItem());
+    });
+    AfxSetPopupMenuHook(nullptr);
+    EXPECT_NE(madeRef, 0) << "the new analytic shows under the top item";
     ASSERT_NE(folder, 0) << qPrintable(m_messages.join(QLatin1Char('\n')));
     CTreePath path;
     ASSERT_TRUE(iDBCollectPath(folder, etFolder, path));
