@@ -98,12 +98,22 @@ void CElementTreeItems::FillLevel(QTreeWidgetItem* item)
     item->setData(0, elementtree::kLoadedRole, true);
     CWaitCursor wait;
     std::vector<TreeRow> rows;
-    if (!QueryTreeLevel(m_kind, PathOf(item), rows))
+    if (!QueryTreeLevel(m_kind, PathOf(item), rows, m_filter))
         return;
     for (const TreeRow& row : rows)
         AddItem(item, row.id, row.children, row.shortcut);
     if (rows.empty() && item != m_top)
         item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+}
+
+void CElementTreeItems::Collapse(QTreeWidgetItem* item)
+{
+    if (!item || item == m_top)
+        return;
+    if (item->isExpanded())
+        item->setExpanded(false); // the collapse drops the level
+    else
+        collapsed(item);
 }
 
 // The top item stays open; another level is read again when it is next opened.

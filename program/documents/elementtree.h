@@ -24,6 +24,8 @@ public:
     // Connects expansion (reads the level) and collapse (drops it, the top stays open).
     void Connect();
 
+    // The value the level queries carry for the book's tree procedures (QUERY_TREE::Filter).
+    void SetQueryFilter(long filter) { m_filter = filter; }
     void FillLevel(QTreeWidgetItem* item);
     CTreePath PathOf(QTreeWidgetItem* item) const;
     // Opens the levels of `ids` (from the top down) and selects the last one; true when every id
@@ -35,6 +37,8 @@ public:
     static bool IsShortcut(const QTreeWidgetItem* item);
     // Adds an element's item at the end of the parent's children.
     QTreeWidgetItem* AddItem(QTreeWidgetItem* parent, long id, bool children, bool shortcut);
+    // Closes the item and drops its level, to be read again when it is opened.
+    void Collapse(QTreeWidgetItem* item);
     // The item takes its element's text and image again.
     void Refresh(QTreeWidgetItem* item);
 
@@ -45,4 +49,5 @@ private:
     long m_kind;
     QTreeWidgetItem* m_top = nullptr;
     CTreePath m_rootPath;
+    long m_filter = 0;
 };

@@ -15,6 +15,7 @@
 #include "data/session/datasource.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "program/shell/elementkinds.h"
 #include "program/shell/elementnodes.h"
 #include "program/shell/ids.h"
 #include "program/shell/node.h"
@@ -73,6 +74,7 @@ ON_COMMAND(ID_PROPERTIES, OnProperties)
 ON_COMMAND(ID_SELECTOR_PROPERTIES, OnProperties)
 ON_COMMAND(ID_EDIT_FIND, OnFind)
 ON_UPDATE_COMMAND_UI(ID_SELECTOR_NEW, OnUpdateNew)
+ON_UPDATE_COMMAND_UI_RANGE(ID_NEW_ELEMENT_FIRST, ID_NEW_ELEMENT_LAST, OnUpdateNewCommand)
 ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR, OnUpdateDelete)
 ON_UPDATE_COMMAND_UI(ID_SELECTOR_DELETE, OnUpdateDelete)
 ON_UPDATE_COMMAND_UI(ID_RENAME, OnUpdateRename)
@@ -107,14 +109,18 @@ BOOL CSelectorDialog::OnInitDialog()
     CWaitCursor wait;
     const QString title = AfxLoadString(IDS_SELECT_TITLE_FIRST + UINT(m_kind));
     SetWindowText(m_request.Caption.isEmpty() ? GetWindowText().arg(title) : m_request.Caption);
+    static constexpr UINT kIcons[] = {2107, 2103, 2104, 2105, 2106, 2110, 2108};
+    m_hWnd->setWindowIcon(CResources::LoadIcon(kIcons[m_kind]));
     m_bar->SubclassDlgItem(IDC_SELECTOR_BAR, this);
-    m_bar->SetWindowText2(m_bar->Caption().arg(title));
+    m_bar->SetWindowText2(m_bar->Caption().arg(AfxLoadString(IDS_SELECT_BAR_FIRST + UINT(m_kind))));
     // The new-element button's id is also the script debugger's switch elsewhere: its own words.
     if (QAction* add = m_bar->ToolBar().FindAction(ID_SELECTOR_NEW))
         add->setText(AfxLoadString(selector::IDS_NEW_ELEMENT_BUTTON));
 
     QTreeWidget* t = tree();
     m_items = std::make_unique<CElementTreeItems>(t, m_kind);
+    // Flag 8: every level query carries the value 2 to the book's tree procedures.
+    m_items->SetQueryFilter((m_request.Flags & 8) ? 2 : 0);
     const long root = m_request.RootID;
     // A tree that starts at the root reads its levels below the root's own place.
     if (root && (m_request.Flags & 5) && !iDBCollectPath(root, ElementType(m_kind), m_rootPath))
@@ -167,16 +173,7 @@ BOOL CSelectorDialog::OnInitDialog()
         QTreeWidget* view = tree();
         if (QTreeWidgetItem* item = view->itemAt(at))
             view->setCurrentItem(item);
-        if (!canCreate())
-            return;
-        QMenu menu(view);
-        const bool onMisc = m_kind == etMisc && nodeOf(view->currentItem());
-        for (UINT command : NewElementCommands(m_kind, onMisc)) {
-            QAction* a = menu.addAction(NewElementCommandText(m_kind, command));
-            a->setData(command);
-            QObject::connect(a, &QAction::triggered, view, [this, command] { OnNewCommand(command); });
-        }
-        extExecPopupMenu(&menu, view->viewport()->mapToGlobal(at));
+        ShowItemMenu(view->viewport()->mapToGlobal(at));
     });
     // A double click chooses; on an element with children it opens them instead.
     QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [this](QTreeWidgetItem* item) {
@@ -298,19 +295,131 @@ CNode* CSelectorDialog::nodeOf(const QTreeWidgetItem* item) const
     return id ? CElementRegistry::GetNode(id, m_kind) : nullptr;
 }
 
+bool CSelectorDialog::takesChildren(const CNode& node) const
+{
+    // Groups hold elements of their kind (items have a second sort of group, misc analytics their
+    // values); others hold what their own kind lets them, such as an enterprise its departments.
+    // Every chart and account holds accounts.
+    return m_kind == etAccount || node.m_type == 0 || (m_kind == etMisc && node.m_type == -1)
+           || (m_kind == etEntity && node.m_type == 1) || node.IsSelectable();
+}
+
 bool CSelectorDialog::canCreate() const
 {
     const QTreeWidgetItem* item = tree() ? tree()->currentItem() : nullptr;
     if (!item || extIsReadOnly() || m_creating || isShortcut(item))
         return false;
-    if (item == m_top)
-        return m_kind != etMisc || m_request.RootID;
-    const CNode* node = nodeOf(item);
-    if (!node)
+    if (item == m_top) {
+        if (m_kind == etMisc && !m_request.RootID)
+            return false;
+    } else {
+        const CNode* node = nodeOf(item);
+        if (!node || !takesChildren(*node))
+            return false;
+    }
+    // Only where the item's menu has something to make.
+    MenuItemTemplate menu;
+    if (!typeMenu(item, menu) || menu.children.empty())
         return false;
-    // Accounts hold their sub-accounts; the other kinds make elements in their groups.
-    return m_kind == etAccount || node->m_type == 0 || (m_kind == etMisc && node->m_type == -1)
-           || (m_kind == etEntity && node->m_type == 1);
+    const MenuItemTemplate& first = menu.children.front();
+    if (first.id == ID_NEW_ACCOUNT_PLAN || first.id == ID_NEW_MISC_REF)
+        return AreaTreeCommand(m_kind, first.id) != nullptr;
+    return first.popup || !first.children.empty()
+           || (first.id >= ID_NEW_ELEMENT_FIRST && first.id <= ID_NEW_ELEMENT_LAST);
+}
+
+int CSelectorDialog::elementMenuType(const CNode& node) const
+{
+    const long type = node.m_type;
+    switch (m_kind) {
+    case etAccount: return type == -1 ? 1 : 2;
+    case etAgent:
+        switch (type) {
+        case 0: return 1;
+        case 1:
+        case 5: return 2; // enterprises and the own company
+        case 2: return 3; // departments
+        default: return 4; // employees and private persons
+        }
+    case etEntity: return type == 0 || type == 1 ? 1 : 2;
+    case etMisc: {
+        const auto* misc = dynamic_cast<const CMisc*>(&node);
+        if (type == -1)
+            return misc && misc->m_refKind ? 6 : 1;
+        return type == 0 ? 2 : 3;
+    }
+    default: return type == 0 ? 1 : 2;
+    }
+}
+
+int CSelectorDialog::MenuType(const QTreeWidgetItem* item) const
+{
+    if (!item)
+        return 0;
+    // The user's own chart of accounts shows its accounts from the top: the top takes the
+    // accounts' menu, every other item that of an account.
+    const bool oneChart = m_kind == etAccount && extGetDefaultAccountPlan() != 0;
+    if (item == m_top) {
+        if (oneChart)
+            return 3;
+        if (const CNode* root = m_request.RootID ? nodeOf(item) : nullptr) {
+            // The root is never a shortcut; a reference analytic root takes the analytics' menu.
+            const int type = elementMenuType(*root);
+            return m_kind == etMisc && type == 6 ? 1 : type;
+        }
+        return 0;
+    }
+    if (oneChart)
+        return 2;
+    if (isShortcut(item)) {
+        const bool inside = insideShortcut(item);
+        switch (m_kind) {
+        case etFolder: return inside ? 3 : 2;
+        case etAgent: return inside ? 6 : 5;
+        case etEntity: return inside ? 4 : 3;
+        case etMisc: return inside ? 5 : 4;
+        default: break;
+        }
+    }
+    if (m_kind == etFolder)
+        return 1;
+    const CNode* node = nodeOf(item);
+    return node ? elementMenuType(*node) : 0;
+}
+
+bool CSelectorDialog::typeMenu(const QTreeWidgetItem* item, MenuItemTemplate& menu) const
+{
+    const auto resource = CResources::LoadMenu(IDR_SELECTOR_MENU);
+    if (!resource || m_kind < 0 || size_t(m_kind) >= resource->children.size())
+        return false;
+    const MenuItemTemplate& kind = resource->children[size_t(m_kind)];
+    const size_t type = size_t(MenuType(item));
+    if (kind.children.empty())
+        return false;
+    // A type the resource lacks takes the first sub-menu.
+    menu = kind.children[type < kind.children.size() ? type : 0];
+    return true;
+}
+
+void CSelectorDialog::execMenu(const MenuItemTemplate& entries, QPoint at)
+{
+    QMenu menu(tree());
+    AfxBuildMenu(&menu, entries);
+    extUpdatePopupMenu(&menu, this);
+    for (QMenu* sub : menu.findChildren<QMenu*>()) {
+        extUpdatePopupMenu(sub, this);
+        QObject::connect(sub, &QMenu::aboutToShow, sub, [this, sub] { extUpdatePopupMenu(sub, this); });
+    }
+    QAction* chosen = extExecPopupMenu(&menu, at);
+    if (const UINT command = chosen && chosen->isEnabled() ? AfxActionId(chosen) : 0)
+        SendMessage(WM_COMMAND, command, 0);
+}
+
+void CSelectorDialog::ShowItemMenu(QPoint at)
+{
+    MenuItemTemplate menu;
+    if (!m_creating && typeMenu(tree()->currentItem(), menu))
+        execMenu(menu, at);
 }
 
 bool CSelectorDialog::canDelete() const
@@ -334,6 +443,14 @@ bool CSelectorDialog::canRename() const
 void CSelectorDialog::OnUpdateNew(CCmdUI* ui)
 {
     ui->Enable(canCreate());
+}
+
+void CSelectorDialog::OnUpdateNewCommand(CCmdUI* ui)
+{
+    // The entries of the menus; what each may make where is told when it is chosen.
+    const bool top = ui->m_nID == ID_NEW_ACCOUNT_PLAN || ui->m_nID == ID_NEW_MISC_REF;
+    ui->Enable(tree() && tree()->currentItem() && !extIsReadOnly() && !m_creating
+               && (!top || AreaTreeCommand(m_kind, ui->m_nID)));
 }
 
 void CSelectorDialog::OnUpdateDelete(CCmdUI* ui)
@@ -380,51 +497,72 @@ bool CSelectorDialog::keyPressed(const QKeyEvent& e)
 
 void CSelectorDialog::OnNewElement()
 {
-    if (!canCreate())
+    MenuItemTemplate menu;
+    if (!canCreate() || !typeMenu(tree()->currentItem(), menu))
         return;
-    QTreeWidget* t = tree();
-    const std::vector<UINT> commands = NewElementCommands(m_kind, m_kind == etMisc && nodeOf(t->currentItem()));
-    if (commands.size() == 1) {
-        OnNewCommand(commands.front());
+    // The first entry of the item's menu: a choice of sorts under the bar's button, or the one
+    // command there is.
+    const MenuItemTemplate& first = menu.children.front();
+    if (first.popup || !first.children.empty()) {
+        const QRect button = m_bar->GetItemRect(ID_SELECTOR_NEW);
+        execMenu(first, button.isValid() ? button.bottomLeft() : QCursor::pos());
+    } else if (first.id >= ID_NEW_ELEMENT_FIRST && first.id <= ID_NEW_ELEMENT_LAST) {
+        PostMessage(WM_COMMAND, first.id, 0);
+    }
+}
+
+void CSelectorDialog::makeTopElement(UINT command)
+{
+    const auto make = AreaTreeCommand(m_kind, command);
+    long id = 0;
+    if (!make || !make(id) || !id)
         return;
-    }
-    // Several sorts of element: the menu under the bar's button.
-    QMenu menu(t);
-    for (UINT command : commands) {
-        QAction* a = menu.addAction(NewElementCommandText(m_kind, command));
-        a->setData(command);
-        QObject::connect(a, &QAction::triggered, t, [this, command] { OnNewCommand(command); });
-    }
-    const QRect button = m_bar->GetItemRect(ID_SELECTOR_NEW);
-    extExecPopupMenu(&menu, button.isValid() ? button.bottomLeft() : QCursor::pos());
+    // The element's record is read before its item shows it.
+    if (CNode* node = CElementRegistry::GetNode(id, m_kind))
+        node->UpdateLabel();
+    QTreeWidgetItem* made = m_items->AddItem(m_top, id, false, false);
+    tree()->setCurrentItem(made);
+    tree()->scrollToItem(made);
+    extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, SETTING_KIND_REFRESH, m_kind);
+    if (CWorkArea* area = extGetWorkArea())
+        area->FireAfterCreate(m_kind, id);
+    updateOk();
+    updateBar();
 }
 
 void CSelectorDialog::OnNewCommand(UINT command)
 {
     QTreeWidget* t = tree();
     QTreeWidgetItem* item = t->currentItem();
-    if (!canCreate() || !item)
+    if (!item || extIsReadOnly() || m_creating)
         return;
-    int depth = 0;
-    for (QTreeWidgetItem* i = item; i && i != m_top; i = i->parent())
-        ++depth;
-    if (insideShortcut(item) || isShortcut(item)) {
+    if (isShortcut(item)) {
         AfxMessageBox(IDS_INSIDE_SHORTCUT, MB_OK | MB_ICONINFORMATION);
         return;
     }
+    int depth = 0;
+    for (QTreeWidgetItem* i = item; i && i != m_top; i = i->parent())
+        ++depth;
     if (depth >= selector::kMaxDepth) {
         AfxMessageBox(IDS_TOO_DEEP, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (command == ID_NEW_ACCOUNT_PLAN || command == ID_NEW_MISC_REF) {
+        makeTopElement(command);
         return;
     }
     NewElementLook look;
     if (!NewElementOf(m_kind, command, look))
         return;
+    CNode* parent = nodeOf(item);
+    if (item != m_top && (!parent || !takesChildren(*parent)))
+        return;
     // A misc group or value goes under an element of an analytic.
-    if (m_kind == etMisc && command != ID_NEW_MISC_KIND && !nodeOf(item))
+    if (m_kind == etMisc && command != ID_NEW_MISC_KIND && !parent)
         return;
     m_items->FillLevel(item);
     item->setExpanded(true);
-    if (CNode* parent = nodeOf(item); parent && !parent->m_rights.IsEnabled(ACL_COMMON_FLAGS(0x2), true))
+    if (parent && !parent->m_rights.IsEnabled(ACL_COMMON_FLAGS(0x2), true))
         return;
     // An item marked childless shows no children: the new one must show.
     if (item != m_top)
@@ -457,14 +595,26 @@ void CSelectorDialog::refreshChildrenMark(QTreeWidgetItem* item)
 {
     if (!item || item == m_top)
         return;
+    // The book knows also for an item whose level was never read.
+    const long id = CElementTreeItems::ItemId(item);
+    const bool children = id ? iDBLoadHasChildren(ElementType(m_kind), id) : item->childCount() > 0;
     if (CNode* node = nodeOf(item)) {
-        if (item->childCount())
+        if (children)
             node->m_flags |= CNode::HasChildren;
         else
             node->m_flags &= ~DWORD(CNode::HasChildren);
     }
-    item->setChildIndicatorPolicy(item->childCount() ? QTreeWidgetItem::ShowIndicator
-                                                     : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    item->setChildIndicatorPolicy(children ? QTreeWidgetItem::ShowIndicator
+                                           : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+std::vector<QTreeWidgetItem*> CSelectorDialog::itemsOf(long id) const
+{
+    std::vector<QTreeWidgetItem*> found;
+    for (QTreeWidgetItemIterator it(tree()); *it; ++it)
+        if (*it != m_top && CElementTreeItems::ItemId(*it) == id)
+            found.push_back(*it);
+    return found;
 }
 
 void CSelectorDialog::endEdit(QTreeWidgetItem* item, const QString* text)
@@ -495,6 +645,11 @@ void CSelectorDialog::endEdit(QTreeWidgetItem* item, const QString* text)
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
         m_items->Refresh(item);
         refreshChildrenMark(parent);
+        // Another place of the parent shows the new element when it is opened again.
+        if (const long parentId = CElementTreeItems::ItemId(parent))
+            for (QTreeWidgetItem* other : itemsOf(parentId))
+                if (other != parent && isShortcut(other))
+                    m_items->Collapse(other);
         t->viewport()->update();
         extGetAppData()->BroadcastMessage(WM_ZEM_SETTINGCHANGE, SETTING_KIND_REFRESH, m_kind);
         if (CWorkArea* area = extGetWorkArea())
@@ -549,10 +704,11 @@ void CSelectorDialog::collectPaths(QTreeWidgetItem* item, std::vector<CTreePath>
 
 void CSelectorDialog::removeItemsOf(long id)
 {
-    std::vector<QTreeWidgetItem*> found;
-    for (QTreeWidgetItemIterator it(tree()); *it; ++it)
-        if (*it != m_top && CElementTreeItems::ItemId(*it) == id)
-            found.push_back(*it);
+    std::vector<QTreeWidgetItem*> found = itemsOf(id);
+    std::vector<long> parents;
+    for (QTreeWidgetItem* item : found)
+        if (const long parent = CElementTreeItems::ItemId(item->parent()); parent && parent != id)
+            parents.push_back(parent);
     // Deepest first, so that no item is removed with an ancestor before it is reached.
     std::reverse(found.begin(), found.end());
     for (QTreeWidgetItem* item : found) {
@@ -562,6 +718,10 @@ void CSelectorDialog::removeItemsOf(long id)
         delete item;
         refreshChildrenMark(parent);
     }
+    // The parent elements show their mark wherever else they stand.
+    for (long parent : parents)
+        for (QTreeWidgetItem* item : itemsOf(parent))
+            refreshChildrenMark(item);
 }
 
 void CSelectorDialog::OnDelete()
@@ -585,6 +745,11 @@ void CSelectorDialog::OnDelete()
         delete item;
         refreshChildrenMark(parent);
     } else {
+        // The program goes on naming its own company: that one stays.
+        if (m_kind == etAgent && id == extGetAppData()->m_nMyCompanyID) {
+            AfxMessageBox(IDS_OWN_COMPANY, MB_OK | MB_ICONERROR);
+            return;
+        }
         CNode* node = nodeOf(item);
         CWorkArea* area = extGetWorkArea();
         if (!node || !node->CanDelete() || (area && !area->FireCanDelete(m_kind, id)))

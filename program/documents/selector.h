@@ -9,11 +9,14 @@
 #include "data/session/conventions.h"
 #include "program/shell/objecthooks.h"
 
+#include <QPoint>
+
 #include <memory>
 #include <vector>
 
 class CButtonsCtrl;
 class CCmdUI;
+struct MenuItemTemplate;
 class CElementTreeItems;
 class CNode;
 class QKeyEvent;
@@ -26,6 +29,9 @@ enum : UINT {
     IDC_SELECTOR_BAR = 11001,
     IDC_SELECTOR_TREE = 11002,
     IDR_SELECTOR_BAR = 17082,
+    // One sub-menu per element kind, in it one per type of the selected element: the first entry
+    // is what the new-element button makes there, the whole sub-menu is the tree's context menu.
+    IDR_SELECTOR_MENU = 814,
     // The selector's own command ids beside the common ones (33014 properties, 57632 delete,
     // 33013 rename, 57636 find).
     ID_SELECTOR_PROPERTIES = 30929,
@@ -33,6 +39,7 @@ enum : UINT {
     ID_SELECTOR_DELETE = 30963,
     IDS_SELECT_TITLE_FIRST = 23121, // the kinds' titles, 23121-23127
     IDS_SELECT_TOP_FIRST = 22200, // the top items' captions
+    IDS_SELECT_BAR_FIRST = 23128, // what the bar's caption names, 23128-23134
 };
 // WM_ZEM_SELECTPATH selects the element of the tree path in lParam when wParam carries this mark.
 inline constexpr WPARAM kSelectPathMark = 26031999;
@@ -58,6 +65,10 @@ public:
     // The commands of the bar, the menu and the keys (Insert, Delete, F2, Alt+Enter, Ctrl+F).
     void OnNewElement(); // 30962: the new-element menu of the selected item, or its one command
     void OnNewCommand(UINT command); // 30650-30699
+    // The index of the sub-menu of menu 814 (within the kind's) that the item takes.
+    int MenuType(const QTreeWidgetItem* item) const;
+    // The context menu: the selected item's whole sub-menu at the point (global).
+    void ShowItemMenu(QPoint at);
     void OnDelete();
     void OnRename();
     void OnProperties();
@@ -71,12 +82,25 @@ protected:
     void OnAddSnapControls() override;
     LRESULT OnSelectPathMessage(WPARAM wParam, LPARAM lParam);
     void OnUpdateNew(CCmdUI* ui);
+    void OnUpdateNewCommand(CCmdUI* ui);
     void OnUpdateDelete(CCmdUI* ui);
     void OnUpdateRename(CCmdUI* ui);
     void OnUpdateProperties(CCmdUI* ui);
 
 private:
     bool canCreate() const;
+    // Whether new elements may be made under the element (groups and what its kind lets hold).
+    bool takesChildren(const CNode& node) const;
+    // The sub-menu of menu 814 for the item; false when the resource has none.
+    bool typeMenu(const QTreeWidgetItem* item, MenuItemTemplate& menu) const;
+    // The type of an element of this kind in menu 814, shortcuts aside (also for the root).
+    int elementMenuType(const CNode& node) const;
+    // Shows the entries of `menu` at the point, brought up to date by this dialog's handlers, and
+    // sends the chosen command to the dialog.
+    void execMenu(const MenuItemTemplate& menu, QPoint at);
+    // 30685 and 30688: a new chart of accounts or reference analytic, made by its own dialog and
+    // put under the top item.
+    void makeTopElement(UINT command);
     bool canDelete() const;
     bool canRename() const;
     bool isShortcut(const QTreeWidgetItem* item) const;
@@ -86,6 +110,8 @@ private:
     CNode* nodeOf(const QTreeWidgetItem* item) const;
     void limitEditor();
     void refreshChildrenMark(QTreeWidgetItem* item);
+    // Every item that shows the element, in tree order.
+    std::vector<QTreeWidgetItem*> itemsOf(long id) const;
     void removeItemsOf(long id);
     void collectPaths(QTreeWidgetItem* item, std::vector<CTreePath>& paths);
     // The end of an in-place edit: `text` null when cancelled.

@@ -34,7 +34,7 @@ constexpr UINT IDS_ACCOUNT_NEEDS_BLANK = 46400;
 
 // Copies each row of a kind's query into its element object and the row list.
 template <class Query, class Row>
-bool queryRows(long type, const CTreePath& path, std::vector<TreeRow>& rows)
+bool queryRows(long type, const CTreePath& path, std::vector<TreeRow>& rows, long filter)
 {
     struct Q : Query {
         long type = 0;
@@ -58,6 +58,7 @@ bool queryRows(long type, const CTreePath& path, std::vector<TreeRow>& rows)
     QUERY_TREE query;
     for (qsizetype i = 0; i < path.GetSize(); ++i)
         query.Add(path.GetAt(i));
+    query.Filter = filter;
     return q.Query(query);
 }
 
@@ -78,22 +79,22 @@ int TreeKindIndex(long type)
     return type == etFavorites ? 7 : -1;
 }
 
-bool QueryTreeLevel(long type, const CTreePath& path, std::vector<TreeRow>& rows)
+bool QueryTreeLevel(long type, const CTreePath& path, std::vector<TreeRow>& rows, long filter)
 {
     switch (type) {
-    case etAccount: return queryRows<DBC_ACCOUNT_QUERY, SHORT_ACCOUNT_INFO>(type, path, rows);
+    case etAccount: return queryRows<DBC_ACCOUNT_QUERY, SHORT_ACCOUNT_INFO>(type, path, rows, filter);
     case etAgent: {
-        const bool ok = queryRows<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(type, path, rows);
+        const bool ok = queryRows<DBC_AGENT_QUERY, SHORT_AGENT_INFO>(type, path, rows, filter);
         // The agent of id 1 (the book's own company as made) leads its level; the rest keep
         // the book's order.
         std::stable_partition(rows.begin(), rows.end(), [](const TreeRow& row) { return row.id == 1; });
         return ok;
     }
-    case etEntity: return queryRows<DBC_ENTITY_QUERY, SHORT_ENTITY_INFO>(type, path, rows);
-    case etMisc: return queryRows<DBC_MISC_QUERY, SHORT_MISC_INFO>(type, path, rows);
-    case etFolder: return queryRows<DBC_FOLDER_TREE, SHORT_FOLDER_INFO>(type, path, rows);
-    case etBinder: return queryRows<DBC_BINDER_QUERY, SHORT_BINDER_INFO>(type, path, rows);
-    case etTemplate: return queryRows<DBC_TEMPLATE_QUERY, SHORT_TEMPLATE_INFO>(type, path, rows);
+    case etEntity: return queryRows<DBC_ENTITY_QUERY, SHORT_ENTITY_INFO>(type, path, rows, filter);
+    case etMisc: return queryRows<DBC_MISC_QUERY, SHORT_MISC_INFO>(type, path, rows, filter);
+    case etFolder: return queryRows<DBC_FOLDER_TREE, SHORT_FOLDER_INFO>(type, path, rows, filter);
+    case etBinder: return queryRows<DBC_BINDER_QUERY, SHORT_BINDER_INFO>(type, path, rows, filter);
+    case etTemplate: return queryRows<DBC_TEMPLATE_QUERY, SHORT_TEMPLATE_INFO>(type, path, rows, filter);
     default: return true; // the kinds whose records come later show their root alone
     }
 }
@@ -137,7 +138,7 @@ bool NewElementOf(long type, UINT command, NewElementLook& look)
         look.image = ElementImage(etAccount, look.subKind == -2 ? 0 : 1, false);
         return true;
     case etAgent:
-        if (!(command >= ID_NEW_GROUP && command <= ID_NEW_EMPLOYEE) && command != ID_NEW_OWN_COMPANY)
+        if (!(command >= ID_NEW_GROUP && command <= ID_NEW_PERSON) && command != ID_NEW_OWN_COMPANY)
             return false;
         look.subKind = AgentTypeFromCommand(command);
         break;
@@ -184,7 +185,7 @@ std::vector<UINT> NewElementCommands(long type, bool onMiscElement)
     switch (type) {
     case etAccount: return {ID_NEW_ACCOUNT_GROUP, ID_NEW_ACCOUNT};
     case etAgent:
-        return {ID_NEW_GROUP, ID_NEW_COMPANY, ID_NEW_PERSON, ID_NEW_DEPARTMENT, ID_NEW_EMPLOYEE, ID_NEW_OWN_COMPANY};
+        return {ID_NEW_GROUP, ID_NEW_COMPANY, ID_NEW_DEPARTMENT, ID_NEW_EMPLOYEE, ID_NEW_PERSON, ID_NEW_OWN_COMPANY};
     case etEntity: return {ID_NEW_GROUP, ID_NEW_ENTITY_FIRST};
     case etMisc:
         return onMiscElement ? std::vector<UINT>{ID_NEW_MISC_KIND, ID_NEW_MISC_GROUP, ID_NEW_MISC_VALUE}
@@ -207,7 +208,7 @@ QString NewElementCommandText(long type, UINT command)
 
 short AgentTypeFromCommand(UINT command)
 {
-    if (command >= ID_NEW_COMPANY && command <= ID_NEW_EMPLOYEE)
+    if (command >= ID_NEW_COMPANY && command <= ID_NEW_PERSON)
         return short(command - ID_NEW_GROUP);
     return command == ID_NEW_OWN_COMPANY ? 5 : 0;
 }

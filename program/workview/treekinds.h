@@ -31,8 +31,9 @@ struct TreeRow {
 };
 
 // Reads the level under `path` (the parent first, up to the root; empty for the top) and puts
-// each row into the kind's element object; false after a reported failure.
-bool QueryTreeLevel(long type, const CTreePath& path, std::vector<TreeRow>& rows);
+// each row into the kind's element object; `filter` goes to the book as the query's Filter.
+// False after a reported failure.
+bool QueryTreeLevel(long type, const CTreePath& path, std::vector<TreeRow>& rows, long filter = 0);
 
 // The image of an element of a kind by its type.
 int ElementImage(long type, long elementType, bool hasChildren);

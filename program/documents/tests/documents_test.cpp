@@ -31,6 +31,14 @@
 #include "program/templates/global.h"
 #include "program/templates/templateselect.h"
 #include "data/templates/templates.h"
+#include "data/access/tree.h"
+#include "data/documents/binders.h"
+#include "data/documents/folders.h"
+#include "data/reference/accounts.h"
+#include "base/ui/appdata.h"
+#include "base/foundation/viewinfo.h"
+#include "program/items/accountsheet.h"
+#include "program/items/miscrefdialog.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -45,7 +53,9 @@
 #include <QAbstractButton>
 #include <QTest>
 #include <QMenu>
+#include <QContextMenuEvent>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -94,6 +104,37 @@ protected:
     {
         const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
+    }
+    // Runs the selector of `kind` on the request while `act` works in it; then it is cancelled.
+    static void inSelector(long kind, SELECTOR_PARAMS request, std::function<void(CSelectorDialog&, QTreeWidget*)> act)
+    {
+        whileModal([act] {
+            auto* selector = dynamic_cast<CSelectorDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+            ASSERT_NE(selector, nullptr);
+            act(*selector, selector->tree());
+            selector->EndDialog(IDCANCEL);
+        });
+        SelectElement(request, kind);
+    }
+    static SELECTOR_PARAMS showing(long id)
+    {
+        SELECTOR_PARAMS request;
+        request.SelectedID = id;
+        return request;
+    }
+    // Types the name into the tree's open label editor and confirms it with Enter.
+    static void nameInPlace(QTreeWidget* tree, const QString& text)
+    {
+        QCoreApplication::processEvents();
+        QLineEdit* edit = nullptr;
+        for (QLineEdit* shown : tree->findChildren<QLineEdit*>())
+            if (shown->isVisible())
+                edit = shown;
+        ASSERT_NE(edit, nullptr) << "no editor is open";
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
     }
     static void pressOk(QDialog* dialog)
     {
@@ -290,18 +331,6 @@ TEST_F(Documents, TheSelectorMakesRenamesFindsAndDeletesElements)
             chosen->trigger();
         return chosen;
     });
-    const auto type = [](QTreeWidget* tree, const QString& text) {
-        QCoreApplication::processEvents();
-        QLineEdit* edit = nullptr;
-        for (QLineEdit* shown : tree->findChildren<QLineEdit*>())
-            if (shown->isVisible())
-                edit = shown;
-        ASSERT_NE(edit, nullptr) << "no editor is open";
-        edit->setText(text);
-        QTest::keyClick(edit, Qt::Key_Return);
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    };
     long made = 0, found = 0;
     QString madeText, renamedText;
     bool sheet = false, newOnGroup = false, deleteOnGroupWithChild = true, deleteOnMade = false;
@@ -315,7 +344,7 @@ TEST_F(Documents, TheSelectorMakesRenamesFindsAndDeletesElements)
                          ASSERT_NE(bar.FindButton(ID_SELECTOR_NEW), nullptr);
                          newOnGroup = bar.FindButton(ID_SELECTOR_NEW)->isEnabled();
                          QTest::keyClick(tree, Qt::Key_Insert);
-                         type(tree, name);
+                         nameInPlace(tree, name);
                          made = CElementTreeItems::ItemId(tree->currentItem());
                          madeText = tree->currentItem()->text(0);
                          deleteOnGroupWithChild = [&] {
@@ -327,7 +356,7 @@ TEST_F(Documents, TheSelectorMakesRenamesFindsAndDeletesElements)
                          }();
                          deleteOnMade = bar.FindButton(ID_EDIT_CLEAR)->isEnabled();
                          QTest::keyClick(tree, Qt::Key_F2);
-                         type(tree, renamed);
+                         nameInPlace(tree, renamed);
                          renamedText = tree->currentItem()->text(0);
                          whileModal([&] {
                              QWidget* w = QApplication::activeModalWidget();
@@ -365,6 +394,253 @@ TEST_F(Documents, TheSelectorMakesRenamesFindsAndDeletesElements)
     gone.ID = made;
     EXPECT_NE(gone.DB_Load(), LoadResultLoaded) << "Delete left the element";
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("Вы действительно хотите удалить элемент?")});
+}
+
+// What the selector's Insert offers follows the selected element's kind and type, as its menu
+// holds them: a choice under the bar's button where there are several sorts, and the button off
+// where nothing can be made. Kinds whose elements share a rule share a row's expectation.
+TEST_F(Documents, TheSelectorsNewElementFollowsTheSelectedElement)
+{
+    const QString tag = QStringLiteral("Нв%1 ").arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
+    const auto agent = [&](long parent, short type, const char* name) {
+        return SHORT_AGENT_INFO::DB_CreateNew(parent, type, tag + QString::fromUtf8(name), GUID_NULL);
+    };
+    const long agGroup = agent(0, 0, "группа");
+    const long firm = agent(agGroup, 1, "предприятие");
+    const long dept = agent(firm, 2, "подразделение");
+    const long person = agent(agGroup, 4, "лицо");
+    const long own = agent(agGroup, 5, "своя фирма");
+    const long entGroup = SHORT_ENTITY_INFO::DB_CreateNew(0, 0, tag + QStringLiteral("склад"), GUID_NULL);
+    const long entGroup1 = SHORT_ENTITY_INFO::DB_CreateNew(0, 1, tag + QStringLiteral("склад 2"), GUID_NULL);
+    const long entity = SHORT_ENTITY_INFO::DB_CreateNew(entGroup, 1001, tag + QStringLiteral("касса"), GUID_NULL);
+    const auto misc = [&](long parent, short type, long number, const char* name) {
+        SHORT_MISC_INFO m;
+        m.Name = tag + QString::fromUtf8(name);
+        m.Type = type;
+        m.MscNo = number;
+        EXPECT_TRUE(m.DB_CreateNew(parent, GUID_NULL));
+        return m;
+    };
+    const SHORT_MISC_INFO analytic = misc(0, SHORT_MISC_INFO::kAnalyticType, 0, "статьи");
+    const long mGroup = misc(analytic.ID, SHORT_MISC_INFO::kGroup, analytic.MscNo, "группа статей").ID;
+    const long mValue = misc(analytic.ID, SHORT_MISC_INFO::kItem, analytic.MscNo, "статья").ID;
+    const auto binder = [&](short type, const char* name) {
+        SHORT_BINDER_INFO b;
+        b.Name = tag + QString::fromUtf8(name);
+        b.Type = type;
+        EXPECT_TRUE(b.DB_CreateNew(0, GUID_NULL));
+        return b.ID;
+    };
+    const long bGroup = binder(0, "подшивки"), bBinder = binder(1, "подшивка");
+    const long tGroup = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 0, tag + QStringLiteral("шаблоны"), GUID_NULL);
+    const long chart = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(tag.trimmed(), tag, GUID_NULL);
+    ASSERT_TRUE(agGroup && firm && dept && person && own && entGroup && entGroup1 && entity && mGroup && mValue
+                && bGroup && bBinder && tGroup && chart);
+
+    const std::vector<UINT> agents = {30650, 30651, 30652, 30653, 30654, 30689}, inFirm = {30652, 30653};
+    const std::vector<UINT> items = {30650, 30671, 30655, 30656, 30657, 30658, 30659, 30668, 30669, 30670, 30672,
+                                     30673, 30660, 30661, 30662, 30663, 30664, 30665, 30666, 30667, 30674};
+    const std::vector<UINT> values = {30682, 30683}, accounts = {30687, 30686}, none;
+    struct Case {
+        const char* what;
+        long kind;
+        long selected; // 0: the top item
+        long root; // with flag 1
+        long userChart; // the user's own chart of accounts
+        std::vector<UINT> offered;
+    };
+    const Case cases[] = {
+        {"counterparty group", etAgent, agGroup, 0, 0, agents},
+        {"enterprise", etAgent, firm, 0, 0, inFirm},
+        {"department", etAgent, dept, 0, 0, inFirm},
+        {"private person", etAgent, person, 0, 0, none},
+        {"own company", etAgent, own, 0, 0, none},
+        {"item group", etEntity, entGroup, 0, 0, items},
+        {"item group of the second kind", etEntity, entGroup1, 0, 0, items},
+        {"item", etEntity, entity, 0, 0, none},
+        {"analytic", etMisc, analytic.ID, 0, 0, values},
+        {"group of values", etMisc, mGroup, 0, 0, values},
+        {"value", etMisc, mValue, 0, 0, none},
+        {"analytic as the root", etMisc, 0, analytic.ID, 0, values},
+        {"analytics without a root", etMisc, 0, 0, 0, none},
+        {"binder group", etBinder, bGroup, 0, 0, {30650, 30684}},
+        {"binder", etBinder, bBinder, 0, 0, none},
+        {"template group", etTemplate, tGroup, 0, 0, {30650, 30690}},
+        {"chart of accounts", etAccount, chart, 0, 0, accounts},
+        {"the user's own chart on top", etAccount, 0, 0, chart, accounts},
+    };
+    std::vector<UINT> offered;
+    AfxSetPopupMenuHook([&](QMenu* menu, QPoint) -> QAction* {
+        const std::function<void(QMenu*)> walk = [&](QMenu* m) {
+            for (QAction* a : m->actions())
+                if (a->menu())
+                    walk(a->menu());
+                else if (AfxActionId(a))
+                    offered.push_back(AfxActionId(a));
+        };
+        walk(menu);
+        return nullptr;
+    });
+    CViewInfo& charts = extGetAppData()->ViewInfoTable().GetViewInfo(etAccPlan);
+    for (const Case& c : cases) {
+        offered.clear();
+        charts.Extra = c.userChart;
+        bool enabled = false;
+        long shown = -1;
+        SELECTOR_PARAMS request = showing(c.selected);
+        if (c.root) {
+            request.Flags = 1;
+            request.RootID = c.root;
+        }
+        inSelector(c.kind, request, [&](CSelectorDialog& selector, QTreeWidget* tree) {
+            shown = CElementTreeItems::ItemId(tree->currentItem());
+            enabled = selector.Bar().ToolBar().FindButton(ID_SELECTOR_NEW)->isEnabled();
+            QTest::keyClick(tree, Qt::Key_Insert);
+            QCoreApplication::processEvents();
+        });
+        EXPECT_EQ(shown, c.selected) << c.what;
+        EXPECT_EQ(offered, c.offered) << c.what;
+        EXPECT_EQ(enabled, !c.offered.empty()) << c.what;
+    }
+    charts.Extra = 0;
+    AfxSetPopupMenuHook(nullptr);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// Where the menu holds one command, Insert runs it: a folder named in place, and on the charts of
+// accounts a new chart through its dialog, shown under the top item at once; so does a new
+// reference analytic chosen in the analytics' context menu.
+TEST_F(Documents, TheSelectorsInsertRunsTheOneCommandThere)
+{
+    RegisterElementSheets();
+    const QString tag = QStringLiteral("Од%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
+    const long parent = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, tag, GUID_NULL);
+    ASSERT_NE(parent, 0);
+    extGetAppData()->ViewInfoTable().GetViewInfo(etAccPlan).Extra = 0;
+    long folder = 0, madeChart = 0;
+    bool underTop = false;
+    inSelector(etFolder, showing(parent), [&](CSelectorDialog&, QTreeWidget* tree) {
+        QTest::keyClick(tree, Qt::Key_Insert);
+        nameInPlace(tree, tag + QStringLiteral(" вложенная"));
+        folder = CElementTreeItems::ItemId(tree->currentItem());
+    });
+    inSelector(etAccount, showing(0), [&](CSelectorDialog&, QTreeWidget* tree) {
+        // Insert posts the command: the chart's dialog comes up once the loop runs.
+        QTest::keyClick(tree, Qt::Key_Insert);
+        whileModal([&] {
+            auto* dlg = dynamic_cast<CAccountDlgNewPlan*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+            ASSERT_NE(dlg, nullptr) << "no new chart dialog";
+            qobject_cast<QLineEdit*>(dlg->GetDlgItemWidget(IDC_ACCOUNT_CODE))->setText(tag);
+            qobject_cast<QLineEdit*>(dlg->GetDlgItemWidget(IDC_ACCOUNT_NAME))->setText(tag + QStringLiteral(" план"));
+            dlg->OnOK();
+        });
+        QCoreApplication::processEvents();
+        madeChart = CElementTreeItems::ItemId(tree->currentItem());
+        underTop = tree->currentItem() && tree->currentItem()->parent() == tree->topLevelItem(0);
+    });
+    // The analytics' top offers a new reference analytic in its context menu.
+    RegisterMiscRefCommand();
+    AfxSetPopupMenuHook([](QMenu* menu, QPoint) -> QAction* {
+        for (QAction* a : menu->actions())
+            for (QAction* b : a->menu() ? a->menu()->actions() : QList<QAction*>{a})
+                if (AfxActionId(b) == ID_NEW_MISC_REF)
+                    return b;
+        return nullptr;
+    });
+    long madeRef = 0;
+    inSelector(etMisc, showing(0), [&](CSelectorDialog&, QTreeWidget* tree) {
+        whileModal([&] {
+            auto* dlg = dynamic_cast<CMiscRefDlg*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+            ASSERT_NE(dlg, nullptr) << "no reference analytic dialog";
+            qobject_cast<QLineEdit*>(dlg->GetDlgItemWidget(IDC_MISC_REF_NAME))->setText(tag + QStringLiteral(" ссылки"));
+            dlg->OnOK();
+        });
+        const QPoint at = tree->visualItemRect(tree->topLevelItem(0)).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &click);
+        if (tree->currentItem() && tree->currentItem()->parent() == tree->topLevelItem(0))
+            madeRef = CElementTreeItems::ItemId(tree->currentItem());
+    });
+    AfxSetPopupMenuHook(nullptr);
+    EXPECT_NE(madeRef, 0) << "the new analytic shows under the top item";
+    ASSERT_NE(folder, 0) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    CTreePath path;
+    ASSERT_TRUE(iDBCollectPath(folder, etFolder, path));
+    EXPECT_EQ(path.GetSize() > 1 ? long(path.GetAt(1)) : 0, parent) << "made in the selected folder";
+    ASSERT_NE(madeChart, 0);
+    EXPECT_TRUE(underTop) << "the chart shows under the top item";
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// The refusals: nothing is made nine levels deep or inside a shortcut (chosen from the context
+// menu of a right click), and the own company is not deleted.
+TEST_F(Documents, TheSelectorRefusesTooDeepInsideAShortcutAndTheOwnCompany)
+{
+    const QString tag = QStringLiteral("Отк%1 ").arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
+    long deepest = 0;
+    for (int level = 1; level <= 9; ++level) {
+        deepest = SHORT_FOLDER_INFO::DB_CreateNew(deepest, 0, tag + QString::number(level), GUID_NULL);
+        ASSERT_NE(deepest, 0);
+    }
+    const long group = SHORT_AGENT_INFO::DB_CreateNew(0, 0, tag + QStringLiteral("группа"), GUID_NULL);
+    const long other = SHORT_AGENT_INFO::DB_CreateNew(0, 0, tag + QStringLiteral("другая"), GUID_NULL);
+    const long firm = SHORT_AGENT_INFO::DB_CreateNew(group, 1, tag + QStringLiteral("фирма"), GUID_NULL);
+    ASSERT_TRUE(group && other && firm);
+    CTreePath from, to;
+    ASSERT_TRUE(iDBCollectPath(firm, etAgent, from) && iDBCollectPath(other, etAgent, to));
+    ASSERT_TRUE(iDBDoDragDropCopy(etAgent, from, to, true));
+    std::vector<UINT> offered;
+    AfxSetPopupMenuHook([&](QMenu* menu, QPoint) -> QAction* {
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions())
+            for (QAction* b : a->menu() ? a->menu()->actions() : QList<QAction*>{a}) {
+                offered.push_back(AfxActionId(b));
+                if (AfxActionId(b) == ID_NEW_COMPANY)
+                    chosen = b;
+            }
+        return chosen;
+    });
+    int deepChildren = -1;
+    inSelector(etFolder, showing(deepest), [&](CSelectorDialog&, QTreeWidget* tree) {
+        QTest::keyClick(tree, Qt::Key_Insert);
+        QCoreApplication::processEvents();
+        deepChildren = tree->currentItem() ? tree->currentItem()->childCount() : -1;
+    });
+    EXPECT_EQ(deepChildren, 0) << "nothing was to be made nine levels deep";
+    ASSERT_EQ(m_messages, QStringList{AfxLoadString(IDS_TOO_DEEP)});
+
+    m_messages.clear();
+    bool shortcutShown = false;
+    inSelector(etAgent, showing(0), [&](CSelectorDialog&, QTreeWidget* tree) {
+        QTreeWidgetItem* place = findItem(tree, tag + QStringLiteral("другая"));
+        ASSERT_NE(place, nullptr);
+        place->setExpanded(true);
+        ASSERT_EQ(place->childCount(), 1);
+        QTreeWidgetItem* shortcut = place->child(0);
+        shortcutShown = CElementTreeItems::IsShortcut(shortcut);
+        tree->scrollToItem(shortcut);
+        const QPoint at = tree->visualItemRect(shortcut).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &click);
+        EXPECT_EQ(tree->currentItem(), shortcut) << "the right click selects";
+        EXPECT_EQ(shortcut->childCount(), 0);
+    });
+    EXPECT_TRUE(shortcutShown);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), UINT(ID_EDIT_CLEAR)), offered.end())
+        << "the context menu is the item's whole menu";
+    EXPECT_EQ(m_messages, QStringList{AfxLoadString(IDS_INSIDE_SHORTCUT)});
+    AfxSetPopupMenuHook(nullptr);
+
+    m_messages.clear();
+    const long kept = extGetAppData()->m_nMyCompanyID;
+    extGetAppData()->SetMyCompanyID(firm);
+    inSelector(etAgent, showing(firm),
+               [&](CSelectorDialog&, QTreeWidget* tree) { QTest::keyClick(tree, Qt::Key_Delete); });
+    extGetAppData()->SetMyCompanyID(kept);
+    FULL_AGENT_INFO still;
+    still.ID = firm;
+    EXPECT_EQ(still.DB_Load(), LoadResultLoaded) << "the own company was deleted";
+    EXPECT_EQ(m_messages, QStringList{AfxLoadString(IDS_OWN_COMPANY)});
 }
 
 // A row binding given the global object's VoidValue asks the user in the element selector: an
