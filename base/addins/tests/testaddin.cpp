@@ -10,15 +10,18 @@
 // ADDIN_REGISTER_FAILS (its DllRegisterServer fails before recording anything).
 //
 // Besides the add-in's dispatch identifiers it answers DISPID 100, a property with the calls it
-// received, "dispid(arguments);" each, so that the tests can see the walks.
+// received, "dispid(arguments);" each, so that the tests can see the walks; scripts read it by
+// its name, Calls.
 
 #include "base/addins/addinsmanager.h"
 #include "base/addins/tests/testfactory.h"
 #include "platform/com/interfaces.h"
 #include "platform/core/variant.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
+#include <string_view>
 
 #define ADDIN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -105,7 +108,19 @@ public:
         return S_OK;
     }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
+    {
+        if (count != 1 || !names || !names[0] || !ids)
+            return DISP_E_UNKNOWNNAME;
+        // Names are compared as scripts write them, in any case.
+        const std::u16string_view name = names[0], calls = u"Calls";
+        const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
+        if (!std::equal(name.begin(), name.end(), calls.begin(), calls.end(),
+                        [&](char16_t a, char16_t b) { return lower(a) == lower(b); }))
+            return DISP_E_UNKNOWNNAME;
+        ids[0] = kDispIdCalls;
+        return S_OK;
+    }
 
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
                    UINT*) override

@@ -39,17 +39,23 @@ struct BusScriptRun {
     QString out, err;
 };
 
-// Runs `script` with `vbsrun` on the bus at `address`; the program and vbsrun read the class
-// record and their settings under `configRoot` ("machine" and "user").
-inline BusScriptRun RunScriptOnBus(const QString& vbsrun, const QString& script, const QString& address,
-                                   const QString& configRoot)
+// The environment of `vbsrun` on the bus at `address`, which the program it starts inherits: both
+// read the class record and their settings under `configRoot` ("machine" and "user").
+inline QProcessEnvironment BusScriptEnvironment(const QString& address, const QString& configRoot)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     env.insert(QStringLiteral("XDG_CONFIG_DIRS"), configRoot + QStringLiteral("/machine"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configRoot + QStringLiteral("/user"));
+    return env;
+}
+
+// Runs `script` with `vbsrun` on the bus at `address`, in the environment above.
+inline BusScriptRun RunScriptOnBus(const QString& vbsrun, const QString& script, const QString& address,
+                                   const QString& configRoot)
+{
     QProcess process;
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(BusScriptEnvironment(address, configRoot));
     process.start(vbsrun, {script});
     BusScriptRun run;
     run.finished = process.waitForFinished(120000);
