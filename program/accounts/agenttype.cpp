@@ -2,6 +2,7 @@
 
 #include "base/ui/appdata.h"
 #include "data/reference/agents.h"
+#include "platform/ui/resources.h"
 #include "program/accounts/changerights.h"
 #include "program/shell/node.h"
 
@@ -9,7 +10,8 @@
 
 namespace {
 
-const char* const kTypeNames[] = {"Предприятие", "Подразделение", "Сотрудник", "Физическое лицо"};
+// The names of the agent types 1 to 4.
+constexpr UINT kTypeNames[] = {49282, 49283, 49284, 49285};
 
 } // namespace
 
@@ -18,7 +20,7 @@ BOOL CAgentTypeDialog::OnInitDialog()
     if (auto* box = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_AGENT_TYPE))) {
         CImageList& images = extGetAppData()->GetTreeImageList();
         for (int k = 0; k < 4; ++k)
-            box->addItem(images.ExtractIcon(extGetAgentImage(1, SHORT(k + 1))), QString::fromUtf8(kTypeNames[k]));
+            box->addItem(images.ExtractIcon(extGetAgentImage(1, SHORT(k + 1))), CResources::LoadString(kTypeNames[k]));
     }
     CHCDialog::OnInitDialog();
     SetDlgItemText(-2, m_strName);

@@ -18,6 +18,7 @@ namespace autonumdialogs {
 enum : UINT {
     IDS_AUTONUM_COLUMNS = 23106,
     IDS_DELETE_AUTONUM = 28040,
+    IDS_AUTONUM_NEW = 49286,
 };
 
 constexpr int kRuleImage = 23;
@@ -49,7 +50,8 @@ BOOL CAutonumItemDlg::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
     UpdatePreview();
-    const QString mark = m_nID ? QStringLiteral(" [%1]").arg(m_nID) : QStringLiteral(" [Новый]");
+    const QString mark = QStringLiteral(" [%1]").arg(m_nID ? QString::number(m_nID)
+                                                           : CResources::LoadString(autonumdialogs::IDS_AUTONUM_NEW));
     SetWindowText(GetWindowText() + mark);
     return TRUE;
 }

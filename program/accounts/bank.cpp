@@ -3,6 +3,7 @@
 #include "base/foundation/utilities.h"
 #include "data/reference/banks.h"
 #include "data/session/bookcaches.h"
+#include "platform/ui/resources.h"
 #include "program/accounts/appobjects.h"
 #include "program/accounts/changerights.h"
 #include "program/accounts/refcache.h"
@@ -10,6 +11,8 @@
 #include "program/shell/ids.h"
 
 namespace bank {
+
+enum : UINT { IDS_BANK_NAME_CITY = 49287, IDS_BANK_CODE_LINE = 49288 };
 
 constexpr GUID IID_IBank{0xb825ead5, 0x8f0b, 0x11d3, {0xa0, 0xf4, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 constexpr GUID IID_IBankAccount{0xabd2a9c5, 0x24bb, 0x11d4, {0xa1, 0xef, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
@@ -104,12 +107,12 @@ void CBank::Load()
 
 QString CBank::GetNameCity() const
 {
-    return m_city.isEmpty() ? m_name : m_name + QStringLiteral(" г.") + m_city;
+    return m_city.isEmpty() ? m_name : CResources::LoadString(bank::IDS_BANK_NAME_CITY).arg(m_name, m_city);
 }
 
 QString CBank::GetTitle() const
 {
-    return GetNameCity() + QStringLiteral("\r\nМФО (БИК): ") + m_code;
+    return GetNameCity() + QStringLiteral("\r\n") + CResources::LoadString(bank::IDS_BANK_CODE_LINE).arg(m_code);
 }
 
 void CBank::setText(QString& field, const QString& text)

@@ -3,13 +3,14 @@
 #include "base/foundation/datetext.h"
 #include "data/reference/currencies.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "program/accounts/currency.h"
 
 #include <algorithm>
 
 namespace {
 
-enum : UINT { IDS_RATE_DATE_EXISTS = 28068, IDS_DELETE_RATE = 28013 };
+enum : UINT { IDS_RATE_DATE_EXISTS = 28068, IDS_DELETE_RATE = 28013, IDS_RATE_CAPTION = 49289 };
 
 constexpr int kPeriodDays[kRatePeriodCount - 1] = {10, 30, 90, 365};
 
@@ -37,7 +38,8 @@ QString FormatRateCaption(const CCurrencyImpl* currency, const CCurrencyImpl* ba
     const QString books = base ? base->m_shortName : unknown;
     const long denom = currency ? currency->m_denom : 1;
     const bool reverse = currency && currency->IsReverse();
-    const QString text = QStringLiteral("%1 за %2 %3").arg(reverse ? own : books).arg(denom).arg(reverse ? books : own);
+    const QString text =
+        CResources::LoadString(IDS_RATE_CAPTION).arg(reverse ? own : books).arg(denom).arg(reverse ? books : own);
     return leadingBlank ? QLatin1Char(' ') + text : text;
 }
 

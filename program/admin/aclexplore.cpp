@@ -25,6 +25,14 @@ struct KindEntry {
     long kind;
     int rootImage;
 };
+enum : UINT {
+    IDS_EXPLORE_ALLOWED = 49249,
+    IDS_EXPLORE_DENIED = 49250,
+    IDS_EXPLORE_ALL = 49251,
+    IDS_EXPLORE_ELEMENT_COLUMN = 49252,
+    IDS_EXPLORE_ALL_ELEMENTS = 49253,
+};
+
 constexpr KindEntry kKinds[] = {{23189, 0, 0}, {23163, 1, 1}, {23164, 2, 2}, {23149, 3, 3},
                                 {23194, 4, 4}, {23191, 5, 6}, {23192, 6, 5}, {22213, 9, 0}};
 
@@ -128,13 +136,13 @@ void CACLExploreDialog::OnAddSnapControls()
 BOOL CACLExploreDialog::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
-    SetDlgItemText(IDC_EXPLORE_RESULT, QStringLiteral("Запрещено"));
+    SetDlgItemText(IDC_EXPLORE_RESULT, AfxLoadString(IDS_EXPLORE_DENIED));
     QTreeWidget* t = table();
     t->setItemDelegate(new CellDelegate(t));
     t->setRootIsDecorated(false);
     t->setIndentation(0);
 
-    QString name = QStringLiteral("<все>");
+    QString name = AfxLoadString(IDS_EXPLORE_ALL);
     if (m_id != 0)
         if (CNode* node = CElementRegistry::GetNode(m_id, pathKind()))
             name = node->m_name;
@@ -194,7 +202,7 @@ void CACLExploreDialog::RebuildTable()
         m_columns << groups;
     }
     t->setColumnCount(1 + int(m_columns.size()));
-    t->setHeaderLabels(QStringList{QStringLiteral("Элемент")} + m_columns);
+    t->setHeaderLabels(QStringList{AfxLoadString(IDS_EXPLORE_ELEMENT_COLUMN)} + m_columns);
     t->setColumnWidth(0, 100);
     const QFontMetrics fm(t->font());
     int others = 0;
@@ -208,7 +216,7 @@ void CACLExploreDialog::RebuildTable()
         for (const KindEntry& k : kKinds)
             if (k.kind == m_kind)
                 rootImage = k.rootImage;
-        auto* root = new QTreeWidgetItem(t, QStringList{QStringLiteral("<Все элементы>")});
+        auto* root = new QTreeWidgetItem(t, QStringList{AfxLoadString(IDS_EXPLORE_ALL_ELEMENTS)});
         root->setIcon(0, images.ExtractIcon(rootImage));
         root->setData(0, Qt::UserRole, 0);
         CTreePath path;
@@ -262,7 +270,7 @@ void CACLExploreDialog::ComputeCells()
     for (int r = 0; r < t->topLevelItemCount(); ++r)
         for (int c = 0; c < m_columns.size(); ++c)
             t->topLevelItem(r)->setText(c + 1, m_cells[size_t(r)].mid(c, 1));
-    SetDlgItemText(IDC_EXPLORE_RESULT, allowed ? QStringLiteral("Разрешено") : QStringLiteral("Запрещено"));
+    SetDlgItemText(IDC_EXPLORE_RESULT, AfxLoadString(allowed ? IDS_EXPLORE_ALLOWED : IDS_EXPLORE_DENIED));
 }
 
 QString CACLExploreDialog::ResultText() const
@@ -274,7 +282,7 @@ void CACLExploreDialog::OnKind()
 {
     m_kind = combo(IDC_EXPLORE_KIND)->currentData().toInt();
     m_id = 0;
-    SetDlgItemText(IDC_EXPLORE_ELEMENT, QStringLiteral("<все>"));
+    SetDlgItemText(IDC_EXPLORE_ELEMENT, AfxLoadString(IDS_EXPLORE_ALL));
     fillRights();
     RebuildTable();
 }
@@ -290,7 +298,7 @@ void CACLExploreDialog::OnBrowse()
         return;
     m_id = request.SelectedID;
     CNode* node = m_id ? CElementRegistry::GetNode(m_id, pathKind()) : nullptr;
-    SetDlgItemText(IDC_EXPLORE_ELEMENT, node ? node->m_name : QStringLiteral("<все>"));
+    SetDlgItemText(IDC_EXPLORE_ELEMENT, node ? node->m_name : AfxLoadString(IDS_EXPLORE_ALL));
     if (QWidget* self = GetDlgItemWidget(IDC_EXPLORE_BROWSE))
         self->window()->activateWindow();
     RebuildTable();
@@ -299,6 +307,6 @@ void CACLExploreDialog::OnBrowse()
 void CACLExploreDialog::OnClear()
 {
     m_id = 0;
-    SetDlgItemText(IDC_EXPLORE_ELEMENT, QStringLiteral("<все>"));
+    SetDlgItemText(IDC_EXPLORE_ELEMENT, AfxLoadString(IDS_EXPLORE_ALL));
     RebuildTable();
 }

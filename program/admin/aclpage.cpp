@@ -8,6 +8,7 @@
 #include "platform/ui/resources.h"
 #include "program/admin/aclexplore.h"
 #include "program/admin/rightstables.h"
+#include "program/admin/usersdlg.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -16,12 +17,24 @@
 
 namespace {
 
+enum : UINT {
+    IDS_ACL_GROUP = 49254,
+    IDS_ALL_ELEMENTS_ACCESS = 49255,
+    IDS_ALL_ELEMENTS = 49256,
+    IDS_COMMON_RIGHTS = 49257,
+    IDS_COMMON_RIGHTS_GENERAL = 49258,
+    IDS_COMMON_RIGHTS_MODES = 49259,
+    IDS_COMMON_RIGHTS_SERVICE = 49260,
+    IDS_COMMON_RIGHTS_REPORTS = 49261,
+    IDS_COMMON_RIGHTS_TABS = 28209,
+};
+
 constexpr int kGroupImage = 57;
 constexpr int kUserImage = 58;
 
 QString typeText(bool group)
 {
-    return group ? QStringLiteral("Группа") : QStringLiteral("Пользователь");
+    return AfxLoadString(group ? UINT(IDS_ACL_GROUP) : UINT(IDS_USERS_COLUMN));
 }
 
 class UsersOfElement : public DBC_QUERY_ACLINFO {
@@ -234,10 +247,10 @@ bool ShowAllElementsAccess(long kind)
 {
     if (kind == -1)
         return false;
-    CHCPropertySheet sheet(QStringLiteral("Доступ ко всем элементам"));
+    CHCPropertySheet sheet(AfxLoadString(IDS_ALL_ELEMENTS_ACCESS));
     sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
     CAclPropertyPage page(kind, 0);
-    page.m_strName = QStringLiteral("Все элементы");
+    page.m_strName = AfxLoadString(IDS_ALL_ELEMENTS);
     sheet.AddPage(&page);
     return sheet.DoModal() == IDOK;
 }
@@ -247,19 +260,19 @@ void ShowCommonRights()
     struct PageDef {
         long kind, id;
         UINT caption;
-        const char16_t* name;
+        UINT name;
     };
-    static constexpr PageDef defs[] = {{11, 4, 28210, u"Общие права доступа"},
-                                       {11, 1, 28208, u"Режимы работы"},
-                                       {11, 3, 28209, u"Закладки"},
-                                       {11, 2, 28211, u"Элементы меню \"Сервис\""},
-                                       {10, 0, 28212, u"Права для всех отчетов"}};
-    CHCPropertySheet sheet(QStringLiteral("Общие права"));
+    static constexpr PageDef defs[] = {{11, 4, 28210, IDS_COMMON_RIGHTS_GENERAL},
+                                       {11, 1, 28208, IDS_COMMON_RIGHTS_MODES},
+                                       {11, 3, 28209, IDS_COMMON_RIGHTS_TABS},
+                                       {11, 2, 28211, IDS_COMMON_RIGHTS_SERVICE},
+                                       {10, 0, 28212, IDS_COMMON_RIGHTS_REPORTS}};
+    CHCPropertySheet sheet(AfxLoadString(IDS_COMMON_RIGHTS));
     sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
     std::vector<std::unique_ptr<CAclPropertyPage>> pages;
     for (const PageDef& d : defs) {
         pages.push_back(std::make_unique<CAclPropertyPage>(d.kind, d.id, d.caption));
-        pages.back()->m_strName = QString::fromUtf16(d.name);
+        pages.back()->m_strName = AfxLoadString(d.name);
         sheet.AddPage(pages.back().get());
     }
     sheet.DoModal();

@@ -4,18 +4,25 @@
 #include "base/ui/appdata.h"
 #include "data/session/datasource.h"
 #include "data/session/statistics.h"
+#include "platform/ui/resources.h"
 
 #include <cmath>
+
+namespace {
+
+enum : UINT { IDS_CONNECTION_TIME = 49262, IDS_CONNECTION_DAYS = 49263 };
+
+} // namespace
 
 QString FormatConnectionTime(double seconds)
 {
     const long long total = std::llround(seconds);
     const long long days = total / 86400;
-    const QString time = QStringLiteral("%1 ч. %2 мин. %3 сек.")
+    const QString time = CResources::LoadString(IDS_CONNECTION_TIME)
                              .arg(total / 3600 % 24, 2, 10, QLatin1Char('0'))
                              .arg(total / 60 % 60, 2, 10, QLatin1Char('0'))
                              .arg(total % 60, 2, 10, QLatin1Char('0'));
-    return days > 0 ? QStringLiteral("%1 дн. %2").arg(days).arg(time) : time;
+    return days > 0 ? CResources::LoadString(IDS_CONNECTION_DAYS).arg(days).arg(time) : time;
 }
 
 BOOL CInfoPPSQL::OnInitDialog()

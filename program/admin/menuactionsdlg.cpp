@@ -23,6 +23,7 @@
 namespace {
 
 enum Column { ColName = 0, ColCommand = 1 };
+enum : UINT { IDS_MENU_ACTION_FILTER = 49264 };
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kLevelRole = Qt::UserRole + 1;
 
@@ -50,10 +51,7 @@ void CMenuActionItemDialog::DoDataExchange(CDataExchange* pDX)
 void CMenuActionItemDialog::OnBrowse()
 {
     UpdateData(TRUE);
-    CFileDialogExWithFullPath dlg(TRUE, QString(), QString(), 0,
-                                  QStringLiteral("Файлы Земвик (*.zfm;*.zsh;*.zdg;*.zvb)|*.zfm;*.zsh;*.zdg;*.zvb|"
-                                                 "Исполняемые файлы|*|Все файлы (*.*)|*||"),
-                                  this);
+    CFileDialogExWithFullPath dlg(TRUE, QString(), QString(), 0, AfxLoadString(IDS_MENU_ACTION_FILTER), this);
     if (dlg.DoModal() != IDOK)
         return;
     const QString path = dlg.GetPathName();

@@ -1,6 +1,6 @@
 #pragma once
-// The rights that the user interface offers for each kind of element: a display text and one bit
-// of the allowed half of the access word (the denied half holds the same bit 16 places higher).
+// The rights that the user interface offers for each kind of element: the string id of its text and
+// one bit of the allowed half of the access word (the denied half holds the same bit 16 places higher).
 // The same bits are the ones the rest of the program tests.
 
 #include "platform/core/types.h"
@@ -10,7 +10,7 @@
 #include <span>
 
 struct RIGHT_DESCR {
-    const char16_t* text;
+    UINT text; // string id
     DWORD bit;
 };
 
@@ -26,10 +26,8 @@ std::span<const RIGHT_DESCR> GetRightsTable(long id, long kind, bool root, RIGHT
 // The same, with the facts looked up through the element object registry.
 std::span<const RIGHT_DESCR> GetRightsTable(long id, long kind, bool root);
 
-inline QString RightText(const RIGHT_DESCR& r)
-{
-    return QString::fromUtf16(r.text);
-}
+// The right's text in the interface language.
+QString RightText(const RIGHT_DESCR& r);
 
 // The word's allowed and denied halves for one right.
 inline bool IsRightAllowed(DWORD word, DWORD bit)

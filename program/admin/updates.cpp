@@ -25,10 +25,28 @@ namespace {
 const QString kManifest = QStringLiteral("_update.xml");
 const QString kScript = QStringLiteral("_update.zvb");
 const QString kBeforeUpdate = QStringLiteral("_before_update.zvb");
-const QString kUpdateFailed = QStringLiteral("Ошибка при обновлении настройки");
 // Taken while a package pass runs, so that two administrators opening the book at once do not
 // apply the same packages twice.
 const QString kUpdateLock = QStringLiteral("ZEMVIK_CONFIG_UPDATE");
+
+enum : UINT {
+    IDS_UPDATE_FAILED = 49265,
+    IDS_UPDATE_BACKUP_FAILED = 49266,
+    IDS_UPDATE_WRITE_FAILED = 49267,
+    IDS_UPDATE_LOG_HEADER = 49268,
+    IDS_UPDATE_LOG_DONE = 49269,
+    IDS_UPDATE_FILE_NOT_FOUND = 49270,
+    IDS_UPDATE_NOT_A_PACKAGE = 49271,
+    IDS_UPDATE_BAD_ENTRY_NAME = 49272,
+    IDS_UPDATE_NO_MANIFEST = 49273,
+    IDS_UPDATE_LOG_PACKAGE = 49274,
+    IDS_UPDATE_OTHER_PROGRAM = 49275,
+    IDS_UPDATE_NEWER_BUILD = 49276,
+    IDS_UPDATE_LOG_READ = 49277,
+    IDS_UPDATE_LOG_WRITTEN = 49278,
+    IDS_UPDATE_LOG_SCRIPT = 49279,
+    IDS_UPDATE_SCRIPT_FAILED = 49280,
+};
 
 QString fromAnsi(const QByteArray& bytes)
 {
@@ -99,12 +117,12 @@ public:
                 QFile::remove(item.previous);
                 item.backup = backupName(item.target);
                 if (!QFile::copy(item.target, item.previous) || !QFile::copy(item.target, item.backup)) {
-                    m_error = QStringLiteral("%1: не удалось сохранить копию").arg(item.target);
+                    m_error = AfxLoadString(IDS_UPDATE_BACKUP_FAILED).arg(item.target);
                     return false;
                 }
             }
             if (!replaceFile(item.staged, item.target)) {
-                m_error = QStringLiteral("%1: не удалось записать файл").arg(item.target);
+                m_error = AfxLoadString(IDS_UPDATE_WRITE_FAILED).arg(item.target);
                 return false;
             }
             item.placed = true;
@@ -157,9 +175,10 @@ bool CUpdateLog::Open(const QString& packagePath, long version)
         AfxMessageBox(m_file.errorString(), MB_OK | MB_ICONERROR);
         return false;
     }
-    Line(QStringLiteral("Обновление настройки. Версия:7.4.%1. Дата:%2\r\n")
+    Line(AfxLoadString(IDS_UPDATE_LOG_HEADER)
              .arg(version, 3, 10, QLatin1Char('0'))
-             .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))));
+             .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")))
+         + QStringLiteral("\r\n"));
     return true;
 }
 
@@ -176,7 +195,7 @@ void CUpdateLog::End()
 {
     if (!m_file.isOpen())
         return;
-    Line(QStringLiteral("Обновление завершено"));
+    Line(AfxLoadString(IDS_UPDATE_LOG_DONE));
     m_file.close();
 }
 
@@ -216,7 +235,7 @@ bool CBUpdater::ExecSqlScript(const QString& fileName)
 {
     QString full;
     if (!CRedirect().GetFullName(fileName, full, true)) {
-        WriteLog(QStringLiteral("Не найден файл: %1").arg(full.isEmpty() ? fileName : full));
+        WriteLog(AfxLoadString(IDS_UPDATE_FILE_NOT_FOUND).arg(full.isEmpty() ? fileName : full));
         return false;
     }
     QFile f(full);
@@ -237,7 +256,7 @@ long AppBuildNumber()
 
 void CUpdatePackage::failed()
 {
-    AfxMessageBox(kUpdateFailed, MB_OK | MB_ICONERROR);
+    AfxMessageBox(AfxLoadString(IDS_UPDATE_FAILED), MB_OK | MB_ICONERROR);
 }
 
 bool CUpdatePackage::Apply(const QString& configName, const QString& versionParam)
@@ -251,17 +270,14 @@ bool CUpdatePackage::Apply(const QString& configName, const QString& versionPara
     case CZupFile::Ok: break;
     case CZupFile::CannotOpen: AfxMessageBox(m_zup.ErrorText(), MB_OK | MB_ICONERROR); return false;
     case CZupFile::NotAPackage:
-    case CZupFile::Truncated:
-        AfxMessageBox(QStringLiteral("Ошибка. Файл '%1'\nне является файлом обновлений.").arg(m_path), MB_OK);
-        return false;
+    case CZupFile::Truncated: AfxMessageBox(AfxLoadString(IDS_UPDATE_NOT_A_PACKAGE).arg(m_path), MB_OK); return false;
     case CZupFile::BadName:
-        AfxMessageBox(QStringLiteral("Неверный файл настройки.\n(недопустимое имя элемента %1)").arg(m_zup.BadEntryName()),
-                      MB_OK);
+        AfxMessageBox(AfxLoadString(IDS_UPDATE_BAD_ENTRY_NAME).arg(m_zup.BadEntryName()), MB_OK);
         return false;
     }
     const ZUP_ENTRY* manifest = m_zup.Find(kManifest);
     if (!manifest) {
-        AfxMessageBox(QStringLiteral("Неверный файл настройки.\n(не найден элемент _update.xml)"), MB_OK);
+        AfxMessageBox(AfxLoadString(IDS_UPDATE_NO_MANIFEST), MB_OK);
         return false;
     }
     QByteArray manifestBytes;
@@ -270,7 +286,7 @@ bool CUpdatePackage::Apply(const QString& configName, const QString& versionPara
         return false;
     }
     m_log.Open(m_path, m_version);
-    m_log.Line(QStringLiteral("Файл обновлений: %1").arg(m_path));
+    m_log.Line(AfxLoadString(IDS_UPDATE_LOG_PACKAGE).arg(m_path));
     if (!checkManifest(manifestBytes))
         return false;
     CStagedFiles staged;
@@ -310,7 +326,7 @@ bool CUpdatePackage::checkManifest(const QByteArray& manifest)
     if (xml.hasError() || !attrs.hasAttribute(QLatin1String("application")))
         return fail();
     if (attrs.value(QLatin1String("application")) != QLatin1String("zemvik7")) {
-        const QString text = QStringLiteral("Это обновление не предназначено\nдля программы \"Земвик 7.4\"");
+        const QString text = AfxLoadString(IDS_UPDATE_OTHER_PROGRAM);
         AfxMessageBox(text, MB_OK);
         m_log.Line(QString(text).remove(QLatin1Char('\n')));
         return fail();
@@ -318,11 +334,9 @@ bool CUpdatePackage::checkManifest(const QByteArray& manifest)
     if (attrs.hasAttribute(QLatin1String("required_build"))) {
         const long required = attrs.value(QLatin1String("required_build")).toLong();
         if (m_build < required) {
-            const QString text =
-                QStringLiteral("Для работы настройки требуется новая версия программы (7.4.%1).\n"
-                               "(текущая версия: 7.4.%2)\n\nПеред обновлением настройки нужно обновить программу.")
-                    .arg(required, 3, 10, QLatin1Char('0'))
-                    .arg(m_build, 3, 10, QLatin1Char('0'));
+            const QString text = AfxLoadString(IDS_UPDATE_NEWER_BUILD)
+                                     .arg(required, 3, 10, QLatin1Char('0'))
+                                     .arg(m_build, 3, 10, QLatin1Char('0'));
             AfxMessageBox(text, MB_OK);
             m_log.Line(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
             return fail();
@@ -345,7 +359,7 @@ bool CUpdatePackage::unpack(CStagedFiles& staged)
         QString target;
         if (ok) {
             m_log.Line(
-                QStringLiteral("%1 %2=\"%3\"").arg(QStringLiteral("Прочитан файл"), QStringLiteral("file"), entry.name));
+                QStringLiteral("%1 %2=\"%3\"").arg(AfxLoadString(IDS_UPDATE_LOG_READ), QStringLiteral("file"), entry.name));
             if (!redirect.IsFileExists(entry.name) || !redirect.GetFullName(entry.name, target, false)) {
                 // A new file: the first folder configured for its extension; the name is a plain
                 // file name (checked when the package was opened), so it stays in that folder.
@@ -364,7 +378,8 @@ bool CUpdatePackage::unpack(CStagedFiles& staged)
             failed();
             return false;
         }
-        m_log.Line(QStringLiteral("%1 %2=\"%3\"").arg(QStringLiteral("Записан файл"), QStringLiteral("path"), target));
+        m_log.Line(
+            QStringLiteral("%1 %2=\"%3\"").arg(AfxLoadString(IDS_UPDATE_LOG_WRITTEN), QStringLiteral("path"), target));
     }
     return true;
 }
@@ -379,7 +394,7 @@ bool CUpdatePackage::runScript()
         AfxMessageBox(m_zup.ErrorText(), MB_OK | MB_ICONERROR);
         return false;
     }
-    m_log.Line(QStringLiteral("Запуск модуля обновлений: _update.zvb"));
+    m_log.Line(AfxLoadString(IDS_UPDATE_LOG_SCRIPT));
     auto* updater = new CBUpdater(&m_log);
     updater->ExternalAddRef(); // ours, to read the fail flag after the run
     COleVariant arg;
@@ -390,7 +405,7 @@ bool CUpdatePackage::runScript()
     const bool fail = updater->Failed();
     updater->ExternalRelease();
     if (FAILED(hr)) {
-        m_log.Line(QStringLiteral("Ошибка при запуске модуля обновлений _update.zvb"));
+        m_log.Line(AfxLoadString(IDS_UPDATE_SCRIPT_FAILED));
         return false;
     }
     if (fail) {

@@ -1,9 +1,13 @@
 #include "program/admin/zupfile.h"
 
+#include "platform/ui/resources.h"
+
 #include <QStringDecoder>
 #include <QtEndian>
 
 namespace {
+
+enum : UINT { IDS_ZUP_TRUNCATED_READ = 49281 };
 
 QString ansiName(const char* bytes)
 {
@@ -84,7 +88,7 @@ bool CZupFile::Read(const ZUP_ENTRY& entry, QByteArray& data)
     }
     data = f.read(entry.size);
     if (data.size() != qsizetype(entry.size)) {
-        m_error = QStringLiteral("Файл %1 прочитан не полностью.").arg(m_path);
+        m_error = CResources::LoadString(IDS_ZUP_TRUNCATED_READ).arg(m_path);
         return false;
     }
     return true;

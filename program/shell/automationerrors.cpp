@@ -7,7 +7,7 @@ void ThrowAutomationError(UINT id)
 {
     QString text = CResources::LoadString(id);
     if (text.isEmpty() && id == IDS_INVALID_ARGUMENT)
-        text = QStringLiteral("Недопустимое значение аргумента"); // the message must reach the script
+        text = QStringLiteral("Invalid argument value"); // without the language files the script still learns why
     throw COleDispatchException(WORD(id), text);
 }
 

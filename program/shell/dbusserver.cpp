@@ -8,8 +8,10 @@
 #include "platform/core/profilestore.h"
 #include "platform/ui/messagebox.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/userwait.h"
 #include "program/shell/automationerrors.h"
+#include "program/shell/ids.h"
 #include "program/shell/mainapp.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/workarea.h"
@@ -106,7 +108,7 @@ bool RecordWorkareaClass(bool record, const QString& program, QString* error)
     CProfileStore& store = GetMachineProfile();
     const QString progId = QString::fromUtf16(kWorkareaProgId);
     const QString independent = QString::fromUtf16(kWorkareaIndependentProgId);
-    const QString description = QStringLiteral("Рабочая область");
+    const QString description = CResources::LoadString(IDS_WORKAREA_CLASS);
     const QString clsid = GuidToString(CLSID_Workarea);
     const QString entry = QString::fromUtf16(kDefaultValueEntry);
     bool ok = true;

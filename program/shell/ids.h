@@ -285,6 +285,10 @@ enum : UINT {
     IDS_UNREGISTERED = 38509,
     IDS_ALL_COMPANIES = 46301,
     IDS_OPEN_HINT = 46302,
+    // The descriptions of the automation classes: the work area's, recorded with its class and
+    // given in its type library, and the application's.
+    IDS_WORKAREA_CLASS = 49290,
+    IDS_APPLICATION_CLASS = 49291,
 };
 
 // The interface masks of the work area.

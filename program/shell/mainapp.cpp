@@ -63,6 +63,7 @@ void printLine(std::FILE* stream, const QString& text)
 }
 
 constexpr int kRecentMax = 10;
+constexpr UINT IDS_MODULE_FILTER = 49295;
 // The option "open the last book at start-up" of the options' general page.
 constexpr DWORD kOpenLastBookOption = 0x40;
 const QString kRecentSection = QStringLiteral("Recent File List");
@@ -886,8 +887,8 @@ void CMainApp::OnNewModule()
 
 void CMainApp::OnOpenModule()
 {
-    CFileDialogEx dlg(TRUE, QStringLiteral("zvb"), QString(), 0,
-                      QStringLiteral("Модули (*.zvb;*.zvc)|*.zvb;*.zvc|Все файлы (*.*)|*||"), AfxGetMainWnd());
+    CFileDialogEx dlg(TRUE, QStringLiteral("zvb"), QString(), 0, CResources::LoadString(IDS_MODULE_FILTER),
+                      AfxGetMainWnd());
     if (dlg.DoModal() != IDOK)
         return;
     CDocument* editor = nullptr;

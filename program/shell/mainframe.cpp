@@ -63,7 +63,7 @@
 #include <utility>
 
 // After the book's name in the status bar while its administrator works.
-enum : UINT { IDS_ADMIN_MARK = 52209 };
+enum : UINT { IDS_ADMIN_MARK = 52209, IDS_IDLE_HOURS = 49292, IDS_IDLE_MINUTES = 49293, IDS_IDLE_SECONDS = 49294 };
 
 namespace {
 
@@ -346,11 +346,11 @@ QString CMainFrame::FormatIdleLimit(DWORD seconds)
 {
     QStringList parts;
     if (seconds / 3600)
-        parts << QStringLiteral("%1 ч.").arg(seconds / 3600);
+        parts << CResources::LoadString(IDS_IDLE_HOURS).arg(seconds / 3600);
     if (seconds % 3600 / 60)
-        parts << QStringLiteral("%1 мин.").arg(seconds % 3600 / 60);
+        parts << CResources::LoadString(IDS_IDLE_MINUTES).arg(seconds % 3600 / 60);
     if (seconds % 60)
-        parts << QStringLiteral("%1 сек.").arg(seconds % 60);
+        parts << CResources::LoadString(IDS_IDLE_SECONDS).arg(seconds % 60);
     return parts.join(QLatin1Char(' '));
 }
 

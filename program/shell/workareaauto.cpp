@@ -340,7 +340,7 @@ const DispatchMap& CWorkArea::dispatchMap()
             .readOnly(u"EmptyElement", 99, &W::EmptyElement, {u"Kind"});
         return m;
     }();
-    return WorkAreaTable(own, QStringLiteral("Рабочая область"));
+    return WorkAreaTable(own, CResources::LoadString(IDS_WORKAREA_CLASS));
 }
 
 // ---- objects ----------------------------------------------------------------------------------

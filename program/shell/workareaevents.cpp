@@ -3,6 +3,8 @@
 #include "program/shell/workarea.h"
 
 #include "platform/com/typeinfo.h"
+#include "platform/ui/resources.h"
+#include "program/shell/ids.h"
 #include "program/shell/mainapp.h"
 #include "program/shell/workareamembers.h"
 
@@ -140,13 +142,13 @@ HRESULT CWorkArea::GetTypeLib(LCID, ITypeLib** pp)
         events.AddToTypeLib(create.get(), &eventsInfo);
         dispatchMap().AddToTypeLib(create.get(), &areaInfo);
         AddCoClassToTypeLib(create.get(), QStringLiteral("Workarea"), CLSID_Workarea, areaInfo.get(), eventsInfo.get(),
-                            QStringLiteral("Рабочая область"));
+                            CResources::LoadString(IDS_WORKAREA_CLASS));
         // The program's Application class, which scripts reach through the work area.
         create->SetDocString(const_cast<LPOLESTR>(reinterpret_cast<const OLECHAR*>(u"Zemvik 7.4")));
         ComPtr<ITypeInfo> appInfo;
         CMainApp::dispatchMap().AddToTypeLib(create.get(), &appInfo);
         AddCoClassToTypeLib(create.get(), QStringLiteral("Application"), CLSID_ZemvikApplication, appInfo.get(),
-                            nullptr, QStringLiteral("Приложение"), 0);
+                            nullptr, CResources::LoadString(IDS_APPLICATION_CLASS), 0);
         create.queryInterface(IID_ITypeLib, lib);
     }
     if (!lib)

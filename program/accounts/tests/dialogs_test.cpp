@@ -762,7 +762,10 @@ TEST_F(ReferenceDialogs, AnAgentsTypeIsChangedFromTheTree)
         ASSERT_TRUE(dlg);
         auto* box = qobject_cast<QComboBox*>(dlg->GetDlgItemWidget(IDC_AGENT_TYPE));
         ASSERT_TRUE(box);
-        EXPECT_EQ(box->count(), 4);
+        QStringList names;
+        for (int k = 0; k < box->count(); ++k)
+            names << box->itemText(k);
+        EXPECT_EQ(names, (QStringList{"Предприятие", "Подразделение", "Сотрудник", "Физическое лицо"}));
         EXPECT_EQ(box->currentIndex(), 0) << "the agent's own type";
         EXPECT_EQ(dlg->GetDlgItemText(-2), QStringLiteral("Смена типа"));
         // Each type shows its own picture: an enterprise is no person, a department no one man.

@@ -6,6 +6,7 @@
 #include "base/foundation/datetext.h"
 #include "base/foundation/patterns.h"
 #include "base/ui/appdata.h"
+#include "base/ui/tests/uitest.h"
 #include "data/reference/agents.h"
 #include "data/reference/banks.h"
 #include "data/reference/currencies.h"
@@ -18,6 +19,7 @@
 #include "program/accounts/register.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 
 namespace {
 
@@ -156,6 +158,8 @@ TEST_P(CurrencyEngines, AmountsFollowTheirCurrencysPattern)
     EXPECT_EQ(CCurrencyHash::FormatShortAndCode(dollar), QStringLiteral("USD [840]"));
 
     // Captions: the base currency first unless the rate is reversed.
+    ASSERT_TRUE(LoadUiLibraries("rus"));
+    const auto unload = qScopeGuard([] { CResources::UnloadLibraries(); });
     CCurrencyImpl* books = CCurrencyHash::GetCurrency(base);
     EXPECT_EQ(FormatRateCaption(CCurrencyHash::GetCurrency(jpy), books), QStringLiteral(" JPY за 100 руб."));
     EXPECT_EQ(FormatRateCaption(dollar, books, false), QStringLiteral("руб. за 1 USD"));

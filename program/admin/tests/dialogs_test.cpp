@@ -3,6 +3,7 @@
 #include "program/shell/tests/shellfixture.h"
 
 #include "base/ui/appdata.h"
+#include "base/ui/tests/uitest.h"
 #include "data/access/menuactions.h"
 #include "platform/ui/tests/modal.h"
 #include "program/admin/commands.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTreeWidget>
 
 namespace {
@@ -36,6 +38,8 @@ void picture(QWidget* w, const QString& name)
 
 TEST(ConnectionTime, WholeDaysAreShownBeforeTheTime)
 {
+    ASSERT_TRUE(LoadUiLibraries("rus"));
+    const auto unload = qScopeGuard([] { CResources::UnloadLibraries(); });
     const std::pair<double, const char*> cases[] = {
         {26 * 3600 + 5 * 60 + 9, "1 дн. 02 ч. 05 мин. 09 сек."},
         {59.5, "00 ч. 01 мин. 00 сек."},

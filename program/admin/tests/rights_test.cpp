@@ -3,6 +3,7 @@
 #include "program/shell/tests/shellfixture.h"
 
 #include "base/ui/hcsheet.h"
+#include "base/ui/tests/uitest.h"
 #include "data/access/acl.h"
 #include "data/access/tree.h"
 #include "data/access/users.h"
@@ -50,6 +51,8 @@ QStringList texts(std::span<const RIGHT_DESCR> table)
 
 TEST(RightsTables, EachKindOffersItsRights)
 {
+    ASSERT_TRUE(LoadUiLibraries("rus"));
+    const auto unload = qScopeGuard([] { CResources::UnloadLibraries(); });
     struct Case {
         long kind, id;
         RIGHTS_ELEMENT_FACTS facts;
@@ -230,6 +233,40 @@ TEST_F(Rights, AFailedWritePutsTheStoredStateBack)
         EXPECT_EQ(list.GetState(0, 1), QStringLiteral("0"));
         EXPECT_EQ(m_messages.size(), 1);
     });
+}
+
+// With the English interface the access page names the rights and the holders' types in English,
+// and the analysis shows the element and its answer in English.
+TEST_F(Rights, AnEnglishInterfaceShowsTheRightsInEnglish)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    const QString dir = QStringLiteral(ZEM_RLL_DIR);
+    ASSERT_TRUE(CResources::LoadLibraries(dir + QStringLiteral("/lngneu74.rll"), dir + QStringLiteral("/lngeng74.rll")));
+    const auto russian = qScopeGuard([&] {
+        CResources::LoadLibraries(dir + QStringLiteral("/lngneu74.rll"), dir + QStringLiteral("/lngrus74.rll"));
+    });
+    QStringList rights;
+    QString holderType;
+    onAccessPage(11, 1, [&](CAclPropertyPage& page) {
+        holderType = page.users()->topLevelItem(0)->text(1);
+        QTreeWidget* list = page.rights().list();
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            rights << list->topLevelItem(r)->text(0);
+    });
+    EXPECT_EQ(holderType, QStringLiteral("Group"));
+    EXPECT_EQ(rights, (QStringList{"Document folders", "Accounts", "Correspondents", "Accounting objects",
+                                   "Miscellaneous", "Binders", "Templates"}));
+
+    CACLExploreDialog dlg;
+    dlg.m_kind = 5;
+    whileModal([&] {
+        EXPECT_EQ(dlg.GetDlgItemText(IDC_EXPLORE_ELEMENT), QStringLiteral("<all>"));
+        EXPECT_EQ(qobject_cast<QComboBox*>(dlg.GetDlgItemWidget(IDC_EXPLORE_RIGHT))->itemText(0),
+                  QStringLiteral("Visibility"));
+        EXPECT_EQ(dlg.ResultText(), QStringLiteral("Denied"));
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
 }
 
 // A book of its own: its administrator "boss", and "petr" in the group "store" (the
