@@ -3,8 +3,12 @@
 #include "base/foundation/elementtype.h"
 #include "data/journal/docfinder.h"
 #include "platform/core/variant.h"
+#include "platform/ui/resources.h"
 
 namespace {
+
+// The comparisons the find offers for a kind of value, separated by "|".
+enum : UINT { IDS_OPS_TEXT = 49441, IDS_OPS_ELEMENT = 49442, IDS_OPS_SUM = 49443, IDS_OPS_DATE = 49444 };
 
 constexpr DocField kFields[kDocFieldCount] = {
     {u"DocDate", DocValueKind::Date, -1, 23145},         {u"DocName", DocValueKind::Text, -1, 23154},
@@ -65,10 +69,10 @@ VARTYPE DocFieldValueType(int code)
 QString DocOperatorList(int code)
 {
     switch (kFields[code].kind) {
-    case DocValueKind::Text: return QStringLiteral("Содержит|Точно равно|Начинается с");
-    case DocValueKind::Element: return QStringLiteral("Равен");
-    case DocValueKind::Sum: return QStringLiteral("Равна|Больше|Меньше");
-    default: return QStringLiteral("Равна|Позже|Раньше");
+    case DocValueKind::Text: return CResources::LoadString(IDS_OPS_TEXT);
+    case DocValueKind::Element: return CResources::LoadString(IDS_OPS_ELEMENT);
+    case DocValueKind::Sum: return CResources::LoadString(IDS_OPS_SUM);
+    default: return CResources::LoadString(IDS_OPS_DATE);
     }
 }
 

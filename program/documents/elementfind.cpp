@@ -50,23 +50,28 @@ CFindDialog::GoTo CFindDialog::ToWindow(CWnd* owner)
     };
 }
 
+namespace {
+
+// The texts a kind's elements are found by, separated by "|"; the comparisons of a condition.
+enum : UINT {
+    IDS_FIND_FIELDS_ACCOUNTS = 49445,
+    IDS_FIND_FIELDS_AGENTS = 49446,
+    IDS_FIND_FIELDS_ENTITIES = 49447,
+    IDS_FIND_FIELDS_MISC = 49448,
+    IDS_FIND_FIELDS_OTHER = 49449,
+    IDS_FIND_COMPARISONS = 49450,
+};
+
+} // namespace
+
 QStringList CFindDialog::FieldCaptions(long kind)
 {
     switch (kind) {
-    case etAccount:
-        return {QStringLiteral("Имя"), QStringLiteral("Код"), QStringLiteral("Признак"), QStringLiteral("Примечание")};
-    case etAgent:
-        return {QStringLiteral("Имя"),        QStringLiteral("Признак"),      QStringLiteral("Примечание"),
-                QStringLiteral("Код ОКПО"),   QStringLiteral("Код(НДС,ИНН)"), QStringLiteral("Табельный №"),
-                QStringLiteral("№ паспорта"), QStringLiteral("Телефон"),      QStringLiteral("Адрес")};
-    case etEntity:
-        return {QStringLiteral("Имя"),       QStringLiteral("Признак"), QStringLiteral("Кат.номер"),
-                QStringLiteral("Ном.номер"), QStringLiteral("Артикул"), QStringLiteral("Бар-код"),
-                QStringLiteral("Примечание")};
-    case etMisc:
-        return {QStringLiteral("Имя"),      QStringLiteral("Признак"),  QStringLiteral("Примечание"),
-                QStringLiteral("Строка 1"), QStringLiteral("Строка 2"), QStringLiteral("Строка 3")};
-    default: return {QStringLiteral("Имя"), QStringLiteral("Признак"), QStringLiteral("Примечание")};
+    case etAccount: return CResources::LoadString(IDS_FIND_FIELDS_ACCOUNTS).split(QLatin1Char('|'));
+    case etAgent: return CResources::LoadString(IDS_FIND_FIELDS_AGENTS).split(QLatin1Char('|'));
+    case etEntity: return CResources::LoadString(IDS_FIND_FIELDS_ENTITIES).split(QLatin1Char('|'));
+    case etMisc: return CResources::LoadString(IDS_FIND_FIELDS_MISC).split(QLatin1Char('|'));
+    default: return CResources::LoadString(IDS_FIND_FIELDS_OTHER).split(QLatin1Char('|'));
     }
 }
 
@@ -95,7 +100,7 @@ BOOL CFindDialog::OnInitDialog()
     for (int r = 0; r < 3; ++r) {
         fieldCombo(r)->addItems(fields);
         fieldCombo(r)->setCurrentIndex(r < fields.size() ? r : 0);
-        operatorCombo(r)->addItems({QStringLiteral("содержит"), QStringLiteral("равно"), QStringLiteral("начинается с")});
+        operatorCombo(r)->addItems(CResources::LoadString(IDS_FIND_COMPARISONS).split(QLatin1Char('|')));
         operatorCombo(r)->setCurrentIndex(0);
     }
     QTreeWidget* l = list();
@@ -248,9 +253,9 @@ void CFindDialog::listResults()
     setReport(m_report);
     showResults(true);
     if (m_finder.Results.size() > size_t(CElementFinder::kMaxResults))
-        m_bar->SetWindowText2(QStringLiteral("Найдено > %1").arg(CElementFinder::kMaxResults));
+        m_bar->SetWindowText2(CResources::LoadString(IDS_FIND_FOUND_MORE).arg(CElementFinder::kMaxResults));
     else
-        m_bar->SetWindowText2(QStringLiteral("Найдено: %1").arg(l->topLevelItemCount()));
+        m_bar->SetWindowText2(CResources::LoadString(IDS_FIND_FOUND).arg(l->topLevelItemCount()));
     if (l->topLevelItemCount())
         l->setCurrentItem(l->topLevelItem(0));
 }

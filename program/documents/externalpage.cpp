@@ -9,6 +9,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/documents/extlistctrl.h"
+#include "program/shell/ids.h"
 #include "program/shell/node.h"
 
 #include <QCheckBox>
@@ -21,6 +22,16 @@
 namespace {
 
 constexpr UINT kFilters[] = {22989, 22990, 22991, 22993, 22992};
+
+enum : UINT {
+    // The kinds of the standard reports.
+    IDS_REPORT_KIND_WIZARD = 49453,
+    IDS_REPORT_KIND_CROSS = 49454,
+    IDS_REPORT_KIND_JOURNAL = 49455,
+    IDS_REPORT_KIND_CHESS = 49456,
+    // The open dialog's check box that applies the choice to every element chosen.
+    IDS_FOR_ALL_ELEMENTS = 49457,
+};
 
 // The report kinds whose definition is a file, and the file kind of each.
 int fileKindOfReport(short kind)
@@ -73,10 +84,10 @@ public:
 QString stdReportKindText(short kind)
 {
     switch (kind) {
-    case rtWizard: return QStringLiteral("Отчет, построенный мастером");
-    case rtCross: return QStringLiteral("Обороты по аналитическим показателям");
-    case rtJournal: return QStringLiteral("Шахматный журнал-ордер или ведомость");
-    case rtChess: return QStringLiteral("Шахматный отчет");
+    case rtWizard: return CResources::LoadString(IDS_REPORT_KIND_WIZARD);
+    case rtCross: return CResources::LoadString(IDS_REPORT_KIND_CROSS);
+    case rtJournal: return CResources::LoadString(IDS_REPORT_KIND_JOURNAL);
+    case rtChess: return CResources::LoadString(IDS_REPORT_KIND_CHESS);
     default: return QString();
     }
 }
@@ -95,8 +106,8 @@ bool ChooseFiles(QWidget* parent, UINT filter, bool several, bool askForAll, Fil
     dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilters(CResources::LoadString(filter).split(QLatin1Char('|'), Qt::SkipEmptyParts));
-    auto* full = new QCheckBox(QStringLiteral("Сохранять полный путь"), &dialog);
-    auto* forAll = askForAll ? new QCheckBox(QStringLiteral("Для всех элементов"), &dialog) : nullptr;
+    auto* full = new QCheckBox(CResources::LoadString(IDS_KEEP_FULL_PATH), &dialog);
+    auto* forAll = askForAll ? new QCheckBox(CResources::LoadString(IDS_FOR_ALL_ELEMENTS), &dialog) : nullptr;
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
         const int row = grid->rowCount();
         grid->addWidget(full, row, 0, 1, -1);

@@ -15,7 +15,6 @@
 enum : UINT {
     IDS_NO_FILE_NAME = 28010,
     IDS_SHELL_FAILED = 28007, // "%1": the path
-    IDS_SHELL_NOT_FOUND = 28008,
     IDS_CONFIRM_DELETE_FILES = 28221,
     IDS_CONFIRM_MOVE_FILES = 28059, // "%1": the number of attachments
     IDS_CONFIRM_COPY_FILES = 28067, // 28066 is the refused template application's

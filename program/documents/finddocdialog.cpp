@@ -430,9 +430,9 @@ void CFindDocDialog::OnFind()
     QString status;
     if (result == CDocFinder::TooMany) {
         AfxMessageBox(IDS_TOO_MANY_FOUND, MB_OK | MB_ICONINFORMATION);
-        status = QStringLiteral(" Найдено > %1").arg(kMaxListed);
+        status = QLatin1Char(' ') + CResources::LoadString(IDS_FIND_FOUND_MORE).arg(kMaxListed);
     } else {
-        status = QStringLiteral(" Найдено: %1").arg(finder.m_FoundIds.size());
+        status = QLatin1Char(' ') + CResources::LoadString(IDS_FIND_FOUND).arg(finder.m_FoundIds.size());
     }
     m_bar->SetWindowText2(status);
     l->setFocus();

@@ -53,6 +53,9 @@ enum : UINT {
     IDS_FIND_COLUMN_NUMBER = 23146,
     IDS_FIND_COLUMN_MEMO = 23157,
     IDS_TOO_MANY_FOUND = 28504,
+    // The results bar's count: more than "%1" found, "%1" found (both finds share them).
+    IDS_FIND_FOUND_MORE = 49451,
+    IDS_FIND_FOUND = 49452,
     IDR_FIND_DOCUMENTS_BAR = 17102,
 };
 

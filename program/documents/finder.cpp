@@ -3,6 +3,7 @@
 #include "data/journal/docfinder.h"
 #include "platform/com/errorinfo.h"
 #include "platform/ui/cmdtarget.h"
+#include "platform/ui/resources.h"
 #include "program/documents/docfields.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
@@ -10,6 +11,8 @@
 #include "program/shell/automationerrors.h"
 
 namespace {
+
+enum : UINT { IDS_FINDER_DOC = 49458 }; // the object's description in the type information
 
 // {3118C620-3DFD-11D2-95D2-AE865CC4FB49}
 constexpr GUID IID_IFinder{0x3118c620, 0x3dfd, 0x11d2, {0x95, 0xd2, 0xae, 0x86, 0x5c, 0xc4, 0xfb, 0x49}};
@@ -35,7 +38,7 @@ public:
     {
         static const DispatchMap map = [] {
             DispatchMap m(QStringLiteral("IFinder"), IID_IFinder);
-            m.setDocumentation(QStringLiteral("Объект для поиска документов/операций"));
+            m.setDocumentation(CResources::LoadString(IDS_FINDER_DOC));
             DispatchMapBuilder<CFinder>(m)
                 .readOnly(u"Operations", 1, &CFinder::GetOperations)
                 .method(u"AddCriteria", 2, &CFinder::AddCriteria, {u"Field", u"Compare", u"Value"})

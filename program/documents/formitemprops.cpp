@@ -85,7 +85,7 @@ BOOL CFormItemPP1::OnInitDialog()
             }
     }
     QComboBox* rules = autonumCombo();
-    rules->addItem(QStringLiteral("<Нет>"), 0);
+    rules->addItem(CResources::LoadString(IDS_NO_AUTONUM), 0);
     struct Rules : DBC_AUTONUM_QUERY {
         QComboBox* combo = nullptr;
         void OnRow(const FORM_AUTONUM_INFO& row) override { combo->addItem(row.Name.toQString(), qlonglong(row.ID)); }

@@ -34,6 +34,7 @@ enum : UINT {
     IDC_FORM_LINKS_REMOVE_OUTGOING = 30114,
     IDS_FORM_CAPTION = 22031, // then dialog, sheet, module: "... %1" with the id
     IDS_FORM_LINK_COLUMNS = 22229, // "Name|Short name"
+    IDS_NO_AUTONUM = 49459, // the numbering rules' entry for none
     IDC_FORM_FOLDER_DOTS = 1039,
 };
 

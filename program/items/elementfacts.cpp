@@ -3,6 +3,7 @@
 #include "base/foundation/optionalargs.h"
 #include "platform/com/errorinfo.h"
 #include "platform/core/safearray.h"
+#include "platform/ui/resources.h"
 #include "program/items/changerights.h"
 #include "program/items/databasevalues.h"
 #include "program/items/elementparams.h"
@@ -15,6 +16,8 @@
 namespace {
 
 enum : UINT { IDS_FACT_NOT_FOUND = 29111, IDS_FACT_EXISTS = 29112, IDS_FACT_NOT_CREATED = 29113 };
+// The descriptions of a fact and of the collection in the type information.
+enum : UINT { IDS_FACT_DOC = 49479, IDS_FACTS_DOC = 49480 };
 
 constexpr GUID IID_IFact{0x0f3c1a43, 0x5d2b, 0x4f6e, {0x9a, 0x61, 0x2b, 0x7c, 0x10, 0x4e, 0x55, 0x01}};
 constexpr GUID IID_IFacts{0x0f3c1a44, 0x5d2b, 0x4f6e, {0x9a, 0x61, 0x2b, 0x7c, 0x10, 0x4e, 0x55, 0x01}};
@@ -65,7 +68,7 @@ const DispatchMap* CFact::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IFact"), IID_IFact);
-        m.setDocumentation(QStringLiteral("Одиночный факт"));
+        m.setDocumentation(CResources::LoadString(IDS_FACT_DOC));
         using F = CFact;
         DispatchMapBuilder<F>(m)
             .readOnly(u"Name", 1, &F::GetName)
@@ -208,7 +211,7 @@ const DispatchMap* CFacts::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IFacts"), IID_IFacts);
-        m.setDocumentation(QStringLiteral("Коллекция фактов"));
+        m.setDocumentation(CResources::LoadString(IDS_FACTS_DOC));
         using C = CFacts;
         DispatchMapBuilder<C>(m)
             .readOnly(u"Count", 1, &C::GetCount)

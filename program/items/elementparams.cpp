@@ -20,6 +20,8 @@
 namespace elementparams {
 
 enum : UINT { IDS_PARAM_NOT_FOUND = 29101 };
+// The descriptions of a parameter and of the collection in the type information.
+enum : UINT { IDS_PARAM_DOC = 49481, IDS_PARAMS_DOC = 49482 };
 
 constexpr GUID IID_IParam{0x0f3c1a41, 0x5d2b, 0x4f6e, {0x9a, 0x61, 0x2b, 0x7c, 0x10, 0x4e, 0x55, 0x01}};
 constexpr GUID IID_IParamCollection{0x0f3c1a42, 0x5d2b, 0x4f6e, {0x9a, 0x61, 0x2b, 0x7c, 0x10, 0x4e, 0x55, 0x01}};
@@ -212,7 +214,7 @@ const DispatchMap* CParam::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IParam"), elementparams::IID_IParam);
-        m.setDocumentation(QStringLiteral("Параметр элемента"));
+        m.setDocumentation(CResources::LoadString(elementparams::IDS_PARAM_DOC));
         using P = CParam;
         DispatchMapBuilder<P>(m)
             .property(u"Value", 1, &P::GetValue, &P::SetValue)
@@ -460,7 +462,7 @@ const DispatchMap* CParamCollection::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IParamCollection"), elementparams::IID_IParamCollection);
-        m.setDocumentation(QStringLiteral("Коллекция параметров элемента"));
+        m.setDocumentation(CResources::LoadString(elementparams::IDS_PARAMS_DOC));
         using C = CParamCollection;
         DispatchMapBuilder<C>(m)
             .readOnly(u"Count", 1, &C::GetCount)

@@ -3,6 +3,7 @@
 #include "base/ui/appdata.h"
 #include "data/reference/entities.h"
 #include "platform/ui/imagelist.h"
+#include "platform/ui/resources.h"
 #include "program/items/changerights.h"
 #include "program/items/itemhooks.h"
 #include "program/items/recipes.h"
@@ -20,40 +21,23 @@ namespace {
 
 constexpr short kFirstItemType = 1001;
 
-struct ItemType {
-    const char16_t* name;
-    int image;
-};
+// The names of the item types, in their order, are the strings from this one on.
+enum : UINT { IDS_ITEM_TYPE_FIRST = 49460 };
 
-// The item types in order from 1001, with their tree images.
-constexpr ItemType kItemTypes[] = {
-    {u"Денежный", 17},
-    {u"Услуги, сервис", 18},
-    {u"Материал", 19},
-    {u"Товар", 20},
-    {u"МБП", 21},
-    {u"Основные средства (общие)", 22},
-    {u"Здания, сооружения", 23},
-    {u"Транспортные средства", 24},
-    {u"Оргтехника", 25},
-    {u"Нематериальные активы", 70},
-    {u"Мебель", 71},
-    {u"Бытовая техника", 72},
-    {u"Оборудование и инструмент", 73},
-    {u"Тара", 74},
-    {u"Полуфабрикаты", 75},
-    {u"Готовая продукция", 76},
-    {u"Сырье", 78},
-    {u"Ценные бумаги", 89},
-    {u"МНМА", 89},
-};
+// The tree images of the item types in order from 1001.
+constexpr int kItemTypeImages[] = {17, 18, 19, 20, 21, 22, 23, 24, 25, 70, 71, 72, 73, 74, 75, 76, 78, 89, 89};
+
+QString itemTypeName(int k)
+{
+    return CResources::LoadString(IDS_ITEM_TYPE_FIRST + UINT(k));
+}
 
 } // namespace
 
 QString EntityTypeName(short type)
 {
     const int k = type - kFirstItemType;
-    return k >= 0 && k < int(std::size(kItemTypes)) ? QString::fromUtf16(kItemTypes[k].name) : QString();
+    return k >= 0 && k < int(std::size(kItemTypeImages)) ? itemTypeName(k) : QString();
 }
 
 BOOL CEntityTypeDialog::OnInitDialog()
@@ -62,8 +46,8 @@ BOOL CEntityTypeDialog::OnInitDialog()
     SetDlgItemText(IDC_BOLD_CAPTION, m_strName);
     if (auto* box = qobject_cast<QComboBox*>(GetDlgItemWidget(IDC_ENTITY_TYPE))) {
         const CImageList& images = extGetAppData()->GetTreeImageList();
-        for (const ItemType& t : kItemTypes)
-            box->addItem(images.ExtractIcon(t.image), QString::fromUtf16(t.name));
+        for (int k = 0; k < int(std::size(kItemTypeImages)); ++k)
+            box->addItem(images.ExtractIcon(kItemTypeImages[k]), itemTypeName(k));
         box->setCurrentIndex(m_nIndex);
     }
     return TRUE;
@@ -81,7 +65,7 @@ bool ChangeEntityType(long id, short& type)
     if (!CanChangeElement(etEntity, id))
         return false;
     CEntityTypeDialog dlg;
-    dlg.m_nIndex = std::clamp(type - kFirstItemType, 0, int(std::size(kItemTypes)) - 1);
+    dlg.m_nIndex = std::clamp(type - kFirstItemType, 0, int(std::size(kItemTypeImages)) - 1);
     CNode* node = CElementRegistry::GetEntityNode(id);
     dlg.m_strName = node ? node->m_name : QString();
     if (dlg.DoModal() != IDOK)

@@ -6,6 +6,7 @@
 #include "data/access/acl.h"
 #include "data/reference/enums.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "program/accounts/reflist.h"
 #include "program/items/enums.h"
 #include "program/shell/commandhooks.h"
@@ -23,6 +24,8 @@ enum : UINT {
     IDS_NAME_EMPTY = 28096,
     IDS_DELETE_VALUE = 28088,
     IDS_DELETE_ENUM = 28089,
+    IDS_NEW_ENUM_VALUE = 49485, // the names a new value and a new enumeration start with
+    IDS_NEW_ENUM = 49486,
     IDR_LIST_MENU = 806,
 };
 // The enumerations' pop-up among the program's list menus.
@@ -229,9 +232,8 @@ void CEnumsDialog::OnNew()
         current->setExpanded(true); // its values first, so the new one comes last
         m_newEnumId = reflist::Id(current);
     }
-    QTreeWidgetItem* item =
-        addItem(current, 0, value ? kValue : kEnum,
-                value ? QStringLiteral("Новое значение") : QStringLiteral("Новое перечисление"), QString());
+    QTreeWidgetItem* item = addItem(current, 0, value ? kValue : kEnum,
+                                    CResources::LoadString(value ? IDS_NEW_ENUM_VALUE : IDS_NEW_ENUM), QString());
     tree()->setCurrentItem(item);
     m_editing = item;
     m_editingNew = true;

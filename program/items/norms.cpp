@@ -3,6 +3,7 @@
 #include "base/foundation/optionalargs.h"
 #include "data/session/bookcaches.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "program/items/changerights.h"
 #include "program/items/itemsupport.h"
 #include "program/items/normdialogs.h"
@@ -11,6 +12,8 @@
 #include <cstdlib>
 
 namespace norms {
+
+enum : UINT { IDS_NORM_DOC = 49483 }; // the table's description in the type information
 
 constexpr GUID IID_INorm{0x403fca86, 0x3197, 0x40f4, {0x94, 0x3f, 0x91, 0x12, 0x06, 0xe5, 0x7c, 0xeb}};
 
@@ -181,7 +184,7 @@ const DispatchMap* CNorm::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("INorm"), norms::IID_INorm);
-        m.setDocumentation(QStringLiteral("Таблица норм"));
+        m.setDocumentation(CResources::LoadString(norms::IDS_NORM_DOC));
         using N = CNorm;
         DispatchMapBuilder<N>(m)
             .readOnly(u"ID", 1, &N::GetID)

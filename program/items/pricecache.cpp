@@ -5,6 +5,7 @@
 #include "data/session/bookcaches.h"
 #include "data/values/prices.h"
 #include "platform/com/errorinfo.h"
+#include "platform/ui/resources.h"
 #include "program/items/changerights.h"
 #include "program/items/pricecollections.h"
 #include "program/shell/automationerrors.h"
@@ -14,6 +15,7 @@
 namespace {
 
 enum : UINT { IDS_NO_PRICE_LIST = 29021 };
+enum : UINT { IDS_DELETED_PRICE_LIST = 49484 }; // the name of a price list that is gone
 
 constexpr GUID IID_IPriceKind{0x77605f91, 0xcc8f, 0x11d4, {0xa3, 0x0e, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 constexpr GUID IID_IPriceList{0x77605f8e, 0xcc8f, 0x11d4, {0xa3, 0x0e, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
@@ -432,7 +434,7 @@ QString GetPriceListName(long id)
     if (id == 0)
         return QString();
     CPriceList* list = GetPriceList(id);
-    return list ? list->m_name : QStringLiteral("#Удален#");
+    return list ? list->m_name : CResources::LoadString(IDS_DELETED_PRICE_LIST);
 }
 
 long FindPriceListByName(const QString& text)

@@ -29,6 +29,8 @@ namespace recipedialogs {
 enum : UINT {
     IDS_RECIPE_CAPTION = 22037,
     IDS_ENTRY_CAPTION = 22038,
+    IDS_RECIPE_VARIANT = 49487, // the variant page's bold caption
+    IDS_RECIPES_TITLE = 49488, // "%1": the item, "%2": its unit
     IDS_ENTRY_COLUMNS = 23113,
     IDS_NO_RECIPES_RIGHT = 28057,
     IDS_DELETE_RECIPE = 28101,
@@ -130,7 +132,7 @@ void CRecipeItemDialog::DoDataExchange(CDataExchange* pDX)
 BOOL CRecipeItemDialog::OnInitDialog()
 {
     CRecipePage::OnInitDialog();
-    SetDlgItemText(IDC_BOLD_CAPTION, QStringLiteral("Вариант состава"));
+    SetDlgItemText(IDC_BOLD_CAPTION, CResources::LoadString(recipedialogs::IDS_RECIPE_VARIANT));
     ShowAmount(IDC_RECIPE_QTY, m_qty);
     m_in->SubclassDlgItem(IDC_RECIPE_DATE_IN, this);
     m_out->SubclassDlgItem(IDC_RECIPE_DATE_OUT, this);
@@ -278,7 +280,7 @@ BOOL CRecipesDialog::OnInitDialog()
     CNode* entity = CElementRegistry::GetEntityNode(m_nEntityID);
     const QString name = entity ? entity->m_name : QString();
     const QString unit = entity ? UnitShortName(EntityEffectiveUnitID(entity)) : QString();
-    SetWindowText(QStringLiteral("Состав для \"%1\" [%2]").arg(name, unit));
+    SetWindowText(CResources::LoadString(recipedialogs::IDS_RECIPES_TITLE).arg(name, unit));
     QTreeWidget* r = reflist::Setup(this, IDC_RECIPES_LIST, IDS_RECIPE_COLUMNS);
     QTreeWidget* e = reflist::Setup(this, IDC_RECIPES_ENTRIES, recipedialogs::IDS_ENTRY_COLUMNS);
     r->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);

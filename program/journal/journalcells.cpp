@@ -6,16 +6,20 @@
 #include "platform/core/context.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/fontscale.h"
+#include "platform/ui/resources.h"
 #include "program/accounts/currency.h"
 #include "program/items/units.h"
 #include "program/operations/formitems.h"
 #include "program/operations/operation.h"
 #include "program/operations/transaction.h"
 #include "program/operations/transparts.h"
+#include "program/shell/ids.h"
 #include "program/shell/node.h"
 
 #include <QFontMetrics>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -75,7 +79,7 @@ QString JournalQuantityText(CTransaction& t)
     if (!t.m_entity || (t.m_qty == COleCurrency() && t.m_price == COleCurrency()))
         return QString();
     CUnitImpl* unit = FindUnit(t.m_unit);
-    return QStringLiteral("%1 %2 по %3 %4")
+    return CResources::LoadString(IDS_QUANTITY_AT_PRICE)
         .arg(extFormatQuant(t.m_qty, false), unit ? unit->m_shortName : QString(), extFormatPrice(t.m_price, false),
              JournalBaseCurrencyName());
 }
@@ -299,21 +303,20 @@ QString JournalEditText(COperation& op, long row, int column, bool second)
 QString JournalLabel(int column, bool second)
 {
     switch (column) {
-    case kJrnColAccount: return second ? QStringLiteral("к:") : QStringLiteral("д:");
-    case kJrnColAgent: return second ? QStringLiteral("кто:") : QStringLiteral("кому:");
-    case kJrnColEntity: return second ? QString() : QStringLiteral("что:");
+    case kJrnColAccount: return CResources::LoadString(second ? IDS_LABEL_CREDIT : IDS_LABEL_DEBIT);
+    case kJrnColAgent: return CResources::LoadString(second ? IDS_LABEL_FROM : IDS_LABEL_TO);
+    case kJrnColEntity: return second ? QString() : CResources::LoadString(IDS_LABEL_ITEM);
     default: return QString();
     }
 }
 
 int JournalLabelChars(int column, bool second)
 {
-    switch (column) {
-    case kJrnColAccount: return 3;
-    case kJrnColAgent: return 6;
-    case kJrnColEntity: return second ? 0 : 5;
-    default: return 0;
-    }
+    // Both lines of a column take the room of its longer label and a blank, so that the cells
+    // line up whatever the interface's language.
+    if (JournalLabel(column, second).isEmpty())
+        return 0;
+    return int(std::max(JournalLabel(column, false).size(), JournalLabel(column, true).size())) + 1;
 }
 
 // ---- row accessors -----------------------------------------------------------------------------

@@ -44,6 +44,12 @@ constexpr COLORREF kDefault = COLORREF(-1);
 // rights and keep the change marks).
 enum : DISPID { kTransPrice = 10, kTransQty = 11, kTransDate = 30 };
 
+// A label of a transaction's line as the grid shows it: the label and a blank.
+QString labelText(UINT id)
+{
+    return CResources::LoadString(id) + QLatin1Char(' ');
+}
+
 // The column widths of the two transaction grids live as long as the context.
 struct TransactionGridWidths {
     std::array<int, 6> list = {20, 80, 60, 80, 120, 120};
@@ -161,9 +167,9 @@ void CJournalListGrid::PostCreate()
     for (int c = 0; c < 6; ++c)
         SetColumnWidth(c, listWidths()[size_t(c)]);
     const QFontMetrics fm(GetFixedFont());
-    m_labelTo = fm.horizontalAdvance(QStringLiteral("кому: "));
-    m_labelDb = fm.horizontalAdvance(QStringLiteral("д: "));
-    m_labelWhat = fm.horizontalAdvance(QStringLiteral("что: "));
+    m_labelTo = fm.horizontalAdvance(labelText(IDS_LABEL_TO));
+    m_labelDb = fm.horizontalAdvance(labelText(IDS_LABEL_DEBIT));
+    m_labelWhat = fm.horizontalAdvance(labelText(IDS_LABEL_ITEM));
 }
 
 void CJournalListGrid::PreDestroy()
@@ -229,9 +235,9 @@ QString CJournalListGrid::GetCellFixedText(QPoint pt)
 {
     const bool even = pt.y() % 2 == 0;
     switch (pt.x()) {
-    case 2: return even ? QStringLiteral("д: ") : QStringLiteral("к: ");
-    case 4: return even ? QStringLiteral("кому: ") : QStringLiteral("кто: ");
-    case 5: return even ? QStringLiteral("что: ") : QString();
+    case 2: return labelText(even ? IDS_LABEL_DEBIT : IDS_LABEL_CREDIT);
+    case 4: return labelText(even ? IDS_LABEL_TO : IDS_LABEL_FROM);
+    case 5: return even ? labelText(IDS_LABEL_ITEM) : QString();
     default: return QString();
     }
 }

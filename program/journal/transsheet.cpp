@@ -42,6 +42,8 @@ constexpr COLORREF kDefault = COLORREF(-1);
 constexpr unsigned long kListLockExtras = 0x200, kListLockParams = 0x400;
 constexpr long kTransactionKind = 10;
 constexpr DISPID kTransParentDoc = 39;
+// A parent document with a form and a number, without them; the parameters page's caption.
+enum : UINT { IDS_PARENT_DOC_NUMBERED = 49438, IDS_PARENT_DOC = 49439, IDS_TRANSACTION_PAGE = 49440 };
 
 void showError(const COleDispatchException& e)
 {
@@ -389,9 +391,10 @@ QString ParentDocumentText(long docId)
     const QString date = extFormatDateTime(doc->m_date);
     const QString sum = extFormatSum(doc->m_sum, false);
     CFormItemInfo form;
-    const QString text = FindFormItem(doc->m_formId, form)
-                             ? QStringLiteral("%1 № %2 от %3 на сумму %4.").arg(form.shortName, doc->m_docNo, date, sum)
-                             : QStringLiteral("%1 от %2 на сумму %3.").arg(doc->m_name, date, sum);
+    const QString text =
+        FindFormItem(doc->m_formId, form)
+            ? CResources::LoadString(transsheet::IDS_PARENT_DOC_NUMBERED).arg(form.shortName, doc->m_docNo, date, sum)
+            : CResources::LoadString(transsheet::IDS_PARENT_DOC).arg(doc->m_name, date, sum);
     doc->ExternalRelease();
     return text;
 }
@@ -429,7 +432,7 @@ bool ShowTransactionSheet(CTransaction* row, long pages)
         sheet.AddPage((series = std::make_unique<CJrnSeriesTransPP>(row, readOnly)).get());
     if (pages & kSheetParams) {
         params = std::make_unique<CParamsPP>();
-        params->m_strCaption = QStringLiteral("Проводка");
+        params->m_strCaption = CResources::LoadString(transsheet::IDS_TRANSACTION_PAGE);
         params->m_list.m_key = FullElementType{ElementType(transsheet::kTransactionKind), row->m_id, 0};
         params->m_list.m_bReadOnly = asked || (row->m_list && (row->m_list->m_uiLocks & transsheet::kListLockParams));
         sheet.AddPage(params.get());

@@ -30,6 +30,7 @@ enum : int { kIdRole = Qt::UserRole };
 // The row's pictures: its kind (1 form, 2 user dialog, 3 no form, 4 the missing parent) and its
 // state (10 the first row, 9 an operation with operations linked below it).
 enum : int { kMissingParent = 4, kHasChildren = 9, kFirstRow = 10 };
+enum : UINT { IDS_UNNAMED_OPERATION = 49436, IDS_NO_PARENT_DOCUMENT = 49437 };
 
 void setImages(QTreeWidgetItem* row, int kind, int state)
 {
@@ -109,7 +110,7 @@ void CLinkMapDialog::fillRow(QTreeWidgetItem* row, long id)
 {
     COperation* op = COperationHash::GetLoadedOperation(id);
     op->UpdateDisplayTexts();
-    row->setText(0, op->m_name.isEmpty() ? QStringLiteral("<без имени>") : op->m_name);
+    row->setText(0, op->m_name.isEmpty() ? CResources::LoadString(IDS_UNNAMED_OPERATION) : op->m_name);
     row->setText(1, op->m_dateText);
     CFormItemInfo form;
     const bool hasForm = FindFormItem(op->m_formId, form);
@@ -159,7 +160,7 @@ void CLinkMapDialog::Rebuild()
         top = addRow(nullptr, centre->m_link);
     } else {
         top = new QTreeWidgetItem(list);
-        top->setText(0, QStringLiteral("<Нет родительского документа>"));
+        top->setText(0, CResources::LoadString(IDS_NO_PARENT_DOCUMENT));
         top->setData(0, kIdRole, QVariant::fromValue<qlonglong>(0));
         setImages(top, kMissingParent, kFirstRow);
     }

@@ -5,6 +5,7 @@
 #include "base/ui/appdata.h"
 #include "data/access/rights.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "program/accounts/currency.h"
 #include "program/items/units.h"
 #include "program/opedit/opeditids.h"
@@ -12,6 +13,7 @@
 #include "program/operations/states.h"
 #include "program/operations/transaction.h"
 #include "program/operations/transparts.h"
+#include "program/shell/ids.h"
 #include "program/shell/node.h"
 
 namespace TransCells {
@@ -112,7 +114,7 @@ QString QtyPriceText(const CTransaction& row)
     if (!row.m_entity || (row.m_qty == zero && row.m_price == zero))
         return QString();
     CCurrencyImpl* base = CCurrencyHash::GetCurrency(1);
-    return QStringLiteral("%1 %2 по %3 %4")
+    return CResources::LoadString(IDS_QUANTITY_AT_PRICE)
         .arg(extFormatQuant(row.m_qty, false), UnitText(row.m_unit), extFormatPrice(row.m_price, false),
              base ? base->m_shortName : kMissing);
 }

@@ -31,6 +31,12 @@ namespace {
 const int kDefaultWidths[6] = {18, 80, 60, 90, 120, 120};
 const UINT kTitles[6] = {IDS_COL_PROPS, IDS_COL_DATE, IDS_COL_ACCOUNTS, IDS_GRID_SUM, IDS_COL_AGENTS, IDS_COL_ENTITY};
 
+// A label of a transaction's line as the grid shows it: the label and a blank.
+QString labelText(UINT id)
+{
+    return CResources::LoadString(id) + QLatin1Char(' ');
+}
+
 // Row locks of a transaction (the list's UI lock word).
 enum : unsigned long {
     kLockSum = 1,
@@ -129,9 +135,9 @@ void CTransactionGrid::PostCreate()
 {
     m_nRowsPerRecord = 2;
     const QFontMetrics metrics(GetFixedFont());
-    m_labelTo = metrics.horizontalAdvance(QStringLiteral("кому: "));
-    m_labelDb = metrics.horizontalAdvance(QStringLiteral("д: "));
-    m_labelWhat = metrics.horizontalAdvance(QStringLiteral("что: "));
+    m_labelTo = metrics.horizontalAdvance(labelText(IDS_LABEL_TO));
+    m_labelDb = metrics.horizontalAdvance(labelText(IDS_LABEL_DEBIT));
+    m_labelWhat = metrics.horizontalAdvance(labelText(IDS_LABEL_ITEM));
     m_op->EnsureRows();
     SetNewSize({6, int(std::max(1L, m_op->ListCount())) * 2});
     const std::vector<int>& widths = ColumnWidths();
@@ -234,9 +240,9 @@ QString CTransactionGrid::GetCellFixedText(QPoint pt)
 {
     const bool first = pt.y() % 2 == 0;
     switch (pt.x()) {
-    case 2: return first ? QStringLiteral("д: ") : QStringLiteral("к: ");
-    case 4: return first ? QStringLiteral("кому: ") : QStringLiteral("кто: ");
-    case 5: return first ? QStringLiteral("что: ") : QString();
+    case 2: return labelText(first ? IDS_LABEL_DEBIT : IDS_LABEL_CREDIT);
+    case 4: return labelText(first ? IDS_LABEL_TO : IDS_LABEL_FROM);
+    case 5: return first ? labelText(IDS_LABEL_ITEM) : QString();
     }
     return QString();
 }

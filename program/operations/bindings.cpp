@@ -6,6 +6,7 @@
 #include "base/ui/appdata.h"
 #include "data/reference/agents.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "program/accounts/bank.h"
 #include "program/accounts/bankcollections.h"
 #include "program/operations/bindingsupport.h"
@@ -28,6 +29,8 @@ constexpr GUID IID_IAgentBind{0x02ffac53, 0xe201, 0x11d3, {0xa1, 0x82, 0x00, 0x8
 constexpr GUID IID_IEntityBind{0x5e1c7a30, 0x2b4d, 0x4c8e, {0x9d, 0x17, 0x6a, 0x0b, 0x3e, 0x52, 0x81, 0x01}};
 
 enum : UINT { IDS_BANK_ACC_NOT_FOUND = 28533, IDS_BANK_ACC_CHOOSE = 28535 };
+// The bindings' descriptions in the type information.
+enum : UINT { IDS_ACCOUNT_BIND_DOC = 49489, IDS_AGENT_BIND_DOC = 49490, IDS_ENTITY_BIND_DOC = 49491 };
 
 // ---- CAccountBind ---------------------------------------------------------------------------------
 
@@ -126,7 +129,7 @@ const DispatchMap* CAccountBind::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IAccountBind"), IID_IAccountBind);
-        m.setDocumentation(QStringLiteral("Счет для связывания"));
+        m.setDocumentation(CResources::LoadString(IDS_ACCOUNT_BIND_DOC));
         using B = CAccountBind;
         DispatchMapBuilder<B>(m)
             .property(u"Code", 1, &B::GetCode, &B::PutCode)
@@ -500,7 +503,7 @@ const DispatchMap* CAgentBind::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IAgentBind"), IID_IAgentBind);
-        m.setDocumentation(QStringLiteral("Корреспондент для связывания"));
+        m.setDocumentation(CResources::LoadString(IDS_AGENT_BIND_DOC));
         using B = CAgentBind;
         DispatchMapBuilder<B>(m)
             .property(u"Code", 1, &B::GetCode, &B::PutCode)
@@ -651,7 +654,7 @@ const DispatchMap* CEntityBind::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IEntityBind"), IID_IEntityBind);
-        m.setDocumentation(QStringLiteral("Объект учета для связывания"));
+        m.setDocumentation(CResources::LoadString(IDS_ENTITY_BIND_DOC));
         using B = CEntityBind;
         DispatchMapBuilder<B>(m)
             .property(u"Tag", 1, &B::GetTag, &B::PutTag, {u"Like"})

@@ -8,6 +8,7 @@
 #include "data/reference/currencies.h"
 #include "data/reference/misc.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "program/accounts/currency.h"
 #include "program/accounts/currencydialogs.h"
 #include "program/accounts/ratekinds.h"
@@ -39,6 +40,8 @@ constexpr GUID IID_IUnitBind{0x5e1c7a31, 0x2b4d, 0x4c8e, {0x9d, 0x17, 0x6a, 0x0b
 constexpr GUID IID_ISeriesBind{0x5e1c7a32, 0x2b4d, 0x4c8e, {0x9d, 0x17, 0x6a, 0x0b, 0x3e, 0x52, 0x81, 0x01}};
 
 enum : UINT { IDS_SERIES_NEEDS_ENTITY = 28091 };
+// The bindings' descriptions in the type information.
+enum : UINT { IDS_MISC_BIND_DOC = 49492, IDS_UNIT_BIND_DOC = 49493, IDS_SERIES_BIND_DOC = 49494 };
 
 // ---- CMiscBind ------------------------------------------------------------------------------------
 
@@ -189,7 +192,7 @@ const DispatchMap* CMiscBind::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IMiscBind"), IID_IMiscBind);
-        m.setDocumentation(QStringLiteral("Связанная аналитика"));
+        m.setDocumentation(CResources::LoadString(IDS_MISC_BIND_DOC));
         using B = CMiscBind;
         DispatchMapBuilder<B>(m)
             .property(u"Tag", 1, &B::GetTag, &B::PutTag)
@@ -256,7 +259,7 @@ const DispatchMap* CUnitBind::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IUnitBind"), IID_IUnitBind);
-        m.setDocumentation(QStringLiteral("Единица измерения для связывания"));
+        m.setDocumentation(CResources::LoadString(IDS_UNIT_BIND_DOC));
         using B = CUnitBind;
         DispatchMapBuilder<B>(m)
             .property(u"Name", 1, &B::GetName, &B::PutName)
@@ -423,7 +426,7 @@ const DispatchMap* CSeriesBind::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("ISeriesBind"), IID_ISeriesBind);
-        m.setDocumentation(QStringLiteral("Партия для связывания"));
+        m.setDocumentation(CResources::LoadString(IDS_SERIES_BIND_DOC));
         using B = CSeriesBind;
         DispatchMapBuilder<B>(m)
             .property(u"Name", 1, &B::GetName, &B::PutName, {u"Like"})

@@ -35,6 +35,7 @@ enum : UINT {
     IDS_EXTRA_UNSAVED = 29024,
     IDS_PARAMS_UNSAVED = 29017,
     IDS_SAVE_CHANGES = 28122,
+    IDS_OPERATION_DOC = 49495, // the object's description in the type information
 };
 
 void requireSaved(long id, UINT error)
@@ -875,7 +876,7 @@ const DispatchMap& COperation::dispatchMap()
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IOperation"), operationauto::IID_IOperation);
-        m.setDocumentation(QStringLiteral("Бухгалтерская операция"));
+        m.setDocumentation(CResources::LoadString(operationauto::IDS_OPERATION_DOC));
         using O = COperation;
         DispatchMapBuilder<O>(m)
             .readOnly(u"ID", 1, &O::GetID)

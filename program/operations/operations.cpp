@@ -8,6 +8,7 @@
 #include "platform/com/errorinfo.h"
 #include "platform/ui/cmdtarget.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "program/operations/foldervisibility.h"
 #include "program/operations/formitems.h"
 #include "program/operations/htmlvalues.h"
@@ -24,6 +25,8 @@ namespace {
 
 // {D96E919F-05AE-11D4-A1BB-0080480180F7}
 constexpr GUID IID_IOperations{0xd96e919f, 0x05ae, 0x11d4, {0xa1, 0xbb, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
+
+enum : UINT { IDS_OPERATIONS_DOC = 49496 }; // the collection's description in the type information
 
 class CEnumOperations : public CEnumLongArray {
 public:
@@ -86,7 +89,7 @@ public:
     {
         static const DispatchMap map = [] {
             DispatchMap m(QStringLiteral("IOperations"), IID_IOperations);
-            m.setDocumentation(QStringLiteral("Коллекция операций"));
+            m.setDocumentation(CResources::LoadString(IDS_OPERATIONS_DOC));
             using C = COperations;
             DispatchMapBuilder<C>(m)
                 .readOnly(u"_NewEnum", DISPID_NEWENUM, &C::NewEnum)

@@ -23,6 +23,9 @@ enum : UINT {
     IDS_STATE_NO_AGENTS = 28108,
     IDS_STATE_NO_ROWS = 28109,
     IDS_STATE_NO_MISC = 28119,
+    IDS_STATE_SET_DOC = 49497, // the object's description in the type information
+    IDS_STATE_DEBIT = 49498, // the side IDS_STATE_NO_ACCOUNT names: "дебету", "кредиту"
+    IDS_STATE_CREDIT = 49499,
 };
 
 struct StateCache {
@@ -67,7 +70,7 @@ public:
     {
         static const DispatchMap map = [] {
             DispatchMap m(QStringLiteral("IStateSet"), IID_IStateSet);
-            m.setDocumentation(QStringLiteral("Набор состояний для текущего пользователя"));
+            m.setDocumentation(CResources::LoadString(IDS_STATE_SET_DOC));
             DispatchMapBuilder<CStateSetObject>(m)
                 .readOnly(u"StateName", 1, &CStateSetObject::StateName, {u"Code"})
                 .readOnly(u"NextStates", 2, &CStateSetObject::NextStates, {u"Code"})
@@ -175,6 +178,6 @@ void ShowStateRefusal(unsigned long flag, long stateId)
     }
     QString text = CResources::LoadString(id).arg(extGetUserName());
     if (flag == sfDebit || flag == sfCredit)
-        text = text.arg(flag == sfDebit ? QStringLiteral("дебету") : QStringLiteral("кредиту"));
+        text = text.arg(CResources::LoadString(flag == sfDebit ? IDS_STATE_DEBIT : IDS_STATE_CREDIT));
     AfxMessageBox(text.arg(CStateSet::GetStateName(stateId)), MB_OK);
 }

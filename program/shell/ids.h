@@ -201,8 +201,20 @@ enum : UINT {
     IDS_COUNT_TOTAL = 46130,
     IDS_COUNT_SELECTED = 46131,
     IDS_COUNT_TRANSACTIONS = 46132,
-    IDS_TEMPLATE_TRANSACTIONS = 46133, // and the template pages' count of transactions.
+    IDS_TEMPLATE_TRANSACTIONS = 46133, // and the template pages' count of transactions,
+    // the labels of a transaction's two lines in the grids of the journal, the operation and the
+    // template ("д:", "к:", "кому:", "кто:", "что:", "кол-во:"), a row's quantity at its price,
+    IDS_LABEL_DEBIT = 49400,
+    IDS_LABEL_CREDIT = 49401,
+    IDS_LABEL_TO = 49402,
+    IDS_LABEL_FROM = 49403,
+    IDS_LABEL_ITEM = 49404,
+    IDS_LABEL_QUANTITY = 49405,
+    IDS_QUANTITY_AT_PRICE = 49406, // "%1 %2 по %3 %4": quantity, unit, price, currency
+    // the check box of the file dialogs that keeps a chosen file's full path,
+    IDS_KEEP_FULL_PATH = 49407,
     // their questions and messages.
+    IDS_SHELL_NOT_FOUND = 28008, // "%1": the file
     IDS_SHELL_NO_APPLICATION = 28009,
     IDS_ENTER_DATE = 28014,
     IDS_ENTER_PRICE = 28015,

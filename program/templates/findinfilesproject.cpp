@@ -4,14 +4,24 @@
 #include "data/templates/forms.h"
 #include "dialogs/dialogmanager.h"
 #include "outside/forms/formmanager.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/wintypes.h"
+#include "program/shell/ids.h"
 #include "program/templates/formitem.h"
 #include "sheets/sheetmanager.h"
 
 namespace {
 
+enum : UINT {
+    IDS_FIND_HEADER = 49408, // "%1": what is searched, "%2": the pattern, "%3", "%4": yes or no
+    IDS_FIND_SEARCHING_ITEM = 49409,
+    IDS_FIND_SEARCHING = 49410,
+    IDS_FIND_SUMMARY = 49411, // "%1": matches, "%2": files with matches, "%3": files searched
+};
+
 QString yesNo(bool value)
 {
-    return value ? QStringLiteral("Да") : QStringLiteral("Нет");
+    return CResources::LoadString(value ? IDS_BTN_YES : IDS_BTN_NO);
 }
 
 } // namespace
@@ -19,8 +29,7 @@ QString yesNo(bool value)
 QString FIND_IN_FILES_PROJECT::HeaderLine(const QString& description, const QString& pattern, bool matchCase,
                                           bool wholeWord)
 {
-    return QStringLiteral("%1 Образец: \"%2\", Регистр: %3, Слово целиком: %4")
-        .arg(description, pattern, yesNo(matchCase), yesNo(wholeWord));
+    return CResources::LoadString(IDS_FIND_HEADER).arg(description, pattern, yesNo(matchCase), yesNo(wholeWord));
 }
 
 QString FIND_IN_FILES_PROJECT::HitLine(const FIND_IN_FILES_RESULT& result)
@@ -32,7 +41,7 @@ void FIND_IN_FILES_PROJECT::OnSearchItem(const QString& name)
 {
     ++itemsSearched;
     if (m_out.status)
-        m_out.status(QStringLiteral("Поиск %1...").arg(name));
+        m_out.status(CResources::LoadString(IDS_FIND_SEARCHING_ITEM).arg(name));
 }
 
 void FIND_IN_FILES_PROJECT::OnMatch(const FIND_IN_FILES_RESULT& result)
@@ -45,7 +54,7 @@ void FIND_IN_FILES_PROJECT::OnMatch(const FIND_IN_FILES_RESULT& result)
 void FIND_IN_FILES_PROJECT::OnItemNotFound(const QString& name)
 {
     if (m_out.write)
-        m_out.write(QStringLiteral("Файл %1 не найден.").arg(name), 0);
+        m_out.write(CResources::LoadString(IDS_SHELL_NOT_FOUND).arg(name), 0);
 }
 
 void FIND_IN_FILES_PROJECT::Reset()
@@ -77,7 +86,7 @@ void FIND_IN_FILES_PROJECT::Run(const QString& description, const Kinds& kinds)
     if (m_out.write)
         m_out.write(HeaderLine(description, pattern, matchCase, wholeWord), 0);
     if (m_out.status)
-        m_out.status(QStringLiteral("Поиск ..."));
+        m_out.status(CResources::LoadString(IDS_FIND_SEARCHING));
     std::vector<short> types;
     if (kinds.forms)
         types.push_back(FORM_ITEM_INFO::kForm);
@@ -97,10 +106,7 @@ void FIND_IN_FILES_PROJECT::Run(const QString& description, const Kinds& kinds)
                 searchItem(type, item->m_fileName);
     }
     if (m_out.write)
-        m_out.write(QStringLiteral("Совпадений: %1.  Файлов: %2.  Просмотрено файлов: %3")
-                        .arg(results.size())
-                        .arg(itemsWithHits)
-                        .arg(itemsSearched),
+        m_out.write(CResources::LoadString(IDS_FIND_SUMMARY).arg(results.size()).arg(itemsWithHits).arg(itemsSearched),
                     0);
     if (m_out.status)
         m_out.status(QString());

@@ -36,6 +36,8 @@
 
 namespace {
 
+enum : UINT { IDS_FORM_ITEM_DOC = 49412 }; // the item's description in the type information
+
 // {6F3B6F63-110E-4034-AA15-0BDAD6FA3863}: the item's dispatch interface, ours.
 constexpr GUID IID_IFormItem{0x6f3b6f63, 0x110e, 0x4034, {0xaa, 0x15, 0x0b, 0xda, 0xd6, 0xfa, 0x38, 0x63}};
 
@@ -121,7 +123,7 @@ const DispatchMap& CFormItem::dispatchMap()
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IFormItem"), IID_IFormItem);
-        m.setDocumentation(QStringLiteral("Элемент проекта (форма, диалог, таблица, модуль"));
+        m.setDocumentation(CResources::LoadString(IDS_FORM_ITEM_DOC));
         using F = CFormItem;
         DispatchMapBuilder<F>(m)
             .readOnly(u"TypeName", 1, &F::GetTypeName)

@@ -4,6 +4,7 @@
 #include "base/ui/appdata.h"
 #include "platform/ui/resources.h"
 #include "program/templates/formitem.h"
+#include "program/templates/projecttree.h"
 
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -66,11 +67,11 @@ BOOL CFormSelectDialog::OnInitDialog()
         }
         return root;
     };
-    QTreeWidgetItem* forms = addRoot(QStringLiteral("Формы"), 0);
+    QTreeWidgetItem* forms = addRoot(CResources::LoadString(CProjectTree::GroupAt(0).caption), 0);
     if (m_bFormsOnly)
         forms->setExpanded(true);
     else
-        addRoot(QStringLiteral("Диалоги"), 1);
+        addRoot(CResources::LoadString(CProjectTree::GroupAt(1).caption), 1);
     if (chosen) {
         t->setCurrentItem(chosen);
         t->scrollToItem(chosen);

@@ -12,6 +12,7 @@
 #include "outside/cmlib/cmlib.h"
 #include "outside/cmlib/hyperlink.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/mainapp.h"
 #include "program/shell/objecthooks.h"
@@ -21,6 +22,8 @@
 #include <cstdlib>
 
 namespace {
+
+enum : UINT { IDS_GLOBAL_DOC = 49417 }; // the object's description in the type information
 
 // {BE5DB352-3087-11D2-95B6-0080480180F7}
 constexpr GUID IID_IGlobal{0xbe5db352, 0x3087, 0x11d2, {0x95, 0xb6, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
@@ -153,7 +156,7 @@ const DispatchMap& CGlobal::dispatchMap()
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IGlobal"), IID_IGlobal);
-        m.setDocumentation(QStringLiteral("Глобальные функции системы"));
+        m.setDocumentation(CResources::LoadString(IDS_GLOBAL_DOC));
         using G = CGlobal;
         DispatchMapBuilder<G>(m).readOnly(u"VoidValue", 1, &G::VoidValue);
         struct Constant {

@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString kMeterCaption = QStringLiteral("Создание проекта");
+enum : UINT { IDS_PROJECT_METER = 49418 };
 
 // Releases the root and forgets the file when the write did not finish.
 class ProjectRoot {
@@ -73,7 +73,7 @@ QString ProposedProjectFileName(const QString& title)
 
 HRESULT WriteProjectFile(const QString& path, const std::vector<long>& ids, const ProjectItemWriter& writer)
 {
-    CMeter meter(kMeterCaption, 0, int(ids.size()));
+    CMeter meter(CResources::LoadString(IDS_PROJECT_METER), 0, int(ids.size()));
     ProjectRoot root(path);
     HRESULT hr =
         StgCreateDocfile(path, STGM_TRANSACTED | STGM_CREATE | STGM_SHARE_DENY_WRITE | STGM_READWRITE, root.out());

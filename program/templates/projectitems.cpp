@@ -2,6 +2,7 @@
 
 #include "base/foundation/optionalargs.h"
 #include "base/foundation/utilities.h"
+#include "platform/ui/resources.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/mainapp.h"
 #include "program/templates/formitem.h"
@@ -10,6 +11,8 @@
 #include <algorithm>
 
 namespace {
+
+enum : UINT { IDS_PROJECT_ITEMS_DOC = 49419 }; // the collection's description in the type information
 
 // {C15AC3F1-A33A-11D4-A2BF-0080480180F7}
 constexpr GUID IID_IProjectItems{0xc15ac3f1, 0xa33a, 0x11d4, {0xa2, 0xbf, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
@@ -41,7 +44,7 @@ const DispatchMap& CProjectItems::dispatchMap()
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IProjectItems"), IID_IProjectItems);
-        m.setDocumentation(QStringLiteral("Коллекция элементов проекта"));
+        m.setDocumentation(CResources::LoadString(IDS_PROJECT_ITEMS_DOC));
         using P = CProjectItems;
         DispatchMapBuilder<P>(m)
             .readOnly(u"_NewEnum", DISPID_NEWENUM, &P::NewEnum)

@@ -4,6 +4,7 @@
 #include "base/ui/appdata.h"
 #include "data/templates/forms.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/wnd.h"
 #include "program/shell/workarea.h"
 #include "program/templates/formitem.h"
@@ -23,11 +24,19 @@ constexpr int kMissingRole = Qt::UserRole + 1;
 constexpr int kGroupRole = Qt::UserRole + 2; // group index + 1 on group entries
 const QColor kMissingColour(192, 0, 0);
 
+enum : UINT {
+    IDS_GROUP_FORMS = 49413,
+    IDS_GROUP_DIALOGS = 49414,
+    IDS_GROUP_SHEETS = 49415,
+    IDS_GROUP_MODULES = 49416,
+    IDS_PROJECT_SUFFIX = 49420, // " (Проект)" after the book's or the project's name
+};
+
 const std::array<CProjectTree::Group, CProjectTree::kGroupCount> kGroups{{
-    {u"Формы", FORM_ITEM_INFO::kForm, "zfm|zfc", 1},
-    {u"Диалоги", FORM_ITEM_INFO::kDialog, "zdg|zdc", 2},
-    {u"Таблицы", FORM_ITEM_INFO::kSheet, "zsh|zsc", 3},
-    {u"Модули", FORM_ITEM_INFO::kModule, "zvb|zvc|inc", 4},
+    {IDS_GROUP_FORMS, FORM_ITEM_INFO::kForm, "zfm|zfc", 1},
+    {IDS_GROUP_DIALOGS, FORM_ITEM_INFO::kDialog, "zdg|zdc", 2},
+    {IDS_GROUP_SHEETS, FORM_ITEM_INFO::kSheet, "zsh|zsc", 3},
+    {IDS_GROUP_MODULES, FORM_ITEM_INFO::kModule, "zvb|zvc|inc", 4},
 }};
 
 // Editing shows the item's name alone and renames the item when the name changed.
@@ -159,7 +168,7 @@ QString CProjectTree::RootText()
         title = app->m_strProjectName;
     else if (CWorkArea* area = extGetWorkArea())
         title = area->GetTitle();
-    return title + QStringLiteral(" (Проект)");
+    return title + CResources::LoadString(projecttree::IDS_PROJECT_SUFFIX);
 }
 
 void CProjectTree::Build()
@@ -173,7 +182,7 @@ void CProjectTree::Build()
     auto* root = new QTreeWidgetItem(t, {RootText()});
     root->setIcon(0, images.ExtractIcon(IMG_ROOT));
     for (int g = 0; g < kGroupCount; ++g) {
-        auto* node = new QTreeWidgetItem(root, {QString::fromUtf16(projecttree::kGroups[size_t(g)].caption)});
+        auto* node = new QTreeWidgetItem(root, {CResources::LoadString(projecttree::kGroups[size_t(g)].caption)});
         node->setIcon(0, images.ExtractIcon(IMG_GROUP));
         node->setData(0, projecttree::kGroupRole, g + 1);
         std::vector<long> ids;

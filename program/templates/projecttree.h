@@ -20,10 +20,10 @@ public:
     enum : int { kGroupCount = 4 };
     enum : int { IMG_GROUP = 7, IMG_ROOT = 12, OVERLAY_MISSING = 1 };
 
-    // A group of items: its caption, the registry type of its items, the extensions of their
-    // files ("zfm|zfc") and its sub-menu of the tree's context menu.
+    // A group of items: its caption's string, the registry type of its items, the extensions of
+    // their files ("zfm|zfc") and its sub-menu of the tree's context menu.
     struct Group {
-        const char16_t* caption;
+        UINT caption;
         short type;
         const char* extensions;
         int subMenu;

@@ -51,7 +51,10 @@
 namespace {
 
 const QString kPlacementEntry = QStringLiteral("ProjectPos");
-const QString kProjectFilter = QStringLiteral("Файлы проектов Земвик (*.zcp)|*.zcp||");
+enum : UINT {
+    IDS_PROJECT_FILTER = 49421, // the open dialog's filter of project files
+    IDS_SEARCH_RESULTS = 49422,
+};
 constexpr UINT ID_RECENT_FIRST = CProjectRecentFiles::ID_FIRST;
 constexpr UINT ID_RECENT_LAST = CProjectRecentFiles::ID_LAST;
 constexpr int kResultBarId = 31077;
@@ -78,7 +81,7 @@ QStringList chooseFiles(QWidget* parent, const QStringList& filters, bool severa
     QCheckBox* full = nullptr;
     if (fullPath)
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-            full = new QCheckBox(QStringLiteral("Сохранять полный путь"), &dialog);
+            full = new QCheckBox(CResources::LoadString(IDS_KEEP_FULL_PATH), &dialog);
             grid->addWidget(full, grid->rowCount(), 0, 1, -1);
         }
     if (AfxExecModal(dialog) != QDialog::Accepted)
@@ -195,7 +198,7 @@ void CProjectWindow::OnCreateFrame()
 
     // The result bar: at the bottom (or the top), hidden until a search fills it.
     m_results.m_bMovable = true;
-    m_results.Create(window, QSize(200, 140), kResultBarId, QStringLiteral("Результаты поиска"));
+    m_results.Create(window, QSize(200, 140), kResultBarId, CResources::LoadString(IDS_SEARCH_RESULTS));
     m_results.DockTo(Qt::BottomDockWidgetArea);
     m_results.dock()->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
     m_results.m_nGotoCmd = ID_PROJECT_GOTO;
@@ -498,7 +501,7 @@ void CProjectWindow::OnWriteProject()
 {
     CWorkArea* area = extGetWorkArea();
     CFileDialogEx dlg(FALSE, QStringLiteral("zcp"), ProposedProjectFileName(area ? area->GetTitle() : QString()), 0,
-                      kProjectFilter, this);
+                      CResources::LoadString(IDS_PROJECT_FILTER), this);
     if (dlg.DoModal() == IDOK)
         WriteProject(dlg.GetPathName());
 }

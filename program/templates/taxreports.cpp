@@ -3,6 +3,7 @@
 #include "base/foundation/optionalargs.h"
 #include "data/journal/taxes.h"
 #include "data/session/bookcaches.h"
+#include "platform/ui/resources.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/objecthooks.h"
@@ -14,6 +15,9 @@
 #include <utility>
 
 namespace taxreports {
+
+// The descriptions of the report and of the collection in the type information.
+enum : UINT { IDS_TAX_REPORT_DOC = 49423, IDS_TAX_REPORTS_DOC = 49424 };
 
 // {BA4F037F-30EE-4B3B-B0C6-9AE35F3171FB}
 constexpr GUID IID_ITaxReport{0xba4f037f, 0x30ee, 0x4b3b, {0xb0, 0xc6, 0x9a, 0xe3, 0x5f, 0x31, 0x71, 0xfb}};
@@ -121,7 +125,7 @@ const DispatchMap& CTaxReport::dispatchMap()
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("ITaxReport"), taxreports::IID_ITaxReport);
-        m.setDocumentation(QStringLiteral("Налоговый отчет"));
+        m.setDocumentation(CResources::LoadString(taxreports::IDS_TAX_REPORT_DOC));
         using T = CTaxReport;
         DispatchMapBuilder<T>(m)
             .readOnly(u"ID", 1, &T::GetID)
@@ -177,7 +181,7 @@ const DispatchMap& CTaxReports::dispatchMap()
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("ITaxReports"), taxreports::IID_ITaxReports);
-        m.setDocumentation(QStringLiteral("Коллекция налоговых отчетов (TaxReport)"));
+        m.setDocumentation(CResources::LoadString(taxreports::IDS_TAX_REPORTS_DOC));
         using T = CTaxReports;
         DispatchMapBuilder<T>(m)
             .readOnly(u"_NewEnum", DISPID_NEWENUM, &T::NewEnum)

@@ -15,6 +15,7 @@
 
 namespace {
 
+enum : UINT { IDS_TAX_SHEET_FILTER = 49425 };
 enum Column { ColName = 0, ColMemo = 1 };
 constexpr int kIdRole = Qt::UserRole;
 
@@ -89,7 +90,7 @@ void CTaxRepItemDialog::OnBrowse()
     QString current;
     const bool found = !m_strFileName.isEmpty() && CRedirect().GetFullName(m_strFileName, current, false);
     CFileDialogExWithFullPath dlg(TRUE, QString(), found ? current : QString(), 0,
-                                  QStringLiteral("Таблицы Земвик (*.zsh,*.zsc)|*.zsh;*.zsc||"), this);
+                                  CResources::LoadString(IDS_TAX_SHEET_FILTER), this);
     if (dlg.DoModal() != IDOK)
         return;
     const QString path = dlg.GetPathName();

@@ -1,11 +1,18 @@
 #include "program/templates/templateinvoker.h"
 
 #include "platform/com/dispatchmap.h"
+#include "platform/ui/resources.h"
 #include "program/operations/operation.h"
 #include "program/operations/templatescript.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 #include "program/templates/templaterunner.h"
+
+namespace {
+
+enum : UINT { IDS_INVOKER_DOC = 49426 }; // the object's description in the type information
+
+} // namespace
 
 CTemplateInvoker::CTemplateInvoker(long templateId) : m_nTemplateID(templateId)
 {
@@ -133,7 +140,7 @@ const DispatchMap& CTemplateInvoker::dispatchMap()
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("ITemplateInvoker"), IID_ITemplateInvoker);
-        m.setDocumentation(QStringLiteral("Исполнитель шаблона"));
+        m.setDocumentation(CResources::LoadString(IDS_INVOKER_DOC));
         using T = CTemplateInvoker;
         DispatchMapBuilder<T>(m)
             .readOnly(u"Parent", 1, &T::GetParent)

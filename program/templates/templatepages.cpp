@@ -42,6 +42,12 @@ enum : UINT {
     IMG_FOLDER = 32,
 };
 
+// A label of a transaction's line as the grid shows it: the label and a blank.
+QString labelText(UINT id)
+{
+    return CResources::LoadString(id) + QLatin1Char(' ');
+}
+
 bool offBalance(long account)
 {
     CNode* node = account ? CElementRegistry::GetAccountNode(account) : nullptr;
@@ -334,9 +340,9 @@ QString CTemplateTransGrid::GetCellFixedText(QPoint pt)
 {
     const bool first = pt.y() % 2 == 0;
     switch (pt.x()) {
-    case 1: return first ? QStringLiteral("д: ") : QStringLiteral("к: ");
-    case 3: return first ? QStringLiteral("кому: ") : QStringLiteral("кто: ");
-    case 4: return first ? QStringLiteral("что: ") : QStringLiteral("кол-во: ");
+    case 1: return labelText(first ? IDS_LABEL_DEBIT : IDS_LABEL_CREDIT);
+    case 3: return labelText(first ? IDS_LABEL_TO : IDS_LABEL_FROM);
+    case 4: return labelText(first ? IDS_LABEL_ITEM : IDS_LABEL_QUANTITY);
     }
     return {};
 }
@@ -552,9 +558,9 @@ void CTemplateTransGrid::PostCreate()
 {
     CGridControl::PostCreate();
     const QFontMetrics metrics(GetFixedFont());
-    const char* const prefixes[4] = {"кому: ", "д: ", "что: ", "кол-во: "};
+    const UINT prefixes[4] = {IDS_LABEL_TO, IDS_LABEL_DEBIT, IDS_LABEL_ITEM, IDS_LABEL_QUANTITY};
     for (int k = 0; k < 4; ++k)
-        m_prefix[k] = metrics.horizontalAdvance(QString::fromUtf8(prefixes[k]));
+        m_prefix[k] = metrics.horizontalAdvance(labelText(prefixes[k]));
     const QStringList stored = GetUserProfile()
                                    .GetProfileString(QStringLiteral("Settings"), QStringLiteral("TemplateColumns"))
                                    .split(QLatin1Char(','));

@@ -2,12 +2,20 @@
 
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "program/shell/ids.h"
 
 #include <set>
 
 namespace {
 
 constexpr UINT IDS_REF_CYCLES = 28065;
+// The kinds of values named under it, the items' being IDS_KIND_ENTITIES.
+constexpr UINT IDS_CYCLE_SUMS = 49430;
+constexpr UINT IDS_CYCLE_QUANTITIES = 49431;
+constexpr UINT IDS_CYCLE_AGENTS = 49432;
+constexpr UINT IDS_CYCLE_ACCOUNTS = 49433;
+constexpr UINT IDS_CYCLE_MISCS = 49434;
+constexpr UINT IDS_CYCLE_CURRENCIES = 49435;
 
 // Every occurrence of `code` in `text`, with the number written directly after it (-1 without
 // digits). Numbers beyond any row are capped, so that they stay unresolved without overflowing.
@@ -200,14 +208,19 @@ bool CheckSumRefs(CTOperation& op)
 
 QString RefCycleMessage(unsigned flags)
 {
-    static const std::pair<unsigned, const char*> lines[] = {
-        {rcSums, "Суммы\n"},        {rcQuantities, "Количества\n"}, {rcAgents, "Корреспонденты\n"},
-        {rcAccounts, "Счета\n"},    {rcItems, "Объекты учета\n"},   {rcMiscs, "Разное\n"},
-        {rcCurrencies, "Валюты\n"},
+    // One line for each kind of value whose references go round.
+    static constexpr std::pair<unsigned, UINT> lines[] = {
+        {rcSums, IDS_CYCLE_SUMS},
+        {rcQuantities, IDS_CYCLE_QUANTITIES},
+        {rcAgents, IDS_CYCLE_AGENTS},
+        {rcAccounts, IDS_CYCLE_ACCOUNTS},
+        {rcItems, IDS_KIND_ENTITIES},
+        {rcMiscs, IDS_CYCLE_MISCS},
+        {rcCurrencies, IDS_CYCLE_CURRENCIES},
     };
     QString text = AfxLoadString(IDS_REF_CYCLES);
     for (const auto& [flag, line] : lines)
         if (flags & flag)
-            text += QString::fromUtf8(line);
+            text += AfxLoadString(line) + QLatin1Char('\n');
     return text;
 }

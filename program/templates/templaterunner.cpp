@@ -8,6 +8,7 @@
 #include "platform/core/bstr.h"
 #include "platform/core/lcid.h"
 #include "platform/core/oleexception.h"
+#include "platform/ui/resources.h"
 #include "program/operations/operation.h"
 
 #include <QRegularExpression>
@@ -18,8 +19,8 @@ namespace {
 constexpr GUID LIBID_TemplateRunner{0xb19ee604, 0xc1ec, 0x4c0c, {0x92, 0xef, 0xe1, 0xcb, 0x24, 0x76, 0x77, 0xd9}};
 
 const QString kItemName = QStringLiteral("Template");
-// The source of errors in the template's own text.
-const QString kTemplateSource = QStringLiteral("Шаблон операции");
+// The source name of the template's own text, which its errors and the debugger show.
+enum : UINT { IDS_TEMPLATE_SOURCE = 49427 };
 const QString kIncludeDirective = QStringLiteral("'#include");
 
 DispatchMap makeEventsMap()
@@ -150,7 +151,7 @@ HRESULT CTemplateRunner::AttachDebugger()
         return S_FALSE;
     CScriptDebugger* debugger = extGetScriptDebugger();
     debugger->GetDebugApplication();
-    m_debug = debugger->CreateSession(m_engine.get(), kTemplateSource);
+    m_debug = debugger->CreateSession(m_engine.get(), CResources::LoadString(IDS_TEMPLATE_SOURCE));
     return S_FALSE;
 }
 
@@ -162,7 +163,7 @@ HRESULT CTemplateRunner::StartScript(const QString& text)
     expandIncludes(text);
     m_bPacked = m_bPacked || packed;
     // The template's own text is the last source: errors in it name the template.
-    HRESULT hr = parse(text, kItemName, kTemplateSource);
+    HRESULT hr = parse(text, kItemName, CResources::LoadString(IDS_TEMPLATE_SOURCE));
     if (SUCCEEDED(hr))
         hr = m_engine->SetScriptState(SCRIPTSTATE_CONNECTED);
     m_started = SUCCEEDED(hr);

@@ -2,6 +2,7 @@
 
 #include "data/templates/templates.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "program/operations/templatescript.h"
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
@@ -15,10 +16,11 @@
 namespace {
 
 constexpr int kIdRole = Qt::UserRole;
+enum : UINT { IDS_LINKED_TEMPLATES = 49428, IDS_FORM_TEMPLATES = 49429 };
 
 QString rootText(bool linkMode)
 {
-    return linkMode ? QStringLiteral("Связанные шаблоны") : QStringLiteral("Шаблоны, связанные с формой");
+    return CResources::LoadString(linkMode ? IDS_LINKED_TEMPLATES : IDS_FORM_TEMPLATES);
 }
 
 } // namespace

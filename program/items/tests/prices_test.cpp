@@ -9,6 +9,7 @@
 #include "data/reference/currencies.h"
 #include "data/reference/entities.h"
 #include "data/values/prices.h"
+#include "platform/ui/resources.h"
 #include "program/items/pricecache.h"
 
 namespace {
@@ -23,6 +24,9 @@ protected:
         ValuesTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        // The name of a price list that is gone comes from the language files.
+        ASSERT_TRUE(CResources::LoadLibraries(QStringLiteral(ZEM_RLL_DIR "/lngneu74.rll"),
+                                              QStringLiteral(ZEM_RLL_DIR "/lngrus74.rll")));
         CURRENCY_INFO uah;
         uah.ShortName = QStringLiteral("грн");
         uah.Denom = 1;

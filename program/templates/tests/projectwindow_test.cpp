@@ -10,6 +10,7 @@
 #include "platform/storage/storage.h"
 #include "platform/ui/cmdtarget.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/ids.h"
 #include "program/shell/workarea.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -194,6 +196,22 @@ TEST_F(ProjectWindowTest, TheTreeHoldsTheGroupsAndTheirItemsByName)
     EXPECT_FALSE(tree.IsEditingLabel());
     EXPECT_EQ(GetFormItem(plain)->m_name, QStringLiteral("Общий модуль"));
     EXPECT_TRUE(tree.FindItem(plain)->text(0).startsWith(QStringLiteral("Общий модуль (")));
+}
+
+TEST_F(ProjectWindowTest, TheTreeSpeaksTheInterfacesLanguage)
+{
+    const QString dir = QStringLiteral(ZEM_RLL_DIR);
+    const auto russian = qScopeGuard([&] {
+        CResources::LoadLibraries(dir + QStringLiteral("/lngneu74.rll"), dir + QStringLiteral("/lngrus74.rll"));
+    });
+    ASSERT_TRUE(CResources::LoadLibraries(dir + QStringLiteral("/lngneu74.rll"), dir + QStringLiteral("/lngeng74.rll")));
+    CProjectWindow* window = open();
+    ASSERT_NE(window, nullptr);
+    QTreeWidgetItem* root = window->Tree().Root();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(0), extGetWorkArea()->GetTitle() + QStringLiteral(" (Project)"));
+    EXPECT_EQ(children(root), (QStringList{QStringLiteral("Forms"), QStringLiteral("Dialogs"), QStringLiteral("Sheets"),
+                                           QStringLiteral("Modules")}));
 }
 
 TEST_F(ProjectWindowTest, AddedFilesJoinTheGroupOfTheirExtension)

@@ -1,6 +1,7 @@
 // The generated sections of template scripts: what the parser reads, what the generator writes,
 // the round trip between them, damaged texts, the row references and their order, and the
 // translation of formulas.
+#include "platform/ui/resources.h"
 #include "program/templates/templateformula.h"
 #include "program/templates/templategenerator.h"
 #include "program/templates/templaterefs.h"
@@ -511,6 +512,9 @@ TEST(TemplateRefs, LevelsOrderTheRecalculationAndCyclesAreFound)
     EXPECT_TRUE(
         EmitRecalcSection(op).endsWith(crlf("  '--Суммы--\n  op.CalcSum \"=1000\"\n  op.TransList(1).CalcSum \"=T*0.9\"\n"
                                             "  op.TransList(2).CalcSum \"=$1/2\"\n  '}} END_RECALC\n")));
+    // The message and the kinds it names come from the language files.
+    ASSERT_TRUE(CResources::LoadLibraries(QStringLiteral(ZEM_RLL_DIR "/lngneu74.rll"),
+                                          QStringLiteral(ZEM_RLL_DIR "/lngrus74.rll")));
     EXPECT_TRUE(RefCycleMessage(rcCurrencies | rcSums).endsWith(QStringLiteral("Суммы\nВалюты\n")));
 }
 
