@@ -1,5 +1,6 @@
 #include "base/storage/redirect.h"
 
+#include "base/foundation/texts.h"
 #include "platform/core/ansi.h"
 #include "platform/core/context.h"
 
@@ -31,15 +32,6 @@ struct State {
 State& state()
 {
     return zemState<State>();
-}
-
-QString messageText(UINT id)
-{
-    switch (id) {
-    case CRedirect::IDS_FILE_NOT_FOUND: return QStringLiteral("Файл %1 не найден");
-    case CRedirect::IDS_FILE_NOT_FOUND_IN_FOLDERS: return QStringLiteral("Файл %1 не найден в следующих папках:\n\n%2");
-    }
-    return QString();
 }
 
 QString slashes(const QString& path)
@@ -376,7 +368,7 @@ bool CRedirect::GetFullName(const QString& name, QString& result, bool report)
         }
         result = filePart;
         if (report)
-            s.h().Warn(IDS_FILE_NOT_FOUND, messageText(IDS_FILE_NOT_FOUND).arg(name));
+            s.h().Warn(IDS_FILE_NOT_FOUND, extFormatText(IDS_FILE_NOT_FOUND, {name}));
         return false;
     }
 
@@ -396,7 +388,7 @@ bool CRedirect::GetFullName(const QString& name, QString& result, bool report)
     result = name;
     if (report)
         s.h().Warn(IDS_FILE_NOT_FOUND_IN_FOLDERS,
-                   messageText(IDS_FILE_NOT_FOUND_IN_FOLDERS).arg(name, searched.join(u'\n')));
+                   extFormatText(IDS_FILE_NOT_FOUND_IN_FOLDERS, {name, searched.join(u'\n')}));
     return false;
 }
 

@@ -34,9 +34,11 @@ public:
 
 class CRedirect {
 public:
+    // The warnings of a name that resolves to no file (texts of the language files, given by the
+    // text source of base/foundation/texts.h).
     enum : UINT {
-        IDS_FILE_NOT_FOUND = 45792, // "Файл %1 не найден"
-        IDS_FILE_NOT_FOUND_IN_FOLDERS = 45793 // "Файл %1 не найден в следующих папках:\n\n%2"
+        IDS_FILE_NOT_FOUND = 45792, // %1 the name
+        IDS_FILE_NOT_FOUND_IN_FOLDERS = 45793 // %1 the name, %2 the folders searched, one a line
     };
 
     class CMacro {

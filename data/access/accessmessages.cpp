@@ -1,22 +1,12 @@
 #include "data/access/accessmessages.h"
 
+#include "base/foundation/texts.h"
 #include "data/session/hooks.h"
 #include "platform/core/context.h"
 
 QString AccessLoadString(unsigned id)
 {
-    switch (id) {
-    case IDS_ACCESS_DENIED: return QStringLiteral("Доступ запрещен!");
-    case IDS_TREE_TOO_DEEP:
-        return QStringLiteral("Невозможно создать или  переместить элемент.\nСлишком большая вложенность уровней.");
-    case IDS_TREE_INTO_ITSELF: return QStringLiteral("Невозможно переместить элемент сам в себя");
-    case IDS_TREE_INTO_CHILD:
-        return QStringLiteral("Невозможно переместить элемент или создать ярлык.\nМесто назначения является "
-                              "дочерним элементом \nперемещаемого элемента.");
-    case IDS_TREE_HAS_SHORTCUTS:
-        return QStringLiteral("Невозможно создать ярлык для элемента,\nкоторый сам содержит ярлыки.");
-    default: return {};
-    }
+    return extLoadText(id);
 }
 
 void AccessShowMessage(unsigned id)

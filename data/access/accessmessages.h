@@ -1,5 +1,6 @@
 #pragma once
-// The message texts of access control and the tree operations, by their string ids, and what the
+// The message texts of access control and the tree operations, by their string ids (the language
+// files hold them, the context's text source gives them: base/foundation/texts.h), and what the
 // tree operations ask of the user interface (a progress meter).
 
 #include <QString>
@@ -11,8 +12,12 @@ enum : unsigned {
     IDS_TREE_INTO_ITSELF = 38404,
     IDS_TREE_INTO_CHILD = 38405,
     IDS_TREE_HAS_SHORTCUTS = 38406,
+    // The captions of the meters of a long move and of a long copy as shortcuts.
+    IDS_TREE_MOVING = 49620,
+    IDS_TREE_MAKING_SHORTCUTS = 49621,
 };
 
+// The text of the id in the interface language ("#<id>" without a text source).
 QString AccessLoadString(unsigned id);
 // Shows the text in a plain message box with an OK button.
 void AccessShowMessage(unsigned id);

@@ -261,7 +261,7 @@ bool iDBDoDragDropMove(ElementType type, const CTreePath& source, const CTreePat
     Items items;
     if (!readRelative(ps, type, source, isShortcut, items) || !checkAndPlace(destination, items))
         return false;
-    return writeItems(ps, type, items, QStringLiteral("Перенос"), false);
+    return writeItems(ps, type, items, AccessLoadString(IDS_TREE_MOVING), false);
 }
 
 bool iDBDoDragDropCopy(ElementType type, const CTreePath& source, const CTreePath& destination, bool isShortcut)
@@ -284,7 +284,7 @@ bool iDBDoDragDropCopy(ElementType type, const CTreePath& source, const CTreePat
     }
     if (!checkAndPlace(destination, items))
         return false;
-    return writeItems(ps, type, items, QStringLiteral("Создание ярлыков"), true);
+    return writeItems(ps, type, items, AccessLoadString(IDS_TREE_MAKING_SHORTCUTS), true);
 }
 
 bool iDBTreeChildPresent(ElementType type, long element, long parent)

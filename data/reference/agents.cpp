@@ -1,5 +1,6 @@
 #include "data/reference/agents.h"
 
+#include "base/foundation/texts.h"
 #include "data/access/acl.h"
 #include "data/reference/elementquery.h"
 #include "data/session/datasource.h"
@@ -50,24 +51,15 @@ bool SHORT_AGENT_INFO::DB_Rename(long id, const QString& name)
 
 namespace {
 
-// Why the book keeps an agent, by the code its check answers (the program's string resources
-// give the user's language; the Russian text stands in without them).
+// Why the book keeps an agent, by the code its check answers.
 QString keptReason(long code)
 {
     enum : unsigned { IDS_AGENT_HAS_CHILDREN = 47202, IDS_AGENT_IN_POSTINGS = 47203, IDS_AGENT_IN_USE = 47204 };
-    const auto text = [](unsigned id, const QString& standIn) {
-        if (const auto& load = extGetDbHooks().loadString)
-            if (QString loaded = load(id); !loaded.isEmpty())
-                return loaded;
-        return standIn;
-    };
     if (code == 1)
-        return text(IDS_AGENT_HAS_CHILDREN,
-                    QStringLiteral("Корреспондент содержит другие элементы и не может быть удален."));
+        return extLoadText(IDS_AGENT_HAS_CHILDREN);
     if (code >= 7 && code <= 9)
-        return text(IDS_AGENT_IN_POSTINGS,
-                    QStringLiteral("Корреспондент используется в проводках и не может быть удален."));
-    return text(IDS_AGENT_IN_USE, QStringLiteral("Корреспондент используется и не может быть удален."));
+        return extLoadText(IDS_AGENT_IN_POSTINGS);
+    return extLoadText(IDS_AGENT_IN_USE);
 }
 
 } // namespace

@@ -342,8 +342,7 @@ IDispatch* CIDataSource::GetADOConnectionDispatch()
     COleDispatchDriver connection;
     HRESULT hr = S_OK;
     if (!connection.CreateDispatch(QStringLiteral("{00000514-0000-0010-8000-00AA006D2EA4}"), &hr)) {
-        DbShowMessage(QStringLiteral("Не удалось создать объект ADODB.Connection (ошибка 0x%1).")
-                          .arg(quint32(hr), 8, 16, QLatin1Char('0')),
+        DbShowMessage(DbFormatString(IDS_DB_NO_ADO_CONNECTION, QString::number(quint32(hr), 16).rightJustified(8, u'0')),
                       DbMessageIcon::Error);
         return nullptr;
     }

@@ -2,7 +2,8 @@
 // What the data-access library asks of the user interface and the application state, kept behind
 // small replaceable functions: the UI installs its own when it starts, tests capture them.
 // Without an installed function a message goes to the log and answers OK, a logon is cancelled,
-// and the program is neither read-only nor in design mode.
+// and the program is neither read-only nor in design mode. The texts the library shows come from
+// the text source of base/foundation/texts.h.
 
 #include <QList>
 #include <QPair>
@@ -36,8 +37,6 @@ struct CDbHooks {
     // journal, the document lists and the finder send with their queries.
     std::function<unsigned long()> appOptions;
     std::function<long()> myCompanyId;
-    // A text of the program's string resources in the user's language; empty when it has none.
-    std::function<QString(unsigned id)> loadString;
 };
 
 CDbHooks& extGetDbHooks();

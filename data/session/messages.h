@@ -1,5 +1,6 @@
 #pragma once
-// The message texts of the data-access library, by their string ids.
+// The message texts of the data-access library, by their string ids: the language files hold them,
+// the context's text source gives them (base/foundation/texts.h).
 
 #include <QString>
 
@@ -18,12 +19,14 @@ enum : unsigned {
     IDS_DB_PAYROLL_NEWER = 38417,
     IDS_DB_PAYROLL_OLDER = 46029,
     IDS_DB_ELEMENT_NOT_FOUND = 28537,
-    IDS_DB_CHANGED_BY_ANOTHER = 38460, // in the program's string resources, in every language
-    IDS_DB_LINK_RESTORED = 38461, // these three too
+    IDS_DB_CHANGED_BY_ANOTHER = 38460,
+    IDS_DB_LINK_RESTORED = 38461,
     IDS_DB_LINK_DOWN = 38462,
     IDS_DB_LOCKS_LOST = 38463,
+    IDS_DB_NO_ADO_CONNECTION = 49630, // %1 the error code in eight hex digits
 };
 
+// The text of the id in the interface language ("#<id>" without a text source).
 QString DbLoadString(unsigned id);
 // The message in the user's language for an error of the book whose SQL state has one (a stale
 // save, a lost link to the server); empty for other states. `detail` is the error's own text.

@@ -30,6 +30,7 @@ void DbFixture::SetUp()
     if (IsSkipped())
         return;
     context_.emplace();
+    texts_.emplace("rus");
     // The test's context starts at the full count: the users it makes get few iterations, as in
     // the database's tests.
     zdb::setPasswordIterationsForTesting(zdbtest::kTestPasswordIterations);
@@ -71,6 +72,7 @@ void DbFixture::SetUp()
 
 void DbFixture::TearDown()
 {
+    texts_.reset();
     context_.reset();
     server_.reset();
     EngineTest::TearDown();

@@ -1,7 +1,9 @@
 #pragma once
 // A database on each engine with a data link to it, a fresh process context (data source, hooks,
-// rights) for each test, and the messages the library shows captured instead of shown.
+// rights) for each test, the texts of the Russian language file as the library's text source, and
+// the messages the library shows captured instead of shown.
 
+#include "base/foundation/tests/languagefile.h"
 #include "data/session/datasource.h"
 #include "data/session/hooks.h"
 #include "database/tests/engine_param.h"
@@ -48,5 +50,6 @@ protected:
 
 private:
     std::optional<ScopedContext> context_;
+    std::optional<LanguageFileTexts> texts_;
     std::optional<zservertest::TestServer> server_;
 };

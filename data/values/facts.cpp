@@ -1,5 +1,6 @@
 #include "data/values/facts.h"
 
+#include "base/foundation/texts.h"
 #include "data/session/executors.h"
 #include "data/session/hooks.h"
 #include "data/session/rowquery.h"
@@ -48,8 +49,8 @@ const char16_t* factsCommand(ElementType kind)
 
 void DB_ReportNotForKind(ElementType kind)
 {
-    DbShowMessage(QStringLiteral("Для элементов этого вида (%1) это не предусмотрено.").arg(int(kind)),
-                  DbMessageIcon::Warning);
+    enum : unsigned { IDS_NOT_FOR_KIND = 49640 }; // %1 the kind's number
+    DbShowMessage(extFormatText(IDS_NOT_FOR_KIND, {QString::number(int(kind))}), DbMessageIcon::Warning);
 }
 
 // --- DB_TYPED_VALUE ------------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 #include "data/values/params.h"
 
 #include "base/foundation/datetext.h"
+#include "base/foundation/texts.h"
 #include "data/session/executors.h"
-#include "data/session/hooks.h"
 #include "data/session/rowquery.h"
 #include "platform/core/context.h"
 
@@ -18,8 +18,7 @@ ParamElementNamer& namer()
     return zemState<ParamNamerHook>().namer;
 }
 
-// The texts of the program's string resources that name the value types, the default yes/no
-// captions and a missing value.
+// The strings that name the value types, the default yes/no captions and a missing value.
 enum : unsigned {
     IDS_PARAM_TYPE_INTEGER = 47200,
     IDS_PARAM_TYPE_DOUBLE = 22247,
@@ -31,53 +30,36 @@ enum : unsigned {
     IDS_PARAM_NOT_SET = 23246,
 };
 
-// The program's resources give the user's language; the Russian text stands in without them.
-QString resourceText(unsigned id, const QString& standIn)
-{
-    if (const auto& load = extGetDbHooks().loadString)
-        if (QString text = load(id); !text.isEmpty())
-            return text;
-    return standIn;
-}
-
 QString typeName(unsigned short type)
 {
     switch (type) {
-    case VT_I4: return resourceText(IDS_PARAM_TYPE_INTEGER, QStringLiteral("Целое число"));
-    case VT_R8: return resourceText(IDS_PARAM_TYPE_DOUBLE, QStringLiteral("Число"));
-    case VT_CY: return resourceText(IDS_PARAM_TYPE_MONEY, QStringLiteral("Сумма"));
-    case VT_DATE: return resourceText(IDS_PARAM_TYPE_DATE, QStringLiteral("Дата"));
-    case VT_BSTR: return resourceText(IDS_PARAM_TYPE_TEXT, QStringLiteral("Строка"));
-    case VT_BOOL: return resourceText(IDS_PARAM_TYPE_YES_NO, QStringLiteral("Да/Нет"));
+    case VT_I4: return extLoadText(IDS_PARAM_TYPE_INTEGER);
+    case VT_R8: return extLoadText(IDS_PARAM_TYPE_DOUBLE);
+    case VT_CY: return extLoadText(IDS_PARAM_TYPE_MONEY);
+    case VT_DATE: return extLoadText(IDS_PARAM_TYPE_DATE);
+    case VT_BSTR: return extLoadText(IDS_PARAM_TYPE_TEXT);
+    case VT_BOOL: return extLoadText(IDS_PARAM_TYPE_YES_NO);
     default: return {};
     }
 }
 
-// The name of the kind a reference parameter refers to (reference kind = element kind + 1).
+// The kinds a reference parameter can refer to (reference kind = element kind + 1), each with the
+// string that names it; the other kinds have no name.
+constexpr struct {
+    long refKind;
+    unsigned name;
+} kReferenceKindNames[] = {
+    {1, 49600},  {2, 49601},  {3, 49602},  {4, 49603},  {5, 23194},  {6, 49604},  {7, 49605},
+    {8, 49606},  {9, 49607},  {15, 49608}, {17, 49609}, {18, 49610}, {20, 49611}, {26, 49612},
+    {27, 23207}, {28, 23208}, {29, 23188}, {30, 23195}, {46, 49613},
+};
+
 QString referenceKindName(long refKind)
 {
-    switch (refKind) {
-    case 1: return QStringLiteral("Папка");
-    case 2: return QStringLiteral("Счет");
-    case 3: return QStringLiteral("Контрагент");
-    case 4: return QStringLiteral("Объект учета");
-    case 5: return QStringLiteral("Аналитика");
-    case 6: return QStringLiteral("Подшивка");
-    case 7: return QStringLiteral("Шаблон");
-    case 8: return QStringLiteral("Код метода");
-    case 9: return QStringLiteral("Пользовательская таблица");
-    case 15: return QStringLiteral("Форма");
-    case 17: return QStringLiteral("Серия");
-    case 18: return QStringLiteral("Значение перечисления");
-    case 20: return QStringLiteral("Правило нумерации");
-    case 26: return QStringLiteral("Элемент");
-    case 27: return QStringLiteral("Вид цены");
-    case 28: return QStringLiteral("Единица измерения");
-    case 29: return QStringLiteral("Валюта");
-    case 30: return QStringLiteral("Прайс-лист");
-    case 46: return QStringLiteral("Норматив");
-    default: return {};
-    }
+    for (const auto& kind : kReferenceKindNames)
+        if (kind.refKind == refKind)
+            return extLoadText(kind.name);
+    return {};
 }
 
 const char16_t* loaderCommand(ElementType kind)
@@ -129,7 +111,7 @@ void PARAM_INFO::CreateValueText()
 {
     ValueText.clear();
     if (Value.vt == VT_NULL) {
-        ValueText = resourceText(IDS_PARAM_NOT_SET, QStringLiteral("<не задано>"));
+        ValueText = extLoadText(IDS_PARAM_NOT_SET);
         return;
     }
     if (Value.vt != Type)
@@ -149,8 +131,7 @@ void PARAM_INFO::CreateValueText()
     case VT_DATE: ValueText = extFormatDateTime(COleDateTime(Value.date)); break;
     case VT_BSTR: ValueText = BstrToQString(Value.bstrVal); break;
     case VT_BOOL: {
-        const QString captions =
-            Text.isEmpty() ? resourceText(IDS_DEFAULT_CAPTIONS, QStringLiteral("Да\nНет")) : Text.toQString();
+        const QString captions = Text.isEmpty() ? extLoadText(IDS_DEFAULT_CAPTIONS) : Text.toQString();
         const QStringList lines = captions.split(u'\n');
         ValueText = Value.boolVal ? lines.value(0) : lines.value(1);
         break;

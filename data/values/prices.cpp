@@ -1,5 +1,6 @@
 #include "data/values/prices.h"
 
+#include "base/foundation/texts.h"
 #include "data/access/acl.h"
 #include "data/session/executors.h"
 #include "data/session/hooks.h"
@@ -108,8 +109,8 @@ bool PRICE_ITEM_INFO::DB_InsertToPrice(long listId)
         cmd.SetI4(2, qint32(ID));
         oledb::Rowset rs = cmd.Execute();
         if (rs.MoveNext() != S_OK) {
-            DbShowMessage(QStringLiteral("Прайс-лист не вернул запись о включенном виде цены: вид цены не включен."),
-                          DbMessageIcon::Warning);
+            enum : unsigned { IDS_PRICE_KIND_NOT_INCLUDED = 49650 };
+            DbShowMessage(extLoadText(IDS_PRICE_KIND_NOT_INCLUDED), DbMessageIcon::Warning);
             return false;
         }
         LinkID = rs.GetI4(1);

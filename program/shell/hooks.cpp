@@ -1,5 +1,6 @@
 #include "program/shell/hooks.h"
 
+#include "base/foundation/texts.h"
 #include "base/script/scripterror.h"
 #include "base/scripteditor/scripterrordlg.h"
 #include "base/storage/redirect.h"
@@ -106,6 +107,9 @@ void InstallProgramHooks()
 {
     // Users of the intranet server on other machines log on as users of the open book.
     CHttpServer::Instance().SetLoginCheck(&IntranetLogon);
+    // The libraries below the interface (base's foundation and storage, the data library) show
+    // the language library's texts, in the interface language.
+    extTextSource() = [](unsigned id) { return AfxLoadString(UINT(id)); };
     CDbHooks& hooks = extGetDbHooks();
     // The database words its messages in English: the user reads them in the interface language.
     hooks.showMessage = [](const QString& text, DbMessageIcon icon) {
@@ -128,7 +132,6 @@ void InstallProgramHooks()
     hooks.isDesignMode = [] { return extGetAppData()->m_bDesignMode; };
     hooks.appOptions = [] { return static_cast<unsigned long>(extGetAppData()->m_dwOptions); };
     hooks.myCompanyId = [] { return long(extGetAppData()->m_nMyCompanyID); };
-    hooks.loadString = [](unsigned id) { return AfxLoadString(UINT(id)); };
     hooks.restart = [](bool ask) {
         if (CMainFrame* frame = extGetMainFrame())
             frame->PostMessage(WM_ZEM_RESTART, ask ? 1 : 0, 0);

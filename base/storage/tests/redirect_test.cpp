@@ -2,6 +2,7 @@
 
 #include "base/storage/redirect.h"
 
+#include "base/foundation/tests/languagefile.h"
 #include "platform/core/ansi.h"
 
 #include <QDir>
@@ -60,6 +61,7 @@ protected:
         return out;
     }
 
+    LanguageFileTexts russian{"rus"}; // the warnings' texts
     QTemporaryDir dir;
     QString root;
     TestHost host;

@@ -1,3 +1,4 @@
+#include "base/foundation/tests/languagefile.h"
 #include "data/session/executors.h"
 #include "data/session/messages.h"
 #include "data/session/oledbexception.h"
@@ -349,8 +350,11 @@ TEST(OleDbError, AStaleSaveIsToldInTheProgramsLanguage)
     };
     const auto stale = std::make_shared<const oledb::ErrorRecords>(
         oledb::ErrorRecords{{"The operation 7 was changed by another user", {}, zdb::kStaleSqlState}});
-    COLEDBException(stale, oledb::IID_ICommand).ReportError();
-    extGetDbHooks().loadString = [](unsigned id) {
+    {
+        LanguageFileTexts russian("rus");
+        COLEDBException(stale, oledb::IID_ICommand).ReportError();
+    }
+    extTextSource() = [](unsigned id) {
         return id == IDS_DB_CHANGED_BY_ANOTHER ? QStringLiteral("changed by another user") : QString();
     };
     COLEDBException(stale, oledb::IID_ICommand).ReportError();
@@ -369,7 +373,7 @@ TEST(OleDbError, ALostLinkIsToldInTheProgramsLanguage)
         shown << t;
         return 1;
     };
-    extGetDbHooks().loadString = [](unsigned id) {
+    extTextSource() = [](unsigned id) {
         switch (id) {
         case IDS_DB_LINK_RESTORED: return QStringLiteral("restored");
         case IDS_DB_LINK_DOWN: return QStringLiteral("down: %1");
@@ -395,12 +399,13 @@ TEST(OleDbError, ALostLinkIsToldInTheProgramsLanguage)
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown[0], QString::fromUtf8(c.shown)) << c.state;
     }
-    extGetDbHooks().loadString = nullptr; // without resources: the Russian text
+    // Without a text source the message names its id and what the book adds.
+    extTextSource() = nullptr;
     COLEDBException(std::make_shared<const oledb::ErrorRecords>(
-                        oledb::ErrorRecords{{"x", {}, QString::fromLatin1(zdb::kNotRepeatedSqlState)}}),
+                        oledb::ErrorRecords{{"x", {}, QString::fromLatin1(zdb::kServerDownSqlState)}}),
                     oledb::IID_ICommand)
         .ReportError();
-    EXPECT_TRUE(shown.back().contains(QStringLiteral("Связь с сервером"))) << shown.back().toStdString();
+    EXPECT_EQ(shown.back(), QStringLiteral("#38462: x"));
 }
 
 TEST_P(UnitTest_, TreePathsSendEightIdsAndNamesAreCut)

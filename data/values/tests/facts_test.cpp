@@ -1,5 +1,6 @@
 // Typed values, facts and element parameters on both engines.
 
+#include "base/foundation/tests/languagefile.h"
 #include "data/tests/dbfixture.h"
 #include "data/values/params.h"
 #include "platform/core/context.h"
@@ -264,9 +265,11 @@ TEST(TypedValueTest, SlotsAreFilledByConversionAndReadByStatus)
 
 namespace {
 
-// The value text of a parameter, without a database.
+// The value text of a parameter, without a database, in the texts of the Russian language file.
 TEST(ParamTextTest, ValueTextsFollowTheTypeAndTheCaptions)
 {
+    ScopedContext context;
+    LanguageFileTexts russian("rus");
     struct Case {
         unsigned short type;
         const char16_t* captions;

@@ -14,6 +14,7 @@
 #include "data/reference/agents.h"
 #include "data/templates/templates.h"
 #include "platform/com/dispatchdriver.h"
+#include "platform/ui/resources.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
@@ -668,6 +669,42 @@ TEST_F(ElementTree, ALongMoveByCutAndPasteShowsItsMeter)
     ASSERT_TRUE(iDBTreeChildPresent(etFolder, big, target));
     EXPECT_EQ(shown, QStringList{QStringLiteral("Перенос")});
     EXPECT_EQ(bar->findChild<QProgressBar*>(), nullptr);
+}
+
+// In the English interface the data library speaks English too: the meter of a long move says so.
+TEST_F(ElementTree, InTheEnglishInterfaceALongMovesMeterIsEnglish)
+{
+    CComTreeView* tree = Show(ID_VIEW_FOLDERS);
+    const long big = SHORT_FOLDER_INFO::DB_CreateNew(0, 1, QStringLiteral("Архив"), GUID_NULL);
+    const long target = SHORT_FOLDER_INFO::DB_CreateNew(0, 1, QStringLiteral("Прошлые годы"), GUID_NULL);
+    ASSERT_TRUE(big && target);
+    for (int k = 0; k < 11; ++k)
+        ASSERT_NE(SHORT_FOLDER_INFO::DB_CreateNew(big, 1, QStringLiteral("Год %1").arg(k), GUID_NULL), 0);
+    tree->Refresh();
+    const QString rll = QStringLiteral(ZEM_RLL_DIR);
+    struct RussianAgain {
+        QString rll;
+        ~RussianAgain()
+        {
+            CResources::LoadLibraries(rll + QStringLiteral("/lngneu74.rll"), rll + QStringLiteral("/lngrus74.rll"));
+        }
+    } russianAgain{rll};
+    ASSERT_TRUE(CResources::LoadLibraries(rll + QStringLiteral("/lngneu74.rll"), rll + QStringLiteral("/lngeng74.rll")));
+    QStringList captions;
+    CAccessHooks& hooks = extGetAccessHooks();
+    const auto open = hooks.meterOpen;
+    hooks.meterOpen = [&, open](const QString& caption, int range) {
+        captions << caption;
+        if (open)
+            open(caption, range);
+    };
+    tree->setCurrentItem(Child(tree, tree->Root(), QStringLiteral("Архив")));
+    tree->Cut();
+    tree->setCurrentItem(Child(tree, tree->Root(), QStringLiteral("Прошлые годы")));
+    tree->Paste();
+    hooks.meterOpen = open;
+    ASSERT_TRUE(iDBTreeChildPresent(etFolder, big, target));
+    EXPECT_EQ(captions, QStringList{QStringLiteral("Moving")});
 }
 
 // The meter of the data library's long tree operations (a move, shortcuts) follows their steps
