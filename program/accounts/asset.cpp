@@ -4,9 +4,13 @@
 #include "data/reference/assets.h"
 #include "data/session/bookcaches.h"
 #include "program/shell/node.h"
+#include "platform/ui/resources.h"
 
 #include <unordered_map>
 #include <utility>
+
+// The objects' descriptions in the type information.
+enum : UINT { IDS_ASSET_DOC = 50250 };
 
 namespace {
 
@@ -69,7 +73,7 @@ const DispatchMap* CAsset::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IAsset"), IID_IAsset);
-        m.setDocumentation(QStringLiteral("Карточка основного средства"));
+        m.setDocumentation(CResources::LoadString(IDS_ASSET_DOC));
         using A = CAsset;
         DispatchMapBuilder<A>(m)
             .property(u"Modified", 1, &A::GetModified, &A::SetModified)

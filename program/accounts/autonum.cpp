@@ -7,10 +7,14 @@
 #include "program/shell/objecthooks.h"
 #include "program/shell/workareamembers.h"
 #include "program/shell/elementkinds.h"
+#include "platform/ui/resources.h"
 
 #include <algorithm>
 #include <map>
 #include <optional>
+
+// The objects' descriptions in the type information.
+enum : UINT { IDS_AUTONUM_ITEM_DOC = 50251, IDS_AUTONUM_ITEMS_DOC = 50252 };
 
 namespace {
 
@@ -76,7 +80,7 @@ const DispatchMap& CAutonum::dispatchMap()
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IAutonum"), IID_IAutonum);
-        m.setDocumentation(QStringLiteral("Элемент автонумерации"));
+        m.setDocumentation(CResources::LoadString(IDS_AUTONUM_ITEM_DOC));
         using A = CAutonum;
         DispatchMapBuilder<A>(m)
             .property(u"Name", 1, &A::GetName, &A::SetName)
@@ -176,7 +180,7 @@ const DispatchMap& CAutonums::dispatchMap()
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IAutonums"), IID_IAutonums);
-        m.setDocumentation(QStringLiteral("Коллекция элементов автонумерации"));
+        m.setDocumentation(CResources::LoadString(IDS_AUTONUM_ITEMS_DOC));
         using A = CAutonums;
         DispatchMapBuilder<A>(m)
             .readOnly(u"Item", 1, &A::Item, {u"Index"})

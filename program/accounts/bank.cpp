@@ -10,6 +10,9 @@
 #include "program/shell/automationerrors.h"
 #include "program/shell/ids.h"
 
+// The objects' descriptions in the type information.
+enum : UINT { IDS_BANK_DOC = 50253, IDS_BANK_ACCOUNT_DOC = 50254 };
+
 namespace bank {
 
 enum : UINT { IDS_BANK_NAME_CITY = 49287, IDS_BANK_CODE_LINE = 49288 };
@@ -44,7 +47,7 @@ const DispatchMap* CBank::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IBank"), bank::IID_IBank);
-        m.setDocumentation(QStringLiteral("Банк"));
+        m.setDocumentation(CResources::LoadString(IDS_BANK_DOC));
         using B = CBank;
         DispatchMapBuilder<B>(m)
             .readOnly(u"ID", 1, &B::GetID)
@@ -270,7 +273,7 @@ const DispatchMap* CBankAccount::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IBankAccount"), bank::IID_IBankAccount);
-        m.setDocumentation(QStringLiteral("Расчетный счет в банке"));
+        m.setDocumentation(CResources::LoadString(IDS_BANK_ACCOUNT_DOC));
         using A = CBankAccount;
         DispatchMapBuilder<A>(m)
             .readOnly(u"Bank", 1, &A::GetBank)

@@ -6,6 +6,10 @@
 #include "program/accounts/changerights.h"
 #include "program/accounts/refcache.h"
 #include "program/shell/automationerrors.h"
+#include "platform/ui/resources.h"
+
+// The objects' descriptions in the type information.
+enum : UINT { IDS_RATE_KIND_DOC = 50255, IDS_RATE_KINDS_DOC = 50256 };
 
 namespace ratekinds {
 
@@ -54,7 +58,7 @@ const DispatchMap* CRateKind::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IRateKind"), ratekinds::IID_IRateKind);
-        m.setDocumentation(QStringLiteral("Вид курса валюты"));
+        m.setDocumentation(CResources::LoadString(IDS_RATE_KIND_DOC));
         using K = CRateKind;
         DispatchMapBuilder<K>(m)
             .property(u"Name", 1, &K::GetName, &K::SetName)
@@ -197,7 +201,7 @@ const DispatchMap* CRateKinds::GetDispatchMap() const
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IRateKinds"), ratekinds::IID_IRateKinds);
-        m.setDocumentation(QStringLiteral("Коллекция видов курсов валют"));
+        m.setDocumentation(CResources::LoadString(IDS_RATE_KINDS_DOC));
         using K = CRateKinds;
         DispatchMapBuilder<K>(m)
             .readOnly(u"_NewEnum", DISPID_NEWENUM, &K::NewEnum)

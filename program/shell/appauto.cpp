@@ -90,7 +90,7 @@ const DispatchMap& CMainApp::dispatchMap()
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IApplication"), appauto::IID_IApplication);
-        m.setDocumentation(QStringLiteral("Приложение"));
+        m.setDocumentation(CResources::LoadString(IDS_APPLICATION_CLASS));
         using A = CMainApp;
         DispatchMapBuilder<A>(m)
             .property(u"Visible", 1, &A::GetVisible, &A::SetVisible)

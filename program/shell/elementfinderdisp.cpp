@@ -7,9 +7,13 @@
 #include "platform/ui/cmdtarget.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/objecthooks.h"
+#include "platform/ui/resources.h"
 
 #include <array>
 #include <vector>
+
+// The objects' descriptions in the type information.
+enum : UINT { IDS_ELEMENT_FINDER_DOC = 50257 };
 
 namespace {
 
@@ -72,7 +76,7 @@ public:
     {
         static const DispatchMap map = [] {
             DispatchMap m(QStringLiteral("IElementFinder"), IID_IElementFinder);
-            m.setDocumentation(QStringLiteral("Объект для поиска элементов в базе данных"));
+            m.setDocumentation(CResources::LoadString(IDS_ELEMENT_FINDER_DOC));
             DispatchMapBuilder<CElementFinderDisp>(m)
                 .readOnly(u"Elems", 1, &CElementFinderDisp::GetElems)
                 .method(u"AddCriteria", 2, &CElementFinderDisp::AddCriteria, {u"Field", u"Compare", u"Value"})

@@ -4,6 +4,10 @@
 #include "program/shell/mainapp.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/repelems.h"
+#include "platform/ui/resources.h"
+
+// The objects' descriptions in the type information.
+enum : UINT { IDS_SITE_DOC = 50258 };
 
 namespace {
 
@@ -19,7 +23,7 @@ public:
     {
         static const DispatchMap map = [] {
             DispatchMap m(QStringLiteral("ISite"), IID_ISite);
-            m.setDocumentation(QStringLiteral("Текущий элемент, выделенный в дереве"));
+            m.setDocumentation(CResources::LoadString(IDS_SITE_DOC));
             DispatchMapBuilder<CSite>(m)
                 .readOnly(u"Kind", 1, &CSite::GetKind)
                 .readOnly(u"ID", 2, &CSite::GetID)

@@ -2,8 +2,12 @@
 
 #include "program/shell/mainframe.h"
 #include "program/shell/workarea.h"
+#include "platform/ui/resources.h"
 
 #include <QWidget>
+
+// The objects' descriptions in the type information.
+enum : UINT { IDS_MAIN_WINDOW_DOC = 50259 };
 
 namespace {
 
@@ -21,7 +25,7 @@ const DispatchMap& CVBWindow::dispatchMap()
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IVBWindow"), IID_IVBWindow);
-        m.setDocumentation(QStringLiteral("Основное окно приложения"));
+        m.setDocumentation(CResources::LoadString(IDS_MAIN_WINDOW_DOC));
         DispatchMapBuilder<CVBWindow>(m)
             .property(u"Caption", 1, &CVBWindow::GetCaption, &CVBWindow::SetCaption)
             .method(u"Refresh", 2, &CVBWindow::Refresh)

@@ -3,6 +3,10 @@
 #include "program/shell/automationerrors.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/workarea.h"
+#include "platform/ui/resources.h"
+
+// The objects' descriptions in the type information.
+enum : UINT { IDS_WORK_PERIOD_DOC = 50260 };
 
 namespace {
 
@@ -47,7 +51,7 @@ const DispatchMap& CWorkPeriodDisp::dispatchMap()
 {
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IWorkPeriod"), IID_IWorkPeriod);
-        m.setDocumentation(QStringLiteral("Рабочий период"));
+        m.setDocumentation(CResources::LoadString(IDS_WORK_PERIOD_DOC));
         using P = CWorkPeriodDisp;
         DispatchMapBuilder<P>(m)
             .readOnly(u"StartOf", 1, &P::GetStartOf)
