@@ -175,6 +175,7 @@ TEST_F(PropertyListBoxTest, EnterMovesToTheNextSetting)
 
 TEST(PropertyListBoxRows, ValuesOfSettings)
 {
+    ASSERT_TRUE(LoadUiLibraries("rus")); // the Boolean choices' words
     CPropertyListBoxProperty flag(QStringLiteral("F"), 10);
     EXPECT_TRUE(flag.SetValueBoolean(false)); // not yet VT_BOOL: made one
     EXPECT_FALSE(flag.SetValueBoolean(false));

@@ -1,5 +1,6 @@
 // A script document in its own compound file and as an item of a project file.
 #include "base/script/scriptdocument.h"
+#include "base/ui/tests/uitest.h"
 #include "platform/core/archive.h"
 #include "platform/core/context.h"
 #include "platform/ui/modal.h"
@@ -30,6 +31,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(LoadUiLibraries("rus")); // the messages' words
         AfxSetMessageBoxHook([this](const QString& text, UINT, UINT) {
             messages << text;
             return 1;
