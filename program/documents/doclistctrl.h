@@ -65,6 +65,7 @@ public:
     bool OnDropTrash();
     bool CanDropOnElement(long kind, long element) override;
     int GetDragKind() const override { return 1; } // documents
+    bool CanDragCopy() const override { return false; }
     bool DropOnElement(long kind, long element, bool copy) override;
     bool CanDropOnTrash() override;
     bool DropOnTrash() override { return OnDropTrash(); }

@@ -3,6 +3,7 @@
 #include "platform/ui/cmdtarget.h"
 #include "platform/ui/wnd.h"
 #include "program/workview/comtreeview.h"
+#include "program/workview/dragcursor.h"
 #include "program/workview/findbar.h"
 
 #include "base/ui/appdata.h"
@@ -22,6 +23,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
@@ -65,10 +67,22 @@ public:
     explicit RowsView(CComListCtrl* list) : View(list), m_list(list) {}
 
 protected:
-    void startDrag(Qt::DropActions actions) override
+    // The rows' own drag: it moves unless Ctrl is held, and its cursors show one document or
+    // several, with a plus while Ctrl is held where the list copies.
+    void startDrag(Qt::DropActions) override
     {
-        if (m_list->MayStartDrag())
-            View::startDrag(actions);
+        if (!m_list->MayStartDrag())
+            return;
+        const QModelIndexList rows = this->selectionModel()->selectedRows();
+        QMimeData* data = rows.isEmpty() ? nullptr : this->model()->mimeData(rows);
+        if (!data)
+            return;
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        const bool several = rows.size() > 1;
+        drag->setDragCursor(RowsDragCursor(several, false), Qt::MoveAction);
+        drag->setDragCursor(RowsDragCursor(several, m_list->CanDragCopy()), Qt::CopyAction);
+        drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     }
 
 private:

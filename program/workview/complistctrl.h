@@ -207,6 +207,8 @@ public:
     virtual int GetDragKind() const { return 0; }
     // Called as a drag of rows starts, before the selection is counted.
     virtual void PrepareDrag() {}
+    // Whether the drag's cursor shows a copy while Ctrl is held (a drop with Ctrl copies either way).
+    virtual bool CanDragCopy() const { return true; }
     // Whether a drag of the selected rows may start: rows go only onto the element tree beside the
     // list, so none starts in a read-only book, while that tree is hidden, or while it shows the
     // trash or the incomplete documents (whose rows go nowhere).
