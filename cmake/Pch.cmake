@@ -13,7 +13,7 @@
 # file must still include what it uses.
 
 # Every build type shares them, so that a file compiles the same in the file-by-file build of
-# tools/demo.sh and tools/test.sh as in CI's unity batches, where tools/alone.py parses each file
+# tools/test.sh as in the unity batches of CI and tools/demo.sh, where tools/alone.py parses each file
 # on its own with the same header.
 option(ZEM_PCH "Share precompiled standard, Qt and GoogleTest headers between targets" ON)
 

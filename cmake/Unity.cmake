@@ -2,8 +2,8 @@
 # compile time even with precompiled headers (loading one costs about two seconds of its own), so
 # the CI build type compiles the files of each target together, 16 to a compiler run
 # (-DZEM_UNITY=ON, the default of that type only): a quarter of the time on two cores. The
-# README's and the developer's build compile file by file, which also keeps each file honest about
-# what it includes.
+# README's run command asks for it too (tools/demo.sh), so that a first run is quick; the
+# developer's build compiles file by file, which also keeps each file honest about what it includes.
 #
 # In a unity build the files of a batch share one scope: two files of a target must not define
 # the same file-local name (in an anonymous namespace or static). Where two would, a file's helpers

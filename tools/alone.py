@@ -3,7 +3,7 @@
 
 CI compiles the files of a target together in batches (unity build): there a file that forgets an
 include still compiles when a neighbour of its batch brings the header in, while the README's
-build (tools/demo.sh, tools/test.sh), which compiles file by file, breaks on it. After the CI
+build (tools/test.sh, ZEMVIK_DEBUG=1 tools/demo.sh), which compiles file by file, breaks on it. After the CI
 build, this parses each member of each batch alone, with its batch's command and the same shared
 precompiled header that every build type force-includes, and names each file that does not
 compile on its own.
