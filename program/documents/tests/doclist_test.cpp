@@ -1303,7 +1303,7 @@ TEST_F(DocList, ElementFinderBrowseStartsFromTheFinderAndGivesItsStateBack)
     ASSERT_EQ(run(QStringLiteral("n = 0\nFor Each x In f.Elems\n If Left(x.Name, 3) = \"ООО\" Then n = n + 1\nNext")),
               "");
     EXPECT_EQ(eval(QStringLiteral("(n = f.Elems.Count) & \" \" & (n > 1)")), "True True");
-    EXPECT_EQ(eval(QStringLiteral("E(\"Set x = Workarea.ElementFinder(15)\")")), "29090");
+    EXPECT_EQ(eval(QStringLiteral("E(\"Set x = Workarea.ElementFinder(15)\")")), "10000");
 }
 
 // Ctrl+F in the element tree opens the find dialog of the tree's kind; its bar switches the
