@@ -1,6 +1,7 @@
 #include "base/properties/objectbrowser.h"
 
 #include "base/controls/flatcombo.h"
+#include "base/controls/smallctrls.h"
 #include "base/foundation/commandids.h"
 #include "base/ui/appdata.h"
 #include "platform/core/oleexception.h"
@@ -405,12 +406,16 @@ std::vector<BrowserItem> extBrowseMembers(ITypeLib* lib, int index)
 namespace {
 constexpr UINT ID_BROWSER_PIN = 33120;
 constexpr UINT ID_BROWSER_HELP = 33264;
-QTreeWidget* makeList(const QString& caption, QWidget* parent)
+constexpr int kObjectsListId = 59648, kMembersListId = 59649; // the first two panes' ids
+// A one-column list with its caption that never scrolls sideways; it goes with its widget.
+QTreeWidget* makeList(const QString& caption, QWidget* parent, int id)
 {
-    auto* list = new QTreeWidget(parent);
-    list->setColumnCount(1);
+    auto* holder = new CSingleColumnList;
+    holder->Create(parent, QRect(), id);
+    holder->DeleteWithWidget();
+    QTreeWidget* list = holder->list();
+    list->setHeaderHidden(false);
     list->setHeaderLabels({caption});
-    list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->header()->setSectionsClickable(false);
     return list;
@@ -467,8 +472,8 @@ BOOL CBrowserSheet::Create(QWidget* parent)
 
     auto* outer = new QSplitter(Qt::Vertical, window);
     auto* inner = new QSplitter(Qt::Horizontal, outer);
-    m_objects = makeList(AfxLoadString(IDS_BROWSER_OBJECTS), inner);
-    m_members = makeList(AfxLoadString(IDS_BROWSER_MEMBERS), inner);
+    m_objects = makeList(AfxLoadString(IDS_BROWSER_OBJECTS), inner, kObjectsListId);
+    m_members = makeList(AfxLoadString(IDS_BROWSER_MEMBERS), inner, kMembersListId);
     inner->setSizes({160, 210});
     m_description = new QTextEdit(outer);
     m_description->setReadOnly(true);

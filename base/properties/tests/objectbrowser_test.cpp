@@ -179,6 +179,9 @@ TEST_F(ObjectBrowserWindow, ChoosesLibraryObjectAndMember)
     EXPECT_TRUE(sheet->CanCopy());
     EXPECT_TRUE(sheet->CopyName());
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Post"));
+    // However long a name, the lists never scroll sideways.
+    for (QTreeWidget* list : {sheet->Objects(), sheet->Members()})
+        EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     sheet->widget()->resize(370, 400);
     sheet->ShowMe();
     SavePicture(sheet->widget(), QStringLiteral("objectbrowser"));
