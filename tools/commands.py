@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Checks that every command a handler answers is sent, and every command sent is answered.
 
-Senders are the resources (menu entries, tool bar buttons, accelerator keys, dialog push buttons)
-and the code: any mention of a command's name outside a message map, a definition, a comparison
-or a `case` label (a post, a menu or button built in code). Handlers are the message maps'
-ON_COMMAND, ON_COMMAND_RANGE, ON_BN_CLICKED and ON_CONTROL(BN_CLICKED, ...) entries, and the
-`case NAME:` labels and `== NAME` comparisons of the windows that dispatch commands themselves.
+Senders are the resources (menu entries, tool bar buttons, accelerator keys, dialog push buttons;
+check boxes and radio buttons send their clicks but need no handler) and the code: any mention of
+a command's name outside a message map, a definition, a comparison or a `case` label (a post, a
+menu or button built in code). Handlers are the message maps' ON_COMMAND, ON_COMMAND_RANGE,
+ON_BN_CLICKED and ON_CONTROL(BN_CLICKED, ...) entries, the commands areas register with the shell
+(`...Register...Command(ID, ...)`), and the `case NAME:` labels, `== NAME` and `!= NAME`
+comparisons and `id >= FIRST && id <= LAST` spans of the windows that dispatch commands
+themselves. A command that a window picks out of a span it answers is sent when the span is.
 
 Usage: commands.py [--list] [--self-test] ROOT
 Fails on a handled command that nothing sends ("unsent") and on a menu entry, button or key that
@@ -20,8 +23,7 @@ import sys
 DEFINITION = re.compile(
     r"#\s*define\s+([A-Za-z_]\w*)\s+\(?\s*(0x[0-9A-Fa-f]+|\d+)\b"
     r"|\b([A-Za-z_]\w*)\s*(?:=|\{)\s*(0x[0-9A-Fa-f]+|\d+)\s*\}?\s*(?=[,;}]|$)")
-MAP_ENTRY = re.compile(r"\b(ON_COMMAND|ON_COMMAND_RANGE|ON_BN_CLICKED|ON_CONTROL|ON_UPDATE_COMMAND_UI"
-                       r"|ON_UPDATE_COMMAND_UI_RANGE|ON_[A-Z_]+)\s*\(([^;]*?)\)\s*$")
+MAP_ENTRY = re.compile(r"\b(ON_[A-Z_]+)\s*\(([^;]*?)\)\s*$")
 DISPATCH = re.compile(r"\bcase\s+([A-Za-z_]\w*|\d+)\s*:|[=!]=\s*([A-Za-z_]\w*)\b|\b([A-Za-z_]\w*)(?=\s*[=!]=)"
                       r"|Register\w*Command\w*\(\s*([A-Za-z_]\w*)")
 # A window that dispatches a span itself: `id >= FIRST && id <= LAST`.
