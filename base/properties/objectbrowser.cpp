@@ -638,7 +638,7 @@ bool CBrowserSheet::CopyName()
 
 bool CBrowserSheet::CanHelp() const
 {
-    const BrowserItem* item = m_members->hasFocus() ? Chosen(m_members)
+    const BrowserItem* item = m_members->hasFocus()   ? Chosen(m_members)
                               : m_objects->hasFocus() ? Chosen(m_objects)
                                                       : nullptr;
     return item && item->helpContext;
