@@ -223,8 +223,15 @@ int extAddShellIcon(const QString& path, CHashedImageList& lists)
         icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
     if (icon.isNull())
         icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
-    const int a = lists.first.Add(icon.pixmap(lists.first.ImageSize()));
-    const int b = lists.second.Add(icon.pixmap(lists.second.ImageSize()));
+    // An icon may come smaller than a list's images (a theme's only size): it is scaled to fit, as
+    // a list takes no image narrower than its own.
+    const auto fit = [&icon](const CImageList& list) {
+        const QSize size = list.ImageSize();
+        QPixmap pixmap = icon.pixmap(size);
+        return pixmap.size() == size ? pixmap : pixmap.scaled(size);
+    };
+    const int a = lists.first.Add(fit(lists.first));
+    const int b = lists.second.Add(fit(lists.second));
     const int index = a == b && a >= 0 ? a : 0;
     if (!always)
         cache[ext] = index;

@@ -1,6 +1,7 @@
 #include "base/properties/objectbrowser.h"
 
 #include "base/controls/flatcombo.h"
+#include "base/controls/smallctrls.h"
 #include "base/foundation/commandids.h"
 #include "base/ui/appdata.h"
 #include "platform/core/oleexception.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QTextEdit>
@@ -404,12 +406,16 @@ std::vector<BrowserItem> extBrowseMembers(ITypeLib* lib, int index)
 namespace {
 constexpr UINT ID_BROWSER_PIN = 33120;
 constexpr UINT ID_BROWSER_HELP = 33264;
-QTreeWidget* makeList(const QString& caption, QWidget* parent)
+constexpr int kObjectsListId = 59648, kMembersListId = 59649; // the first two panes' ids
+// A one-column list with its caption that never scrolls sideways; it goes with its widget.
+QTreeWidget* makeList(const QString& caption, QWidget* parent, int id)
 {
-    auto* list = new QTreeWidget(parent);
-    list->setColumnCount(1);
+    auto* holder = new CSingleColumnList;
+    holder->Create(parent, QRect(), id);
+    holder->DeleteWithWidget();
+    QTreeWidget* list = holder->list();
+    list->setHeaderHidden(false);
     list->setHeaderLabels({caption});
-    list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->header()->setSectionsClickable(false);
     return list;
@@ -455,18 +461,19 @@ BOOL CBrowserSheet::Create(QWidget* parent)
     m_libraries->setToolTip(AfxLoadString(IDS_BROWSER_LIBRARIES));
     bar->addWidget(m_libraries);
     bar->addSeparator();
-    QAction* copy =
-        bar->addAction(style->standardIcon(QStyle::SP_FileDialogDetailedView), AfxLoadString(IDS_BROWSER_COPY));
-    QObject::connect(copy, &QAction::triggered, window, [this] { SendMessage(WM_COMMAND, ID_EDIT_COPY); });
+    m_copy = bar->addAction(style->standardIcon(QStyle::SP_FileDialogDetailedView), AfxLoadString(IDS_BROWSER_COPY));
+    m_copy->setData(ID_EDIT_COPY);
+    QObject::connect(m_copy, &QAction::triggered, window, [this] { SendMessage(WM_COMMAND, ID_EDIT_COPY); });
     bar->addSeparator();
-    QAction* help = bar->addAction(style->standardIcon(QStyle::SP_DialogHelpButton), AfxLoadString(IDS_BROWSER_HELP));
-    QObject::connect(help, &QAction::triggered, window, [this] { SendMessage(WM_COMMAND, ID_BROWSER_HELP); });
+    m_help = bar->addAction(style->standardIcon(QStyle::SP_DialogHelpButton), AfxLoadString(IDS_BROWSER_HELP));
+    m_help->setData(ID_BROWSER_HELP);
+    QObject::connect(m_help, &QAction::triggered, window, [this] { SendMessage(WM_COMMAND, ID_BROWSER_HELP); });
     layout->addWidget(bar);
 
     auto* outer = new QSplitter(Qt::Vertical, window);
     auto* inner = new QSplitter(Qt::Horizontal, outer);
-    m_objects = makeList(AfxLoadString(IDS_BROWSER_OBJECTS), inner);
-    m_members = makeList(AfxLoadString(IDS_BROWSER_MEMBERS), inner);
+    m_objects = makeList(AfxLoadString(IDS_BROWSER_OBJECTS), inner, kObjectsListId);
+    m_members = makeList(AfxLoadString(IDS_BROWSER_MEMBERS), inner, kMembersListId);
     inner->setSizes({160, 210});
     m_description = new QTextEdit(outer);
     m_description->setReadOnly(true);
@@ -484,9 +491,21 @@ BOOL CBrowserSheet::Create(QWidget* parent)
     }
     Attach(window);
     QObject::connect(m_libraries, qOverload<int>(&QComboBox::activated), window, [this](int) { OnLibrary(); });
-    QObject::connect(m_objects, &QTreeWidget::currentItemChanged, window, [this] { OnObject(); });
-    QObject::connect(m_members, &QTreeWidget::currentItemChanged, window, [this] { OnMember(); });
+    QObject::connect(m_objects, &QTreeWidget::currentItemChanged, window, [this] {
+        OnObject();
+        UpdateCommands();
+    });
+    QObject::connect(m_members, &QTreeWidget::currentItemChanged, window, [this] {
+        OnMember();
+        UpdateCommands();
+    });
+    // Help depends on which list has the focus.
+    QObject::connect(qApp, &QApplication::focusChanged, window, [this] { UpdateCommands(); });
+    // F1 asks the command help, as the bar's Help button does.
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    QObject::connect(f1, &QShortcut::activated, window, [this] { SendMessage(WM_COMMAND, ID_BROWSER_HELP); });
     ListLibraries();
+    UpdateCommands();
     return TRUE;
 }
 
@@ -615,6 +634,22 @@ bool CBrowserSheet::CopyName()
         return false;
     QApplication::clipboard()->setText(item->name);
     return true;
+}
+
+bool CBrowserSheet::CanHelp() const
+{
+    const BrowserItem* item = m_members->hasFocus()   ? Chosen(m_members)
+                              : m_objects->hasFocus() ? Chosen(m_objects)
+                                                      : nullptr;
+    return item && item->helpContext;
+}
+
+void CBrowserSheet::UpdateCommands()
+{
+    if (!widget())
+        return; // the window is going: its lists and bar are being deleted
+    m_copy->setEnabled(CanCopy());
+    m_help->setEnabled(CanHelp());
 }
 
 void CBrowserSheet::OnHelp()

@@ -64,6 +64,8 @@ public:
     // Copy: the name of the chosen member, else of the chosen object. False when there is none.
     bool CopyName();
     bool CanCopy() const;
+    // Help on the chosen item of the list that has the focus, when that item has a help context.
+    bool CanHelp() const;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -76,6 +78,8 @@ private:
     void OnObject();
     void OnMember();
     void OnHelp();
+    // The bar's Copy and Help follow the lists' choice and the focus.
+    void UpdateCommands();
     void Fill(QTreeWidget* list, const std::vector<BrowserItem>& items);
     const BrowserItem* Chosen(QTreeWidget* list) const;
     ITypeLib* ChosenLibrary() const;
@@ -85,6 +89,8 @@ private:
     QTreeWidget* m_members = nullptr;
     QTextEdit* m_description = nullptr;
     QAction* m_pin = nullptr;
+    QAction* m_copy = nullptr;
+    QAction* m_help = nullptr;
     std::vector<ComPtr<ITypeLib>> m_libs;
     std::vector<BrowserItem> m_objectItems, m_memberItems;
 };

@@ -6,6 +6,7 @@
 #include "base/script/scriptrunner.h"
 #include "base/scripteditor/vbeditmanager.h"
 #include "base/storage/redirect.h"
+#include "base/controls/smallctrls.h"
 #include "base/ui/appdata.h"
 #include "base/ui/controls.h"
 #include "base/web/htmlview.h"
@@ -34,6 +35,29 @@
 #include <QUrl>
 
 namespace {
+
+// The icons of the attachments' files, large and small, for all the lists: 0 a file without an
+// icon of its own, then the program's own kinds (a form, a user dialog, a sheet, a module) at the
+// places the shell-icon look-up gives them, then the desktop's icons as kinds are met.
+struct AttachmentIcons {
+    CHashedImageList lists;
+};
+
+CHashedImageList& attachmentIcons()
+{
+    CHashedImageList& icons = zemState<AttachmentIcons>().lists;
+    if (icons.second.GetImageCount() == 0) {
+        icons.first.Create(32, 32);
+        icons.second.Create(16, 16);
+        CImageList& system = extGetAppData()->GetSys16ImageList();
+        for (int image : {3, 4, 3, 9, 5}) { // document, form, dialog, sheet, module
+            const QPixmap small = system.GetImage(image);
+            icons.first.Add(small.scaled(32, 32));
+            icons.second.Add(small);
+        }
+    }
+    return icons;
+}
 
 enum Column { ColIcon, ColName, ColMemo, ColPath, ColSize, ColDate };
 constexpr long kShared = 100;
@@ -176,7 +200,7 @@ CExtListCtrl::CExtListCtrl(QWidget* parent)
     ReportView()->setDragDropMode(QAbstractItemView::DragOnly);
     Model()->decorationOf = [this](const CListModel::Row& row) {
         const CExternalElem* elem = Elem(long(row.key));
-        const QIcon icon = extGetAppData()->GetSys16ImageList().ExtractIcon(row.image);
+        const QIcon icon = attachmentIcons().second.ExtractIcon(row.image);
         // Shared by the whole kind: the shortcut's mark over the file's picture.
         return elem && elem->kind >= kShared ? WithSharedMark(icon) : icon;
     };
@@ -194,13 +218,9 @@ CListModel::Row CExtListCtrl::makeRow(const CExternalElem& elem) const
 {
     CListModel::Row row;
     row.key = quint32(elem.id);
-    // The file's kind by its ending: the program's own files, web pages, anything else.
-    const QString end = ending(elem.path);
-    row.image = end.startsWith(QLatin1String("zf"))   ? 4
-                : end.startsWith(QLatin1String("zs")) ? 9
-                : end.startsWith(QLatin1String("zv")) ? 5
-                : end == QLatin1String("htm")         ? 6
-                                                      : 3;
+    // The file's icon: the program's own kinds have theirs, other kinds the desktop's.
+    const QString full = ResolveExternalPath(elem.path);
+    row.image = extAddShellIcon(full.isEmpty() ? elem.path : full, attachmentIcons());
     row.texts = {QString(), elem.name, elem.memo, elem.path, elem.sizeText, elem.dateText};
     return row;
 }

@@ -185,6 +185,8 @@ void CPriceGridCtrl::LoadPrices()
     }
     if (m_hWnd)
         InvalidateGrid();
+    if (pricesLoaded)
+        pricesLoaded();
 }
 
 void CPriceGridCtrl::FitColumns()
@@ -482,6 +484,17 @@ CPricePane::CPricePane(QWidget* parent) : QWidget(parent)
     bar->addWidget(m_lists);
     bar->addSeparator();
     QAction* reload = bar->addAction(AfxLoadString(ID_REFRESH).section(QLatin1Char('\n'), -1));
+    for (UINT command : {UINT(ID_PRICE_LIST_REPORT), UINT(ID_BUILD_PRICE)}) {
+        const QString text = AfxLoadString(command);
+        QAction* action = bar->addAction(text.section(QLatin1Char('\n'), -1));
+        action->setToolTip(text.section(QLatin1Char('\n'), 0, 0));
+        action->setData(command);
+        QObject::connect(action, &QAction::triggered, this, [this, command] {
+            m_grid.SendMessage(WM_COMMAND, command, 0);
+            updateButtons();
+        });
+        m_commands.push_back(action);
+    }
     layout->addWidget(bar);
     auto* place = new QWidget(this);
     auto* placeLayout = new QVBoxLayout(place);
@@ -492,6 +505,7 @@ CPricePane::CPricePane(QWidget* parent) : QWidget(parent)
         const QDate d = m_date->date();
         return COleDateTime(d.year(), d.month(), d.day(), 0, 0, 0);
     };
+    m_grid.pricesLoaded = [this] { updateButtons(); };
     m_grid.Create(place, IDC_PRICE_GRID);
     placeLayout->addWidget(m_grid.GetSafeHwnd());
     QObject::connect(m_date, &QDateEdit::dateChanged, this, [this] { m_grid.LoadPrices(); });
@@ -500,6 +514,16 @@ CPricePane::CPricePane(QWidget* parent) : QWidget(parent)
 }
 
 CPricePane::~CPricePane() = default;
+
+void CPricePane::updateButtons()
+{
+    for (QAction* action : m_commands) {
+        CCmdUI ui;
+        ui.m_nID = AfxActionId(action);
+        ui.m_pAction = action;
+        m_grid.OnCmdMsg(ui.m_nID, CN_UPDATE_COMMAND_UI, &ui);
+    }
+}
 
 QString CPricePane::CountText() const
 {
@@ -540,6 +564,7 @@ void CPricePane::OnViewUpdate(long hint, const CUpdateHint* data)
         m_lists->clear();
         m_grid.OnDatabaseClosing();
         m_stale = false;
+        updateButtons();
         break;
     default: break;
     }

@@ -57,6 +57,9 @@ public:
     // Where the grid reads the price tool bar's list and date.
     std::function<long()> toolBarList;
     std::function<COleDateTime()> toolBarDate;
+    // Told after each load of the prices (the rows, the list or the date changed), so that the
+    // bar's buttons follow what the grid shows.
+    std::function<void()> pricesLoaded;
 
     // The items of the group at the path's first id become the rows (groups are not rows).
     void LoadRows(const CTreePath& path);
@@ -154,7 +157,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The bar's command buttons take their state from the grid's update handlers.
+    void updateButtons();
+
     CPriceGridCtrl m_grid;
+    std::vector<QAction*> m_commands;
     QComboBox* m_lists = nullptr;
     QDateEdit* m_date = nullptr;
     CTreePath m_pending;

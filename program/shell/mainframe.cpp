@@ -1,6 +1,7 @@
 #include "program/shell/mainframe.h"
 
 #include "base/addins/addinsmanager.h"
+#include "base/controls/smallctrls.h"
 #include "base/foundation/messages.h"
 #include "base/properties/objectbrowser.h"
 #include "base/properties/propertypane.h"
@@ -14,6 +15,7 @@
 #include "base/web/webpane.h"
 #include "dialogs/dialogmanager.h"
 #include "data/reference/accounts.h"
+#include "data/reference/agents.h"
 #include "data/session/conventions.h"
 #include "data/session/datasource.h"
 #include "dialogs/formparams.h"
@@ -233,12 +235,13 @@ void CMainFrame::OnCreateFrame()
         auto* spacer = new QWidget(m_mainBar);
         spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         m_mainBar->addWidget(spacer);
-        m_companyLink = new QLabel(m_mainBar);
-        m_companyLink->setObjectName(QStringLiteral("companyLink"));
-        m_companyLink->setTextFormat(Qt::RichText);
-        m_companyLink->setContentsMargins(12, 0, 6, 0);
-        m_mainBar->addWidget(m_companyLink);
-        QObject::connect(m_companyLink, &QLabel::linkActivated, [this] { PostMessage(WM_COMMAND, ID_MY_COMPANY); });
+        m_companyLink = new CHLinkWindow;
+        m_companyLink->Create(m_mainBar, QRect(0, 0, 150, 20), ID_MY_COMPANY);
+        m_companyLink->DeleteWithWidget();
+        m_companyLink->SetTarget(this);
+        m_companyLink->SetText(QString());
+        m_companyLink->widget()->setObjectName(QStringLiteral("companyLink"));
+        m_companyLinkPlace = m_mainBar->addWidget(m_companyLink->widget());
     }
     if (m_webBar) {
         m_webBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -563,9 +566,21 @@ void CMainFrame::UpdateCompanyLink()
         return;
     CWorkArea* area = extGetWorkArea();
     if (!area || !area->IsDatabaseOpen()) {
-        m_companyLink->clear();
+        m_companyLink->SetText(QString());
         return;
     }
+    // A book of one own company keeps that company's books: there is nothing to choose.
+    struct Own : DBC_AGENT_QUERY {
+        std::vector<long> ids;
+        void OnRow(SHORT_AGENT_INFO& row) override { ids.push_back(row.ID); }
+    } own;
+    own.QueryMyCompanies();
+    if (own.ids.size() == 1) {
+        extGetAppData()->SetMyCompanyID(own.ids.front());
+        m_companyLinkPlace->setVisible(false);
+        return;
+    }
+    m_companyLinkPlace->setVisible(true);
     const long id = extGetAppData()->m_nMyCompanyID;
     QString name;
     if (id) {
@@ -575,7 +590,7 @@ void CMainFrame::UpdateCompanyLink()
     }
     if (name.isEmpty())
         name = CResources::LoadString(IDS_ALL_COMPANIES);
-    m_companyLink->setText(QStringLiteral("<a href=\"company\">%1</a>").arg(name.toHtmlEscaped()));
+    m_companyLink->SetText(name);
 }
 
 void CMainFrame::UpdateStatusPanes()

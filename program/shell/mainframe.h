@@ -12,6 +12,8 @@
 
 #include <memory>
 
+class CHLinkWindow;
+class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -106,7 +108,9 @@ public:
     QToolBar* m_mainBar = nullptr;
     QToolBar* m_startBar = nullptr;
     QToolBar* m_webBar = nullptr;
-    QLabel* m_companyLink = nullptr;
+    // The own company's link at the bar's right end: a click asks for the company (30855).
+    CHLinkWindow* m_companyLink = nullptr;
+    QAction* m_companyLinkPlace = nullptr; // its place on the bar, hidden with one own company
     QLabel* m_paneDatabase = nullptr;
     QLabel* m_paneCount = nullptr;
     QLabel* m_paneReadOnly = nullptr;

@@ -999,7 +999,5 @@ IDispatch* CWorkArea::RepElem(LONG id)
 
 IDispatch* CWorkArea::ElementFinder(SHORT kind, const COleVariant& extra)
 {
-    if (kind == 15)
-        ThrowUnavailable(QStringLiteral("Workarea.ElementFinder(15)")); // no finder of forms yet
     return CreateElementFinderDisp(workareaauto::elementType(kind), iCheckOptionalLong(extra, 0));
 }

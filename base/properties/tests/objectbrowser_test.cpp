@@ -2,14 +2,18 @@
 // like the main program's with its global object, a class with events, a hidden class and an
 // enumeration.
 #include "base/properties/objectbrowser.h"
+#include "base/foundation/commandids.h"
 #include "base/ui/tests/uitest.h"
 #include "platform/com/dispatchmap.h"
 #include "platform/com/olefont.h"
+#include "platform/ui/docview.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QTextEdit>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -40,7 +44,7 @@ ITypeLib* booksLibrary()
         DispatchMapBuilder<CAccount>(account)
             .method(u"Post", 1, &CAccount::Post, {u"Sum", u"Note"})
             .optional(1)
-            .doc(QStringLiteral("Проводка"))
+            .doc(QStringLiteral("Проводка"), 4711)
             .method(u"Balance", 2, &CAccount::Balance, {u"Date"})
             .readOnly(u"Code", 3, &CAccount::Code)
             .property(u"Name", DISPID_VALUE, &CAccount::Name, &CAccount::SetName)
@@ -151,6 +155,8 @@ TEST(ObjectBrowser, WalksTheStandardLibrary)
 
 class ObjectBrowserWindow : public UiTest {};
 
+constexpr UINT kBrowserHelp = 33264; // the browser's Help button
+
 TEST_F(ObjectBrowserWindow, ChoosesLibraryObjectAndMember)
 {
     StdOleTypeLib();
@@ -173,9 +179,66 @@ TEST_F(ObjectBrowserWindow, ChoosesLibraryObjectAndMember)
     EXPECT_TRUE(sheet->CanCopy());
     EXPECT_TRUE(sheet->CopyName());
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Post"));
+    // However long a name, the lists never scroll sideways.
+    for (QTreeWidget* list : {sheet->Objects(), sheet->Members()})
+        EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     sheet->widget()->resize(370, 400);
     sheet->ShowMe();
     SavePicture(sheet->widget(), QStringLiteral("objectbrowser"));
+    UnRegisterTypeLib(LIBID_Books, 1, 0);
+}
+
+// Copy is offered while a list has a choice; Help while the list with the focus has a chosen item
+// with a help context. F1 and the Help button open that context in the object's help file.
+TEST_F(ObjectBrowserWindow, CopyAndHelpFollowTheChoiceAndTheFocus)
+{
+    StdOleTypeLib();
+    ASSERT_EQ(RegisterTypeLib(booksLibrary()), S_OK);
+    CWinApp app;
+    std::vector<std::uintptr_t> opened;
+    app.SetHelpHandler([&](const QString&, UINT command, std::uintptr_t data) {
+        if (command == HELP_CONTEXT)
+            opened.push_back(data);
+    });
+    std::unique_ptr<CBrowserSheet> sheet(CBrowserSheet::StaticCreate(nullptr));
+    ASSERT_TRUE(sheet);
+    QWidget* window = sheet->widget();
+    QAction *copy = nullptr, *help = nullptr;
+    for (QAction* a : window->findChildren<QAction*>()) {
+        if (AfxActionId(a) == ID_EDIT_COPY)
+            copy = a;
+        if (AfxActionId(a) == kBrowserHelp)
+            help = a;
+    }
+    ASSERT_TRUE(copy && help);
+    window->show();
+    window->activateWindow();
+    QTRY_VERIFY(window->isActiveWindow());
+    QComboBox* libs = sheet->Libraries();
+    const int books = libs->findText(QStringLiteral("Бухгалтерия"));
+    libs->setCurrentIndex(books);
+    emit libs->activated(books);
+    sheet->Objects()->setCurrentItem(nullptr);
+    EXPECT_FALSE(copy->isEnabled());
+    EXPECT_FALSE(help->isEnabled());
+    // The object has no help context; its member Post has one.
+    sheet->Objects()->setCurrentItem(sheet->Objects()->topLevelItem(1));
+    sheet->Objects()->setFocus();
+    EXPECT_TRUE(copy->isEnabled());
+    EXPECT_FALSE(help->isEnabled());
+    QTest::keyClick(sheet->Objects(), Qt::Key_F1);
+    EXPECT_TRUE(opened.empty());
+    sheet->Members()->setCurrentItem(sheet->Members()->topLevelItem(3));
+    sheet->Members()->setFocus();
+    EXPECT_TRUE(help->isEnabled());
+    QTest::keyClick(sheet->Members(), Qt::Key_F1);
+    EXPECT_EQ(opened, std::vector<std::uintptr_t>{4711});
+    help->trigger();
+    EXPECT_EQ(opened, (std::vector<std::uintptr_t>{4711, 4711}));
+    // The focus back in the objects list: the object's own help, which it lacks.
+    sheet->Objects()->setFocus();
+    EXPECT_FALSE(help->isEnabled());
+    sheet.reset();
     UnRegisterTypeLib(LIBID_Books, 1, 0);
 }
 

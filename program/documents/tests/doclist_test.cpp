@@ -934,6 +934,31 @@ TEST_F(DocList, AttachedFilesAddOpenRemove)
     EXPECT_TRUE(QFile::exists(path));
 }
 
+// Each attachment shows its file's icon: the program's own kinds their fixed pictures, a kind the
+// desktop knows its icon, taken once per extension, and an unknown kind none.
+TEST_F(DocList, AttachmentsShowTheirFilesIcons)
+{
+    ASSERT_NE(showFirstFolder(), 0);
+    auto* files = dynamic_cast<CExtListCtrl*>(page()->Tabs()->FileList());
+    ASSERT_NE(files, nullptr);
+    const QString folder = FreshTestFolder(QStringLiteral("icons"));
+    const auto imageOf = [&](const QString& name) {
+        const QString path = folder + QLatin1Char('/') + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        files->AddFiles({path}, true, false);
+        return files->Model()->RowAt(files->Model()->RowCount() - 1).image;
+    };
+    EXPECT_EQ(imageOf(QStringLiteral("module.zvb")), 4);
+    EXPECT_EQ(imageOf(QStringLiteral("page.zsh")), 3);
+    const int text = imageOf(QStringLiteral("a.txt"));
+    EXPECT_GT(text, 4);
+    EXPECT_EQ(imageOf(QStringLiteral("b.txt")), text);
+    EXPECT_NE(imageOf(QStringLiteral("c.pdf")), text);
+    EXPECT_EQ(imageOf(QStringLiteral("unknown.qqz")), 0);
+}
+
 // The program's own files among the attachments open in its own managers, not the desktop's: a
 // script module runs; the edit command opens a module in the script editor and refuses a
 // compiled one with its message.
@@ -1303,7 +1328,7 @@ TEST_F(DocList, ElementFinderBrowseStartsFromTheFinderAndGivesItsStateBack)
     ASSERT_EQ(run(QStringLiteral("n = 0\nFor Each x In f.Elems\n If Left(x.Name, 3) = \"ООО\" Then n = n + 1\nNext")),
               "");
     EXPECT_EQ(eval(QStringLiteral("(n = f.Elems.Count) & \" \" & (n > 1)")), "True True");
-    EXPECT_EQ(eval(QStringLiteral("E(\"Set x = Workarea.ElementFinder(15)\")")), "29090");
+    EXPECT_EQ(eval(QStringLiteral("E(\"Set x = Workarea.ElementFinder(15)\")")), "10000");
 }
 
 // Ctrl+F in the element tree opens the find dialog of the tree's kind; its bar switches the

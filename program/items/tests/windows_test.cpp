@@ -52,6 +52,9 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTest>
 
 namespace windows_test {
 
@@ -497,6 +500,40 @@ TEST_P(PriceGridTest, BuildingTheGroupsPricesIsAnnounced)
     EXPECT_TRUE(state.on);
     p->Grid().SendMessage(WM_COMMAND, ID_BUILD_PRICE, 0);
     EXPECT_EQ(m_boxes, QStringList{QStringLiteral("Build price here!")});
+}
+
+// The pane's bar carries the price-list report and Build price: a click sends each to the grid,
+// and Build price is offered only while a group is shown.
+TEST_P(PriceGridTest, ThePanesBarSendsTheReportAndBuildPrice)
+{
+    auto p = pane();
+    const auto button = [&](UINT command) -> QToolButton* {
+        for (QToolBar* bar : p->findChildren<QToolBar*>())
+            for (QAction* a : bar->actions())
+                if (AfxActionId(a) == command)
+                    return qobject_cast<QToolButton*>(bar->widgetForAction(a));
+        return nullptr;
+    };
+    QToolButton* build = button(ID_BUILD_PRICE);
+    QToolButton* report = button(ID_PRICE_LIST_REPORT);
+    ASSERT_TRUE(build && report);
+    ASSERT_TRUE(build->isEnabled());
+    QTest::mouseClick(build, Qt::LeftButton);
+    EXPECT_EQ(m_boxes, QStringList{QStringLiteral("Build price here!")});
+    const auto reports = [] {
+        int shown = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            shown += qobject_cast<ReportWindow*>(w) && w->isVisible();
+        return shown;
+    };
+    const int before = reports();
+    ASSERT_TRUE(report->isEnabled());
+    QTest::mouseClick(report, Qt::LeftButton);
+    EXPECT_EQ(reports(), before + 1);
+    extGetReportManager()->CloseAllOwned();
+    // Without a group there is nothing to build.
+    p->Grid().LoadRows(CTreePath());
+    EXPECT_FALSE(build->isEnabled());
 }
 
 TEST_P(PriceGridTest, TheHistoryKeepsTheDatedEntriesOfAPrice)

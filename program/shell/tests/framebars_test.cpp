@@ -3,11 +3,15 @@
 // bar, the menus' images from the tool bars, and the bars the user hid kept from run to run.
 #include "program/shell/tests/shellfixture.h"
 
+#include "base/controls/smallctrls.h"
+#include "base/ui/appdata.h"
 #include "base/ui/lookfeel.h"
+#include "data/reference/agents.h"
 #include "outside/cmlib/period.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "program/shell/commandhooks.h"
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/workarea.h"
@@ -19,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -79,7 +84,7 @@ TEST_F(FrameBars, MainToolBarCarriesTheFramesCommandsAndSendsThemToTheFrame)
     for (UINT id : shownCommands(main))
         EXPECT_FALSE(frame->m_mainToolBar.FindAction(id)->toolTip().isEmpty()) << id;
     ASSERT_NE(frame->m_companyLink, nullptr);
-    EXPECT_EQ(frame->m_companyLink->parentWidget(), main);
+    EXPECT_EQ(frame->m_companyLink->widget()->parentWidget(), main);
 
     // Buttons follow the frame's update handlers and send their commands to the frame.
     frame->UpdateToolBars();
@@ -107,6 +112,59 @@ TEST_F(FrameBars, MainToolBarCarriesTheFramesCommandsAndSendsThemToTheFrame)
         EXPECT_EQ(menuCommands(open->menu()), expected);
     }
     EXPECT_FALSE(frame->FillDropDownMenu(ID_CLOSE_DATABASE, frame->m_mainToolBar.FindButton(ID_OPEN_DATABASE)->menu()));
+}
+
+// With one own company in the book the program keeps the books of that company and hides the
+// company link; with a second the link names the chosen one, and a click on it asks for the choice.
+TEST_F(FrameBars, TheCompanyLinkShowsOnlyWhenThereIsAChoiceAndAClickAsksForIt)
+{
+    ASSERT_TRUE(Start({}));
+    CMainFrame* frame = extGetMainFrame();
+    m_app->OpenDocumentFile(DemoUdl());
+    Pump();
+    ASSERT_TRUE(extGetWorkArea()->m_bOpen);
+    const auto companies = [] {
+        struct Own : DBC_AGENT_QUERY {
+            std::vector<long> ids;
+            void OnRow(SHORT_AGENT_INFO& row) override { ids.push_back(row.ID); }
+        } own;
+        own.QueryMyCompanies();
+        return own.ids;
+    };
+    const std::vector<long> own = companies();
+    ASSERT_EQ(own.size(), 1u) << "the demo keeps the books of one company";
+    CHLinkWindow* link = frame->m_companyLink;
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetDlgCtrlID(), int(ID_MY_COMPANY));
+    const auto shown = [&] {
+        for (QAction* a : frame->m_mainBar->actions())
+            if (frame->m_mainBar->widgetForAction(a) == link->widget())
+                return a->isVisible();
+        return false;
+    };
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(extGetAppData()->m_nMyCompanyID, own[0]);
+
+    extGetAppData()->SetMyCompanyID(0);
+    const long second = SHORT_AGENT_INFO::DB_CreateNew(0, 5, QStringLiteral("Вторая фирма"), GUID_NULL);
+    ASSERT_NE(second, 0);
+    frame->UpdateCompanyLink();
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(extGetAppData()->m_nMyCompanyID, 0);
+    EXPECT_EQ(link->Text(), CResources::LoadString(IDS_ALL_COMPANIES));
+    extGetAppData()->SetMyCompanyID(second);
+    frame->UpdateCompanyLink();
+    EXPECT_EQ(link->Text(), QStringLiteral("Вторая фирма"));
+
+    int asked = 0;
+    extRegisterShellCommand(ID_MY_COMPANY, {[&] { ++asked; }, {}});
+    QTRY_VERIFY(link->widget()->isVisible());
+    QTest::mouseMove(link->widget(), QPoint(20, 10));
+    EXPECT_TRUE(link->IsHot());
+    QTest::mouseClick(link->widget(), Qt::LeftButton, {}, QPoint(20, 10));
+    Pump();
+    EXPECT_EQ(asked, 1);
+    extRegisterShellCommand(ID_MY_COMPANY, {});
 }
 
 TEST_F(FrameBars, TheWebBarsButtonsAreTheStartPagesBackForwardAndHome)
