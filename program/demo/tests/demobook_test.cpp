@@ -16,6 +16,7 @@
 #include "data/templates/templates.h"
 #include "dialogs/dialogdoc.h"
 #include "dialogs/dialogmanager.h"
+#include "dialogs/items/buttonitems.h"
 #include "dialogs/items/dateitem.h"
 #include "dialogs/items/selectoritem.h"
 #include "program/demo/demobook.h"
@@ -30,8 +31,10 @@
 #include <QApplication>
 #include <QDate>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -584,6 +587,30 @@ TEST_F(DemoBook, ASaleTakesThePriceOfTheGoodsFromThePriceList)
         ASSERT_NE(id, 0) << qPrintable(m_messages.join(u'\n'));
         ASSERT_EQ(run(QStringLiteral("Set r = Workarea.Operation(%1)").arg(id)), "");
         EXPECT_EQ(eval(QStringLiteral("r.Trans(1).Qty & \"|\" & r.Trans(1).Sum")), c.row);
+    }
+}
+
+// The demo maker a new user runs writes dialogs whose buttons all read in the book's language,
+// though the maker itself shows no window and speaks no language of its own.
+TEST(DemoProgram, WritesDialogsWhoseButtonsCarryCaptions)
+{
+    const QString folder = FreshTestFolder(QStringLiteral("program"));
+    QProcess maker;
+    maker.start(QStringLiteral(ZEMVIK_DEMO), {folder});
+    ASSERT_TRUE(maker.waitForFinished(300000));
+    ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.zdg")});
+    EXPECT_EQ(files.size(), 5);
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        auto* dialog = new CDialogDoc;
+        ASSERT_TRUE(dialog->OnOpenDocument(folder + QLatin1Char('/') + file));
+        QStringList captions;
+        for (CDialogItem* item : dialog->m_items)
+            if (auto* button = dynamic_cast<CDlgButton*>(item))
+                captions << button->m_strCaption;
+        EXPECT_EQ(captions, QStringList({QStringLiteral("OK"), QStringLiteral("Отмена")}));
+        dialog->ExternalRelease();
     }
 }
 
