@@ -2,6 +2,7 @@
 // whole texts, their parts translated in turn, and the program's message path using the library.
 #include "program/shell/tests/shellfixture.h"
 
+#include "data/documents/folders.h"
 #include "data/session/hooks.h"
 #include "program/shell/dbmessages.h"
 
@@ -59,6 +60,16 @@ TEST_F(DbMessagesShown, TheDatabasesMessageReachesTheUserInTheInterfaceLanguage)
     DbShowMessage(QStringLiteral("Неизвестное сообщение."), DbMessageIcon::None);
     EXPECT_EQ(m_messages, (QStringList{QStringLiteral("Проводка ссылается на отсутствующий элемент: счёт дебета 999999."),
                                        QStringLiteral("Неизвестное сообщение.")}));
+}
+
+// A refusal of the database itself, worded in English there, reaches the Russian user in Russian.
+TEST_F(DbMessagesShown, ARefusedNameReadsInTheInterfaceLanguage)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    const long folder = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, QStringLiteral("Новая"), GUID_NULL);
+    ASSERT_NE(folder, 0) << qPrintable(m_messages.join(u'\n'));
+    EXPECT_FALSE(SHORT_FOLDER_INFO::DB_Rename(folder, QString()));
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Укажите имя папки.")});
 }
 
 } // namespace
