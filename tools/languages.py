@@ -10,7 +10,7 @@ Ukrainian, where many words are spelt as the Russian ones, none of the letters i
   strings.txt     a string id;
   menus.txt       a menu with the same items, separators and pop-ups in the same order;
   dbmessages.txt  a database message's source text (Russian and Ukrainian translate the same ones;
-                  English shows the source as it stands);
+                  English shows the source as it stands, unless the database words it in Russian);
   dialogs         every Cyrillic caption and control text of resources/dialogs/*.dlg, as a
                   DIALOGTEXT line of eng/dialogs.txt and ukr/dialogs.txt;
   pages           the program's own pages (program/*/pages/*.htm) hold no Cyrillic outside the
@@ -200,10 +200,16 @@ def problems(root):
                     found.append(("menu", mid + "/" + where, lang + ": " + why))
     rus_db = dbmessages(os.path.join(res, "rus/dbmessages.txt"))
     ukr_db = dbmessages(os.path.join(res, "ukr/dbmessages.txt"))
+    eng_db = dbmessages(os.path.join(res, "eng/dbmessages.txt"))
     for source in sorted(set(rus_db) | set(ukr_db)):
         for lang, table in (("rus", rus_db), ("ukr", ukr_db)):
             if not table.get(source, "").strip():
                 found.append(("dbmessage", source, lang + ": missing"))
+        # What the database words in Russian, English shows through its own catalogue.
+        if CYRILLIC.search(source):
+            why = judge("eng", source, eng_db.get(source))
+            if why:
+                found.append(("dbmessage", source, "eng: " + why))
     texts = dialog_texts(root)
     for lang in LANGS:
         other = translated_dialogs(os.path.join(res, lang, "dialogs.txt"))
@@ -262,8 +268,9 @@ def self_test():
         "resources/rus/menus.txt": 'MENU 7\n  POPUP "Файл"\n    MENUITEM 5 "&Открыть"\n    SEPARATOR\n  END\nEND\n',
         "resources/eng/menus.txt": 'MENU 7\n  POPUP "File"\n    MENUITEM 5 "&Open"\n    SEPARATOR\n  END\nEND\n',
         "resources/ukr/menus.txt": 'MENU 7\n  POPUP "Файл"\n    MENUITEM 5 "&Відкрити"\n    SEPARATOR\n  END\nEND\n',
-        "resources/rus/dbmessages.txt": '"A name."\n"Имя."\n',
-        "resources/ukr/dbmessages.txt": '"A name."\n"Ім\'я."\n',
+        "resources/rus/dbmessages.txt": '"A name."\n"Имя."\n"Нет!"\n"Нет!"\n',
+        "resources/ukr/dbmessages.txt": '"A name."\n"Ім\'я."\n"Нет!"\n"Ні!"\n',
+        "resources/eng/dbmessages.txt": '"Нет!"\n"No!"\n',
         "resources/dialogs/9.dlg": 'DIALOG 9 10 10\nCAPTION "Окно"\nFONT 8 "MS Shell Dlg"\n'
                                    'LTEXT -1 1 1 5 5 "" "Текст:"\nPUSHBUTTON 2 1 1 5 5 "" "Отмена"\n'
                                    'PUSHBUTTON 1 1 1 5 5 "" "OK"\n',
@@ -283,6 +290,7 @@ def self_test():
         ("resources/eng/menus.txt", "    SEPARATOR\n", "", "menu 7: eng: not the items"),
         ("resources/ukr/menus.txt", "MENU 7", "MENU 8", "menu 7: ukr: missing"),
         ("resources/rus/dbmessages.txt", '"Имя."', '""', "dbmessage A name.: rus: missing"),
+        ("resources/eng/dbmessages.txt", '"No!"', '"Нет!"', "dbmessage Нет!: eng: Russian"),
         ("resources/eng/dialogs.txt", 'DIALOGTEXT 9 2 "Cancel"\n', "", "dialog 9/2: eng: missing"),
         ("resources/ukr/dialogs.txt", '"Вікно"', '"Объект"', "dialog 9/CAPTION: ukr: Russian"),
         ("program/view/pages/home.htm", "{{3}}", "Банк", "page program/view/pages/home.htm"),
