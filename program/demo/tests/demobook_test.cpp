@@ -10,6 +10,7 @@
 #include "data/journal/doclist.h"
 #include "data/journal/journal.h"
 #include "data/reference/currencies.h"
+#include "data/reference/entities.h"
 #include "data/operations/store.h"
 #include "data/session/sysparams.h"
 #include "data/templates/forms.h"
@@ -43,6 +44,7 @@
 #include <functional>
 
 #include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -588,6 +590,28 @@ TEST_F(DemoBook, ASaleTakesThePriceOfTheGoodsFromThePriceList)
         ASSERT_EQ(run(QStringLiteral("Set r = Workarea.Operation(%1)").arg(id)), "");
         EXPECT_EQ(eval(QStringLiteral("r.Trans(1).Qty & \"|\" & r.Trans(1).Sum")), c.row);
     }
+}
+
+// The demo's items are of the types they are: materials, goods and services, none of them money.
+TEST_F(DemoBook, ItemsAreOfTheirTypes)
+{
+    struct Rows : DBC_ENTITY_QUERY {
+        void OnRow(SHORT_ENTITY_INFO& row) override { rows.push_back(row); }
+        std::vector<SHORT_ENTITY_INFO> rows;
+    } groups;
+    QUERY_TREE root;
+    ASSERT_TRUE(groups.Query(root));
+    std::map<QString, std::set<short>> types; // by group
+    for (const SHORT_ENTITY_INFO& group : groups.rows) {
+        Rows items;
+        ASSERT_TRUE(items.QueryNested(group.ID));
+        for (const SHORT_ENTITY_INFO& item : items.rows)
+            types[group.Name.toQString()].insert(item.Type);
+    }
+    const std::map<QString, std::set<short>> expected{{QStringLiteral("Материалы"), {1003}},
+                                                      {QStringLiteral("Товары"), {1004}},
+                                                      {QStringLiteral("Услуги"), {1002}}};
+    EXPECT_EQ(types, expected);
 }
 
 // The demo maker a new user runs writes dialogs whose buttons all read in the book's language,
