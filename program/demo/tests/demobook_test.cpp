@@ -562,22 +562,25 @@ TEST_F(DemoBook, ASaleTakesThePriceOfTheGoodsFromThePriceList)
     const struct {
         const char* goods;
         const char* shown; // the price the dialog fills in
+        const char* text; // as its box shows it: as the sums are shown
         const char* typed; // the user's own price, typed over it
         const char* row; // the quantity and sum saved
     } cases[] = {
-        {"стеллаж", "8640", "", "2|17280"},
-        {"шкаф", "14400", "15000", "2|30000"},
+        {"стеллаж", "8640", "8 640.00", "", "2|17280"},
+        {"шкаф", "14400", "14 400.00", "15000", "2|30000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.goods);
         long id = 0;
         std::string shown;
+        QString text;
         const std::string result = enterThroughDialog(
             QStringLiteral("Реализация товаров (НДС 20%)"),
             [&](CDialogDoc* dialog, const std::function<void()>& pressOk) {
                 choose(dialog, QStringLiteral("selParty"), QStringLiteral("альфа"));
                 choose(dialog, QStringLiteral("selGoods"), QString::fromUtf8(c.goods));
                 shown = eval(QStringLiteral("CStr(Dlg.Control(\"txtPrice\").Value)"));
+                text = lineOf(dialog, QStringLiteral("txtPrice"))->text();
                 typeInto(lineOf(dialog, QStringLiteral("txtQty")), QStringLiteral("2"), false);
                 if (*c.typed)
                     typeInto(lineOf(dialog, QStringLiteral("txtPrice")), QString::fromUtf8(c.typed), true);
@@ -585,6 +588,7 @@ TEST_F(DemoBook, ASaleTakesThePriceOfTheGoodsFromThePriceList)
             },
             id);
         EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(text, QString::fromUtf8(c.text));
         EXPECT_EQ(result, "1") << qPrintable(m_messages.join(u'\n'));
         ASSERT_NE(id, 0) << qPrintable(m_messages.join(u'\n'));
         ASSERT_EQ(run(QStringLiteral("Set r = Workarea.Operation(%1)").arg(id)), "");
