@@ -29,7 +29,18 @@ const char16_t* const kMonths[3][12] = {
     {u"January", u"February", u"March", u"April", u"May", u"June", u"July", u"August", u"September", u"October",
      u"November", u"December"},
 };
-const char16_t* const kWeekdays[7] = {u"Пн", u"Вт", u"Ср", u"Чт", u"Пт", u"Сб", u"Вс"};
+const char16_t* const kWeekdays[3][7] = {
+    {u"Пн", u"Вт", u"Ср", u"Чт", u"Пт", u"Сб", u"Вс"},
+    {u"Пн", u"Вт", u"Ср", u"Чт", u"Пт", u"Сб", u"Нд"},
+    {u"Mo", u"Tu", u"We", u"Th", u"Fr", u"Sa", u"Su"},
+};
+
+// The row of the tables in the interface language: 0 Russian, 1 Ukrainian, 2 English.
+int language()
+{
+    const DWORD flags = extGetAppData() ? extGetAppData()->m_dwOptions : 0;
+    return (flags & kEnglishFlag) ? 2 : (flags & kUkrainianFlag) ? 1 : 0;
+}
 
 QFont guiFont()
 {
@@ -55,9 +66,14 @@ QString CCalendar::GetNameOfMonth(int index)
 {
     if (index < 0 || index > 11)
         return {};
-    const DWORD flags = extGetAppData() ? extGetAppData()->m_dwOptions : 0;
-    const int lang = (flags & kEnglishFlag) ? 2 : (flags & kUkrainianFlag) ? 1 : 0;
-    return QString::fromUtf16(kMonths[lang][index]);
+    return QString::fromUtf16(kMonths[language()][index]);
+}
+
+QString CCalendar::GetNameOfWeekday(int index)
+{
+    if (index < 0 || index > 6)
+        return {};
+    return QString::fromUtf16(kWeekdays[language()][index]);
 }
 
 CCalendar::Metrics CCalendar::Measure() const
@@ -425,7 +441,7 @@ void CCalendar::OnPaint(QPainter& dc)
         const QRect row = CellRect(0, wd);
         dc.setPen(colour);
         dc.drawText(QRect(m.inner.left(), row.top(), 2 * m.a + 10, row.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    QString::fromUtf16(kWeekdays[wd]));
+                    GetNameOfWeekday(wd));
         for (int week = 0; week < 6; ++week) {
             const int day = m_sheet[week][wd];
             if (!day)

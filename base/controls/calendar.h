@@ -35,7 +35,9 @@ public:
     void Show(bool show);
 
     static int DaysInMonth(int year, int month);
+    // In the interface language: a month 0-11, a weekday 0-6 (Monday first), as the sheet shows them.
     static QString GetNameOfMonth(int index);
+    static QString GetNameOfWeekday(int index);
 
     COleDateTime* m_pDate;
     CWnd* m_pOwner = nullptr;

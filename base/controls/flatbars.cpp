@@ -316,6 +316,28 @@ QSplitter* CFlatSplitterWnd::splitter() const
 
 // --- caption and buttons ----------------------------------------------------------------------
 
+namespace {
+
+// The strip's caption gives way to the buttons: where it has not the room, it ends in "..." and
+// its tool tip holds it whole.
+class ElidedBarCaption : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+        setToolTip(shown == text() ? QString() : text());
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(contentsRect(), int(alignment()), shown);
+    }
+};
+
+} // namespace
+
 CButtonsCtrl::~CButtonsCtrl() = default;
 
 BOOL CButtonsCtrl::SubclassDlgItem(int id, CWnd* dialog)
@@ -333,12 +355,14 @@ BOOL CButtonsCtrl::SubclassDlgItem(int id, CWnd* dialog)
     auto* layout = new QHBoxLayout(strip);
     layout->setContentsMargins(4, 0, 0, 0);
     layout->setSpacing(0);
-    m_caption = new QLabel(m_strCaption, strip);
+    m_caption = new ElidedBarCaption(m_strCaption, strip);
+    m_caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(m_caption, 1);
     m_toolBar.Create(strip);
     m_toolBar.m_pOwner = dialog;
     m_toolBar.bar()->setIconSize(QSize(16, 16));
     m_toolBar.LoadToolBar2(m_nToolBarId);
+    m_toolBar.bar()->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred); // all its buttons shown
     layout->addWidget(m_toolBar.bar());
     // The strip is as high as its buttons, keeping its bottom edge.
     const QRect g = strip->geometry();

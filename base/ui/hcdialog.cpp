@@ -220,9 +220,11 @@ void CHCDialog::SetupSnap()
         return;
     const int width = std::max(parts[0].trimmed().toInt(), m_minTrackSize.width());
     const int height = std::max(parts[1].trimmed().toInt(), m_minTrackSize.height());
-    QRect r(m_hWnd->frameGeometry().topLeft(), QSize(width, height));
+    // The size alone: the dialog is not placed yet, and a move would pin it to the screen's corner
+    // instead of over its owner, where it is placed when shown.
+    QRect r(QPoint(), QSize(width, height));
     extFitToScreen(r);
-    MoveWindow(r, TRUE);
+    m_hWnd->resize(r.size() - frameExtra);
 }
 
 void CHCDialog::OnSize(UINT nType, int cx, int cy)

@@ -187,9 +187,11 @@ void CHCPropertySheetSnap::RestoreSize()
     // Applied as stored: only interactive resizing is held at the minimum. The window may not
     // be held below its size, so the minimum rises with it (OnSize) up to the tracking size.
     m_hWnd->setMinimumSize(0, 0);
-    QRect r(m_hWnd->frameGeometry().topLeft(), QSize(width, height));
+    // The size alone: a sheet not shown yet is placed over its owner when it is.
+    m_hWnd->winId(); // the native window exists now, so the frame's size is known
+    QRect r(QPoint(), QSize(width, height));
     extFitToScreen(r);
-    MoveWindow(r, TRUE);
+    m_hWnd->resize(r.size() - (m_hWnd->frameGeometry().size() - m_hWnd->size()));
     holdMinimum();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMimeDatabase>
 
 #include <cstdio>
@@ -93,6 +94,10 @@ void AfxInitWebEngine()
     if (done)
         return;
     done = true;
+    // The engine reports its set-up (the graphics it found, the switches it starts its processes
+    // with) at every start, which reads on the terminal as if something were wrong. The rule
+    // gives way to the user's own (QT_LOGGING_RULES), which can bring the report back.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     // A web view draws through OpenGL. Without a graphics device (a server, a virtual display
     // that offers no OpenGL) the program could not draw the start page and its windows went
     // black or it stopped; there both the page's compositor and the view take their software

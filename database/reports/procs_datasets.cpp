@@ -11,6 +11,7 @@
 #include "database/totals.h"
 
 #include <QDate>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -31,7 +32,8 @@ using reports::Turnovers;
 // one side); an account with sub-accounts shows the sums of its sub-accounts' columns (its own
 // transactions counting as one more sub-account), so that each side of its balance is what its
 // sub-accounts hold on that side. The top-level rows of a chart add up to a balance whose debit
-// columns equal its credit columns. Accounts without any figure are left out.
+// columns equal its credit columns. Accounts without any figure in the period are left out, and
+// the off-balance accounts come last.
 std::vector<QVariantList> balanceRows(const AccountTree& tree, const QHash<int, Turnovers>& own, int chart)
 {
     struct Figures {
@@ -54,7 +56,8 @@ std::vector<QVariantList> balanceRows(const AccountTree& tree, const QHash<int, 
         f.v[3] = t.credit;
         f.v[4] = std::max<qint64>(closing, 0);
         f.v[5] = std::max<qint64>(-closing, 0);
-        f.any = !t.isZero();
+        // Turnovers before the period that net to nothing leave the period without a figure.
+        f.any = std::any_of(std::begin(f.v), std::end(f.v), [](qint64 v) { return v != 0; });
         return f;
     };
     std::vector<QVariantList> rows;
@@ -76,9 +79,12 @@ std::vector<QVariantList> balanceRows(const AccountTree& tree, const QHash<int, 
             row << money(v);
         return sum;
     };
-    for (int root : tree.roots())
-        if (tree.inChart(root, chart))
-            visit(root);
+    // The off-balance accounts after the balance's own, as the chart's sections run.
+    constexpr int kOffBalance = 3;
+    for (const bool offBalance : {false, true})
+        for (int root : tree.roots())
+            if (tree.inChart(root, chart) && (tree.find(root)->balanceKind == kOffBalance) == offBalance)
+                visit(root);
     return rows;
 }
 

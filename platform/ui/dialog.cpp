@@ -9,12 +9,14 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScreen>
 
 // The Qt side of a CDialog: Escape, the close button and accept/reject become the commands
 // IDCANCEL and IDOK of the dialog object.
@@ -97,8 +99,18 @@ bool CDialog::CreateDialogWindow(QWidget* parent, bool child)
     });
     if (!m_template->hasStyle("THICKFRAME") && !child)
         w->setFixedSize(w->size());
-    if (m_template->hasStyle("CENTERMOUSE") && !child)
-        w->move(QCursor::pos() - QPoint(w->width() / 2, w->height() / 2));
+    if (m_template->hasStyle("CENTERMOUSE") && !child) {
+        // Centred on the mouse, yet whole on the screen the mouse is on: near its edge the dialog
+        // moves in rather than hang past it.
+        const QPoint cursor = QCursor::pos();
+        QPoint at = cursor - QPoint(w->width() / 2, w->height() / 2);
+        if (const QScreen* screen = QGuiApplication::screenAt(cursor)) {
+            const QRect area = screen->availableGeometry();
+            at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - w->width())));
+            at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - w->height())));
+        }
+        w->move(at);
+    }
     return true;
 }
 

@@ -204,16 +204,23 @@ constexpr DemoAgent kAgents[] = {
     {u"Покупатели", u"ООО «Альфа-Сервис»", 1},
 };
 
+// The item types the demo's items are of (the program names and draws each type its own way).
+enum : short { kServiceType = 1002, kMaterialType = 1003, kGoodsType = 1004 };
+
 struct DemoEntity {
     const char16_t* group;
     const char16_t* name;
+    short type;
 };
 
 constexpr DemoEntity kEntities[] = {
-    {u"Материалы", u"Лист стальной 2 мм"},       {u"Материалы", u"Краска эмаль ПФ-115, белая"},
-    {u"Материалы", u"Электроды сварочные 3 мм"}, {u"Товары", u"Шкаф металлический ШМ-1"},
-    {u"Товары", u"Стеллаж складской СС-200"},    {u"Услуги", u"Доставка по городу"},
-    {u"Услуги", u"Монтаж оборудования"},
+    {u"Материалы", u"Лист стальной 2 мм", kMaterialType},
+    {u"Материалы", u"Краска эмаль ПФ-115, белая", kMaterialType},
+    {u"Материалы", u"Электроды сварочные 3 мм", kMaterialType},
+    {u"Товары", u"Шкаф металлический ШМ-1", kGoodsType},
+    {u"Товары", u"Стеллаж складской СС-200", kGoodsType},
+    {u"Услуги", u"Доставка по городу", kServiceType},
+    {u"Услуги", u"Монтаж оборудования", kServiceType},
 };
 
 struct DemoPrice {
@@ -424,7 +431,7 @@ bool CreateDemoBook(const QString& zdbPath, const QString& udlPath, QString* err
         && fillTree<SHORT_AGENT_INFO, DemoAgent>(
             kAgents, std::size(kAgents), 0, [](const DemoAgent& a) { return a.type; }, ids.agents, &err, &ownCompany)
         && fillTree<SHORT_ENTITY_INFO, DemoEntity>(
-            kEntities, std::size(kEntities), 0, [](const DemoEntity&) { return short(1001); }, ids.entities, &err)
+            kEntities, std::size(kEntities), 0, [](const DemoEntity& e) { return e.type; }, ids.entities, &err)
         && fillCurrencies(&err, &rouble) && fillPrices(ids.entities, rouble, &err)
         && (!ownCompany || ds->SysParams.SetMyCompany(ownCompany))
         && markMoneyAccounts(ids.accounts, ds->SysParams, &err);

@@ -2,6 +2,7 @@
 
 #include "dialogs/dialogdoc.h"
 #include "dialogs/items/edititem.h"
+#include "platform/ui/resources.h"
 
 #include <vector>
 
@@ -228,6 +229,19 @@ CDialogItem* insert(CDialogDoc& doc, int kind, const DlgRect& rect, const QStrin
 
 } // namespace
 
+DemoBookLanguage::DemoBookLanguage() : m_neutral(CResources::NeutralPath()), m_language(CResources::LanguagePath())
+{
+    const QString folder = CResources::LibraryFolder() + QLatin1Char('/');
+    const QString russian = folder + CResources::LanguageLibraryName(0);
+    if (!CResources::LoadLibraries(folder + QStringLiteral("lngneu74.rll"), russian))
+        m_error = QStringLiteral("The language library %1 could not be loaded.").arg(russian);
+}
+
+DemoBookLanguage::~DemoBookLanguage()
+{
+    CResources::LoadLibraries(m_neutral, m_language);
+}
+
 const DemoDialog& DemoDialogOf(DemoDialogKind kind)
 {
     for (const DemoDialog& d : kDialogs)
@@ -267,7 +281,8 @@ bool WriteDemoDialog(const DemoDialog& dialog, const QString& path, long formId)
     // order is set afterwards, from the top field down, OK and Cancel last.
     CDialogItem* ok = doc->FindItemByName(QStringLiteral("cmdOk"));
     CDialogItem* cancel = doc->FindItemByName(QStringLiteral("cmdCancel"));
-    made = made && ok && cancel;
+    // A button without a caption is what a dialog made without its language's texts would show.
+    made = made && ok && cancel && !ok->m_strCaption.isEmpty() && !cancel->m_strCaption.isEmpty();
     if (made) {
         ok->m_rect = {122, top + 4, 172, top + 18};
         cancel->m_rect = {179, top + 4, 229, top + 18};

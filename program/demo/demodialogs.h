@@ -16,5 +16,23 @@ struct DemoDialog {
 
 const DemoDialog& DemoDialogOf(DemoDialogKind kind);
 
-// Writes the dialog's file; `formId` is the project item the dialog gives the documents it makes.
+// The demo book is Russian, whatever language the program that makes it speaks: while one lives,
+// the Russian language library stands loaded, so that what the dialogs take from the language
+// files (the Cancel button's caption) matches the rest of the book. The libraries loaded before
+// come back when it ends.
+class DemoBookLanguage {
+public:
+    DemoBookLanguage();
+    ~DemoBookLanguage();
+    DemoBookLanguage(const DemoBookLanguage&) = delete;
+    DemoBookLanguage& operator=(const DemoBookLanguage&) = delete;
+    // Empty when the library is loaded, else what went wrong.
+    const QString& error() const { return m_error; }
+
+private:
+    QString m_neutral, m_language, m_error;
+};
+
+// Writes the dialog's file (false, and nothing written, when a button would have no caption); `formId` is the project
+// item the dialog gives the documents it makes.
 bool WriteDemoDialog(const DemoDialog& dialog, const QString& path, long formId);

@@ -377,6 +377,11 @@ bool FillDemoDocuments(const DemoIds& ids, const QString& folder, QStringList& f
     // document lists show.
     // A form: its project item in the folder of its documents, its numbering, which goes on from
     // the demo's own `made` documents, and its dialog's file.
+    const DemoBookLanguage language;
+    if (!language.error().isEmpty()) {
+        *error = language.error();
+        return false;
+    }
     const auto makeForm = [&](const DemoDialog& dialog, const QString& numberingName, const QString& folderName,
                               int made) -> long {
         FORM_ITEM_INFO form;

@@ -102,6 +102,7 @@ void CComTreeView::Rename()
         if (extInputDialog(IDS_RENAME_CAPTION, IDS_RENAME_PROMPT, text) && text != node->m_name && node->Rename(text)) {
             node->UpdateLabel();
             refreshItem(item);
+            announce(item, true); // the caption above the tree and the views name it anew
             if (CWorkArea* area = extGetWorkArea())
                 area->FireOnChanged(m_type, node->m_id);
         }

@@ -1,13 +1,33 @@
 #include "program/workview/webpages.h"
 
 #include "base/web/helppages.h"
+#include "platform/ui/resources.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
+
+// The pages speak the interface language: a mark {{id}} in a page stands for the text of that
+// string id in the loaded language library, made safe for the page.
+QByteArray withTexts(const QByteArray& page)
+{
+    const QRegularExpression mark(QStringLiteral("\\{\\{(\\d+)\\}\\}"));
+    const QString text = QString::fromUtf8(page);
+    QString out;
+    qsizetype done = 0;
+    for (auto it = mark.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(done, m.capturedStart() - done);
+        out += CResources::LoadString(m.captured(1).toUInt()).toHtmlEscaped();
+        done = m.capturedEnd();
+    }
+    out += QStringView(text).mid(done);
+    return out.toUtf8();
+}
 
 // Serves the pages and the web channel's script from the program's resources; nothing else.
 WebScheme::Answer ownPage(const QUrl& url, WebContent& content)
@@ -27,6 +47,8 @@ WebScheme::Answer ownPage(const QUrl& url, WebContent& content)
     content.mimeType = name.endsWith(QLatin1String(".js"))    ? "text/javascript"
                        : name.endsWith(QLatin1String(".css")) ? "text/css"
                                                               : "text/html";
+    if (content.mimeType == QByteArrayLiteral("text/html"))
+        content.bytes = withTexts(content.bytes);
     return WebScheme::Answer::Found;
 }
 

@@ -102,16 +102,23 @@ TEST(Calendar, ArrowsStopAtTheLimitsAndKeepTheTime)
     EXPECT_EQ(date, D(2098, 12, 5));
 }
 
-TEST(Calendar, MonthNamesFollowTheLanguage)
+TEST(Calendar, MonthAndWeekdayNamesFollowTheLanguage)
 {
     ScopedContext context;
     CAppData* app = extGetAppData();
     app->m_dwOptions &= ~0x01800000u;
     EXPECT_EQ(CCalendar::GetNameOfMonth(0), QStringLiteral("Январь"));
+    EXPECT_EQ(CCalendar::GetNameOfWeekday(6), QStringLiteral("Вс"));
     app->m_dwOptions |= 0x00800000u;
     EXPECT_EQ(CCalendar::GetNameOfMonth(3), QString::fromUtf16(u"Кв\u0069тень"));
+    EXPECT_EQ(CCalendar::GetNameOfWeekday(6), QStringLiteral("Нд"));
     app->m_dwOptions |= 0x01000000u;
     EXPECT_EQ(CCalendar::GetNameOfMonth(11), QStringLiteral("December"));
+    QStringList week;
+    for (int day = 0; day < 7; ++day)
+        week << CCalendar::GetNameOfWeekday(day);
+    EXPECT_EQ(week.join(u' '), QStringLiteral("Mo Tu We Th Fr Sa Su"));
+    EXPECT_EQ(CCalendar::GetNameOfWeekday(7), QString());
 }
 
 class DateComboTest : public UiTest {

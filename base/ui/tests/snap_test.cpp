@@ -192,6 +192,20 @@ TEST_F(UiTest, KeptSizeIsHeldAtTheMinimumAndWrittenHoweverTheDialogEnds)
         big.EndDialog(IDOK);
     });
     big.DoModal();
+    // Opened again with its kept size, it comes up where it does without one, not at the
+    // screen's corner.
+    QPoint unsized, sized;
+    for (const char* kept : {"", "300;200"}) {
+        GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TestSize"),
+                                            QString::fromLatin1(kept));
+        Resizable again;
+        whileModal([&] {
+            (*kept ? sized : unsized) = again.m_hWnd->frameGeometry().center();
+            again.EndDialog(IDOK);
+        });
+        again.DoModal();
+    }
+    EXPECT_LE((sized - unsized).manhattanLength(), 4) << sized.x() << "," << sized.y();
 }
 
 TEST_F(UiTest, CancelToCloseAndDisableControls)

@@ -14,6 +14,7 @@
 #include "platform/ui/docview.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QFile>
 #include <QMainWindow>
 #include <QElapsedTimer>
@@ -374,6 +375,15 @@ TEST(WebViewDrawing, SoftwareWithoutARenderNode)
     ASSERT_TRUE(node.open(QIODevice::WriteOnly));
     node.close();
     EXPECT_FALSE(WebViewNeedsSoftwareRendering(devices.path()));
+}
+
+// The engine's report of its set-up stays off the terminal; its warnings do not.
+TEST(WebViewDrawing, TheEnginesSetUpReportIsNotPrinted)
+{
+    AfxInitWebEngine();
+    const QLoggingCategory context("qt.webenginecontext");
+    EXPECT_FALSE(context.isInfoEnabled());
+    EXPECT_TRUE(context.isWarningEnabled());
 }
 
 // Drawn in software, the page's compositor, the view and the windows go without OpenGL, so that

@@ -4,6 +4,7 @@
 #include "data/reports/repdata.h"
 #include "data/session/sysparams.h"
 #include "data/reports/tests/reportbook.h"
+#include "database/totals.h"
 
 #include <vector>
 
@@ -103,6 +104,32 @@ TEST_P(ReportDataTest, TheTrialBalanceOfJanuary)
     BalanceRows other;
     ASSERT_TRUE(other.Query(q));
     EXPECT_TRUE(other.rows.empty());
+}
+
+// An account whose period has no figure (its earlier turnovers net to nothing) shows no row, and the
+// off-balance accounts follow the balance's own although their codes sort first.
+TEST_P(ReportDataTest, TheTrialBalanceLeavesOutEmptyAccountsAndEndsWithOffBalanceOnes)
+{
+    exec("INSERT INTO accounts (acc_id, acc_type, acc_name, acc_code, acc_guid, acc_s_type) VALUES "
+         "(175, 2, 'Расчёты с учредителями', '75', '{H}', 2), (110, 0, 'Арендованные средства', '001', '{I}', 3)");
+    exec("INSERT INTO tree_items (elem_type, elem_id, a1, a2, a3, a4, a5, a6, a7, a8) VALUES "
+         "(1, 175, 100,0,0,0,0,0,0,0), (1, 110, 100,0,0,0,0,0,0,0)");
+    exec("INSERT INTO transactions (tr_id, op_id, tr_list, tr_row, tr_date, tr_done, acc_db, acc_cr, tr_sum) VALUES "
+         "(20, 1, 0, 2, 46011, 2, 175, 190, 1000000), (21, 1, 0, 3, 46011, 2, 151, 175, 1000000), "
+         "(22, 3, 0, 2, 46032, 2, 110, NULL, 250000)");
+    zdb::totals::rebuild(*conn_);
+    REP_BALANCE_QUERY q;
+    q.Long1 = 100;
+    q.Mode = 1;
+    q.DateFrom = COleDateTime(kJan1);
+    q.DateTo = COleDateTime(kJan31);
+    BalanceRows b;
+    ASSERT_TRUE(b.Query(q));
+    std::vector<qint64> accounts;
+    for (const auto& row : b.rows)
+        accounts.push_back(row[0]);
+    EXPECT_EQ(accounts, (std::vector<qint64>{k50, k51, k60, k601, k602, k90, 110}));
+    EXPECT_EQ(b.rows.back(), (std::vector<qint64>{110, 1, 0, 0, 0, 25, 0, 25, 0}));
 }
 
 TEST_P(ReportDataTest, TheTrialBalanceInACurrency)

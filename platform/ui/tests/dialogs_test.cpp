@@ -7,6 +7,8 @@
 #include "platform/ui/tests/modal.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -64,6 +66,32 @@ TEST(DialogTemplates, DialogUnitsMapThroughTheTemplateFontsBaseUnits)
         });
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
         EXPECT_EQ(dlg.m_hWnd, nullptr); // the window goes when the modal run ends
+    }
+}
+
+// A dialog centred on the mouse stays whole on the screen when the mouse is near its edge.
+TEST(DialogTemplates, ADialogCentredOnTheMouseStaysOnTheScreen)
+{
+    auto t = CResources::ParseDialog(QStringLiteral("DIALOG 901 186 57\nCAPTION \"T\"\nFONT 8 \"MS Shell Dlg\"\n"
+                                                    "STYLE MODALFRAME CAPTION CENTERMOUSE\n"
+                                                    "DEFPUSHBUTTON 1 76 38 50 14 \"\" \"OK\"\n"));
+    ASSERT_TRUE(t);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint points[] = {area.topLeft() + QPoint(10, 10), area.bottomRight() - QPoint(10, 10), area.center()};
+    for (const QPoint& mouse : points) {
+        SCOPED_TRACE(mouse.x());
+        QCursor::setPos(mouse);
+        CDialog dlg;
+        dlg.InitModalIndirect(*t);
+        whileModal([&] {
+            const QRect shown(dlg.m_hWnd->pos(), dlg.m_hWnd->size());
+            EXPECT_TRUE(area.contains(shown)) << shown.x() << "," << shown.y();
+            if (mouse == area.center()) {
+                EXPECT_LE((shown.center() - mouse).manhattanLength(), 2) << "centred where there is room";
+            }
+            dlg.EndDialog(IDCANCEL);
+        });
+        dlg.DoModal();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,36 @@ TEST(Resources, EveryStringIdHasATextInEveryLanguage)
         ASSERT_TRUE(LoadTestLibraries(lang));
         for (UINT id : ids)
             EXPECT_TRUE(CResources::FindString(id).has_value()) << lang << " lacks " << id;
+    }
+}
+
+TEST(Resources, EveryDialogShowsItsTextsInTheInterfaceLanguage)
+{
+    // As the program builds a dialog: the template with the language library's texts put in.
+    const QDir templates(qEnvironmentVariable("ZEMVIK_SOURCE_DIR") + QStringLiteral("/resources/dialogs"));
+    const QStringList files = templates.entryList({QStringLiteral("*.dlg")});
+    ASSERT_GT(files.size(), 100);
+    // What a language does not write: English no Cyrillic, Ukrainian none of the Russian letters.
+    const struct {
+        const char* lang;
+        QRegularExpression foreign;
+    } cases[] = {{"eng", QRegularExpression(QStringLiteral("[\\x{0400}-\\x{04ff}]"))},
+                 {"ukr", QRegularExpression(QStringLiteral("[ёъыэЁЪЫЭ]"))}};
+    // The languages' names, each in its own, and the font sample's letters of both alphabets.
+    const QStringList same{QStringLiteral("533 Русский|Українська|English"), QStringLiteral("5503 AaBbБбЯя")};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(LoadTestLibraries(c.lang));
+        for (const QString& file : files) {
+            const UINT id = file.section(u'.', 0, 0).toUInt();
+            const auto dialog = CResources::LoadDialog(id);
+            ASSERT_TRUE(dialog) << file.toStdString();
+            QStringList texts{dialog->caption};
+            for (const ControlTemplate& control : dialog->controls)
+                texts << control.text;
+            for (const QString& text : texts)
+                EXPECT_TRUE(!text.contains(c.foreign) || same.contains(QString::number(id) + u' ' + text))
+                    << c.lang << " " << id << ": " << text.toStdString();
+        }
     }
 }
 

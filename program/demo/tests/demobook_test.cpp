@@ -10,12 +10,14 @@
 #include "data/journal/doclist.h"
 #include "data/journal/journal.h"
 #include "data/reference/currencies.h"
+#include "data/reference/entities.h"
 #include "data/operations/store.h"
 #include "data/session/sysparams.h"
 #include "data/templates/forms.h"
 #include "data/templates/templates.h"
 #include "dialogs/dialogdoc.h"
 #include "dialogs/dialogmanager.h"
+#include "dialogs/items/buttonitems.h"
 #include "dialogs/items/dateitem.h"
 #include "dialogs/items/selectoritem.h"
 #include "program/demo/demobook.h"
@@ -30,8 +32,10 @@
 #include <QApplication>
 #include <QDate>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -40,6 +44,7 @@
 #include <functional>
 
 #include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -557,22 +562,25 @@ TEST_F(DemoBook, ASaleTakesThePriceOfTheGoodsFromThePriceList)
     const struct {
         const char* goods;
         const char* shown; // the price the dialog fills in
+        const char* text; // as its box shows it: as the sums are shown
         const char* typed; // the user's own price, typed over it
         const char* row; // the quantity and sum saved
     } cases[] = {
-        {"стеллаж", "8640", "", "2|17280"},
-        {"шкаф", "14400", "15000", "2|30000"},
+        {"стеллаж", "8640", "8 640.00", "", "2|17280"},
+        {"шкаф", "14400", "14 400.00", "15000", "2|30000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.goods);
         long id = 0;
         std::string shown;
+        QString text;
         const std::string result = enterThroughDialog(
             QStringLiteral("Реализация товаров (НДС 20%)"),
             [&](CDialogDoc* dialog, const std::function<void()>& pressOk) {
                 choose(dialog, QStringLiteral("selParty"), QStringLiteral("альфа"));
                 choose(dialog, QStringLiteral("selGoods"), QString::fromUtf8(c.goods));
                 shown = eval(QStringLiteral("CStr(Dlg.Control(\"txtPrice\").Value)"));
+                text = lineOf(dialog, QStringLiteral("txtPrice"))->text();
                 typeInto(lineOf(dialog, QStringLiteral("txtQty")), QStringLiteral("2"), false);
                 if (*c.typed)
                     typeInto(lineOf(dialog, QStringLiteral("txtPrice")), QString::fromUtf8(c.typed), true);
@@ -580,10 +588,57 @@ TEST_F(DemoBook, ASaleTakesThePriceOfTheGoodsFromThePriceList)
             },
             id);
         EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(text, QString::fromUtf8(c.text));
         EXPECT_EQ(result, "1") << qPrintable(m_messages.join(u'\n'));
         ASSERT_NE(id, 0) << qPrintable(m_messages.join(u'\n'));
         ASSERT_EQ(run(QStringLiteral("Set r = Workarea.Operation(%1)").arg(id)), "");
         EXPECT_EQ(eval(QStringLiteral("r.Trans(1).Qty & \"|\" & r.Trans(1).Sum")), c.row);
+    }
+}
+
+// The demo's items are of the types they are: materials, goods and services, none of them money.
+TEST_F(DemoBook, ItemsAreOfTheirTypes)
+{
+    struct Rows : DBC_ENTITY_QUERY {
+        void OnRow(SHORT_ENTITY_INFO& row) override { rows.push_back(row); }
+        std::vector<SHORT_ENTITY_INFO> rows;
+    } groups;
+    QUERY_TREE root;
+    ASSERT_TRUE(groups.Query(root));
+    std::map<QString, std::set<short>> types; // by group
+    for (const SHORT_ENTITY_INFO& group : groups.rows) {
+        Rows items;
+        ASSERT_TRUE(items.QueryNested(group.ID));
+        for (const SHORT_ENTITY_INFO& item : items.rows)
+            types[group.Name.toQString()].insert(item.Type);
+    }
+    const std::map<QString, std::set<short>> expected{{QStringLiteral("Материалы"), {1003}},
+                                                      {QStringLiteral("Товары"), {1004}},
+                                                      {QStringLiteral("Услуги"), {1002}}};
+    EXPECT_EQ(types, expected);
+}
+
+// The demo maker a new user runs writes dialogs whose buttons all read in the book's language,
+// though the maker itself shows no window and speaks no language of its own.
+TEST(DemoProgram, WritesDialogsWhoseButtonsCarryCaptions)
+{
+    const QString folder = FreshTestFolder(QStringLiteral("program"));
+    QProcess maker;
+    maker.start(QStringLiteral(ZEMVIK_DEMO), {folder});
+    ASSERT_TRUE(maker.waitForFinished(300000));
+    ASSERT_EQ(maker.exitCode(), 0) << maker.readAllStandardError().toStdString();
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.zdg")});
+    EXPECT_EQ(files.size(), 5);
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        auto* dialog = new CDialogDoc;
+        ASSERT_TRUE(dialog->OnOpenDocument(folder + QLatin1Char('/') + file));
+        QStringList captions;
+        for (CDialogItem* item : dialog->m_items)
+            if (auto* button = dynamic_cast<CDlgButton*>(item))
+                captions << button->m_strCaption;
+        EXPECT_EQ(captions, QStringList({QStringLiteral("OK"), QStringLiteral("Отмена")}));
+        dialog->ExternalRelease();
     }
 }
 

@@ -333,7 +333,8 @@ TEST_F(Documents, TheSelectorMakesRenamesFindsAndDeletesElements)
     });
     long made = 0, found = 0;
     QString madeText, renamedText;
-    bool sheet = false, newOnGroup = false, deleteOnGroupWithChild = true, deleteOnMade = false;
+    bool sheet = false, newOnGroup = false, deleteOnGroupWithChild = true, deleteOnMade = false, listClear = false,
+         barWhole = false;
     const QString name = run_ + QStringLiteral(" ООО «Из выбора»");
     const QString renamed = run_ + QStringLiteral(" ООО «Выбранное»");
     EXPECT_EQ(browse(QStringLiteral("Workarea.Browse(3, %1)").arg(group),
@@ -342,6 +343,7 @@ TEST_F(Documents, TheSelectorMakesRenamesFindsAndDeletesElements)
                          ASSERT_NE(selector, nullptr);
                          CFlatToolBar& bar = selector->Bar().ToolBar();
                          ASSERT_NE(bar.FindButton(ID_SELECTOR_NEW), nullptr);
+                         barWhole = bar.bar()->width() >= bar.bar()->sizeHint().width(); // no overflow
                          newOnGroup = bar.FindButton(ID_SELECTOR_NEW)->isEnabled();
                          QTest::keyClick(tree, Qt::Key_Insert);
                          nameInPlace(tree, name);
@@ -370,6 +372,11 @@ TEST_F(Documents, TheSelectorMakesRenamesFindsAndDeletesElements)
                          onDialog<CFindDialog>([&](CFindDialog& find) {
                              find.SetCondition(0, 0, 1, renamed);
                              qobject_cast<QAbstractButton*>(find.GetDlgItemWidget(IDC_FIND_RUN))->click();
+                             // The results stand above the buttons, inside the dialog.
+                             const QRect results = find.GetDlgItemWidget(IDC_FIND_LIST)->geometry();
+                             listClear = find.m_hWnd->rect().contains(results);
+                             for (int id : {int(IDC_FIND_GOTO), int(IDC_FIND_NEW), int(IDCANCEL)})
+                                 listClear = listClear && !results.intersects(find.GetDlgItemWidget(id)->geometry());
                              qobject_cast<QAbstractButton*>(find.GetDlgItemWidget(IDC_FIND_GOTO))->click();
                              find.EndDialog(IDCANCEL);
                          });
@@ -390,6 +397,8 @@ TEST_F(Documents, TheSelectorMakesRenamesFindsAndDeletesElements)
     EXPECT_EQ(renamedText, renamed);
     EXPECT_TRUE(sheet) << "Alt+Enter opened no sheet";
     EXPECT_EQ(found, made) << "the find's go-to did not select the element";
+    EXPECT_TRUE(listClear) << "the find's results under its buttons";
+    EXPECT_TRUE(barWhole) << "the chooser's bar squeezes its buttons";
     FULL_AGENT_INFO gone;
     gone.ID = made;
     EXPECT_NE(gone.DB_Load(), LoadResultLoaded) << "Delete left the element";

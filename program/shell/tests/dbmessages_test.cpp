@@ -2,7 +2,9 @@
 // whole texts, their parts translated in turn, and the program's message path using the library.
 #include "program/shell/tests/shellfixture.h"
 
+#include "data/documents/folders.h"
 #include "data/session/hooks.h"
+#include "platform/core/profilestore.h"
 #include "program/shell/dbmessages.h"
 
 namespace {
@@ -59,6 +61,33 @@ TEST_F(DbMessagesShown, TheDatabasesMessageReachesTheUserInTheInterfaceLanguage)
     DbShowMessage(QStringLiteral("Неизвестное сообщение."), DbMessageIcon::None);
     EXPECT_EQ(m_messages, (QStringList{QStringLiteral("Проводка ссылается на отсутствующий элемент: счёт дебета 999999."),
                                        QStringLiteral("Неизвестное сообщение.")}));
+}
+
+// A refusal of the database, worded in English there (or, for a denied right, in Russian), reaches
+// the user in the interface language the options name.
+TEST_F(DbMessagesShown, RefusalsReadInTheInterfaceLanguage)
+{
+    const struct {
+        int options; // the options word: the same but for its language bits
+        const char* unnamed;
+        const char* denied;
+    } cases[] = {
+        {2171264, "Укажите имя папки.", "Доступ запрещен!"},
+        {10559872, "Вкажіть назву теки.", "Доступ заборонено!"},
+        {18948480, "A folder needs a name.", "Access denied!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        GetUserProfile().WriteProfileInt(QStringLiteral("Options"), QStringLiteral("Generic"), c.options);
+        ASSERT_TRUE(Start({DemoUdl()}));
+        const long folder = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, QStringLiteral("Новая"), GUID_NULL);
+        ASSERT_NE(folder, 0) << qPrintable(m_messages.join(u'\n'));
+        EXPECT_FALSE(SHORT_FOLDER_INFO::DB_Rename(folder, QString()));
+        DbShowMessage(QStringLiteral("Доступ запрещен!"), DbMessageIcon::Warning);
+        EXPECT_EQ(m_messages, (QStringList{QString::fromUtf8(c.unnamed), QString::fromUtf8(c.denied)}));
+        Stop();
+        m_messages.clear();
+    }
 }
 
 } // namespace

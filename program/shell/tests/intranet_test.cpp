@@ -266,6 +266,34 @@ TEST_F(Intranet, ServesTheIntranetPageWhileABookIsOpen)
 // Each page is the logged-on user's: the book's logon rules hold, and the journal leaves out the
 // documents of a folder the user may not see, as the program's lists do; asking for that folder
 // is refused. Nothing a page does writes to the book.
+// The pages speak the program's interface language: their title, the program's name at their foot,
+// and the index's own texts (the book's data aside).
+TEST_F(Intranet, PagesSpeakTheInterfaceLanguage)
+{
+    const struct {
+        int options; // the options word: the same but for its language bits
+        const char* title;
+        const char* program;
+        const char* report; // the index's first report
+    } cases[] = {
+        {2171264, "Земвик-Intranet", "Земвик 7.4", "Оборотно-сальдовая ведомость"},
+        {10559872, "Земвік-Intranet", "Земвік 7.4", "Оборотно-сальдова відомість"},
+        {18948480, "Zemvik Intranet", "Zemvik 7.4", "Trial balance"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        enableIntranet();
+        GetUserProfile().WriteProfileInt(QStringLiteral("Options"), QStringLiteral("Generic"), c.options);
+        ASSERT_TRUE(Start({DemoUdl()}));
+        const QString page = AnsiToQString(Fetch(CHttpServer::Instance().Port(), pageRequest("")).body);
+        EXPECT_TRUE(page.contains(QStringLiteral("<TITLE>%1</TITLE>").arg(QString::fromUtf8(c.title))));
+        EXPECT_TRUE(page.contains(QStringLiteral("<P CLASS=\"COPYRIGHT\">%1</P>").arg(QString::fromUtf8(c.program))))
+            << qPrintable(page);
+        EXPECT_TRUE(page.contains(QString::fromUtf8(c.report))) << qPrintable(page);
+        Stop();
+    }
+}
+
 TEST_F(Intranet, PagesAreBuiltWithTheLoggedOnUsersRights)
 {
     const QString udl = SecuredDemoBook(m_messages);

@@ -22,6 +22,8 @@
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "program/workview/comtreeview.h"
+#include "program/workview/captionview.h"
+#include "platform/ui/tests/modal.h"
 #include "program/workview/workpage.h"
 #include "program/shell/elementkinds.h"
 
@@ -873,6 +875,31 @@ TEST_F(ElementTree, FavouritesFoldersAreMadeRenamedListedAndDeleted)
         EXPECT_EQ(m_messages.size(), 2); // the two questions
         m_messages.clear();
     }
+}
+
+// Renamed through the rename dialog (F2 with renaming in lists off), the element's new name is also
+// the caption's above the tree.
+TEST_F(ElementTree, ARenameInTheDialogRenamesTheCaptionToo)
+{
+    CComTreeView* tree = Show(ID_VIEW_FAVORITES);
+    tree->setCurrentItem(tree->Root()->child(0));
+    ASSERT_TRUE(tree->NewElement(CComTreeView::ID_NEW_FAVORITES));
+    Type(tree, QStringLiteral("Срочные"));
+    ASSERT_NE(tree->ItemId(tree->currentItem()), 0);
+    EXPECT_EQ(Page()->Caption()->ElementName(), QStringLiteral("Срочные"));
+    constexpr DWORD kRenameInDialog = 0x2; // the user's option
+    extGetAppData()->m_dwOptions |= kRenameInDialog;
+    whileModal([] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>()->setText(QStringLiteral("Важные"));
+        qobject_cast<QDialog*>(dialog)->accept();
+    });
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_F2);
+    extGetAppData()->m_dwOptions &= ~kRenameInDialog;
+    EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("Важные"));
+    EXPECT_EQ(Page()->Caption()->ElementName(), QStringLiteral("Важные"));
 }
 
 // A user who is no administrator and has no edit right on a favourites folder: the rename is

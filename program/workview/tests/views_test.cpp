@@ -457,4 +457,39 @@ TEST_F(StartPage, RendersOffscreenAndHandsTheObjectOnlyToOwnPages)
     EXPECT_FALSE(enabled(ID_WEB_HOME));
 }
 
+// The program's own pages speak the interface language, whichever is loaded.
+TEST_F(StartPage, SpeaksTheInterfaceLanguage)
+{
+    struct Loaded { // the language the fixture loaded comes back after the test
+        QString neutral = CResources::NeutralPath(), language = CResources::LanguagePath();
+        ~Loaded() { CResources::LoadLibraries(neutral, language); }
+    } loaded;
+    const struct {
+        const char* lang;
+        const char* start; // the page's language, title and the first view's link
+        const char* favorites;
+    } cases[] = {
+        {"rus", "ru|Земвик 7.4|Папки", "ru|Избранное|Избранное"},
+        {"ukr", "uk|Земвік 7.4|Теки", "uk|Обране|Обране"},
+        {"eng", "en|Zemvik 7.4|Folders", "en|Favorites|Favorites"},
+    };
+    const QString read = QStringLiteral(
+        "document.documentElement.lang + '|' + document.title + '|' + document.querySelector('main a, body > h1').textContent");
+    CTabWebPane page;
+    page.resize(800, 600);
+    page.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        const QString rll = QStringLiteral(ZEM_RLL_DIR);
+        ASSERT_TRUE(CResources::LoadLibraries(rll + QStringLiteral("/lngneu74.rll"),
+                                              rll + QStringLiteral("/lng%1%2").arg(QLatin1String(c.lang), "74.rll")));
+        ASSERT_TRUE(waitLoaded(page, OwnPageUrl(QStringLiteral("res1.htm"))));
+        EXPECT_EQ(runScript(page, read).toString(), QString::fromUtf8(c.start));
+        const QString all = runScript(page, QStringLiteral("document.body.innerText")).toString();
+        EXPECT_FALSE(all.contains(QStringLiteral("{{"))) << all.toStdString();
+        ASSERT_TRUE(waitLoaded(page, OwnPageUrl(QStringLiteral("favorites.htm"))));
+        EXPECT_EQ(runScript(page, read).toString(), QString::fromUtf8(c.favorites));
+    }
+}
+
 } // namespace
