@@ -635,6 +635,46 @@ TEST_P(ElementSheets, TheLikeFoundListChoosesAndKeepsItsOrder)
     EXPECT_EQ(GetUserProfile().GetProfileInt(QStringLiteral("Settings"), QStringLiteral("XLikeAgentCW"), -1), 1);
 }
 
+// The lists of entities and of misc elements found by a name show each row's own picture: a group
+// is not an item, an item of one type is not one of another, a misc group is not its item.
+TEST_P(ElementSheets, LikeFoundRowsShowTheirElementsPictures)
+{
+    const long shop = SHORT_ENTITY_INFO::DB_CreateNew(0, 0, QStringLiteral("Склад А"), GUID_NULL);
+    const long money = SHORT_ENTITY_INFO::DB_CreateNew(shop, 1001, QStringLiteral("Склад Б касса"), GUID_NULL);
+    const long goods = SHORT_ENTITY_INFO::DB_CreateNew(shop, 1004, QStringLiteral("Склад В товар"), GUID_NULL);
+    SHORT_MISC_INFO analytic, group, element;
+    analytic.Name = QStringLiteral("Проекты");
+    analytic.Type = SHORT_MISC_INFO::kAnalyticType;
+    ASSERT_TRUE(analytic.DB_CreateNew(0, GUID_NULL));
+    group.Name = QStringLiteral("Проекты А");
+    group.MscNo = analytic.MscNo;
+    ASSERT_TRUE(group.DB_CreateNew(analytic.ID, GUID_NULL));
+    element.Name = QStringLiteral("Проекты Б");
+    element.Type = 1;
+    element.MscNo = analytic.MscNo;
+    ASSERT_TRUE(element.DB_CreateNew(group.ID, GUID_NULL));
+    for (const auto& [kind, ids] : {std::pair{long(etEntity), std::vector<long>{shop, money, goods}},
+                                    std::pair{long(etMisc), std::vector<long>{group.ID, element.ID}}}) {
+        SCOPED_TRACE(kind);
+        std::vector<QImage> pictures;
+        whileModal([&] {
+            auto* dlg = dynamic_cast<CLikeFoundDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+            ASSERT_TRUE(dlg);
+            for (int k = 0; k < dlg->list()->topLevelItemCount(); ++k) {
+                const QTreeWidgetItem* item = dlg->list()->topLevelItem(k);
+                EXPECT_TRUE(ShowsPicture(item->icon(0))) << item->text(0).toStdString();
+                pictures.push_back(PictureOf(item->icon(0)));
+            }
+            dlg->EndDialog(IDCANCEL);
+        });
+        long chosen = 0;
+        EXPECT_FALSE(ChooseLikeFound(kind, ids, chosen));
+        ASSERT_EQ(pictures.size(), ids.size());
+        for (size_t k = 1; k < pictures.size(); ++k)
+            EXPECT_NE(pictures[k - 1], pictures[k]) << k;
+    }
+}
+
 // A fixed asset opens its own sheet: an amount of 0 shows empty, the changed card is written
 // with what the sheet does not show kept, an emptied amount is stored as none, and the item's
 // own fields reach its record. A refused write keeps the sheet open and the card as it was.
