@@ -1,6 +1,7 @@
 #pragma once
 // Tests of what a row or a field shows as its picture: that it shows one, and which.
 
+#include <QAction>
 #include <QIcon>
 #include <QImage>
 
@@ -19,4 +20,12 @@ inline bool ShowsPicture(const QIcon& icon)
         for (int x = 0; x < image.width(); ++x)
             seen += qAlpha(image.pixel(x, y)) >= 64;
     return seen >= 6;
+}
+
+// The picture a field with a dots button shows before its text: its first action, the dots the
+// second.
+inline QIcon FieldPicture(const QWidget* field)
+{
+    const QList<QAction*> actions = field ? field->actions() : QList<QAction*>();
+    return actions.size() >= 2 ? actions.first()->icon() : QIcon();
 }
