@@ -187,7 +187,7 @@ TEST_F(TemplateEditing, SheetChangesARowAndAFormulaAndKeepsTheUsersCode)
 // folder the field shows none.
 TEST_F(TemplateEditing, TheFolderAndFormFieldsShowTheirPictures)
 {
-    const long form = CreateFormItem(QStringLiteral("rent.zfm"), 0, QStringLiteral("Аренда"));
+    const long form = CreateFormItem(QStringLiteral("folder-field.zfm"), 0, QStringLiteral("Форма поля"));
     ASSERT_NE(form, 0);
     const QString apply =
         crlf(QStringLiteral("Sub Template_OnApply(op)\n  '{{ BEGIN_APPLY\n%1  '}} END_APPLY\nEnd Sub\n"));
