@@ -186,7 +186,9 @@ TEST_F(ReferenceDialogs, ARateAddedIsListedChosenAndStored)
     dlg.m_nCurrencyID = m_usd;
     whileModal([&] {
         EXPECT_TRUE(visible(dlg, 11002));
-        EXPECT_EQ(qobject_cast<QComboBox*>(dlg.GetDlgItemWidget(1031))->currentText(), QLatin1Char('*') + m_kindName);
+        auto* kinds = qobject_cast<QComboBox*>(dlg.GetDlgItemWidget(1031));
+        EXPECT_EQ(kinds->currentText(), QLatin1Char('*') + m_kindName);
+        EXPECT_TRUE(ShowsPicture(kinds->itemIcon(kinds->currentIndex()))) << "the default kind's picture";
         EXPECT_EQ(dlg.Rates().list()->topLevelItemCount(), 0);
         whileModal([&] {
             auto* rate = modal<CRateDialog>();
