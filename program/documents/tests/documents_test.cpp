@@ -225,6 +225,11 @@ TEST_F(Documents, BrowseChoosesAnElementInTheSelector)
                          ASSERT_NE(tree->currentItem(), nullptr);
                          EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("Выбор первый"));
                          EXPECT_TRUE(tree->currentItem()->parent()->isExpanded());
+                         const QIcon enterprise = tree->currentItem()->icon(0);
+                         EXPECT_TRUE(ShowsPicture(enterprise));
+                         EXPECT_EQ(PictureOf(enterprise),
+                                   PictureOf(extGetAppData()->GetTreeImageList().ExtractIcon(extGetAgentImage(first, 1))))
+                             << "the agent's own picture";
                          picture(dialog, QStringLiteral("selector_agents"));
                          QTreeWidgetItem* other = findItem(tree, QStringLiteral("Выбор второй"));
                          ASSERT_NE(other, nullptr);
