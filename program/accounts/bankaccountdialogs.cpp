@@ -28,7 +28,8 @@ enum : UINT {
     IDS_BANK_NOT_FOUND = 28519,
     IDS_DELETE_BANK_ACCOUNT = 28222,
 };
-constexpr int kAccountImage = 53; // + 0 national currency, 1 other currency, 2 not in use
+// By the account's state: in the national currency, in another one, not in use.
+constexpr int kAccountImages[] = {53, 54, 55};
 
 } // namespace bankaccountdialogs
 
@@ -222,8 +223,8 @@ void CBankAccountList::setRow(QTreeWidgetItem* item, long accountId)
     item->setText(2, bank ? bank->m_code : QString());
     item->setText(3, account ? account->m_memo : QString());
     item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
-    reflist::SetImage(item, bankaccountdialogs::kAccountImage
-                                + m_accounts->GetItemImage(m_accounts->FindIndexByID(accountId)));
+    const long state = m_accounts->GetItemImage(m_accounts->FindIndexByID(accountId));
+    reflist::SetImage(item, bankaccountdialogs::kAccountImages[state >= 0 && state <= 2 ? state : 0]);
 }
 
 void CBankAccountList::Fill(const CWnd* dialog)

@@ -32,6 +32,12 @@ QString indented(const QString& name, long level)
     return QString(int(level) * 4, QLatin1Char(' ')) + name;
 }
 
+// Rows follow the mouse unless the user turned hover tracking off.
+void trackHover(QTreeWidget* list)
+{
+    list->setMouseTracking(!(extGetAppData()->m_dwOptions & 1));
+}
+
 } // namespace
 
 // --- one entry ------------------------------------------------------------------------------
@@ -39,6 +45,20 @@ QString indented(const QString& name, long level)
 BEGIN_MESSAGE_MAP(CMenuActionItemDialog, CHCDialog)
 ON_BN_CLICKED(IDC_MENU_ACTION_BROWSE, OnBrowse)
 END_MESSAGE_MAP()
+
+BOOL CMenuActionItemDialog::OnInitDialog()
+{
+    CHCDialog::OnInitDialog();
+    // The button shows its picture in place of its dots, when the library has the picture.
+    const QIcon icon = CResources::LoadIcon(IDI_MENU_ACTION_BROWSE);
+    auto* browse = qobject_cast<QPushButton*>(GetDlgItemWidget(IDC_MENU_ACTION_BROWSE));
+    if (browse && !icon.isNull()) {
+        browse->setIcon(icon);
+        browse->setIconSize(QSize(16, 16));
+        browse->setText(QString());
+    }
+    return TRUE;
+}
 
 void CMenuActionItemDialog::DoDataExchange(CDataExchange* pDX)
 {
@@ -101,6 +121,12 @@ BOOL CMenuActionsDlg::OnInitDialog()
     l->setHeaderLabels(AfxLoadString(IDS_ACTION_COLUMNS).split(QLatin1Char('|')));
     l->setRootIsDecorated(false);
     l->setSelectionMode(QAbstractItemView::SingleSelection);
+    trackHover(l);
+    // The buttons carry the pictures of the dialog's tool bar.
+    if (const auto bar = CResources::LoadToolBar(IDR_MENU_ACTIONS_BAR))
+        for (UINT cmd : bar->commands)
+            if (auto* button = cmd ? qobject_cast<QPushButton*>(GetDlgItemWidget(int(cmd))) : nullptr)
+                button->setIcon(CResources::CommandImage(cmd));
     struct Rows : DBC_MENU_ACTIONS {
         CMenuActionsDlg* dlg;
         void OnRow(MENU_ACTION_INFO& a) override
@@ -300,9 +326,11 @@ BOOL CMyCompanyDialog::OnInitDialog()
     QTreeWidget* l = list();
     l->setColumnCount(1);
     l->setHeaderLabels({AfxLoadString(IDS_MY_COMPANY_COLUMN)});
+    l->headerItem()->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
     l->header()->setStretchLastSection(true);
     l->setRootIsDecorated(false);
     l->setFont(extGetAppData()->GetUIFont());
+    trackHover(l);
     struct Companies : DBC_AGENT_QUERY {
         std::vector<std::pair<long, QString>> rows;
         void OnRow(SHORT_AGENT_INFO& row) override { rows.emplace_back(row.ID, QString(row.Name)); }
@@ -314,6 +342,7 @@ BOOL CMyCompanyDialog::OnInitDialog()
         if (!node || !node->m_rights.IsEnabled(ACL_COMMON_FLAGS(256), false))
             continue;
         auto* item = new QTreeWidgetItem(l, QStringList{name});
+        item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
         item->setIcon(0, extGetAppData()->GetTreeImageList().ExtractIcon(36));
         item->setData(0, Qt::UserRole, qint32(id));
         if (id == m_id)

@@ -24,6 +24,8 @@ enum : UINT {
     IDS_ACTION_COLUMNS = 23107,
     IDS_MY_COMPANY_COLUMN = 23108,
     IDS_DELETE_ELEMENT = 28265,
+    IDR_MENU_ACTIONS_BAR = 17108, // the buttons' pictures
+    IDI_MENU_ACTION_BROWSE = 762,
 };
 
 class CMenuActionItemDialog : public CHCDialog {
@@ -34,6 +36,7 @@ public:
 
 protected:
     DECLARE_MESSAGE_MAP()
+    BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void OnBrowse();
 };

@@ -340,7 +340,8 @@ void CRecipesDialog::setEntryRow(QTreeWidgetItem* row, long entityId, const COle
     row->setText(3, CCrcPattern::FormatForEditor(recipedialogs::orZero(ratio)));
     for (int c = 1; c < 4; ++c)
         row->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-    reflist::SetImage(row, component ? component->GetImage() : 0);
+    // Components show their element pictures, which the tree's strip holds.
+    row->setIcon(0, component ? extGetAppData()->GetTreeImageList().ExtractIcon(component->GetImage()) : QIcon());
 }
 
 QTreeWidgetItem* CRecipesDialog::appendEntryRow(long entryId, long entityId, const COleCurrency& qty,

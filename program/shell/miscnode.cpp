@@ -4,12 +4,20 @@
 #include "program/shell/elementnodes.h"
 #include "platform/ui/modal.h"
 
+#include <algorithm>
+
 namespace {
 
 // {1F384C26-AB99-11D2-96B0-0080480180F7}
 constexpr GUID IID_IMisc{0x1f384c26, 0xab99, 0x11d2, {0x96, 0xb0, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 
 enum : UINT { IDS_OTHER_ANALYTIC = 28034, IDS_INTO_MISC_ITEM = 28035 };
+
+// Each analytic number draws its groups, roots and items from one of seven colour sets, picked
+// by (number - 1) % 7; the first entry is what analytic 0 gets, whose remainder is -1.
+constexpr int kGroupImages[] = {47, 48, 49, 50, 51, 52, 53, 54};
+constexpr int kRootImages[] = {54, 55, 56, 57, 58, 59, 60, 61};
+constexpr int kItemImages[] = {61, 62, 63, 64, 65, 66, 67, 68};
 
 COleDateTime nullDate()
 {
@@ -113,11 +121,11 @@ int CMisc::GetImage() const
         return 80;
     if (m_refKind != 0)
         return 26;
-    const int r = int((m_mscNo - 1) % 7);
+    const int set = std::max(int((m_mscNo - 1) % 7) + 1, 0); // a negative number would leave the table
     switch (m_type) {
-    case 0: return 48 + r;
-    case 1: return 62 + r;
-    case -1: return 55 + r;
+    case 0: return kGroupImages[set];
+    case 1: return kItemImages[set];
+    case -1: return kRootImages[set];
     default: return 26;
     }
 }

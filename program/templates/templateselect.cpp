@@ -1,5 +1,6 @@
 #include "program/templates/templateselect.h"
 
+#include "base/ui/appdata.h"
 #include "data/templates/templates.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -17,6 +18,13 @@ namespace {
 
 constexpr int kIdRole = Qt::UserRole;
 enum : UINT { IDS_LINKED_TEMPLATES = 49428, IDS_FORM_TEMPLATES = 49429 };
+enum : UINT { IDI_TEMPLATE_CHOICE = 2108 };
+constexpr int kRootImage = 5;
+
+QIcon treeIcon(int image)
+{
+    return extGetAppData()->GetTreeImageList().ExtractIcon(image);
+}
 
 QString rootText(bool linkMode)
 {
@@ -38,6 +46,7 @@ QTreeWidget* CTemplateFormDlg::tree() const
 BOOL CTemplateFormDlg::OnInitDialog()
 {
     CHCDialog::OnInitDialog();
+    m_hWnd->setWindowIcon(CResources::LoadIcon(IDI_TEMPLATE_CHOICE));
     if (!m_strCaption.isEmpty())
         SetWindowText(m_strCaption);
     if (m_bLinkMode)
@@ -47,6 +56,7 @@ BOOL CTemplateFormDlg::OnInitDialog()
     AddSnap(IDCANCEL, 12);
     AddSnap(IDC_TMLSEL_LABEL, 7);
     if (QTreeWidget* t = tree()) {
+        t->setFont(extGetAppData()->GetUIFont());
         // The root stays open; a double click on a template is OK.
         QObject::connect(t, &QTreeWidget::itemCollapsed, t, [](QTreeWidgetItem* item) { item->setExpanded(true); });
         QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [this](QTreeWidgetItem* item) {
@@ -67,6 +77,7 @@ void CTemplateFormDlg::fill()
     t->clear();
     auto* root = new QTreeWidgetItem(t, {rootText(m_bLinkMode)});
     root->setData(0, kIdRole, 0);
+    root->setIcon(0, treeIcon(kRootImage));
     std::vector<long> ids;
     if (m_bLinkMode) {
         std::vector<long> from, to;
@@ -90,6 +101,8 @@ void CTemplateFormDlg::fill()
         CNode* node = CElementRegistry::GetTemplateNode(id);
         auto* item = new QTreeWidgetItem(root, {node ? node->GetLabel() : QString::number(id)});
         item->setData(0, kIdRole, qlonglong(id));
+        if (node)
+            item->setIcon(0, treeIcon(node->GetImage()));
         item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
         if (id == m_nSelectedID)
             preselected = item;

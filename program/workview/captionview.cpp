@@ -1,6 +1,7 @@
 #include "program/workview/captionview.h"
 
 #include "base/ui/appdata.h"
+#include "base/ui/lookfeel.h"
 #include "program/shell/ids.h"
 #include "program/shell/node.h"
 
@@ -101,7 +102,7 @@ void CCaptionView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QPalette pal = palette();
-    p.fillRect(rect(), pal.color(QPalette::Mid));
+    p.fillRect(rect(), AfxColor(extGetCaptionColor())); // the colour the program's captions share
     const QRect inner = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
     if (inner.isEmpty())
         return;

@@ -1,5 +1,6 @@
 #include "program/workview/treekinds.h"
 
+#include "base/ui/appdata.h"
 #include "data/documents/binders.h"
 #include "data/documents/favorites.h"
 #include "data/documents/folders.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/shell/accounthash.h"
+#include "program/shell/elementnodes.h"
 #include "program/shell/elements.h"
 #include "program/shell/ids.h"
 #include "program/shell/node.h"
@@ -50,6 +52,12 @@ bool queryRows(long type, const CTreePath& path, std::vector<TreeRow>& rows, lon
                 FillNodeFromRow(node, row, row.Code, row.PlanID, row.PlanText);
             else
                 FillNodeFromRow(node, row);
+            // A folder's picture says whether it runs a template or a form.
+            if constexpr (std::is_same_v<Row, SHORT_FOLDER_INFO>)
+                if (auto* folder = dynamic_cast<CFolder*>(node); folder && !folder->IsLoaded()) {
+                    folder->m_templateId = row.TemplateID;
+                    folder->m_formId = row.FormID;
+                }
             rows->push_back({row.ID, row.HasChildren != 0, row.IsShortcut != 0});
         }
     } q;
@@ -103,14 +111,7 @@ int ElementImage(long type, long elementType, bool hasChildren)
 {
     switch (type) {
     case etAccount: return elementType == -1 ? 1 : hasChildren ? 10 : 8;
-    case etAgent:
-        switch (elementType) {
-        case 0: return 30;
-        case 2:
-        case 4: return 14; // persons and employees
-        case 5: return 15; // the own company
-        default: return 16;
-        }
+    case etAgent: return extGetAgentImage(-1, SHORT(elementType)); // an agent that is not the book's own
     case etEntity: return elementType <= 1 ? 30 : 3;
     case etMisc: return elementType == -1 ? 4 : elementType == 0 ? 30 : 34;
     case etBinder: return elementType == 0 ? 13 : 44;
@@ -122,7 +123,12 @@ int ElementImage(long type, long elementType, bool hasChildren)
 
 int ElementImage(const CNode* node)
 {
-    return ElementImage(node->GetElementType(), node->m_type, node->m_flags & CNode::HasChildren);
+    // Folders and agents show their own pictures: a folder's depends on what it runs, an
+    // agent's on its type and on being the book's own company.
+    const long type = node->GetElementType();
+    if ((type == etFolder || type == etAgent) && node->m_id != 0)
+        return node->GetImage();
+    return ElementImage(type, node->m_type, node->m_flags & CNode::HasChildren);
 }
 
 bool NewElementOf(long type, UINT command, NewElementLook& look)

@@ -14,6 +14,7 @@
 #include "data/operations/autonum.h"
 #include "data/session/datasource.h"
 #include "platform/ui/tests/modal.h"
+#include "platform/ui/tests/pictures.h"
 #include "program/accounts/bank.h"
 #include "program/accounts/agenttype.h"
 #include "program/accounts/autonum.h"
@@ -161,6 +162,9 @@ TEST_F(ReferenceDialogs, CurrenciesListTheBookAndHideRatesForTheBaseCurrency)
         EXPECT_EQ(names.value(0), QStringLiteral("руб.")) << "the base currency first";
         for (const char* name : {"USD", "EUR", "CNY"})
             EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name;
+        const QIcon base = dlg->list()->topLevelItem(0)->icon(0), other = dlg->list()->topLevelItem(1)->icon(0);
+        EXPECT_TRUE(ShowsPicture(base) && ShowsPicture(other));
+        EXPECT_NE(PictureOf(base), PictureOf(other)) << "the base currency stands out";
         EXPECT_EQ(reflist::SelectedId(dlg->list()), kBaseCurrency);
         EXPECT_FALSE(visible(*dlg, 11002));
         EXPECT_FALSE(visible(*dlg, 1031));
@@ -182,7 +186,9 @@ TEST_F(ReferenceDialogs, ARateAddedIsListedChosenAndStored)
     dlg.m_nCurrencyID = m_usd;
     whileModal([&] {
         EXPECT_TRUE(visible(dlg, 11002));
-        EXPECT_EQ(qobject_cast<QComboBox*>(dlg.GetDlgItemWidget(1031))->currentText(), QLatin1Char('*') + m_kindName);
+        auto* kinds = qobject_cast<QComboBox*>(dlg.GetDlgItemWidget(1031));
+        EXPECT_EQ(kinds->currentText(), QLatin1Char('*') + m_kindName);
+        EXPECT_TRUE(ShowsPicture(kinds->itemIcon(kinds->currentIndex()))) << "the default kind's picture";
         EXPECT_EQ(dlg.Rates().list()->topLevelItemCount(), 0);
         whileModal([&] {
             auto* rate = modal<CRateDialog>();
@@ -343,6 +349,11 @@ TEST_F(ReferenceDialogs, RateKindsMoveTheDefaultMarkAndKeepTheDefaultKind)
         dlg.OnNew();
         EXPECT_EQ(dlg.list()->topLevelItemCount(), before + 1);
         EXPECT_EQ(defaults(), QStringList{"Биржевой"});
+        const QTreeWidgetItem* made = dlg.list()->topLevelItem(reflist::RowOfId(dlg.list(), CRateKindHash::DefaultID()));
+        const QTreeWidgetItem* former = dlg.list()->topLevelItem(reflist::RowOfId(dlg.list(), m_kind));
+        ASSERT_TRUE(made && former);
+        EXPECT_TRUE(ShowsPicture(made->icon(0)) && ShowsPicture(former->icon(0)));
+        EXPECT_NE(PictureOf(made->icon(0)), PictureOf(former->icon(0))) << "the default kind stands out";
         picture(dlg.GetSafeHwnd(), QStringLiteral("rate_kinds"));
         EXPECT_FALSE(dlg.GetDlgItem(IDCANCEL)->IsWindowEnabled());
         EXPECT_EQ(dlg.GetDlgItem(IDOK)->GetWindowText(), AfxLoadString(IDS_CLOSE));
@@ -508,6 +519,7 @@ TEST_F(ReferenceDialogs, ScriptsBrowseAnAgentsAccountsInUse)
         EXPECT_EQ(column(dlg->list(), 0), (QStringList{"40702810000000000002", "40702810000000000003"}));
         EXPECT_EQ(dlg->list()->selectedItems().value(0)->text(0), QStringLiteral("40702810000000000003"));
         EXPECT_EQ(dlg->list()->topLevelItem(0)->text(1), QStringLiteral("Сбербанк"));
+        EXPECT_TRUE(ShowsPicture(dlg->list()->topLevelItem(0)->icon(0)));
         EXPECT_FALSE(dlg->GetDlgItem(33237)->IsWindowEnabled()) << "the last row cannot go down";
         picture(dlg->GetSafeHwnd(), QStringLiteral("bank_accounts"));
         dlg->OnMove(true);

@@ -6,6 +6,7 @@
 #include "base/ui/tests/uitest.h"
 #include "data/access/menuactions.h"
 #include "platform/ui/tests/modal.h"
+#include "platform/ui/tests/pictures.h"
 #include "program/admin/commands.h"
 #include "program/admin/dbinfo.h"
 #include "program/admin/menuactionsdlg.h"
@@ -102,6 +103,10 @@ TEST_F(AdminDialogs, MenuActionsAreEditedInTheBook)
         dlg.OnMove(ID_LIST_UP);
         dlg.OnMove(ID_LIST_UP);
         EXPECT_EQ(dlg.list()->currentItem(), dlg.list()->topLevelItem(0));
+        EXPECT_TRUE(ShowsPicture(dlg.list()->topLevelItem(0)->icon(0)));
+        for (UINT cmd : {UINT(ID_LIST_ADD), UINT(ID_LIST_CHANGE), UINT(ID_LIST_DELETE), UINT(ID_LIST_UP),
+                         UINT(ID_LIST_DOWN), UINT(ID_ACTION_LEFT), UINT(ID_ACTION_RIGHT), UINT(ID_ACTION_CHECK_MENU)})
+            EXPECT_TRUE(ShowsPicture(qobject_cast<QPushButton*>(dlg.GetDlgItemWidget(int(cmd)))->icon())) << cmd;
         picture(dlg.m_hWnd, QStringLiteral("menu_actions"));
     });
     run([&](CMenuActionsDlg& dlg) {
@@ -121,6 +126,15 @@ TEST_F(AdminDialogs, MenuActionsAreEditedInTheBook)
         EXPECT_EQ(dlg.list()->topLevelItemCount(), 2);
         EXPECT_TRUE(dlg.list()->selectedItems().isEmpty());
     });
+    // One action's browse button shows its picture.
+    CMenuActionItemDialog item;
+    whileModal([&] {
+        auto* browse = qobject_cast<QPushButton*>(item.GetDlgItemWidget(IDC_MENU_ACTION_BROWSE));
+        ASSERT_TRUE(browse);
+        EXPECT_TRUE(ShowsPicture(browse->icon()));
+        item.EndDialog(IDCANCEL);
+    });
+    item.DoModal();
     struct Count : DBC_MENU_ACTIONS {
         int n = 0;
         void OnRow(MENU_ACTION_INFO&) override { ++n; }
@@ -140,6 +154,8 @@ TEST_F(AdminDialogs, OwnCompanyIsChosenFromTheVisibleOnes)
         EXPECT_FALSE(dlg.GetDlgItem(IDOK)->IsWindowEnabled());
         list->setCurrentItem(list->topLevelItem(0));
         EXPECT_TRUE(dlg.GetDlgItem(IDOK)->IsWindowEnabled());
+        EXPECT_TRUE(ShowsPicture(list->topLevelItem(0)->icon(0)));
+        EXPECT_EQ(list->topLevelItem(0)->textAlignment(0) & Qt::AlignHorizontal_Mask, Qt::AlignRight);
         picture(dlg.m_hWnd, QStringLiteral("my_company"));
         dlg.OnOK();
     });

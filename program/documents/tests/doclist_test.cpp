@@ -27,6 +27,7 @@
 #include "data/session/sysparams.h"
 #include "data/templates/templates.h"
 #include "platform/ui/tests/modal.h"
+#include "platform/ui/tests/pictures.h"
 #include "program/items/tests/listprobe.h"
 #include "program/items/accountsheet.h"
 #include "program/items/elementsheets.h"
@@ -714,8 +715,10 @@ TEST_F(DocList, FolderSheetBindsTheTemplateOrFormOfNewDocuments)
         caption = sheet.GetWindowText();
         CPropertyPage* general = sheet.GetPage(0);
         general->SetDlgItemText(1036, QStringLiteral("ПСВ"));
+        EXPECT_FALSE(ShowsPicture(FieldPicture(general->GetDlgItemWidget(IDC_FOLDER_TEMPLATE)))) << "no template yet";
         typeAndTake(general, IDC_FOLDER_TEMPLATE, QStringLiteral("для папки со св"));
         shown = general->GetDlgItemText(IDC_FOLDER_TEMPLATE);
+        EXPECT_TRUE(ShowsPicture(FieldPicture(general->GetDlgItemWidget(IDC_FOLDER_TEMPLATE))));
         picture(sheet.GetSafeHwnd(), QStringLiteral("folder_sheet"));
         sheet.PressButton(IDOK);
     });
@@ -744,6 +747,8 @@ TEST_F(DocList, FolderSheetBindsTheTemplateOrFormOfNewDocuments)
         typeAndTake(general, IDC_FOLDER_TEMPLATE, QStringLiteral("нет такого шаблона"));
         EXPECT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join(QLatin1Char('|')));
         typeAndTake(general, IDC_FOLDER_FORM, QStringLiteral("для папки со св"));
+        EXPECT_TRUE(ShowsPicture(FieldPicture(general->GetDlgItemWidget(IDC_FOLDER_FORM))));
+        EXPECT_FALSE(ShowsPicture(FieldPicture(general->GetDlgItemWidget(IDC_FOLDER_TEMPLATE)))) << "put out";
         shown =
             general->GetDlgItemText(IDC_FOLDER_TEMPLATE) + QLatin1Char('|') + general->GetDlgItemText(IDC_FOLDER_FORM);
         sheet.PressButton(IDOK);

@@ -19,6 +19,7 @@
 #include "dialogs/dialogdoc.h"
 #include "outside/forms/formdoc.h"
 #include "platform/ui/tests/modal.h"
+#include "platform/ui/tests/pictures.h"
 #include "program/documents/finddocdialog.h"
 #include "program/documents/register.h"
 #include "program/documents/selector.h"
@@ -224,6 +225,11 @@ TEST_F(Documents, BrowseChoosesAnElementInTheSelector)
                          ASSERT_NE(tree->currentItem(), nullptr);
                          EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("Выбор первый"));
                          EXPECT_TRUE(tree->currentItem()->parent()->isExpanded());
+                         const QIcon enterprise = tree->currentItem()->icon(0);
+                         EXPECT_TRUE(ShowsPicture(enterprise));
+                         EXPECT_EQ(PictureOf(enterprise),
+                                   PictureOf(extGetAppData()->GetTreeImageList().ExtractIcon(extGetAgentImage(first, 1))))
+                             << "the agent's own picture";
                          picture(dialog, QStringLiteral("selector_agents"));
                          QTreeWidgetItem* other = findItem(tree, QStringLiteral("Выбор второй"));
                          ASSERT_NE(other, nullptr);
@@ -736,6 +742,9 @@ TEST_F(Documents, BrowseChoosesFormsAndTemplatesOfAFormOrOfLinks)
             ASSERT_NE(dlg, nullptr);
             EXPECT_EQ(dlg->ListedIds(), expected);
             QTreeWidgetItem* root = dlg->tree()->topLevelItem(0);
+            EXPECT_TRUE(ShowsPicture(root->icon(0)) && ShowsPicture(root->child(0)->icon(0)));
+            EXPECT_NE(PictureOf(root->icon(0)), PictureOf(root->child(0)->icon(0))) << "a template is no root";
+            EXPECT_TRUE(ShowsPicture(dlg->GetSafeHwnd()->windowIcon()));
             dlg->tree()->setCurrentItem(root->child(0));
             dlg->OnOK();
         });

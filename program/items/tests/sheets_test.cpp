@@ -11,6 +11,7 @@
 #include "data/reference/agents.h"
 #include "data/reference/assets.h"
 #include "data/reference/banks.h"
+#include "data/reference/currencies.h"
 #include "data/reference/entities.h"
 #include "data/reference/misc.h"
 #include "data/reference/units.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/tests/modal.h"
+#include "platform/ui/tests/pictures.h"
 #include "program/accounts/bankcollections.h"
 #include "program/accounts/reflist.h"
 #include "program/items/accountsheet.h"
@@ -402,6 +404,56 @@ TEST_P(ElementSheets, TheBankAccountsPageMovesAndDeletesAtOnce)
     accounts->ExternalRelease();
 }
 
+// Each row of the bank-accounts page shows its account's state: in the national currency, in
+// another one, out of use; three pictures that tell apart.
+TEST_P(ElementSheets, BankAccountRowsShowTheStateOfTheirAccounts)
+{
+    const long id = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Дельта"), GUID_NULL);
+    BANK_INFO bank;
+    bank.Name = QStringLiteral("Ощадбанк");
+    ASSERT_TRUE(bank.DB_Create()) << reported().toStdString();
+    long dollar = 0;
+    for (int k = 0; dollar <= 1; ++k) { // currency 1 is the national one
+        CURRENCY_INFO currency;
+        currency.ShortName = QStringLiteral("US%1").arg(k);
+        currency.Code = QString::number(840 + k);
+        currency.Denom = 1;
+        ASSERT_TRUE(currency.DB_Save()) << reported().toStdString();
+        dollar = currency.ID;
+    }
+    struct Row {
+        const char* number;
+        long currency;
+        long flags; // 1: out of use
+    };
+    for (const Row& row : {Row{"2600100", 0, 0}, Row{"2600840", dollar, 0}, Row{"2600999", 0, 1}}) {
+        BANK_ACCOUNTS acc;
+        acc.BankID = bank.ID;
+        acc.AccountNo = QString::fromUtf8(row.number);
+        acc.CurID = row.currency;
+        acc.Flags = row.flags;
+        ASSERT_TRUE(acc.Insert(id)) << reported().toStdString();
+    }
+    sheetOf(etAgent, id, [&](CPropertySheet* sheet) {
+        sheet->SetActivePage(1);
+        auto* list = control<QTreeWidget>(sheet->GetSafeHwnd(), 11000);
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->topLevelItemCount(), 3);
+        std::map<QString, QImage> pictures;
+        for (int k = 0; k < 3; ++k) {
+            const QTreeWidgetItem* item = list->topLevelItem(k);
+            EXPECT_TRUE(ShowsPicture(item->icon(0))) << item->text(0).toStdString();
+            pictures[item->text(0)] = PictureOf(item->icon(0));
+        }
+        const QImage national = pictures["2600100"], foreign = pictures["2600840"], unused = pictures["2600999"];
+        EXPECT_NE(national, foreign);
+        EXPECT_NE(national, unused) << "in use and out of use";
+        EXPECT_NE(foreign, unused);
+        picture(sheet->GetSafeHwnd(), QStringLiteral("bank_account_states"));
+        sheet->PressButton(IDCANCEL);
+    });
+}
+
 // Entities: an item's numbers and its own account typed by code; a group always keeps its own
 // unit and account.
 TEST_P(ElementSheets, AnEntitySheetWritesItsCardAndAGroupKeepsItsOwnReferences)
@@ -581,6 +633,46 @@ TEST_P(ElementSheets, TheLikeFoundListChoosesAndKeepsItsOrder)
     });
     EXPECT_FALSE(ChooseLikeFound(etAgent, ids, chosen));
     EXPECT_EQ(GetUserProfile().GetProfileInt(QStringLiteral("Settings"), QStringLiteral("XLikeAgentCW"), -1), 1);
+}
+
+// The lists of entities and of misc elements found by a name show each row's own picture: a group
+// is not an item, an item of one type is not one of another, a misc group is not its item.
+TEST_P(ElementSheets, LikeFoundRowsShowTheirElementsPictures)
+{
+    const long shop = SHORT_ENTITY_INFO::DB_CreateNew(0, 0, QStringLiteral("Склад А"), GUID_NULL);
+    const long money = SHORT_ENTITY_INFO::DB_CreateNew(shop, 1001, QStringLiteral("Склад Б касса"), GUID_NULL);
+    const long goods = SHORT_ENTITY_INFO::DB_CreateNew(shop, 1004, QStringLiteral("Склад В товар"), GUID_NULL);
+    SHORT_MISC_INFO analytic, group, element;
+    analytic.Name = QStringLiteral("Проекты");
+    analytic.Type = SHORT_MISC_INFO::kAnalyticType;
+    ASSERT_TRUE(analytic.DB_CreateNew(0, GUID_NULL));
+    group.Name = QStringLiteral("Проекты А");
+    group.MscNo = analytic.MscNo;
+    ASSERT_TRUE(group.DB_CreateNew(analytic.ID, GUID_NULL));
+    element.Name = QStringLiteral("Проекты Б");
+    element.Type = 1;
+    element.MscNo = analytic.MscNo;
+    ASSERT_TRUE(element.DB_CreateNew(group.ID, GUID_NULL));
+    for (const auto& [kind, ids] : {std::pair{long(etEntity), std::vector<long>{shop, money, goods}},
+                                    std::pair{long(etMisc), std::vector<long>{group.ID, element.ID}}}) {
+        SCOPED_TRACE(kind);
+        std::vector<QImage> pictures;
+        whileModal([&] {
+            auto* dlg = dynamic_cast<CLikeFoundDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+            ASSERT_TRUE(dlg);
+            for (int k = 0; k < dlg->list()->topLevelItemCount(); ++k) {
+                const QTreeWidgetItem* item = dlg->list()->topLevelItem(k);
+                EXPECT_TRUE(ShowsPicture(item->icon(0))) << item->text(0).toStdString();
+                pictures.push_back(PictureOf(item->icon(0)));
+            }
+            dlg->EndDialog(IDCANCEL);
+        });
+        long chosen = 0;
+        EXPECT_FALSE(ChooseLikeFound(kind, ids, chosen));
+        ASSERT_EQ(pictures.size(), ids.size());
+        for (size_t k = 1; k < pictures.size(); ++k)
+            EXPECT_NE(pictures[k - 1], pictures[k]) << k;
+    }
 }
 
 // A fixed asset opens its own sheet: an amount of 0 shows empty, the changed card is written

@@ -21,6 +21,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/tests/modal.h"
+#include "platform/ui/tests/pictures.h"
 #include "program/items/entitysheet.h"
 #include "program/items/entitytype.h"
 #include "program/items/entityunitspage.h"
@@ -196,6 +197,9 @@ TEST_P(ItemWindows, PriceListsAreMadeAndTheirKindsKeptInOrder)
         });
         dlg.OnNew();
         EXPECT_EQ(column(dlg.list(), 0), (QStringList{"Старый", "*Весенний"}));
+        EXPECT_TRUE(ShowsPicture(dlg.list()->topLevelItem(0)->icon(0)));
+        EXPECT_NE(PictureOf(dlg.list()->topLevelItem(0)->icon(0)), PictureOf(dlg.list()->topLevelItem(1)->icon(0)))
+            << "the default list stands out";
         EXPECT_TRUE(dlg.kinds()->topLevelItemCount() == 0) << "the new list is selected";
         for (long kind : {retail, wholesale}) {
             whileModal([&] {
@@ -218,6 +222,7 @@ TEST_P(ItemWindows, PriceListsAreMadeAndTheirKindsKeptInOrder)
         EXPECT_FALSE(dlg.GetDlgItem(33237)->IsWindowEnabled()) << "the last kind cannot go down";
         dlg.OnMove(33236);
         EXPECT_EQ(column(dlg.kinds(), 0), (QStringList{"Оптовая", "Розничная"}));
+        EXPECT_TRUE(ShowsPicture(dlg.kinds()->topLevelItem(0)->icon(0)));
         EXPECT_EQ(reflist::SelectedRow(dlg.kinds()), 0) << "the selection moves with the kind";
         picture(dlg.GetSafeHwnd(), QStringLiteral("price_lists"));
         reflist::Select(dlg.kinds(), 1);
@@ -639,6 +644,8 @@ TEST_P(ItemWindows, RecipesAndTheirEntriesAreMadeInTheirWindow)
         });
         dlg.OnNewEntry();
         EXPECT_EQ(column(dlg.entries(), 0), QStringList{"Сахар"});
+        EXPECT_TRUE(ShowsPicture(dlg.recipes()->topLevelItem(0)->icon(0))) << "the recipe";
+        EXPECT_TRUE(ShowsPicture(dlg.entries()->topLevelItem(0)->icon(0))) << "its component";
         EXPECT_EQ(dlg.GetDlgItemText(IDC_BOLD_CAPTION),
                   CCrcPattern::FormatForEditor(COleCurrency(2, 5000)) + QLatin1Char(' '));
         picture(dlg.GetSafeHwnd(), QStringLiteral("recipes"));
@@ -702,6 +709,9 @@ TEST_P(ItemWindows, AnItemsTypeIsChangedInItsDialog)
         auto* box = control<QComboBox>(dlg->GetSafeHwnd(), IDC_ENTITY_TYPE);
         ASSERT_TRUE(box);
         EXPECT_EQ(box->count(), 19);
+        for (int k = 0; k < box->count(); ++k)
+            EXPECT_TRUE(ShowsPicture(box->itemIcon(k))) << box->itemText(k).toStdString();
+        EXPECT_NE(PictureOf(box->itemIcon(0)), PictureOf(box->itemIcon(3))) << "money and goods";
         EXPECT_EQ(box->currentText(), QStringLiteral("Денежный"));
         EXPECT_EQ(dlg->GetDlgItemText(IDC_BOLD_CAPTION), QStringLiteral("Мука"));
         box->setCurrentIndex(3);

@@ -8,12 +8,14 @@
 #include "data/templates/templates.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/tests/modal.h"
+#include "platform/ui/tests/pictures.h"
 #include "program/demo/demobook.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "program/templates/collections.h"
+#include "program/templates/formitem.h"
 #include "program/templates/templatechanged.h"
 #include "program/templates/templateelement.h"
 #include "program/templates/templateeditor.h"
@@ -179,6 +181,35 @@ TEST_F(TemplateEditing, SheetChangesARowAndAFormulaAndKeepsTheUsersCode)
     // The editor's own command opens the same sheet.
     EXPECT_FALSE(EditTemplate(tid));
     EXPECT_EQ(scriptOf(tid), stored);
+}
+
+// The general page's folder and form fields show what they name with a picture each; without a
+// folder the field shows none.
+TEST_F(TemplateEditing, TheFolderAndFormFieldsShowTheirPictures)
+{
+    const long form = CreateFormItem(QStringLiteral("folder-field.zfm"), 0, QStringLiteral("Форма поля"));
+    ASSERT_NE(form, 0);
+    const QString apply =
+        crlf(QStringLiteral("Sub Template_OnApply(op)\n  '{{ BEGIN_APPLY\n%1  '}} END_APPLY\nEnd Sub\n"));
+    const long tid = makeTemplate(QStringLiteral("С папкой"),
+                                  apply.arg(crlf(QStringLiteral("  op.FormID = %1\n  op.SetFolder 2\n").arg(form))));
+    const long bare = makeTemplate(QStringLiteral("Без папки"), apply.arg(QString()));
+    for (long id : {tid, bare}) {
+        whileModal([&] {
+            auto* sheet = dynamic_cast<CTemplatePS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+            ASSERT_NE(sheet, nullptr);
+            CPropertyPage* general = sheet->GetPage(0);
+            const QIcon folder = FieldPicture(general->GetDlgItemWidget(IDC_TML_FOLDER));
+            const QIcon shownForm = FieldPicture(general->GetDlgItemWidget(IDC_TML_FORM));
+            EXPECT_EQ(ShowsPicture(folder), id == tid);
+            EXPECT_EQ(ShowsPicture(shownForm), id == tid);
+            if (id == tid) {
+                EXPECT_NE(PictureOf(folder), PictureOf(shownForm));
+            }
+            sheet->PressButton(IDCANCEL);
+        });
+        EXPECT_FALSE(EditTemplate(id));
+    }
 }
 
 // A balance account typed against an off-balance one is warned about and kept.

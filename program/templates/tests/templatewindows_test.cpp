@@ -14,6 +14,7 @@
 #include "data/templates/forms.h"
 #include "data/templates/templates.h"
 #include "platform/ui/tests/modal.h"
+#include "platform/ui/tests/pictures.h"
 #include "program/items/elementpick.h"
 #include "program/items/likefound.h"
 #include "program/items/miscattrpages.h"
@@ -282,6 +283,7 @@ TEST_F(TemplateWindows, LinksPageAddsAndRemovesAtOnce)
         QTreeWidget* to = links->m_listTo.list();
         ASSERT_EQ(to->topLevelItemCount(), 1);
         EXPECT_EQ(to->topLevelItem(0)->text(0), QStringLiteral("Связь шаблона"));
+        EXPECT_TRUE(ShowsPicture(to->topLevelItem(0)->icon(0))) << "the linked template's picture";
         EXPECT_EQ(links->m_listFrom.list()->topLevelItemCount(), 1);
         bool closeButton = false;
         for (QPushButton* b : sheet->m_hWnd->findChildren<QPushButton*>())

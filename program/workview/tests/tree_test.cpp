@@ -15,6 +15,7 @@
 #include "data/templates/templates.h"
 #include "platform/com/dispatchdriver.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/tests/pictures.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
@@ -827,6 +828,67 @@ TEST_F(ElementTree, FoldersAndBindersAreMadeRenamedAndDeletedToo)
         EXPECT_EQ(tree->FindChild(tree->Root(), id), nullptr);
         EXPECT_TRUE(CElementRegistry::GetNode(id, kind)->IsMissing());
     }
+}
+
+// A folder shows what it runs: a template, a form or nothing, three pictures that tell apart. An
+// agent shows its type's own picture, the one its type dialog offers: an enterprise is no person.
+TEST_F(ElementTree, FoldersAndAgentsShowPicturesOfWhatTheyAre)
+{
+    CComTreeView* tree = Show(ID_VIEW_FOLDERS);
+    const long group = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, QStringLiteral("Картинки"), GUID_NULL);
+    ASSERT_NE(group, 0);
+    std::vector<long> folders;
+    for (const auto& [name, templateId, formId] :
+         {std::tuple{"С шаблоном", 1L, 0L}, std::tuple{"С формой", 0L, 1L}, std::tuple{"Простая", 0L, 0L}}) {
+        FULL_FOLDER_INFO folder;
+        folder.ID = SHORT_FOLDER_INFO::DB_CreateNew(group, 0, QString::fromUtf8(name), GUID_NULL);
+        ASSERT_EQ(folder.DB_Load(), LoadResultLoaded);
+        folder.TemplateID = templateId;
+        folder.FormID = formId;
+        ASSERT_TRUE(folder.DB_Save());
+        folders.push_back(folder.ID);
+    }
+    tree->Refresh();
+    QTreeWidgetItem* parent = tree->FindChild(tree->Root(), group);
+    ASSERT_NE(parent, nullptr);
+    parent->setExpanded(true);
+    Pump();
+    std::vector<QImage> pictures;
+    for (long id : folders) {
+        QTreeWidgetItem* item = tree->FindChild(parent, id);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(ShowsPicture(item->icon(0))) << item->text(0).toStdString();
+        pictures.push_back(PictureOf(item->icon(0)));
+    }
+    EXPECT_NE(pictures[0], pictures[2]) << "a template's folder looks like a plain one";
+    EXPECT_NE(pictures[1], pictures[2]) << "a form's folder looks like a plain one";
+    EXPECT_NE(pictures[0], pictures[1]);
+    for (long id : folders)
+        EXPECT_TRUE(SHORT_FOLDER_INFO::DB_Delete(id));
+    EXPECT_TRUE(SHORT_FOLDER_INFO::DB_Delete(group));
+
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_VIEW_AGENTS, 0);
+    Pump();
+    tree = Page()->Tree();
+    std::map<long, QImage> byType;
+    std::vector<QTreeWidgetItem*> items;
+    for (int k = 0; k < tree->Root()->childCount(); ++k) {
+        QTreeWidgetItem* top = tree->Root()->child(k);
+        items.push_back(top);
+        top->setExpanded(true);
+        Pump();
+        for (int c = 0; c < top->childCount(); ++c)
+            items.push_back(top->child(c));
+    }
+    for (QTreeWidgetItem* item : items) {
+        const CNode* agent = CElementRegistry::FindNode(etAgent, tree->ItemId(item));
+        ASSERT_NE(agent, nullptr);
+        EXPECT_TRUE(ShowsPicture(item->icon(0))) << item->text(0).toStdString();
+        EXPECT_EQ(item->data(0, CComTreeView::ImageRole).toInt(), extGetAgentImage(agent->m_id, SHORT(agent->m_type)));
+        byType[agent->m_type] = PictureOf(item->icon(0));
+    }
+    ASSERT_TRUE(byType.count(1) && byType.count(4)) << "the demo has enterprises and persons";
+    EXPECT_NE(byType[1], byType[4]);
 }
 
 // Favourites folders of documents and of reports: made on their group from the tree's menu,

@@ -1,6 +1,8 @@
 // The caption, the tabbed view's choice of tabs, the web tab's addresses, and the start page in
 // the browser with the object only the program's own pages get.
 #include "base/foundation/commandids.h"
+#include "base/ui/appdata.h"
+#include "base/ui/lookfeel.h"
 #include "platform/ui/cmdtarget.h"
 #include "platform/ui/resources.h"
 #include "program/shell/commandhooks.h"
@@ -69,7 +71,8 @@ TEST_F(Caption, NamesTheElementOrTheKindAndBothWithoutTheTree)
     shown = true;
     caption.resize(160, CCaptionView::kHeight);
     select(0, QString(80, u'Ж'));
-    caption.grab();
+    const QImage shot = caption.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(1, 1), AfxColor(extGetCaptionColor())) << "the captions' colour fills it";
     EXPECT_LT(caption.TitleRect().right(), caption.ButtonRect().left());
     EXPECT_EQ(caption.HitTest(caption.ButtonRect().center()), CCaptionView::PartButton);
 }
