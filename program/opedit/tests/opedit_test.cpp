@@ -36,6 +36,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QImage>
 #include <QTreeWidget>
@@ -229,6 +230,31 @@ TEST_F(OpEdit, FailedSaveKeepsTheSheetOpen)
         << qPrintable(m_messages.join('\n'));
     EXPECT_EQ(cached->m_name, QStringLiteral("Закрытый период"));
     EXPECT_EQ(stored(id).name, QStringLiteral("Закрытый период"));
+}
+
+// Text that is no amount, typed into a transaction's sum in the grid, is a zero there and in
+// the operation's sum alike: the saved operation never disagrees with its transactions.
+TEST_F(OpEdit, TextThatIsNoAmountIsAZeroInTheGrid)
+{
+    const long id = saveNew(QStringLiteral("Не сумма"), 5);
+    onModal<COperationPS>([&](COperationPS& sheet) {
+        sheet.SetActivePage(1);
+        CTransactionGrid& grid = sheet.m_trans.Grid();
+        QTest::mouseClick(grid.Viewport(), Qt::LeftButton, {}, grid.GetCellRect(QPoint(3, 0)).center());
+        QLineEdit* editor = grid.Editor().edit();
+        ASSERT_NE(editor, nullptr);
+        QTRY_VERIFY(editor->hasFocus());
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("abc"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY((sheet.OnKickIdle(), sheet.IsOKEnabled()));
+        sheet.PressButton(IDOK);
+    });
+    EXPECT_TRUE(EditOperationProperties(id, 0, 0, false));
+    const Stored book = stored(id);
+    EXPECT_EQ(book.rowSum.GetStatus(), COleCurrency::valid);
+    EXPECT_EQ(book.rowSum, COleCurrency());
+    EXPECT_EQ(book.sum, book.rowSum);
 }
 
 // Refusals: a read-only application opens the sheet read-only (caption, grid of labels but for
