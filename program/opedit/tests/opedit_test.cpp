@@ -6,6 +6,7 @@
 
 #include "base/ui/appdata.h"
 #include "data/session/datasource.h"
+#include "data/templates/templates.h"
 #include "data/session/sysparams.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/logfont.h"
@@ -255,6 +256,35 @@ TEST_F(OpEdit, TextThatIsNoAmountIsAZeroInTheGrid)
     EXPECT_EQ(book.rowSum.GetStatus(), COleCurrency::valid);
     EXPECT_EQ(book.rowSum, COleCurrency());
     EXPECT_EQ(book.sum, book.rowSum);
+}
+
+// A template without a form makes its document through a script as through the list: the
+// template's OnApply fills the new document, and the name typed and OK save it.
+TEST_F(OpEdit, ScriptCreateDocumentSavesTheNewDocument)
+{
+    const long tid = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 1, QStringLiteral("Аренда"), GUID_NULL);
+    ASSERT_NE(tid, 0);
+    FULL_TEMPLATE_INFO info;
+    info.ID = tid;
+    ASSERT_TRUE(info.DB_SaveScript(
+        QStringLiteral("Sub Template_OnApply(op)\r\n"
+                       " op.Trans(1).AccDbID = Workarea.GetAccID(\"62\") : op.Trans(1).AccCrID = Workarea.GetAccID(\"90\")\r\n"
+                       " op.Trans(1).Sum = 7 : op.Sum = 7\r\nEnd Sub\r\n"),
+        false));
+    long saved = 0;
+    onModal<COperationPS>([&](COperationPS& sheet) {
+        type(sheet.m_general.GetDlgItemWidget(1045), QStringLiteral("По шаблону"));
+        sheet.OnKickIdle();
+        sheet.PressButton(IDOK);
+        saved = sheet.m_op->m_id;
+    });
+    ASSERT_EQ(run(QStringLiteral("Set d = Workarea.Template(%1).CreateDocument").arg(tid)), "");
+    EXPECT_EQ(eval(QStringLiteral("d Is Nothing")), "True");
+    ASSERT_NE(saved, 0) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    const Stored book = stored(saved);
+    EXPECT_EQ(book.name, QStringLiteral("По шаблону"));
+    EXPECT_EQ(book.sum, money("7"));
+    EXPECT_EQ(book.accDb, account("62"));
 }
 
 // Refusals: a read-only application opens the sheet read-only (caption, grid of labels but for
