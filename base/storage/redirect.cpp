@@ -197,6 +197,18 @@ QString joinPath(const QString& folder, const QString& base, const QString& ext)
     return QDir::cleanPath(p);
 }
 
+// A file of the book's project kept beside the book: a relative name below the book's folder, an
+// absolute one by its file name there (the folder it names is where the book once was). Empty
+// when there is no such file or no book.
+QString besideTheBook(const QString& name, bool absolute)
+{
+    const QString folder = state().dataFolder;
+    if (folder.isEmpty())
+        return QString();
+    const QString relative = slashes(name);
+    return existingPath(QDir::cleanPath(slashes(folder) + u'/' + (absolute ? relative.section(u'/', -1) : relative)));
+}
+
 } // namespace
 
 QString CRedirectHost::ProgramPath() const
@@ -361,7 +373,9 @@ bool CRedirect::GetFullName(const QString& name, QString& result, bool report)
     const QString suffix = compound ? u'#' + sub : QString();
 
     if (isAbsoluteName(filePart)) {
-        const QString found = existingPath(QDir::cleanPath(slashes(filePart)));
+        QString found = existingPath(QDir::cleanPath(slashes(filePart)));
+        if (found.isEmpty())
+            found = besideTheBook(filePart, true); // the book and its files were moved together
         if (!found.isEmpty()) {
             result = found + suffix;
             return true;
@@ -384,6 +398,10 @@ bool CRedirect::GetFullName(const QString& name, QString& result, bool report)
             result = found + suffix;
             return true;
         }
+    }
+    if (const QString found = besideTheBook(filePart, false); !found.isEmpty()) {
+        result = found + suffix;
+        return true;
     }
     result = name;
     if (report)
