@@ -251,9 +251,9 @@ TEST_F(ReferenceDialogs, ACurrencyEditedIsWrittenAndShown)
             whileModal([&] {
                 auto* spell = modal<CCurrencySpellDialog>();
                 ASSERT_TRUE(spell);
-                type(*spell, 3042, QStringLiteral("доллар"));
-                type(*spell, 3040, QStringLiteral("доллара"));
-                type(*spell, 3041, QStringLiteral("долларов США"));
+                type(*spell, 3040, QStringLiteral("доллар"));
+                type(*spell, 3041, QStringLiteral("доллара"));
+                type(*spell, 3042, QStringLiteral("долларов США"));
                 picture(spell->GetSafeHwnd(), QStringLiteral("currency_spell"));
                 spell->OnOK();
             });
@@ -271,8 +271,9 @@ TEST_F(ReferenceDialogs, ACurrencyEditedIsWrittenAndShown)
     ASSERT_TRUE(usd);
     EXPECT_EQ(usd->m_fullName, QStringLiteral("Доллар Соединенных Штатов"));
     EXPECT_EQ(usd->m_denom, 100);
-    // The demo's words for the cents stay; the unit's forms are what was typed, one word each.
-    EXPECT_EQ(usd->m_inWords, QStringLiteral("1\tдоллар\tдоллара\tдолларов\t1\tцентов\tцент\tцента"))
+    // The demo's words for the cents stay; the unit's forms are what was typed, one word each,
+    // stored in the order amounts are spelled from: for 5 and more, for 1, for 2 to 4.
+    EXPECT_EQ(usd->m_inWords, QStringLiteral("1\tдолларов\tдоллар\tдоллара\t1\tцентов\tцент\tцента"))
         << "one word per form";
     // Put back for the other tests.
     CURRENCY_INFO info;
