@@ -203,10 +203,12 @@ QString joinPath(const QString& folder, const QString& base, const QString& ext)
 QString besideTheBook(const QString& name, bool absolute)
 {
     const QString folder = state().dataFolder;
-    if (folder.isEmpty())
-        return QString();
     const QString relative = slashes(name);
-    return existingPath(QDir::cleanPath(slashes(folder) + u'/' + (absolute ? relative.section(u'/', -1) : relative)));
+    const QString fileName = absolute ? relative.section(u'/', -1) : relative;
+    if (folder.isEmpty() || fileName.isEmpty())
+        return QString();
+    const QString found = existingPath(QDir::cleanPath(slashes(folder) + u'/' + fileName));
+    return QFileInfo(found).isFile() ? found : QString(); // a folder is no file of the project
 }
 
 } // namespace

@@ -111,9 +111,12 @@ TEST_F(Redirection, FilesBesideTheBookAreFoundThere)
         EXPECT_TRUE(ok) << qPrintable(c.name);
     }
     EXPECT_TRUE(host.warnings.isEmpty());
-    bool ok = true;
-    resolve(QStringLiteral("/gone/old-folder/none.zdg"), &ok);
-    EXPECT_FALSE(ok);
+    for (const QString& none : {QStringLiteral("/gone/old-folder/none.zdg"), QStringLiteral(""),
+                                QStringLiteral("forms"), QStringLiteral("/gone/forms")}) {
+        bool ok = true;
+        resolve(none, &ok);
+        EXPECT_FALSE(ok) << qPrintable(none); // nothing there, or a folder
+    }
 }
 
 TEST_F(Redirection, EntriesResolveInOrderWithMacrosAndPatterns)
