@@ -241,10 +241,13 @@ TEST_F(OpEdit, TextThatIsNoAmountIsAZeroInTheGrid)
     onModal<COperationPS>([&](COperationPS& sheet) {
         sheet.SetActivePage(1);
         CTransactionGrid& grid = sheet.m_trans.Grid();
+        // The cell is clicked where the shown grid has it.
+        QTRY_VERIFY(grid.Viewport()->isVisible());
+        QApplication::processEvents();
         QTest::mouseClick(grid.Viewport(), Qt::LeftButton, {}, grid.GetCellRect(QPoint(3, 0)).center());
         QLineEdit* editor = grid.Editor().edit();
         ASSERT_NE(editor, nullptr);
-        QTRY_VERIFY(editor->hasFocus());
+        QTRY_VERIFY(editor->hasFocus() && grid.Editor().m_ptCell == QPoint(3, 0));
         editor->selectAll();
         QTest::keyClicks(editor, QStringLiteral("abc"));
         QTest::keyClick(editor, Qt::Key_Return);
