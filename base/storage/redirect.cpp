@@ -197,6 +197,20 @@ QString joinPath(const QString& folder, const QString& base, const QString& ext)
     return QDir::cleanPath(p);
 }
 
+// A file of the book's project kept beside the book: a relative name below the book's folder, an
+// absolute one by its file name there (the folder it names is where the book once was). Empty
+// when there is no such file or no book.
+QString besideTheBook(const QString& name, bool absolute)
+{
+    const QString folder = state().dataFolder;
+    const QString relative = slashes(name);
+    const QString fileName = absolute ? relative.section(u'/', -1) : relative;
+    if (folder.isEmpty() || fileName.isEmpty())
+        return QString();
+    const QString found = existingPath(QDir::cleanPath(slashes(folder) + u'/' + fileName));
+    return QFileInfo(found).isFile() ? found : QString(); // a folder is no file of the project
+}
+
 } // namespace
 
 QString CRedirectHost::ProgramPath() const
@@ -361,7 +375,9 @@ bool CRedirect::GetFullName(const QString& name, QString& result, bool report)
     const QString suffix = compound ? u'#' + sub : QString();
 
     if (isAbsoluteName(filePart)) {
-        const QString found = existingPath(QDir::cleanPath(slashes(filePart)));
+        QString found = existingPath(QDir::cleanPath(slashes(filePart)));
+        if (found.isEmpty())
+            found = besideTheBook(filePart, true); // the book and its files were moved together
         if (!found.isEmpty()) {
             result = found + suffix;
             return true;
@@ -384,6 +400,10 @@ bool CRedirect::GetFullName(const QString& name, QString& result, bool report)
             result = found + suffix;
             return true;
         }
+    }
+    if (const QString found = besideTheBook(filePart, false); !found.isEmpty()) {
+        result = found + suffix;
+        return true;
     }
     result = name;
     if (report)

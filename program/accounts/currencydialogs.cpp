@@ -78,8 +78,9 @@ void fillCurrencies(QTreeWidget* list, bool leaveOutBase)
 
 QStringList CurrencyRowTexts(long id)
 {
-    CCurrencyImpl* record = nullptr;
-    if (!CCurrencyHash::Lookup(id, record) || !record)
+    // Read afresh when the cache was just emptied (a currency added or deleted).
+    CCurrencyImpl* record = CCurrencyHash::GetCurrency(id);
+    if (!record)
         return {QStringLiteral("???"), QStringLiteral("???"), QStringLiteral("???")};
     return {record->m_code, record->m_shortName, record->m_fullName};
 }
@@ -135,9 +136,9 @@ ON_BN_CLICKED(IDC_CURRENCY_SPELL_FRACTION_FEMININE, OnSelector)
 END_MESSAGE_MAP()
 
 namespace {
-constexpr int kWholeEdits[] = {IDC_CURRENCY_SPELL_WHOLE_ONE, IDC_CURRENCY_SPELL_WHOLE_FEW, IDC_CURRENCY_SPELL_WHOLE_MANY};
-constexpr int kFractionEdits[] = {IDC_CURRENCY_SPELL_FRACTION_ONE, IDC_CURRENCY_SPELL_FRACTION_FEW,
-                                  IDC_CURRENCY_SPELL_FRACTION_MANY};
+constexpr int kWholeEdits[] = {IDC_CURRENCY_SPELL_WHOLE_MANY, IDC_CURRENCY_SPELL_WHOLE_ONE, IDC_CURRENCY_SPELL_WHOLE_FEW};
+constexpr int kFractionEdits[] = {IDC_CURRENCY_SPELL_FRACTION_MANY, IDC_CURRENCY_SPELL_FRACTION_ONE,
+                                  IDC_CURRENCY_SPELL_FRACTION_FEW};
 
 bool checked(const CWnd* dlg, int id)
 {
@@ -168,16 +169,16 @@ BOOL CCurrencySpellDialog::OnInitDialog()
         SetDlgItemText(kWholeEdits[k], spell.whole[size_t(k)]);
         SetDlgItemText(kFractionEdits[k], spell.fraction[size_t(k)]);
     }
-    check(this, spell.wholeSelector ? IDC_CURRENCY_SPELL_WHOLE_FEMININE : IDC_CURRENCY_SPELL_WHOLE_MASCULINE);
-    check(this, spell.fractionSelector ? IDC_CURRENCY_SPELL_FRACTION_FEMININE : IDC_CURRENCY_SPELL_FRACTION_MASCULINE);
+    check(this, spell.wholeSelector ? IDC_CURRENCY_SPELL_WHOLE_MASCULINE : IDC_CURRENCY_SPELL_WHOLE_FEMININE);
+    check(this, spell.fractionSelector ? IDC_CURRENCY_SPELL_FRACTION_MASCULINE : IDC_CURRENCY_SPELL_FRACTION_FEMININE);
     showSamples();
     return TRUE;
 }
 
 void CCurrencySpellDialog::showSamples()
 {
-    const bool whole1 = checked(this, IDC_CURRENCY_SPELL_WHOLE_FEMININE),
-               fraction1 = checked(this, IDC_CURRENCY_SPELL_FRACTION_FEMININE);
+    const bool whole1 = checked(this, IDC_CURRENCY_SPELL_WHOLE_MASCULINE),
+               fraction1 = checked(this, IDC_CURRENCY_SPELL_FRACTION_MASCULINE);
     SetDlgItemText(IDC_CURRENCY_SPELL_WHOLE_NOTE_1, AfxLoadString(whole1 ? IDS_SPELL_WHOLE_1 : IDS_SPELL_WHOLE_0));
     SetDlgItemText(IDC_CURRENCY_SPELL_WHOLE_NOTE_2, AfxLoadString(whole1 ? IDS_SPELL_FRACTION_1 : IDS_SPELL_FRACTION_0));
     SetDlgItemText(IDC_CURRENCY_SPELL_FRACTION_NOTE_1, AfxLoadString(fraction1 ? IDS_SPELL_WHOLE_1 : IDS_SPELL_WHOLE_0));
@@ -188,8 +189,8 @@ void CCurrencySpellDialog::showSamples()
 void CCurrencySpellDialog::OnOK()
 {
     CurrencySpell spell;
-    spell.wholeSelector = checked(this, IDC_CURRENCY_SPELL_WHOLE_FEMININE) ? 1 : 0;
-    spell.fractionSelector = checked(this, IDC_CURRENCY_SPELL_FRACTION_FEMININE) ? 1 : 0;
+    spell.wholeSelector = checked(this, IDC_CURRENCY_SPELL_WHOLE_MASCULINE) ? 1 : 0;
+    spell.fractionSelector = checked(this, IDC_CURRENCY_SPELL_FRACTION_MASCULINE) ? 1 : 0;
     for (int k = 0; k < 3; ++k) {
         spell.whole[size_t(k)] = GetDlgItemText(kWholeEdits[k]);
         spell.fraction[size_t(k)] = GetDlgItemText(kFractionEdits[k]);

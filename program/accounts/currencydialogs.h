@@ -48,20 +48,22 @@ enum : UINT {
     IDD_CURRENCY_SPELL = 569,
     // The whole and the fractional unit: gender, two notes on the forms, and the forms for one,
     // for two to four and for five and more.
-    IDC_CURRENCY_SPELL_WHOLE_MASCULINE = 11008,
-    IDC_CURRENCY_SPELL_WHOLE_FEMININE = 11009,
+    // The selectors as the spelling of amounts reads them: 0 feminine, 1 masculine; the word
+    // forms in the order they are stored: for 5 and more, for 1, for 2 to 4.
+    IDC_CURRENCY_SPELL_WHOLE_FEMININE = 11008,
+    IDC_CURRENCY_SPELL_WHOLE_MASCULINE = 11009,
     IDC_CURRENCY_SPELL_WHOLE_NOTE_1 = 3048,
     IDC_CURRENCY_SPELL_WHOLE_NOTE_2 = 3049,
-    IDC_CURRENCY_SPELL_WHOLE_ONE = 3042,
-    IDC_CURRENCY_SPELL_WHOLE_FEW = 3040,
-    IDC_CURRENCY_SPELL_WHOLE_MANY = 3041,
-    IDC_CURRENCY_SPELL_FRACTION_MASCULINE = 3046,
-    IDC_CURRENCY_SPELL_FRACTION_FEMININE = 3047,
+    IDC_CURRENCY_SPELL_WHOLE_MANY = 3042,
+    IDC_CURRENCY_SPELL_WHOLE_ONE = 3040,
+    IDC_CURRENCY_SPELL_WHOLE_FEW = 3041,
+    IDC_CURRENCY_SPELL_FRACTION_FEMININE = 3046,
+    IDC_CURRENCY_SPELL_FRACTION_MASCULINE = 3047,
     IDC_CURRENCY_SPELL_FRACTION_NOTE_1 = 3050,
     IDC_CURRENCY_SPELL_FRACTION_NOTE_2 = 3051,
-    IDC_CURRENCY_SPELL_FRACTION_ONE = 3045,
-    IDC_CURRENCY_SPELL_FRACTION_FEW = 3043,
-    IDC_CURRENCY_SPELL_FRACTION_MANY = 3044,
+    IDC_CURRENCY_SPELL_FRACTION_MANY = 3045,
+    IDC_CURRENCY_SPELL_FRACTION_ONE = 3043,
+    IDC_CURRENCY_SPELL_FRACTION_FEW = 3044,
     IDD_RATE_KINDS = 570,
     IDD_RATE_KIND = 571,
     IDC_RATE_KIND_NAME = 1045,
@@ -290,6 +292,8 @@ public:
 protected:
     DECLARE_MESSAGE_MAP()
     void OnListDoubleClick() override { PostMessage(WM_COMMAND, 30107); }
+    // Once a kind was written the dialog only closes: Escape too ends it as its Close button.
+    void OnCancel() override;
 
 private:
     void changed();

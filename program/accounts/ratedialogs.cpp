@@ -384,6 +384,14 @@ void CRateSetupDialog::changed()
     }
 }
 
+void CRateSetupDialog::OnCancel()
+{
+    if (m_bChanged)
+        EndDialog(IDOK);
+    else
+        CRefListDialog::OnCancel();
+}
+
 void CRateSetupDialog::markDefault(int row)
 {
     QTreeWidget* l = list();

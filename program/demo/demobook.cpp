@@ -413,7 +413,10 @@ bool CreateDemoBook(const QString& zdbPath, const QString& udlPath, QString* err
         return false;
     }
     oledb::ConnectionString cs = *oledb::ConnectionString::parse(QStringLiteral("Provider=SQLite"));
-    cs.set(QStringLiteral("Data Source"), QFileInfo(zdbPath).absoluteFilePath());
+    // A book beside its link is named relative to it: the folder can be moved or copied whole.
+    const QFileInfo zdb(zdbPath);
+    cs.set(QStringLiteral("Data Source"),
+           zdb.absolutePath() == QFileInfo(udlPath).absolutePath() ? zdb.fileName() : zdb.absoluteFilePath());
     if (!oledb::WriteUdlFile(udlPath, cs.toString(), &err)) {
         cleanUp();
         return false;

@@ -390,7 +390,8 @@ bool FillDemoDocuments(const DemoIds& ids, const QString& folder, QStringList& f
         form.ShortName = demodocuments::text(dialog.shortName);
         form.Memo = demodocuments::text(dialog.memo);
         const QString dialogPath = QDir(folder).absoluteFilePath(demodocuments::text(dialog.file));
-        form.FileName = dialogPath;
+        // Named beside the book, so that a moved or copied book finds its own dialogs.
+        form.FileName = demodocuments::text(dialog.file);
         files << dialogPath;
         FORM_AUTONUM_INFO numbering;
         numbering.Name = numberingName;

@@ -12,6 +12,7 @@
 #include "program/items/units.h"
 #include "program/opedit/focusform.h"
 #include "program/opedit/opeditids.h"
+#include "program/opedit/transcells.h"
 #include "program/operations/operation.h"
 #include "program/operations/transaction.h"
 #include "program/shell/elements.h"
@@ -160,7 +161,7 @@ void CPQSDialog::TakeNumber(int id)
         return;
     }
     e->setModified(false);
-    const COleCurrency value = CCrcPattern::ParseCurrency(e->text());
+    const COleCurrency value = TransCells::TypedAmount(e->text());
     switch (id) {
     case IDC_PQS_QTY: m_row->PutQtyValue(value); break;
     case IDC_PQS_PRICE: m_row->PutPriceValue(value); break;

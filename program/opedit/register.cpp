@@ -15,6 +15,7 @@ void RegisterOperationEditor()
     COperationWindows& windows = extOperationWindows();
     // Any page other than 0 (a missing one is -1) opens the transactions first; flag 1 is read-only.
     windows.showTrans = [](COperation* op, long page, long flags) { ShowOperationSheet(op, page != 0, flags & 0x1); };
+    windows.editNew = [](long folder, long templateId) { return EditOperationProperties(0, folder, templateId, false); };
     windows.showLinks = [](COperation* op) { CLinkMapDialog::ShowForOperation(op->m_id); };
     CPQSDialog::SelectUnitHook() = [](long& unitId) { return SelectUnit(unitId); };
 }

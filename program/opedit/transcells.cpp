@@ -312,9 +312,15 @@ void SetEntity(COperation& op, long n, long id)
     });
 }
 
-void SetFirstRowSum(COperation& op, long n, const QString& text)
+COleCurrency TypedAmount(const QString& text)
 {
     const COleCurrency value = CCrcPattern::ParseCurrency(text);
+    return value.GetStatus() == COleCurrency::valid ? value : COleCurrency();
+}
+
+void SetFirstRowSum(COperation& op, long n, const QString& text)
+{
+    const COleCurrency value = TypedAmount(text);
     op.GetTransList(n)->GetRow(0)->SetSumValue(value);
     if (op.ListCount() == 1)
         putOperationSum(op, value);
@@ -322,7 +328,7 @@ void SetFirstRowSum(COperation& op, long n, const QString& text)
 
 void SetOperationSum(COperation& op, const QString& text)
 {
-    const COleCurrency value = CCrcPattern::ParseCurrency(text);
+    const COleCurrency value = TypedAmount(text);
     putOperationSum(op, value);
     if (op.ListCount() == 1 && op.GetTransList(0)->SlotCount() <= 1)
         op.GetTransList(0)->GetRow(0)->SetSumValue(value);

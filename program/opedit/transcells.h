@@ -61,6 +61,9 @@ bool LockTest(COperation& op, long n, unsigned long mask);
 void SetAccount(COperation& op, long n, bool credit, long id);
 void SetAgent(COperation& op, long n, bool giving, long id);
 void SetEntity(COperation& op, long n, long id);
+// The amount of a typed text; text that is no amount is a valid 0, so a row's sum and the
+// operation's sum never become Null apart from each other.
+COleCurrency TypedAmount(const QString& text);
 void SetFirstRowSum(COperation& op, long n, const QString& text);
 void SetOperationSum(COperation& op, const QString& text);
 // A new transaction at the end, its first row dated like the operation.

@@ -11,6 +11,7 @@
 #include "platform/ui/resources.h"
 #include "program/operations/foldervisibility.h"
 #include "program/operations/formitems.h"
+#include "program/operations/htmltable.h"
 #include "program/operations/htmlvalues.h"
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
@@ -153,9 +154,7 @@ private:
     }
     void Sort(SHORT field, const COleVariant& flags);
     QString GetContentsAsHTML(const COleVariant& args);
-    // The HTML document model of pages does not reach scripts in this program: no object a script
-    // holds is an HTML table, so only an empty collection is "inserted".
-    bool InsertContentsIntoHTMLTable(IDispatch*, const COleVariant&) { return m_ids.empty(); }
+    bool InsertContentsIntoHTMLTable(IDispatch* table, const COleVariant& args);
     COleVariant GetHTMLValue(const QString& kind, const QString& args) { return m_values.Get(m_ids, kind, args); }
     void SetHTMLValue(const QString& kind, const QString& args, const COleVariant& value)
     {
@@ -268,6 +267,46 @@ QString COperations::GetContentsAsHTML(const COleVariant&)
                 + QStringLiteral("</td><td>") + op->m_string[0].toHtmlEscaped() + QStringLiteral("</td></tr>");
     }
     return html;
+}
+
+// The same rows as GetContentsAsHTML, added to the table through the document's object model.
+bool COperations::InsertContentsIntoHTMLTable(IDispatch* table, const COleVariant&)
+{
+    bool odd = true;
+    for (long id : m_ids) {
+        const COperation* op = COperationHash::GetOperation(id);
+        CFormItemInfo form;
+        FindFormItem(op->m_formId, form);
+        HtmlTableRow row;
+        row.id = QString::number(id);
+        if (!odd)
+            row.background = QStringLiteral("lightcyan");
+        odd = !odd;
+        const QString string1 = op->m_string[0].toHtmlEscaped();
+        const auto cell = [](const QString& html, long width = 0) {
+            HtmlTableCell c;
+            c.html = html;
+            c.width = width;
+            return c;
+        };
+        HtmlTableCell sum = cell(op->m_sumText.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"))
+                                 + QStringLiteral("&nbsp;"));
+        sum.right = true;
+        if (op->m_sum < COleCurrency())
+            sum.color = QStringLiteral("red");
+        row.cells = {
+            cell(QStringLiteral("<input type=checkbox onclick=\"docheckrow(this)\">"), 1),
+            cell(QStringLiteral("<img src='/art/doc.gif'>"), 1),
+            cell(op->m_dateText.toHtmlEscaped()),
+            cell(form.shortName.toHtmlEscaped() + QStringLiteral(" № ") + op->m_docNo.toHtmlEscaped()),
+            sum,
+            cell(op->m_name.toHtmlEscaped()),
+            cell(string1.isEmpty() ? QStringLiteral("&nbsp;") : string1),
+        };
+        if (!AppendHtmlTableRow(table, row))
+            return false;
+    }
+    return true;
 }
 
 void COperations::SaveAll(const COleVariant& flagsArg)

@@ -13,6 +13,9 @@ struct COperationWindows {
     // Operation.ShowTrans: the editor over the operation; `page` 0 opens the general page, any
     // other the transactions page; flags bit 0x1 asks for read-only.
     std::function<void(COperation* op, long page, long flags)> showTrans;
+    // A new document of the template in the editor of the book's documents: the template's
+    // OnApply fills it and OK saves it; true when the user confirmed.
+    std::function<bool(long folder, long templateId)> editNew;
     // Operation.ShowProps: the operation's property sheet.
     std::function<void(COperation* op)> showProps;
     // Operation.ShowLinks: the link map of a saved operation.

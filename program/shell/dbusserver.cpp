@@ -159,10 +159,10 @@ int RunAutomationServer(CMainApp& app)
             QTimer::singleShot(0, qApp, [&app] { app.QuitWithoutQuestions(); });
     };
     server.takeUnshownMessage = [&messages](WORD* code, QString* text) { return messages.Take(code, text); };
+    // Shown to the user, the program is theirs now: it stays until they close it, and their
+    // unsaved edits with it.
     server.onLastClientGone = [end] {
-        // Shown to the user, the program is theirs now: it stays until they close it.
-        CMainFrame* frame = extGetMainFrame();
-        if (!frame || !frame->widget() || !frame->widget()->isVisible())
+        if (!MainWindowShown())
             end();
     };
     if (!server.Start(&why)) {
@@ -170,7 +170,7 @@ int RunAutomationServer(CMainApp& app)
         return 1;
     }
     QTimer::singleShot(kFirstClientWaitMs, qApp, [&server, end] {
-        if (server.ClientCount() == 0)
+        if (server.ClientCount() == 0 && !MainWindowShown())
             end();
     });
     return QApplication::exec();

@@ -410,15 +410,12 @@ IDispatch* CTemplate::CreateDocument()
 {
     Load();
     if (m_nFormID == 0) {
-        const auto& show = extOperationWindows().showTrans;
-        if (!show)
+        // The editor that saves on OK: a sheet over an operation in memory would drop the
+        // user's new document.
+        const auto& edit = extOperationWindows().editNew;
+        if (!edit)
             ThrowUnavailable(QStringLiteral("Template.CreateDocument"));
-        auto* op = new COperation;
-        op->m_templateId = m_id;
-        op->GetTransList(0)->GetRow(0);
-        op->UpdateDisplayTexts();
-        show(op, 0, 0);
-        op->ExternalRelease();
+        edit(0, m_id);
         return nullptr;
     }
     CFormItem* item = GetFormItem(m_nFormID);

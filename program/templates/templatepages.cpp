@@ -8,6 +8,7 @@
 #include "platform/ui/resources.h"
 #include "program/accounts/currency.h"
 #include "program/accounts/currencydialogs.h"
+#include "program/items/elementpick.h"
 #include "program/operations/bindingsupport.h"
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
@@ -221,16 +222,21 @@ void CTemplatePPGen::OnFolderDots()
     SetModified();
 }
 
-// Folders are chosen through the selector; an emptied field takes the operation out of its folder.
+// A typed fragment of a folder's name chooses the folder; an emptied field takes the operation out
+// of its folder. A text that names no folder stays selected for the user to mend.
 void CTemplatePPGen::OnFolderTake()
 {
     QLineEdit* e = m_folder.edit();
     if (!e || !e->isModified())
         return;
-    if (e->text().trimmed().isEmpty()) {
-        m_op->OpFolderID = 0;
-        SetModified();
+    long id = 0;
+    if (!PickTreeElementLike(etFolder, e->text().trimmed(), id)) {
+        e->selectAll();
+        e->setFocus();
+        return;
     }
+    m_op->OpFolderID = id;
+    SetModified();
     ShowFolder();
     e->setModified(false);
 }

@@ -32,6 +32,7 @@
 #include <QMimeData>
 #include <QMenu>
 #include <QStackedLayout>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -87,6 +88,24 @@ protected:
 
 private:
     CComListCtrl* m_list;
+};
+
+// The icon and list views show a row by its name with the picture the report shows in column 0.
+class NameWithIconDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant picture = index.siblingAtColumn(0).data(Qt::DecorationRole);
+        if (!picture.canConvert<QIcon>())
+            return;
+        option->icon = qvariant_cast<QIcon>(picture);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->decorationSize = option->icon.actualSize(QSize(16, 16));
+    }
 };
 
 } // namespace
@@ -342,7 +361,9 @@ CComListCtrl::CComListCtrl(QWidget* parent) : QWidget(parent)
 
     m_icons = new RowsView<QListView>(this);
     m_icons->setModel(m_model);
-    m_icons->setModelColumn(1);
+    m_icons->setItemDelegate(new NameWithIconDelegate(m_icons));
+    QObject::connect(m_model, &QAbstractItemModel::modelReset, this,
+                     [this] { m_icons->setModelColumn(m_model->m_nameColumn); });
     m_icons->setSelectionModel(m_report->selectionModel());
     QObject::connect(m_report->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                      [] { AfxRequestIdleUpdate(); });
@@ -566,6 +587,8 @@ void CComListCtrl::SetViewStyle(ViewStyle style)
         m_stack->setCurrentWidget(m_report);
         return;
     }
+    // The view takes a column only once the model has it: set again when the model is reset.
+    m_icons->setModelColumn(m_model->m_nameColumn);
     m_icons->setViewMode(style == ViewList ? QListView::ListMode : QListView::IconMode);
     m_icons->setFlow(QListView::TopToBottom);
     m_icons->setWrapping(true);

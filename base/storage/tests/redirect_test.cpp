@@ -89,6 +89,36 @@ TEST_F(Redirection, WithoutRulesOnlyAbsoluteNamesResolve)
     EXPECT_FALSE(r.IsFileExists(root + QStringLiteral("/abs"))); // a folder is no file
 }
 
+// Files of the book's project kept beside the book are found there wherever the book has gone:
+// by a name relative to it, and by an absolute name of the folder the book was moved from. A
+// file that is where an absolute name says stays the one found.
+TEST_F(Redirection, FilesBesideTheBookAreFoundThere)
+{
+    const QString beside = file(QStringLiteral("data/pko.zdg"));
+    const QString deeper = file(QStringLiteral("data/forms/rko.zdg"));
+    const QString elsewhere = file(QStringLiteral("other/pko.zdg"));
+    const struct {
+        QString name, found;
+    } cases[] = {
+        {QStringLiteral("pko.zdg"), beside},
+        {QStringLiteral("forms\\rko.zdg"), deeper},
+        {QStringLiteral("/gone/old-folder/pko.zdg"), beside},
+        {elsewhere, elsewhere},
+    };
+    for (const auto& c : cases) {
+        bool ok = false;
+        EXPECT_EQ(resolve(c.name, &ok), c.found) << qPrintable(c.name);
+        EXPECT_TRUE(ok) << qPrintable(c.name);
+    }
+    EXPECT_TRUE(host.warnings.isEmpty());
+    for (const QString& none : {QStringLiteral("/gone/old-folder/none.zdg"), QStringLiteral(""),
+                                QStringLiteral("forms"), QStringLiteral("/gone/forms")}) {
+        bool ok = true;
+        resolve(none, &ok);
+        EXPECT_FALSE(ok) << qPrintable(none); // nothing there, or a folder
+    }
+}
+
 TEST_F(Redirection, EntriesResolveInOrderWithMacrosAndPatterns)
 {
     rules(QStringLiteral("; modules\r\n"

@@ -2,6 +2,7 @@
 // an edit writes and reads back, what a refused right leaves, and the frame's commands.
 #include "program/shell/tests/programtest.h"
 
+#include "base/foundation/spellnumber.h"
 #include "base/ui/appdata.h"
 #include "data/access/accessmessages.h"
 #include "data/access/acl.h"
@@ -44,7 +45,9 @@
 #include <QDateTime>
 #include <QImage>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <map>
@@ -254,9 +257,9 @@ TEST_F(ReferenceDialogs, ACurrencyEditedIsWrittenAndShown)
             whileModal([&] {
                 auto* spell = modal<CCurrencySpellDialog>();
                 ASSERT_TRUE(spell);
-                type(*spell, 3042, QStringLiteral("доллар"));
-                type(*spell, 3040, QStringLiteral("доллара"));
-                type(*spell, 3041, QStringLiteral("долларов США"));
+                type(*spell, 3040, QStringLiteral("доллар"));
+                type(*spell, 3041, QStringLiteral("доллара"));
+                type(*spell, 3042, QStringLiteral("долларов США"));
                 picture(spell->GetSafeHwnd(), QStringLiteral("currency_spell"));
                 spell->OnOK();
             });
@@ -274,8 +277,9 @@ TEST_F(ReferenceDialogs, ACurrencyEditedIsWrittenAndShown)
     ASSERT_TRUE(usd);
     EXPECT_EQ(usd->m_fullName, QStringLiteral("Доллар Соединенных Штатов"));
     EXPECT_EQ(usd->m_denom, 100);
-    // The demo's words for the cents stay; the unit's forms are what was typed, one word each.
-    EXPECT_EQ(usd->m_inWords, QStringLiteral("1\tдоллар\tдоллара\tдолларов\t1\tцентов\tцент\tцента"))
+    // The demo's words for the cents stay; the unit's forms are what was typed, one word each,
+    // stored in the order amounts are spelled from: for 5 and more, for 1, for 2 to 4.
+    EXPECT_EQ(usd->m_inWords, QStringLiteral("1\tдолларов\tдоллар\tдоллара\t1\tцентов\tцент\tцента"))
         << "one word per form";
     // Put back for the other tests.
     CURRENCY_INFO info;
@@ -286,6 +290,124 @@ TEST_F(ReferenceDialogs, ACurrencyEditedIsWrittenAndShown)
     info.Denom = 1;
     info.InWords = QStringLiteral("1\tдолларов\tдоллар\tдоллара\t1\tцентов\tцент\tцента");
     ASSERT_TRUE(info.DB_Save());
+}
+
+// The words of a currency as the user reads the dialog: the demo's dollar is masculine there, and
+// its forms typed by the boxes' labels are stored as the spelling of amounts reads them.
+TEST_F(ReferenceDialogs, TheWordsDialogSaysWhatTheSpellingReads)
+{
+    const QString demo = QStringLiteral("1\tдолларов\tдоллар\tдоллара\t1\tцентов\tцент\tцента");
+    CCurrenciesDialog dlg;
+    dlg.m_bSelect = false;
+    dlg.m_nCurrencyID = m_usd;
+    QString ticked;
+    whileModal([&] {
+        whileModal([&] {
+            auto* one = modal<CSingleCurrencyDialog>();
+            ASSERT_TRUE(one);
+            whileModal([&] {
+                auto* spell = modal<CCurrencySpellDialog>();
+                ASSERT_TRUE(spell);
+                QWidget* w = spell->GetSafeHwnd();
+                const int middle = w->width() / 2;
+                for (auto* radio : w->findChildren<QAbstractButton*>())
+                    if (radio->isChecked() && radio->x() < middle)
+                        ticked = radio->text().remove(QLatin1Char('&'));
+                // The edit box on the line of a label of the whole unit's group.
+                const auto box = [&](const QString& label) -> QLineEdit* {
+                    for (auto* l : w->findChildren<QLabel*>())
+                        if (l->text() == label && l->x() < middle)
+                            for (auto* e : w->findChildren<QLineEdit*>())
+                                if (e->x() < middle && e->geometry().contains(e->x() + 1, l->geometry().center().y()))
+                                    return e;
+                    return nullptr;
+                };
+                const std::pair<const char*, const char*> forms[] = {{"1:", "доллар"},
+                                                                     {"2, 3, 4:", "доллара"},
+                                                                     {"5 и более:", "долларов"}};
+                for (auto [label, word] : forms) {
+                    QLineEdit* e = box(QString::fromUtf8(label));
+                    ASSERT_TRUE(e) << label;
+                    e->setText(QString::fromUtf8(word));
+                }
+                spell->OnOK();
+            });
+            one->SendMessage(WM_COMMAND, 3032);
+            one->OnOK();
+        });
+        dlg.OnEditCurrency();
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(ticked, QStringLiteral("Мужской род"));
+    CCurrencyHash::ReleaseAll();
+    const CCurrencyImpl* usd = CCurrencyHash::GetCurrency(m_usd);
+    ASSERT_TRUE(usd);
+    EXPECT_EQ(usd->m_inWords, demo);
+    EXPECT_TRUE(
+        extSpellMoney(COleCurrency(21, 0), usd->m_inWords, 0, 0).startsWith(QStringLiteral("Двадцать один доллар ")));
+    EXPECT_TRUE(extSpellMoney(COleCurrency(5, 0), usd->m_inWords, 0, 0).startsWith(QStringLiteral("Пять долларов ")));
+}
+
+// A new currency's row shows its code and names at once; a rate kind added and the kinds dialog
+// left by Escape (its Cancel is disabled by then) is in the currencies dialog's box.
+TEST_F(ReferenceDialogs, ANewCurrencyAndANewRateKindShowAtOnce)
+{
+    CCurrenciesDialog dlg;
+    dlg.m_bSelect = false;
+    dlg.m_nCurrencyID = m_usd;
+    QStringList row, kinds;
+    int ended = 0;
+    whileModal([&] {
+        whileModal([&] {
+            auto* one = modal<CSingleCurrencyDialog>();
+            ASSERT_TRUE(one);
+            type(*one, 1037, QStringLiteral("826"));
+            type(*one, 1045, QStringLiteral("GBP"));
+            type(*one, 1046, QStringLiteral("Фунт стерлингов"));
+            one->OnOK();
+        });
+        dlg.OnNewCurrency();
+        if (QTreeWidgetItem* item = dlg.list()->currentItem())
+            row = QStringList{item->text(0), item->text(1), item->text(2)};
+        reflist::SelectId(dlg.list(), m_usd);
+        dlg.UpdateControls();
+        whileModal([&] {
+            auto* kindsDialog = modal<CRateSetupDialog>();
+            ASSERT_TRUE(kindsDialog);
+            whileModal([&] {
+                auto* one = modal<CRateSingleDialog>();
+                ASSERT_TRUE(one);
+                type(*one, 1045, QStringLiteral("Коммерческий"));
+                one->OnOK();
+            });
+            kindsDialog->OnNew();
+            QTest::keyClick(kindsDialog->GetSafeHwnd(), Qt::Key_Escape);
+        });
+        auto* kindsButton = qobject_cast<QAbstractButton*>(dlg.GetDlgItemWidget(3151));
+        ASSERT_TRUE(kindsButton && kindsButton->isVisible());
+        kindsButton->click();
+        auto* box = qobject_cast<QComboBox*>(dlg.GetDlgItemWidget(1031));
+        ASSERT_TRUE(box);
+        for (int k = 0; k < box->count(); ++k)
+            kinds << box->itemText(k);
+        dlg.EndDialog(IDCANCEL);
+        ++ended;
+    });
+    dlg.DoModal();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(row, (QStringList{"826", "GBP", "Фунт стерлингов"}));
+    EXPECT_TRUE(kinds.contains(QStringLiteral("Коммерческий"))) << qPrintable(kinds.join(u'|'));
+    CCurrencyHash::ReleaseAll();
+    if (const long gbp = CCurrencyHash::FindByCode(QStringLiteral("GBP")))
+        CURRENCY_INFO::DB_Delete(gbp);
+    CCurrencyHash::ReleaseAll();
+    std::vector<LONG> ids;
+    CRateKindHash::CollectIDs(ids);
+    for (LONG id : ids)
+        if (const CRateKind* kind = CRateKindHash::Lookup(id); kind && kind->m_name == QStringLiteral("Коммерческий"))
+            RATES_NAME_INFO::DB_Delete(id);
+    CRateKindHash::RemoveAll();
 }
 
 // Without the right to the currencies a new currency is refused where it is written: the dialog

@@ -2,6 +2,8 @@
 // the cash receipt's dialog and two months of documents; each template makes from a first row
 // exactly what the book's documents of that template hold; the dialog enters a document.
 #include "program/shell/tests/programtest.h"
+
+#include "base/storage/redirect.h"
 #include "program/shell/tests/scriptprobe.h"
 
 #include "base/foundation/spellnumber.h"
@@ -159,8 +161,11 @@ TEST_F(DemoBook, OpensWithItsTemplatesDialogAndDocuments)
         ASSERT_TRUE(forms.items.count(form));
         EXPECT_EQ(forms.items[form].Type, FORM_ITEM_INFO::kDialog);
         EXPECT_NE(forms.items[form].AutonumID, 0) << "new documents of every kind are numbered";
+        // Named beside the book, found as the program finds it.
+        QString file;
+        ASSERT_TRUE(CRedirect().GetFullName(forms.items[form].FileName.toQString(), file, true));
         auto* dialog = new CDialogDoc;
-        ASSERT_TRUE(dialog->OnOpenDocument(forms.items[form].FileName.toQString()));
+        ASSERT_TRUE(dialog->OnOpenDocument(file));
         std::vector<const char*> names = d.fields;
         names.insert(names.end(), {"cmdOk", "cmdCancel"});
         for (const char* name : names)
@@ -460,6 +465,37 @@ TEST_F(DemoBook, TheReceiptDialogEntersADocument)
                   .toStdString());
     // Numbered by the form's autonumbering, after the demo's seven cash receipts.
     EXPECT_GE(std::stoi(eval(QStringLiteral("CLng(r.DocNo)"))), 8);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+}
+
+// A demo folder moved whole: the book opens from its new place, and a form's dialog is found
+// there, without a word about the old folder.
+class MovedDemoBook : public DemoBook {
+protected:
+    static void SetUpTestSuite()
+    {
+        const QString from = FreshTestFolder(QStringLiteral("before-move"));
+        QString error;
+        ASSERT_TRUE(CreateDemoBook(from + QStringLiteral("/demo.zdb"), from + QStringLiteral("/demo.udl"), &error,
+                                   DemoContent::WithDocuments))
+            << qPrintable(error);
+        const QString to = QFileInfo(from).absolutePath() + QStringLiteral("/after-move");
+        QDir(to).removeRecursively();
+        ASSERT_TRUE(QDir().rename(from, to));
+        s_moved = to + QStringLiteral("/demo.udl");
+    }
+    QString BookUdl() override { return s_moved; }
+    static inline QString s_moved;
+};
+
+TEST_F(MovedDemoBook, AFormFindsItsDialogInTheNewPlace)
+{
+    long id = 0;
+    bool shown = false;
+    enterThroughDialog(
+        QStringLiteral("Приходный кассовый ордер"),
+        [&](CDialogDoc* dialog, const std::function<void()>&) { shown = dialog != nullptr; }, id);
+    EXPECT_TRUE(shown);
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
 }
 

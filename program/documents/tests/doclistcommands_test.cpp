@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -72,6 +73,55 @@ protected:
         return COperationHash::GetLoadedOperation(id)->m_folderId;
     }
 };
+
+// The small icons and list views, chosen from the style menu, show each row's name beside its
+// picture, in the documents list and in the reports list alike.
+TEST_F(DocListCommands, IconAndListViewsShowTheNamesWithThePictures)
+{
+    const long folder = showFirstFolder();
+    ASSERT_NE(folder, 0);
+    saveNew(QStringLiteral("Счет за воду"), QStringLiteral("В-1"), 10, folder);
+    if (!list()->m_showOperations)
+        list()->OnToggleShowOperations();
+    list()->Reload();
+    CTabView74* tabs = page()->Tabs();
+    QToolButton* button = tabs->Button(ID_LIST_VIEW_STYLE);
+    ASSERT_TRUE(button && button->menu());
+    const auto check = [&](CComListCtrl* shown, UINT style) {
+        tabs->FillDropDown(ID_LIST_VIEW_STYLE, button->menu());
+        for (QAction* a : button->menu()->actions())
+            if (AfxActionId(a) == style)
+                a->trigger();
+        Pump();
+        auto* view = shown->findChild<QListView*>();
+        ASSERT_TRUE(view && view->isVisible()) << style;
+        view->selectionModel()->clear();
+        const QImage shot = view->viewport()->grab().toImage();
+        const QColor base = view->palette().color(QPalette::Base);
+        QStringList names, expected;
+        for (int r = 0; r < shown->Model()->RowCount(); ++r) {
+            const QModelIndex index = view->model()->index(r, view->modelColumn());
+            names << index.data().toString();
+            expected << shown->Model()->RowAt(r).texts[size_t(shown->Model()->m_nameColumn)];
+            const QRect cell = view->visualRect(index);
+            bool picture = false;
+            for (int x = cell.left(); x < cell.left() + 20 && x < shot.width(); ++x)
+                for (int y = cell.top(); y <= cell.bottom() && y < shot.height(); ++y)
+                    picture = picture || (y >= 0 && shot.pixelColor(x, y) != base);
+            EXPECT_TRUE(picture || !cell.intersects(view->viewport()->rect())) << style << " row " << r;
+        }
+        EXPECT_FALSE(expected.isEmpty()) << style;
+        EXPECT_EQ(names, expected) << style;
+    };
+    for (UINT style : {59408u, 59410u})
+        check(list(), style);
+    EXPECT_TRUE(list()->Model()->RowCount() > 0);
+
+    tabs->SelectTab(CTabView74::TabReports);
+    Pump();
+    for (UINT style : {59408u, 59410u})
+        check(tabs->ReportList(), style);
+}
 
 // The list's style cycles at each click on the tabbed view's button; its menu sets a style and
 // marks the one shown; the lists follow the option of grid lines.

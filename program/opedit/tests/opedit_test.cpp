@@ -6,6 +6,7 @@
 
 #include "base/ui/appdata.h"
 #include "data/session/datasource.h"
+#include "data/templates/templates.h"
 #include "data/session/sysparams.h"
 #include "platform/core/profilestore.h"
 #include "platform/ui/logfont.h"
@@ -36,6 +37,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QImage>
 #include <QTreeWidget>
@@ -229,6 +231,63 @@ TEST_F(OpEdit, FailedSaveKeepsTheSheetOpen)
         << qPrintable(m_messages.join('\n'));
     EXPECT_EQ(cached->m_name, QStringLiteral("Закрытый период"));
     EXPECT_EQ(stored(id).name, QStringLiteral("Закрытый период"));
+}
+
+// Text that is no amount, typed into a transaction's sum in the grid, is a zero there and in
+// the operation's sum alike: the saved operation never disagrees with its transactions.
+TEST_F(OpEdit, TextThatIsNoAmountIsAZeroInTheGrid)
+{
+    const long id = saveNew(QStringLiteral("Не сумма"), 5);
+    onModal<COperationPS>([&](COperationPS& sheet) {
+        sheet.SetActivePage(1);
+        CTransactionGrid& grid = sheet.m_trans.Grid();
+        // The cell is clicked where the shown grid has it.
+        QTRY_VERIFY(grid.Viewport()->isVisible());
+        QApplication::processEvents();
+        QTest::mouseClick(grid.Viewport(), Qt::LeftButton, {}, grid.GetCellRect(QPoint(3, 0)).center());
+        QLineEdit* editor = grid.Editor().edit();
+        ASSERT_NE(editor, nullptr);
+        QTRY_VERIFY(editor->hasFocus() && grid.Editor().m_ptCell == QPoint(3, 0));
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("abc"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY((sheet.OnKickIdle(), sheet.IsOKEnabled()));
+        sheet.PressButton(IDOK);
+    });
+    EXPECT_TRUE(EditOperationProperties(id, 0, 0, false));
+    const Stored book = stored(id);
+    EXPECT_EQ(book.rowSum.GetStatus(), COleCurrency::valid);
+    EXPECT_EQ(book.rowSum, COleCurrency());
+    EXPECT_EQ(book.sum, book.rowSum);
+}
+
+// A template without a form makes its document through a script as through the list: the
+// template's OnApply fills the new document, and the name typed and OK save it.
+TEST_F(OpEdit, ScriptCreateDocumentSavesTheNewDocument)
+{
+    const long tid = SHORT_TEMPLATE_INFO::DB_CreateNew(0, 1, QStringLiteral("Аренда"), GUID_NULL);
+    ASSERT_NE(tid, 0);
+    FULL_TEMPLATE_INFO info;
+    info.ID = tid;
+    ASSERT_TRUE(info.DB_SaveScript(
+        QStringLiteral("Sub Template_OnApply(op)\r\n"
+                       " op.Trans(1).AccDbID = Workarea.GetAccID(\"62\") : op.Trans(1).AccCrID = Workarea.GetAccID(\"90\")\r\n"
+                       " op.Trans(1).Sum = 7 : op.Sum = 7\r\nEnd Sub\r\n"),
+        false));
+    long saved = 0;
+    onModal<COperationPS>([&](COperationPS& sheet) {
+        type(sheet.m_general.GetDlgItemWidget(1045), QStringLiteral("По шаблону"));
+        sheet.OnKickIdle();
+        sheet.PressButton(IDOK);
+        saved = sheet.m_op->m_id;
+    });
+    ASSERT_EQ(run(QStringLiteral("Set d = Workarea.Template(%1).CreateDocument").arg(tid)), "");
+    EXPECT_EQ(eval(QStringLiteral("d Is Nothing")), "True");
+    ASSERT_NE(saved, 0) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    const Stored book = stored(saved);
+    EXPECT_EQ(book.name, QStringLiteral("По шаблону"));
+    EXPECT_EQ(book.sum, money("7"));
+    EXPECT_EQ(book.accDb, account("62"));
 }
 
 // Refusals: a read-only application opens the sheet read-only (caption, grid of labels but for

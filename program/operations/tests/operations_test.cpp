@@ -362,6 +362,59 @@ TEST_F(Operations, CollectionOfAnElementsDocumentsFindsAndSorts)
               "True");
 }
 
+// The rows go into a table of an HTML document through its object model, here one a script makes:
+// row by row, with the cells' attributes and the users' texts escaped; an empty collection adds
+// nothing, and an object that is no table ends it with False.
+TEST_F(Operations, HtmlRowsAreInsertedIntoATable)
+{
+    const long a90 = m_acc["90"], a62 = m_acc["62"];
+    saveNew(QStringLiteral("o1"), QStringLiteral("Аренда <b>"), a62, a90, 1500);
+    saveNew(QStringLiteral("o2"), QStringLiteral("Возврат"), a62, a90, -5);
+    ASSERT_EQ(run(QStringLiteral(
+                      "Class Node\n"
+                      " Public id, width, align, noWrap, innerHTML, color, backgroundColor, kids, n\n"
+                      " Private st\n"
+                      " Private Sub Class_Initialize : n = 0 : ReDim kids(3) : End Sub\n"
+                      " Public Property Get style\n  If Not IsObject(st) Then Set st = New Node\n  Set style = st\n End Property\n"
+                      " Function Add\n  Dim x : Set x = New Node\n  If n > UBound(kids) Then ReDim Preserve kids(n * 2)\n"
+                      "  Set kids(n) = x : n = n + 1 : Set Add = x\n End Function\n"
+                      " Function insertRow(at) : Set insertRow = Add : End Function\n"
+                      " Function insertCell(at) : Set insertCell = Add : End Function\n"
+                      "End Class\n"
+                      "Class Bare : Public x : End Class\n"
+                      "Set t = New Node\n"
+                      "Set c = Workarea.Operations(2, %1)\n"
+                      "done = c.InsertContentsIntoHTMLTable(t)")
+                      .arg(a90)),
+              "");
+    EXPECT_EQ(eval(QStringLiteral("done & \" \" & t.n")), "True 2");
+    EXPECT_EQ(eval(QStringLiteral("t.kids(0).id = CStr(o1.ID) And t.kids(1).id = CStr(o2.ID)")), "True");
+    EXPECT_EQ(eval(QStringLiteral("IsEmpty(t.kids(0).style.backgroundColor) & \" \" & t.kids(1).style.backgroundColor")),
+              "True lightcyan");
+    const struct {
+        const char* cell;
+        const char* shown;
+    } cells[] = {
+        {"t.kids(0).n", "7"},
+        {"t.kids(0).kids(0).width & \" \" & t.kids(0).kids(0).innerHTML",
+         "1 <input type=checkbox onclick=\"docheckrow(this)\">"},
+        {"t.kids(0).kids(1).innerHTML", "<img src='/art/doc.gif'>"},
+        {"t.kids(0).kids(4).align & \" \" & t.kids(0).kids(4).noWrap & \" \" & IsEmpty(t.kids(0).kids(4).style.color)",
+         "right True True"},
+        {"t.kids(1).kids(4).style.color", "red"},
+        {"t.kids(0).kids(5).innerHTML", "Аренда &lt;b&gt;"},
+        {"t.kids(0).kids(6).innerHTML", "&nbsp;"},
+    };
+    for (const auto& k : cells)
+        EXPECT_EQ(eval(QString::fromUtf8(k.cell)), k.shown) << k.cell;
+    QString sum = extFormatSum(COleCurrency::FromDouble(1500), false);
+    EXPECT_TRUE(sum.contains(QLatin1Char(' '))) << qPrintable(sum);
+    EXPECT_EQ(eval(QStringLiteral("t.kids(0).kids(4).innerHTML")),
+              (sum.replace(QLatin1Char(' '), QStringLiteral("&nbsp;")) + QStringLiteral("&nbsp;")).toStdString());
+    EXPECT_EQ(eval(QStringLiteral("Workarea.Operations(2, -1).InsertContentsIntoHTMLTable(New Bare)")), "True");
+    EXPECT_EQ(eval(QStringLiteral("c.InsertContentsIntoHTMLTable(New Bare)")), "False");
+}
+
 // Totals against the account "00" that pages built by scripts read and write, keyed by tags.
 TEST_F(Operations, HtmlValuesAgainstTheZeroAccount)
 {

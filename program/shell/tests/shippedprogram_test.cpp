@@ -32,6 +32,8 @@
 
 #include <optional>
 
+#include <signal.h>
+
 namespace shippedprogram_test {
 
 constexpr CLSID kCounter{0x5e1c0a10, 0x7e57, 0x4c7a, {0x8c, 0x01, 0, 0, 0, 0, 0, 1}};
@@ -44,17 +46,33 @@ bool WriteText(const QString& path, const QString& text)
     return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
 }
 
+// Whether the program still serves its class on the bus after `ms`, watched until it ends.
+bool ServedAfter(const QString& address, int ms)
+{
+    QDBusConnection watcher = QDBusConnection::connectToBus(address, QStringLiteral("shipped-watcher"));
+    const QString name = busauto::ClassBusName(CLSID_Workarea);
+    QDeadlineTimer deadline(ms);
+    while (watcher.interface()->isServiceRegistered(name).value() && !deadline.hasExpired())
+        QThread::msleep(50);
+    const bool served = watcher.interface()->isServiceRegistered(name).value();
+    QDBusConnection::disconnectFromBus(watcher.name());
+    return served;
+}
+
+// The process that serves the program's class on the bus; 0 when none does.
+uint ServingPid(const QString& address)
+{
+    QDBusConnection watcher = QDBusConnection::connectToBus(address, QStringLiteral("shipped-pid"));
+    const QDBusReply<uint> pid = watcher.interface()->servicePid(busauto::ClassBusName(CLSID_Workarea));
+    QDBusConnection::disconnectFromBus(watcher.name());
+    return pid.isValid() ? pid.value() : 0;
+}
+
 // Once the program served its last client it ends; then its class record goes too. A minute is a
 // bound that only catches a hang.
 void ForgetTheProgramOnceEnded(const QString& address)
 {
-    QDBusConnection watcher = QDBusConnection::connectToBus(address, QStringLiteral("shipped-watcher"));
-    const QString name = busauto::ClassBusName(CLSID_Workarea);
-    QDeadlineTimer deadline(60000);
-    while (watcher.interface()->isServiceRegistered(name).value() && !deadline.hasExpired())
-        QThread::msleep(50);
-    EXPECT_FALSE(watcher.interface()->isServiceRegistered(name).value()) << "the program did not end";
-    QDBusConnection::disconnectFromBus(watcher.name());
+    EXPECT_FALSE(ServedAfter(address, 60000)) << "the program did not end";
     QString why;
     RecordWorkareaClass(false, QString(), &why);
 }
@@ -148,6 +166,42 @@ WScript.Echo "done"
     EXPECT_EQ(out.split(u'\n', Qt::SkipEmptyParts), (QStringList{"open True", "addin Object", "dialog 1 9 4;9;", "done"}))
         << qPrintable(out) << qPrintable(err);
     ForgetTheProgramOnceEnded(bus.address);
+}
+
+// Made visible by a script that then ends, the program is its user's: it is still there after
+// the time it waits for a first client, and ends only once hidden again by the next script.
+TEST_F(ShippedProgram, ShownByAScriptItStaysAfterTheScriptEnds)
+{
+    PrivateBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon: the program is not driven from another process here";
+    const QString folder = FreshTestFolder(QStringLiteral("shown"));
+    QString why;
+    ASSERT_TRUE(RecordWorkareaClass(true, QStringLiteral(ZEM_ZEMVIK), &why)) << qPrintable(why);
+    const auto runScript = [&](const QString& name, const QString& text) {
+        const QString script = folder + name;
+        EXPECT_TRUE(WriteText(script, text));
+        const BusScriptRun run = RunScriptOnBus(QStringLiteral(ZEM_VBSRUN), script, bus.address, TestFolder());
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+        return run.out.trimmed();
+    };
+    EXPECT_EQ(runScript(QStringLiteral("/show.vbs"), QStringLiteral("Set wa = CreateObject(\"Zemvik.Workarea\")\n"
+                                                                    "wa.Application.Visible = True\n"
+                                                                    "WScript.Echo wa.Application.Visible\n")),
+              QStringLiteral("True"));
+
+    // The program waits a minute for its first client; past that and a margin it must still run.
+    const uint pid = ServingPid(bus.address);
+    EXPECT_TRUE(ServedAfter(bus.address, 75000)) << "the shown program ended by itself";
+
+    EXPECT_EQ(runScript(QStringLiteral("/hide.vbs"), QStringLiteral("Set wa = GetObject(, \"Zemvik.Workarea\")\n"
+                                                                    "WScript.Echo wa.Application.Visible\n"
+                                                                    "wa.Application.Visible = False\n")),
+              QStringLiteral("True"));
+    ForgetTheProgramOnceEnded(bus.address);
+    if (HasFailure() && pid != 0 && ::kill(pid_t(pid), 0) == 0)
+        ::kill(pid_t(pid), SIGTERM); // a program left behind by a failure is ended, not kept
 }
 
 // A script started by the test that opens the demo book in the real program, shows its window and

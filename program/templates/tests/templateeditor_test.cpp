@@ -5,6 +5,7 @@
 #include "program/shell/tests/scriptprobe.h"
 
 #include "base/controls/datecombo.h"
+#include "data/documents/folders.h"
 #include "data/templates/templates.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/tests/modal.h"
@@ -24,6 +25,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -210,6 +213,44 @@ TEST_F(TemplateEditing, TheFolderAndFormFieldsShowTheirPictures)
         });
         EXPECT_FALSE(EditTemplate(id));
     }
+}
+
+// A fragment of a folder's name typed into the folder field and left by Tab chooses the folder,
+// and OK stores it; a text that names no folder is said and stays in the field, selected.
+TEST_F(TemplateEditing, AFolderTypedIntoTheFolderFieldIsTaken)
+{
+    const long folder = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, QStringLiteral("Складские остатки"), GUID_NULL);
+    ASSERT_NE(folder, 0);
+    const long tid = makeTemplate(QStringLiteral("В папку"), QString());
+    long shown = -1;
+    bool keptWrongText = false;
+    whileModal([&] {
+        auto* sheet = dynamic_cast<CTemplatePS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(sheet, nullptr);
+        auto* general = dynamic_cast<CTemplatePPGen*>(sheet->GetPage(0));
+        ASSERT_NE(general, nullptr);
+        QLineEdit* field = general->m_folder.edit();
+        ASSERT_NE(field, nullptr);
+        const auto typeAndLeave = [&](const QString& text) {
+            field->setFocus();
+            field->selectAll();
+            for (QChar c : text) // Cyrillic keys, which the test library's key names lack
+                QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::keyClick(field, Qt::Key_Tab);
+        };
+        typeAndLeave(QStringLiteral("Нет такой папки"));
+        keptWrongText = field->text() == QStringLiteral("Нет такой папки") && field->selectedText() == field->text();
+        typeAndLeave(QStringLiteral("Складск"));
+        shown = field->text() == QStringLiteral("Складские остатки") ? general->m_op->OpFolderID : 0;
+        sheet->PressButton(IDOK);
+    });
+    EXPECT_TRUE(EditTemplate(tid));
+    EXPECT_TRUE(keptWrongText);
+    EXPECT_EQ(shown, folder);
+    EXPECT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join(u'\n'));
+    CTOperation back;
+    ParseTemplateScript(scriptOf(tid), back);
+    EXPECT_EQ(back.OpFolderID, folder);
 }
 
 // A balance account typed against an off-balance one is warned about and kept.

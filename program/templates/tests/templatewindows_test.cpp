@@ -160,7 +160,10 @@ TEST_F(TemplateWindows, ScriptReadsAndWritesTheTemplate)
 
     // Without a form a new document opens in the operation editor, made from the template.
     long editedTemplate = 0;
-    extOperationWindows().showTrans = [&](COperation* op, long, long) { editedTemplate = op->m_templateId; };
+    extOperationWindows().editNew = [&](long, long templateId) {
+        editedTemplate = templateId;
+        return true;
+    };
     ASSERT_EQ(run(QStringLiteral("Set o2 = Workarea.Template(%1) : Set d = o2.CreateDocument").arg(other)), "");
     EXPECT_EQ(editedTemplate, other);
     EXPECT_EQ(eval(QStringLiteral("(d Is Nothing) & \" \" & (t.Operations.Count >= 0)")), "True True");
