@@ -151,10 +151,11 @@ bool CSheetFrame::Create(CSheetDoc* doc, QWidget* parent, const CRuntimeClass* v
     QObject::connect(m_tabs, &QTabBar::currentChanged, window, [this](int tab) {
         if (m_refreshing || tab < 0 || tab >= static_cast<int>(m_tabPages.size()))
             return;
-        m_doc->SetCurrentPage(m_tabPages[tab]);
-        if (!m_doc->m_bEditMode)
-            if (CSheetPage* page = m_doc->GetCurrentPage())
-                page->FireEvent(2);
+        // The typing in progress goes to the page it was typed on, the page that comes is
+        // recalculated, then its script hears of it.
+        CSheetSplitter pages(m_doc);
+        pages.SetActiveTab(m_tabPages[tab]);
+        pages.OnTabChanged();
     });
 
     // Run mode: the run tool bar with the zoom (its save button shows only when a script asks).

@@ -598,3 +598,33 @@ TEST_F(SheetFrameTest, ForceCacheTypeLibListsTheLibrary)
     m_manager.ForceCacheTypeLib();
     EXPECT_TRUE(listed());
 }
+
+// A click on another page's tab first ends the typing into the page it was typed on, then
+// recalculates the page that comes, so a formula there reads what was just typed.
+TEST_F(SheetFrameTest, ClickingAPageTabCommitsTheTypingAndRecalculates)
+{
+    Open();
+    CSheetPage* first = m_book->GetCurrentPage();
+    CSheetPage* second = m_book->AddPage(-1, m_book->PageCaption(2));
+    second->GetCellGrow(QPoint(0, 0))->SetEditText(QStringLiteral("=Sheet1!A2"), second);
+    m_book->RefreshTabs();
+    m_book->SetReadOnly(false); // a running book whose cells the user may type into
+    QApplication::processEvents();
+    ASSERT_EQ(m_frame->Tabs()->count(), 2);
+
+    m_view->MoveCurrentCell(0, 1);
+    QTest::keyClick(m_view->Widget(), Qt::Key_A);
+    ASSERT_TRUE(m_view->IsEditing());
+    QTest::keyClicks(m_view->Editor(), QStringLiteral("bc"));
+    QTest::mouseClick(m_frame->Tabs(), Qt::LeftButton, {}, m_frame->Tabs()->tabRect(1).center());
+    ASSERT_EQ(m_book->GetCurrentPage(), second);
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : m_view->Widget(), Qt::Key_Return);
+
+    ASSERT_NE(first->GetCell(0, 1), nullptr);
+    EXPECT_EQ(first->GetCell(0, 1)->GetText(), QStringLiteral("abc"));
+    const CCell6* copied = second->GetCell(0, 0);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->GetText(), QStringLiteral("abc"));
+    EXPECT_EQ(second->GetCell(0, 1), nullptr);
+}
