@@ -16,7 +16,9 @@
 #include "platform/ui/resources.h"
 #include "platform/ui/tests/modal.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -627,4 +629,36 @@ TEST_F(SheetFrameTest, ClickingAPageTabCommitsTheTypingAndRecalculates)
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->GetText(), QStringLiteral("abc"));
     EXPECT_EQ(second->GetCell(0, 1), nullptr);
+}
+
+// The zoom combos: Down opens the list (the zoom stays until a step is chosen from it), Escape
+// shows the view's zoom again and hands the focus back, and the other mode's bar follows.
+TEST_F(SheetFrameTest, ZoomCombosOpenOnDownAndRestoreOnEscape)
+{
+    Open();
+    m_frame->m_hWnd->activateWindow();
+    auto* zoom = m_frame->RunBar()->findChild<QComboBox*>();
+    ASSERT_NE(zoom, nullptr);
+    zoom->setFocus();
+    QTRY_VERIFY(zoom->hasFocus());
+    QTest::keyClick(zoom, Qt::Key_Down);
+    ASSERT_TRUE(zoom->view()->isVisible());
+    EXPECT_EQ(m_view->m_nZoom, CSheetView::kNaturalZoom);
+    QTest::keyClick(zoom->view(), Qt::Key_Down);
+    QTest::keyClick(zoom->view(), Qt::Key_Return);
+    QTRY_VERIFY(!zoom->view()->isVisible());
+    EXPECT_EQ(m_view->m_nZoom, 4);
+
+    // A step shown but never applied gives way to the view's own.
+    zoom->setFocus();
+    zoom->setCurrentIndex(0);
+    QTest::keyClick(zoom, Qt::Key_Escape);
+    EXPECT_EQ(zoom->currentIndex(), 4);
+    EXPECT_EQ(m_view->m_nZoom, 4);
+    EXPECT_TRUE(m_view->Widget()->hasFocus());
+
+    m_book->RunCommand(ID_SHEET_ENTER_EDIT);
+    auto* editZoom = m_frame->EditZoomBar()->findChild<QComboBox*>();
+    ASSERT_NE(editZoom, nullptr);
+    QTRY_COMPARE(editZoom->currentIndex(), 4);
 }
