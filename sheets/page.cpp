@@ -488,11 +488,11 @@ int CSheetPage::InsertColumn(int column)
     if (column < static_cast<int>(m_columnWidths.size()))
         m_columnWidths.insert(m_columnWidths.begin() + column, kDefColumnWidth);
     m_setHandSized.clear();
-    if (column >= m_nUsedColumns)
-        return AppendColumn();
-    for (CRow* row : m_rows)
-        if (row)
-            row->InsertSlot(column);
+    // Right of the columns in use no cell moves; the new column is still the one asked for.
+    if (column < m_nUsedColumns)
+        for (CRow* row : m_rows)
+            if (row)
+                row->InsertSlot(column);
     ++m_nColumns;
     UpdateUsedColumns();
     Changed(kHintSizes, true);
