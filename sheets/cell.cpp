@@ -401,10 +401,12 @@ void CCell6::SetTextColor(COLORREF colour, CSheetDoc* doc)
 
 void CCell6::SetFont(const CCharFormat& request, CSheetDoc* doc)
 {
-    // A change of face or size keeps the colour the cell had.
+    // A change of face or size keeps the colour the cell had; a request with a colour (the font
+    // page's) sets it.
     const CCharFormat& current = doc->GetFontFormat(m_wFont);
     CCharFormat withColour = request;
-    withColour.crTextColor = m_wFont == kNoStyle ? kWindowText : current.crTextColor;
+    if (!(request.dwMask & CCharFormat::CFM_COLOR))
+        withColour.crTextColor = m_wFont == kNoStyle ? kWindowText : current.crTextColor;
     withColour.dwMask |= CCharFormat::CFM_COLOR;
     m_wFont = doc->AddFontFormat(applyCharFormat(current, withColour));
 }

@@ -375,10 +375,18 @@ int CSheetPage::RowY(int row) const
             y += RowHeight(r);
         return y;
     }
-    if (row < m_nTopRow)
-        return kAway;
     for (int r = 0; r < m_nFixedRows; ++r)
         y += RowHeight(r);
+    if (row < m_nTopRow) {
+        // A merged block that starts above the scroll position still shows its visible part.
+        for (int c = 0; c < m_nUsedColumns; ++c)
+            if (const CCell6* cell = GetCell(c, row); cell && cell->IsMaster() && m_nTopRow < row + cell->MergeRows()) {
+                for (int i = row; i < m_nTopRow; ++i)
+                    y -= RowHeight(i);
+                return y;
+            }
+        return kAway;
+    }
     for (int r = m_nTopRow; r < row; ++r)
         y += RowHeight(r);
     return y;
@@ -393,16 +401,21 @@ QRect CSheetPage::CellRect(QPoint cell) const
     int width = ColWidth(cell.x());
     int height = RowHeight(cell.y());
     if (const CCell6* c = GetCell(cell.x(), cell.y()); c && c->IsMaster()) {
+        // A block whose master is scrolled out of view starts left of or above the scrolled part
+        // (ColumnX and RowY put it there) and keeps its whole size; one that starts in the fixed
+        // part leaves out what is scrolled away.
+        const bool columnAway = cell.x() >= m_nFixedColumns && cell.x() < m_nLeftColumn;
+        const bool rowAway = cell.y() >= m_nFixedRows && cell.y() < m_nTopRow;
         width = 0;
         for (int i = 0; i < c->MergeColumns(); ++i) {
             const int col = cell.x() + i;
-            if (col < m_nFixedColumns || col >= m_nLeftColumn)
+            if (columnAway || col < m_nFixedColumns || col >= m_nLeftColumn)
                 width += ColWidth(col);
         }
         height = 0;
         for (int i = 0; i < c->MergeRows(); ++i) {
             const int row = cell.y() + i;
-            if (row < m_nFixedRows || row >= m_nTopRow)
+            if (rowAway || row < m_nFixedRows || row >= m_nTopRow)
                 height += RowHeight(row);
         }
     }
@@ -475,11 +488,11 @@ int CSheetPage::InsertColumn(int column)
     if (column < static_cast<int>(m_columnWidths.size()))
         m_columnWidths.insert(m_columnWidths.begin() + column, kDefColumnWidth);
     m_setHandSized.clear();
-    if (column >= m_nUsedColumns)
-        return AppendColumn();
-    for (CRow* row : m_rows)
-        if (row)
-            row->InsertSlot(column);
+    // Right of the columns in use no cell moves; the new column is still the one asked for.
+    if (column < m_nUsedColumns)
+        for (CRow* row : m_rows)
+            if (row)
+                row->InsertSlot(column);
     ++m_nColumns;
     UpdateUsedColumns();
     Changed(kHintSizes, true);

@@ -266,7 +266,8 @@ void CRange::ApplyFont(IDispatch* font)
                 if (CCell6* cell = page->GetCell(c, r))
                     cell->m_wFont = kNoStyle;
     } else {
-        format.dwMask = CCharFormat::kDefaultMask;
+        // A script's font carries no colour: the cells keep theirs.
+        format.dwMask = CCharFormat::kDefaultMask & ~CCharFormat::CFM_COLOR;
         EachCell([&](CCell6* cell) { cell->SetFont(format, doc); });
     }
     Updated();

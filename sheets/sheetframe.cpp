@@ -3,7 +3,6 @@
 #include "base/ui/lockkeys.h"
 #include "base/controls/bmenu.h"
 #include "base/controls/colorpicker.h"
-#include "base/controls/flatcombo.h"
 #include "base/foundation/messages.h"
 #include "base/ui/appdata.h"
 #include "base/web/webpane.h"
@@ -151,29 +150,26 @@ bool CSheetFrame::Create(CSheetDoc* doc, QWidget* parent, const CRuntimeClass* v
     QObject::connect(m_tabs, &QTabBar::currentChanged, window, [this](int tab) {
         if (m_refreshing || tab < 0 || tab >= static_cast<int>(m_tabPages.size()))
             return;
-        m_doc->SetCurrentPage(m_tabPages[tab]);
-        if (!m_doc->m_bEditMode)
-            if (CSheetPage* page = m_doc->GetCurrentPage())
-                page->FireEvent(2);
+        // The typing in progress goes to the page it was typed on, the page that comes is
+        // recalculated, then its script hears of it.
+        CSheetSplitter pages(m_doc);
+        pages.SetActiveTab(m_tabPages[tab]);
+        pages.OnTabChanged();
     });
 
     // Run mode: the run tool bar with the zoom (its save button shows only when a script asks).
-    m_toolBar = LoadToolBar(IDR_RUN_BAR);
+    m_toolBar = CreateZoomBar(m_runZoom, ID_BAR_RUN, IDR_RUN_BAR);
     if (!m_toolBar)
         return false;
-    m_toolBar->setMovable(false);
-    m_zoom = AddZoom(m_toolBar);
     for (QAction* a : m_toolBar->actions())
         if (a->data().toUInt() == ID_FILE_SAVE)
             a->setVisible(false);
 
     // Edit mode: the zoom bar, the formula bar below it and the edit tool bar at the right.
-    m_editZoomBar = LoadToolBar(IDR_EDIT_ZOOM_BAR);
+    m_editZoomBar = CreateZoomBar(m_editZoom, ID_BAR_EDIT_ZOOM, IDR_EDIT_ZOOM_BAR);
     m_editBar = LoadToolBar(IDR_EDIT_BAR);
     if (!m_editZoomBar || !m_editBar)
         return false;
-    m_editZoomBar->setMovable(false);
-    m_editZoom = AddZoom(m_editZoomBar);
     window->addToolBarBreak();
     m_formulaBar = new CFormulaBar(window);
     window->addToolBar(m_formulaBar);
@@ -480,21 +476,29 @@ IDispatch* CSheetFrame::GetAssistant()
     return mcmGetAssistant(HelpBar(), this);
 }
 
-QComboBox* CSheetFrame::AddZoom(QToolBar* bar)
+QToolBar* CSheetFrame::CreateZoomBar(CZoomBar& bar, UINT id, UINT resource)
 {
-    auto* zoom = new CFlatComboBox(bar);
-    for (const char* text : {"25%", "50%", "75%", "100%", "150%", "200%", "300%"})
-        zoom->addItem(QString::fromLatin1(text));
-    zoom->setCurrentIndex(3);
-    bar->addWidget(zoom);
-    QObject::connect(zoom, &QComboBox::activated, mainWindow(), [this](int step) {
-        m_view->SetZoom(step);
-        m_zoom->setCurrentIndex(step);
-        m_editZoom->setCurrentIndex(step);
-        if (QWidget* w = m_view->m_hWnd)
-            w->setFocus();
-    });
-    return zoom;
+    bar.m_pOwner = this;
+    if (!bar.Create(mainWindow(), id) || !bar.LoadToolBar2(resource))
+        return nullptr;
+    bar.PositionCombos();
+    mainWindow()->addToolBar(bar.bar());
+    RegisterToolBar(bar.bar());
+    return bar.bar();
+}
+
+LRESULT CSheetFrame::OnZoomNotify(NMZOOM& nm)
+{
+    if (nm.hdr.code == ZN_GETZOOM) {
+        nm.index = m_view->m_nZoom;
+        return 1;
+    }
+    if (nm.hdr.code != NM_RETURN)
+        return 0;
+    if (QWidget* w = m_view->m_hWnd)
+        w->setFocus();
+    m_view->SetZoom(nm.index);
+    return 1;
 }
 
 void CSheetFrame::LoadModeMenu(UINT id)
@@ -746,6 +750,8 @@ LRESULT CSheetFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (message == WM_ZEM_HYPERLINK)
         return 0;
+    if (message == WM_NOTIFY && (wParam == ID_BAR_RUN || wParam == ID_BAR_EDIT_ZOOM) && m_view)
+        return OnZoomNotify(*reinterpret_cast<NMZOOM*>(lParam));
     // The format bar asks for the current cell's font and applies a face or a size.
     if (message == WM_NOTIFY && wParam == ID_BAR_FORMAT && m_view && m_doc) {
         auto* nm = reinterpret_cast<NMCHARFORMAT*>(lParam);
@@ -833,6 +839,9 @@ void CSheetFrame::UpdateStatus()
     m_periodLabel->setText(m_doc->m_strPeriodText);
     if (m_formulaBar && m_formulaBar->isVisible())
         m_formulaBar->OnIdleUpdate();
+    for (CZoomBar* bar : {&m_runZoom, &m_editZoom})
+        if (bar->bar() && bar->bar()->isVisible())
+            bar->OnUpdateCmdUI();
     if (m_formatBar.bar() && m_formatBar.bar()->isVisible()) {
         m_formatBar.SyncFromOwner();
         m_formatBar.OnUpdateCommandUI(this);

@@ -15,7 +15,6 @@
 class CLockKeyPanes;
 class CSheetDoc;
 class CSheetView;
-class QComboBox;
 class QLabel;
 class QTabBar;
 class QToolBar;
@@ -105,15 +104,17 @@ private:
     std::unique_ptr<CSheetView> m_view;
     QTabBar* m_tabs = nullptr;
     QToolBar* m_toolBar = nullptr;
-    QComboBox* m_zoom = nullptr;
-    QComboBox* m_editZoom = nullptr;
     QToolBar* m_editZoomBar = nullptr;
+    CZoomBar m_runZoom; // the run tool bar, m_toolBar
+    CZoomBar m_editZoom; // the edit zoom bar, m_editZoomBar
     QToolBar* m_editBar = nullptr;
     CFormulaBar* m_formulaBar = nullptr;
     UINT m_menuId = 0;
     const std::map<long, int>* m_popupDisabled = nullptr; // while a script's popup is open
     void LoadModeMenu(UINT id);
-    QComboBox* AddZoom(QToolBar* bar);
+    QToolBar* CreateZoomBar(CZoomBar& bar, UINT id, UINT resource);
+    // The zoom bars ask for the view's zoom and apply the one chosen.
+    LRESULT OnZoomNotify(NMZOOM& nm);
     QToolBar* BarOf(UINT id) const;
     QLabel* m_cellLabel = nullptr;
     QLabel* m_sumLabel = nullptr;

@@ -453,6 +453,26 @@ void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& cl
     dc.save();
     dc.setClipRect(area);
 
+    // Where the scrolled part starts: a block whose master is scrolled away is clipped there, so
+    // that it paints only its part in view and nothing over the fixed columns or rows.
+    const auto fixedExtent = [](int start, int fixed, int count, auto size) {
+        for (int i = 0; i < fixed && i < count; ++i)
+            start += size(i);
+        return start;
+    };
+    const int scrolledX = fixedExtent(page.LeftAreaWidth(), page.m_nFixedColumns, page.m_nColumns,
+                                      [&](int c) { return page.ColWidth(c); });
+    const int scrolledY =
+        fixedExtent(page.TopAreaHeight(), page.m_nFixedRows, page.m_nRows, [&](int r) { return page.RowHeight(r); });
+    const auto clipOf = [&](QPoint p) {
+        QRect clipped = area;
+        if (p.x() >= page.m_nFixedColumns && p.x() < page.m_nLeftColumn)
+            clipped.setLeft(std::max(clipped.left(), scrolledX));
+        if (p.y() >= page.m_nFixedRows && p.y() < page.m_nTopRow)
+            clipped.setTop(std::max(clipped.top(), scrolledY));
+        return clipped;
+    };
+
     // Merged blocks that start above or left of the scroll position are drawn from their master.
     std::vector<QPoint> cells;
     for (int r : rows)
@@ -477,6 +497,7 @@ void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& cl
         const QRect r = page.CellRect(p);
         if (r.width() <= 0 || r.height() <= 0)
             continue;
+        dc.setClipRect(clipOf(p));
         if (cell && doc && !cell->HasNoBkColor(doc) && (!m_bPrinting || m_bPrintBackgrounds))
             dc.fillRect(r, rgb(cell->GetBkColor(doc)));
         if ((page.m_nFlags & CSheetPage::kFlagGrid) && !m_bPrinting) {
@@ -488,14 +509,9 @@ void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& cl
             dc.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
         }
     }
+    dc.setClipRect(area);
 
     // Text that runs on from a column scrolled out of view into the first column shown.
-    const int scrolledX = page.LeftAreaWidth() + [&] {
-        int width = 0;
-        for (int c = 0; c < page.m_nFixedColumns && c < page.m_nColumns; ++c)
-            width += page.ColWidth(c);
-        return width;
-    }();
     const int firstScrolled = std::max(page.m_nLeftColumn, page.m_nFixedColumns);
     if (doc && firstScrolled > 0 && firstScrolled > page.m_nFixedColumns)
         for (int row : rows) {
@@ -596,7 +612,8 @@ void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& cl
             }
         }
         dc.save();
-        dc.setClipRect(textRect.intersected(area).adjusted(-3, -1, 3, 1));
+        const QRect textClip = textRect.intersected(area).adjusted(-3, -1, 3, 1);
+        dc.setClipRect(clipOf(p) == area ? textClip : textClip.intersected(clipOf(p)));
         dc.drawText(textRect, flags, text);
         dc.restore();
     }
@@ -609,11 +626,13 @@ void CSheetView::DrawCells(QPainter& dc, const CSheetPage& page, const QRect& cl
             continue;
         const QRect r = page.CellRect(p).adjusted(-1, -1, -1, -1);
         const int x1 = r.left(), y1 = r.top(), x2 = r.left() + r.width(), y2 = r.top() + r.height();
+        dc.setClipRect(clipOf(p));
         interior->sides[0].Draw(dc, x1, y1, x1, y2);
         interior->sides[2].Draw(dc, x2, y1, x2, y2);
         interior->sides[1].Draw(dc, x1, y1, x2, y1);
         interior->sides[3].Draw(dc, x1, y2, x2 + 1, y2);
     }
+    dc.setClipRect(area);
 
     page.PaintPictures(dc, false, pictureBlock);
     dc.restore();

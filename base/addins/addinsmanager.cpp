@@ -230,6 +230,54 @@ void CAddInsManager::OnElementReports(LONG id, SHORT kind, LONG secondId, LONG w
     });
 }
 
+namespace {
+
+// What the add-ins are lent for the time of one call (a menu to fill, a report list), by the
+// handle each was given; a handle names nothing once its call is over.
+template <class T>
+struct Lent {
+    std::map<LONG, T> open;
+    LONG next = 1;
+
+    struct Guard {
+        Lent& lent;
+        const LONG handle;
+        ~Guard() { lent.open.erase(handle); }
+    };
+    Guard lend(T value)
+    {
+        const LONG handle = next++;
+        open[handle] = std::move(value);
+        return Guard{*this, handle};
+    }
+    const T* find(LONG handle) const
+    {
+        const auto it = open.find(handle);
+        return it == open.end() ? nullptr : &it->second;
+    }
+};
+
+struct ReportLists : Lent<std::function<void(const QString&, const QString&)>> {};
+struct ActionMenus : Lent<QMenu*> {};
+
+} // namespace
+
+void CAddInsManager::OnElementReports(LONG id, SHORT kind, LONG secondId,
+                                      const std::function<void(const QString&, const QString&)>& addRow)
+{
+    const auto lent = zemState<ReportLists>().lend(addRow);
+    OnElementReports(id, kind, secondId, lent.handle);
+}
+
+BOOL CAddInsManager::AppendElementReport(LONG list, LPCOLESTR name, LPCOLESTR memo)
+{
+    const auto* addRow = zemState<ReportLists>().find(list);
+    if (!addRow || !name)
+        return FALSE;
+    (*addRow)(OleStrToQString(name), memo ? OleStrToQString(memo) : QString());
+    return TRUE;
+}
+
 bool CAddInsManager::OnOpenElementReport(const QString& reportName)
 {
     static const BYTE params[] = VTS_BSTR;
@@ -254,42 +302,24 @@ int CAddInsManager::FillActionsMenu(LONG menu, LONG firstCommandId)
     return int(total);
 }
 
-namespace {
-
-// The menus being filled by the add-ins, by the handle each was given.
-struct ActionMenus {
-    std::map<LONG, QMenu*> open;
-    LONG next = 1;
-};
-
-} // namespace
-
 int CAddInsManager::FillActionsMenu(QMenu* menu, LONG firstCommandId)
 {
     if (!menu)
         return 0;
-    ActionMenus& menus = zemState<ActionMenus>();
-    const LONG handle = menus.next++;
-    menus.open[handle] = menu;
-    struct Close {
-        ActionMenus& menus;
-        LONG handle;
-        ~Close() { menus.open.erase(handle); }
-    } close{menus, handle};
-    return FillActionsMenu(handle, firstCommandId);
+    const auto lent = zemState<ActionMenus>().lend(menu);
+    return FillActionsMenu(lent.handle, firstCommandId);
 }
 
 BOOL CAddInsManager::AppendMenuW(LONG menu, UINT flags, UINT command, LPCOLESTR text)
 {
-    const ActionMenus& menus = zemState<ActionMenus>();
-    const auto it = menus.open.find(menu);
-    if (it == menus.open.end())
+    QMenu* const* filled = zemState<ActionMenus>().find(menu);
+    if (!filled)
         return FALSE;
     if (flags & ADDIN_MENU_SEPARATOR) {
-        it->second->addSeparator();
+        (*filled)->addSeparator();
         return TRUE;
     }
-    QAction* item = it->second->addAction(OleStrToQString(text));
+    QAction* item = (*filled)->addAction(OleStrToQString(text));
     item->setData(command);
     return TRUE;
 }

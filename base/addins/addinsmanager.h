@@ -25,6 +25,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <vector>
 
 // A module: any address inside a loaded library or the program. The file it belongs to is found
@@ -128,6 +129,11 @@ public:
     // COleDispatchException or COleException, which ends the walk and reaches the caller.
     static bool OnElementProperties(LONG id, SHORT kind, LONG secondId);
     static void OnElementReports(LONG id, SHORT kind, LONG secondId, LONG window);
+    // The add-ins hear of a report list being filled: each is given a handle of the list, to
+    // which it adds rows of its own with AppendElementReport while the call lasts; `addRow`
+    // takes each row's name and memo (the row opens through OnOpenElementReport by its name).
+    static void OnElementReports(LONG id, SHORT kind, LONG secondId,
+                                 const std::function<void(const QString& name, const QString& memo)>& addRow);
     static bool OnOpenElementReport(const QString& reportName);
     static int FillActionsMenu(LONG menu, LONG firstCommandId);
     // The add-ins' actions as items of `menu`, from command `firstCommandId` on: each add-in is
@@ -153,6 +159,9 @@ public:
     // fills the menu): a separator for ADDIN_MENU_SEPARATOR, else the command with its text. False
     // for a handle that is not being filled.
     static BOOL AppendMenuW(LONG menu, UINT flags, UINT command, LPCOLESTR text);
+    // Adds a row (its name, and a memo that may be null) to the report list whose handle
+    // OnElementReports gave; false for a handle of no list being filled.
+    static BOOL AppendElementReport(LONG list, LPCOLESTR name, LPCOLESTR memo);
     // Deletes the class record and the ProgIDs' keys; always S_OK.
     static HRESULT UnregisterClassW(REFCLSID clsid, LPCOLESTR progId, LPCOLESTR versionIndependentProgId);
 

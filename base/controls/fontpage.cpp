@@ -107,6 +107,17 @@ void CFontPage::FillFaces()
                             charSet);
 }
 
+BEGIN_MESSAGE_MAP(CFontPage, CHCPropertyPage)
+ON_CBN_SELCHANGE(IDC_FONT_PAGE_COLOUR, OnColourChange)
+END_MESSAGE_MAP()
+
+void CFontPage::OnColourChange()
+{
+    if (m_sample && m_sample->widget())
+        m_sample->widget()->repaint();
+    MarkChanged();
+}
+
 BOOL CFontPage::OnInitDialog()
 {
     m_faces.Attach(GetDlgItemWidget(IDC_FONT_PAGE_FACE));

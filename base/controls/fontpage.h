@@ -63,8 +63,11 @@ public:
     void UpdatePreview();
 
 protected:
+    DECLARE_MESSAGE_MAP()
     void DoDataExchange(CDataExchange* pDX) override;
     void ApplyToControls();
+    // A colour picked: the sample shows it and the page is changed.
+    void OnColourChange();
     void FillFaces();
     void MarkChanged();
     void OnFaceEdited(const QString& text);

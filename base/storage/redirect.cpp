@@ -457,7 +457,7 @@ bool CRedirect::GetAllPathes(const QString& name, QStringList& folders, bool)
 {
     load();
     for (const CMatch& m : state().matches)
-        if (matches(m, name))
-            folders << canonicalFolder(m.m_folder);
+        if (matches(m, name)) // in lower case: the list is compared as the rules compare names
+            folders << canonicalFolder(m.m_folder).toLower();
     return true;
 }

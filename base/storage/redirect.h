@@ -65,6 +65,7 @@ public:
     bool IsFileExists(const QString& name);
     bool GetFirstPath(const QString& name, QString& folder, bool flag = false);
     bool GetAllFiles(const QString& name, QStringList& files, bool flag = false);
+    // The canonical folder of every matching entry, in lower case (for comparing, not opening).
     bool GetAllPathes(const QString& name, QStringList& folders, bool flag = false);
 
     static void SetDataPath(const QString& path);

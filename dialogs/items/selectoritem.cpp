@@ -8,6 +8,8 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QToolButton>
 
 #include <algorithm>
@@ -137,6 +139,9 @@ QWidget* CDlgSelector::CreateControl(QWidget* parent)
         dots->setFocusPolicy(Qt::NoFocus);
         dots->setCursor(Qt::ArrowCursor);
         auto* box = new MultilineSelectorBox(m_strCaption, parent, dots->sizeHint().width());
+        QTextOption lines = box->document()->defaultTextOption();
+        lines.setAlignment(textAlignment());
+        box->document()->setDefaultTextOption(lines);
         dots->setParent(box);
         box->setTabChangesFocus(true);
         box->document()->setModified(false);
@@ -146,13 +151,16 @@ QWidget* CDlgSelector::CreateControl(QWidget* parent)
     }
     m_edit.Create(parent, QRect(), m_nCtrlId);
     QLineEdit* line = m_edit.edit();
-    if (HasStyle(ES_RIGHT_))
-        line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    else if (HasStyle(ES_CENTER_))
-        line->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    if (HasStyle(ES_RIGHT_) || HasStyle(ES_CENTER_))
+        line->setAlignment(textAlignment() | Qt::AlignVCenter);
     line->setText(m_strCaption);
     line->setModified(false);
     return PlaceControl(line);
+}
+
+Qt::Alignment CDlgSelector::textAlignment() const
+{
+    return HasStyle(ES_RIGHT_) ? Qt::AlignRight : HasStyle(ES_CENTER_) ? Qt::AlignHCenter : Qt::AlignLeft;
 }
 
 void CDlgSelector::OnDetachWindow()

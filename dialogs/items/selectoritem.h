@@ -51,6 +51,8 @@ protected:
 private:
     void fireOnBound();
     void selectAll();
+    // The text's alignment in the box of either form, from the item's style.
+    Qt::Alignment textAlignment() const;
     // The text box of either form (one line, or several).
     bool windowModified() const;
     void clearWindowModified();

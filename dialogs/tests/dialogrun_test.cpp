@@ -462,6 +462,36 @@ TEST_F(DialogRunTest, AMultilineSelectorTakesSeveralLines)
     doc->ExternalRelease();
 }
 
+// A multi-line selector shows its text as the item's Alignment says.
+TEST_F(DialogRunTest, AMultilineSelectorTakesItsAlignment)
+{
+    for (const long alignment : {0L, 1L, 2L}) {
+        SCOPED_TRACE(alignment);
+        CDialogDoc* doc = newDialog();
+        auto* selector = static_cast<CDlgSelector*>(doc->InsertItem(kindSelector, {5, 5, 120, 40}));
+        selector->SetMultiline(true);
+        selector->SetAlignmentMember(alignment);
+        int cursorAt = -1, width = 0;
+        playUser([&](QWidget* w) {
+            auto* box = w->findChild<QPlainTextEdit*>();
+            ASSERT_NE(box, nullptr);
+            box->setFocus();
+            QApplication::processEvents();
+            QTest::keyClicks(box, QStringLiteral("ab"));
+            cursorAt = box->cursorRect().center().x();
+            width = box->viewport()->width();
+            QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
+        });
+        doc->DoModal();
+        const int third = width / 3;
+        EXPECT_TRUE(alignment == 0   ? cursorAt < third
+                    : alignment == 1 ? cursorAt > 2 * third
+                                     : cursorAt > third && cursorAt < 2 * third)
+            << cursorAt << " of " << width;
+        doc->ExternalRelease();
+    }
+}
+
 // A script's MsgBox shows the title it was given, over the application's message box.
 TEST_F(DialogRunTest, ScriptMessageBoxesShowTheirTitle)
 {

@@ -1,4 +1,5 @@
 #include "program/accounts/bank.h"
+#include "program/accounts/elementobjects.h"
 
 #include "base/foundation/utilities.h"
 #include "data/reference/banks.h"
@@ -362,5 +363,10 @@ bool CBankAccount::Save()
         return false;
     FromInfo(info);
     m_modified = false;
+    // The agent's kept collection is read again on its next use; the reference keeps this
+    // account alive should that collection hold it.
+    ExternalAddRef();
+    ReleaseAgentBankAccounts(m_agentId);
+    ExternalRelease();
     return true;
 }

@@ -312,10 +312,16 @@ void CRepListCtrl::loadElementReports(std::vector<CListModel::Row>& rows)
     query.self = this;
     query.kind = m_view == ID_VIEW_FAVORITES ? long(etFavorites) : Kind();
     query.rows = &rows;
-    // The add-ins hear of the list first. The subtype is the type of the element's card where the
-    // kind has one; no window handle exists here for them to add rows of their own.
+    // The add-ins hear of the list first and may add rows of their own, which open through them
+    // by their names. The subtype is the type of the element's card where the kind has one.
     const CNode* node = m_element ? CElementRegistry::FindNode(query.kind, m_element) : nullptr;
-    CAddInsManager::OnElementReports(m_element, SHORT(query.kind), node ? node->m_type : 0, 0);
+    CAddInsManager::OnElementReports(m_element, SHORT(query.kind), node ? node->m_type : 0,
+                                     [&rows](const QString& name, const QString& memo) {
+                                         CListModel::Row row;
+                                         row.image = StdRow{}.image; // a table, as the standard rows
+                                         row.texts = {QString(), name, memo};
+                                         rows.push_back(std::move(row));
+                                     });
     query.Query(ElementType(query.kind), m_element, 0);
 }
 

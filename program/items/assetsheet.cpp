@@ -218,6 +218,14 @@ bool EditAssetProperties(FULL_ENTITY_INFO& record)
             if (!written.DB_Save())
                 return false;
             card = written;
+            // The item's record follows the card, so that its version moves and other users
+            // read the item afresh; it is written once, here or above.
+            if (!entityChanged) {
+                FULL_ENTITY_INFO same = record;
+                if (!same.DB_Save())
+                    return false;
+                record = same;
+            }
         }
         // Scripts read the card afresh; the cached entity, the windows and OnChanged follow.
         ReleaseEntityAsset(id);

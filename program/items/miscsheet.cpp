@@ -6,6 +6,7 @@
 #include "program/items/miscattrpages.h"
 #include "program/items/valuelist.h"
 #include "program/shell/node.h"
+#include "program/shell/workarea.h"
 
 BOOL CMiscPPGeneric::OnInitDialog()
 {
@@ -53,6 +54,7 @@ bool ShowMiscProperties(long id)
         values.m_rights = sheet.m_rights;
         values.m_strTitle = record.Name;
     }
+    bool announced = false;
     page.m_save = [&] {
         const bool hide = page.m_bCheck != 0;
         if (page.m_strName == record.Name.toQString() && page.m_strTag == record.Tag.toQString()
@@ -70,6 +72,7 @@ bool ShowMiscProperties(long id)
         if (refType && hide != hidden && !MISC_ATTR_INFO::DB_Hide(record.MscNo, hide))
             return false;
         AnnounceElementChanged(etMisc, id);
+        announced = true;
         return true;
     };
     sheet.AddPage(&page);
@@ -80,5 +83,11 @@ bool ShowMiscProperties(long id)
         sheet.AddValuePages(item);
     else
         sheet.AddAccessPage();
-    return sheet.DoModal() == IDOK;
+    if (sheet.DoModal() != IDOK)
+        return false;
+    // Confirmed, the element counts as changed for scripts even when nothing was written (its
+    // parameters and facts pages write by themselves).
+    if (CWorkArea* area = extGetWorkArea(); !announced && area && area->IsDatabaseOpen())
+        area->FireOnChanged(etMisc, id);
+    return true;
 }

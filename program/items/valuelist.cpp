@@ -266,11 +266,14 @@ void FillEnumValues(QComboBox* box, long enumId, long current)
     if (!box)
         return;
     box->clear();
-    box->addItem(QString(), QVariant::fromValue<qint32>(0));
-    if (CEnum* e = FindEnum(enumId))
-        for (const CEnum::Entry& v : e->Values())
-            box->addItem(v.name, QVariant::fromValue<qint32>(v.id));
-    box->setCurrentIndex(std::max(0, box->findData(QVariant::fromValue<qint32>(current))));
+    CEnum* e = FindEnum(enumId);
+    if (!e)
+        return;
+    box->addItem(AfxLoadString(IDS_ENUM_NONE), QVariant::fromValue<qint32>(0));
+    for (const CEnum::Entry& v : e->Values())
+        box->addItem(v.name, QVariant::fromValue<qint32>(v.id));
+    // A value the enumeration no longer has shows as none chosen, and OK leaves it as it is.
+    box->setCurrentIndex(box->findData(QVariant::fromValue<qint32>(current)));
 }
 
 long TakeReferenceText(QLineEdit* edit, long refKind, long root, long previous)

@@ -16,6 +16,7 @@ class QTreeWidgetItem;
 enum : UINT {
     IDS_VALUE_COLUMNS = 22219,
     IDS_NO_VALUE = 22252,
+    IDS_ENUM_NONE = 22285, // an enumeration's entry for no value
     IDS_DEFAULT_CAPTIONS = 22241,
     IDM_VALUES = 809,
 };

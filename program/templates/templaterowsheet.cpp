@@ -9,8 +9,10 @@
 #include "program/templates/templaterows.h"
 #include "program/shell/ids.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QResizeEvent>
 
 namespace {
 
@@ -135,6 +137,12 @@ BOOL CTemplateRowPage::OnInitDialog()
     if (place)
         place->hide();
     AddSnap(IDC_TMLROW_GRID, 15);
+    // The page is not shown yet, so the grid has not laid out its inside: it takes its size now,
+    // so that the columns share the width the user will see.
+    if (QWidget* grid = m_gridRef.m_hWnd) {
+        QResizeEvent laidOut(grid->size(), QSize());
+        QApplication::sendEvent(grid, &laidOut);
+    }
     const int w = m_gridRef.GetClientRect().width();
     m_gridRef.SetColumnWidth(0, w / 2 - 1);
     m_gridRef.SetColumnWidth(1, w - (w / 2 - 1) - 1);

@@ -66,8 +66,8 @@ bool CHyperlinks::Go(const QString& location)
     }
     switch (parser.m_kind) {
     case CHParser::KindForm: {
-        // A form named by its id alone has no file to open.
-        if (parser.m_file.isEmpty() || !m_actions.openForm)
+        // A form named by its id alone gives the form library an empty name, which opens nothing.
+        if (!m_actions.openForm)
             break;
         FORM_PARAMS_INFO params;
         if (!parser.m_params.empty() && parser.m_params.front().vt == VT_I4)

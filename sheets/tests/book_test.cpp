@@ -295,3 +295,26 @@ TEST_F(SheetTest, MapAndPageSetupObjects)
     EXPECT_EQ(Text(QStringLiteral("Sheet1.PageSetup.LeftMargin")), QStringLiteral("250"));
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(u'\n').toStdString();
 }
+
+// A column inserted right of the columns in use answers its own index, as a row does, and a
+// script writes where it means to.
+TEST_F(SheetTest, InsertColumnAnswersTheNewColumnsIndex)
+{
+    NewBook();
+    ASSERT_TRUE(Run(QStringLiteral("Sheet1.Columns = 10")));
+    EXPECT_EQ(Text(QStringLiteral("Sheet1.InsertColumn2(1)")), QStringLiteral("1"));
+    ASSERT_TRUE(Run(QStringLiteral("Sheet1.Columns = 10\nSheet1.Cell(1, 1).Value = 1\nSheet1.Cell(1, 2).Value = 2")));
+    const struct {
+        const char* call;
+        const char* answer;
+        int columns;
+    } cases[] = {{"Sheet1.InsertColumn(3)", "2", 11},
+                 {"Sheet1.InsertColumn2(5)", "5", 12},
+                 {"Sheet1.InsertColumn(1)", "0", 13},
+                 {"Sheet1.InsertColumn()", "13", 14}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Text(QString::fromLatin1(c.call)), QString::fromLatin1(c.answer)) << c.call;
+        EXPECT_EQ(Text(QStringLiteral("Sheet1.Columns")), QString::number(c.columns)) << c.call;
+    }
+    EXPECT_EQ(Text(QStringLiteral("Sheet1.Cell(1, 2).Value & Sheet1.Cell(1, 3).Value")), QStringLiteral("12"));
+}

@@ -1,5 +1,6 @@
 // The view's format dialogs: the cell-format sheet loaded from the selection's top-left cell and
 // applied to the whole selection as one undo step, the font sheet, and the number page's kinds.
+#include "base/controls/colorpicker.h"
 #include "base/controls/fontpage.h"
 #include "base/controls/formatpages.h"
 #include "platform/ui/tests/modal.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -250,4 +252,41 @@ TEST_F(SheetFrameTest, FormatDialogsDoNothingForAnEmptySelection)
         EXPECT_FALSE(shown) << id;
     }
     EXPECT_FALSE(m_book->m_undo.CanUndo());
+}
+
+// Red picked on the font page colours the selection; a size chosen on the format bar later
+// keeps that colour.
+TEST_F(SheetFrameTest, ColourPickedOnTheFontPageColoursTheCells)
+{
+    Open();
+    m_book->RunCommand(ID_SHEET_ENTER_EDIT);
+    m_book->GetCurrentPage()->SelectBlock(QRect(0, 0, 2, 1));
+    constexpr COLORREF red = 0x0000FF;
+    whileModal([&] {
+        CPropertySheet* sheet = ActiveSheet();
+        ASSERT_NE(sheet, nullptr);
+        auto* font = dynamic_cast<CFontPage*>(sheet->GetPage(sheet->GetPageCount() - 1));
+        ASSERT_NE(font, nullptr);
+        sheet->SetActivePage(font);
+        QWidget* colour = font->GetDlgItemWidget(11026);
+        ASSERT_NE(colour, nullptr);
+        QTimer::singleShot(0, [] {
+            auto* picker = dynamic_cast<CColorPicker*>(CWnd::FromHandlePermanent(QApplication::activePopupWidget()));
+            ASSERT_NE(picker, nullptr);
+            const QPoint cell = picker->EntryRect(17).center();
+            QTest::mousePress(picker->widget(), Qt::LeftButton, {}, cell);
+            QTest::mouseRelease(picker->widget(), Qt::LeftButton, {}, cell);
+        });
+        QTest::mouseClick(colour, Qt::LeftButton);
+        EXPECT_TRUE(font->m_bChanged);
+        sheet->PressButton(IDOK);
+    });
+    m_frame->SendMessage(WM_COMMAND, ID_FORMAT_CELLS, 0);
+    EXPECT_EQ(m_book->GetCellFont(0, 0).crTextColor, red);
+    EXPECT_EQ(m_book->GetCellFont(1, 0).crTextColor, red);
+
+    m_frame->FormatBar().sizes()->setEditText(QStringLiteral("14"));
+    ASSERT_TRUE(m_frame->FormatBar().ApplySize());
+    EXPECT_EQ(m_book->GetCellFont(0, 0).yHeight, 280);
+    EXPECT_EQ(m_book->GetCellFont(0, 0).crTextColor, red);
 }

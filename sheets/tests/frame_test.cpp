@@ -16,7 +16,9 @@
 #include "platform/ui/resources.h"
 #include "platform/ui/tests/modal.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -597,4 +599,66 @@ TEST_F(SheetFrameTest, ForceCacheTypeLibListsTheLibrary)
     };
     m_manager.ForceCacheTypeLib();
     EXPECT_TRUE(listed());
+}
+
+// A click on another page's tab first ends the typing into the page it was typed on, then
+// recalculates the page that comes, so a formula there reads what was just typed.
+TEST_F(SheetFrameTest, ClickingAPageTabCommitsTheTypingAndRecalculates)
+{
+    Open();
+    CSheetPage* first = m_book->GetCurrentPage();
+    CSheetPage* second = m_book->AddPage(-1, m_book->PageCaption(2));
+    second->GetCellGrow(QPoint(0, 0))->SetEditText(QStringLiteral("=Sheet1!A2"), second);
+    m_book->RefreshTabs();
+    m_book->SetReadOnly(false); // a running book whose cells the user may type into
+    QApplication::processEvents();
+    ASSERT_EQ(m_frame->Tabs()->count(), 2);
+
+    m_view->MoveCurrentCell(0, 1);
+    QTest::keyClick(m_view->Widget(), Qt::Key_A);
+    ASSERT_TRUE(m_view->IsEditing());
+    QTest::keyClicks(m_view->Editor(), QStringLiteral("bc"));
+    QTest::mouseClick(m_frame->Tabs(), Qt::LeftButton, {}, m_frame->Tabs()->tabRect(1).center());
+    ASSERT_EQ(m_book->GetCurrentPage(), second);
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : m_view->Widget(), Qt::Key_Return);
+
+    ASSERT_NE(first->GetCell(0, 1), nullptr);
+    EXPECT_EQ(first->GetCell(0, 1)->GetText(), QStringLiteral("abc"));
+    const CCell6* copied = second->GetCell(0, 0);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->GetText(), QStringLiteral("abc"));
+    EXPECT_EQ(second->GetCell(0, 1), nullptr);
+}
+
+// The zoom combos: Down opens the list (the zoom stays until a step is chosen from it), Escape
+// shows the view's zoom again and hands the focus back, and the other mode's bar follows.
+TEST_F(SheetFrameTest, ZoomCombosOpenOnDownAndRestoreOnEscape)
+{
+    Open();
+    m_frame->m_hWnd->activateWindow();
+    auto* zoom = m_frame->RunBar()->findChild<QComboBox*>();
+    ASSERT_NE(zoom, nullptr);
+    zoom->setFocus();
+    QTRY_VERIFY(zoom->hasFocus());
+    QTest::keyClick(zoom, Qt::Key_Down);
+    ASSERT_TRUE(zoom->view()->isVisible());
+    EXPECT_EQ(m_view->m_nZoom, CSheetView::kNaturalZoom);
+    QTest::keyClick(zoom->view(), Qt::Key_Down);
+    QTest::keyClick(zoom->view(), Qt::Key_Return);
+    QTRY_VERIFY(!zoom->view()->isVisible());
+    EXPECT_EQ(m_view->m_nZoom, 4);
+
+    // A step shown but never applied gives way to the view's own.
+    zoom->setFocus();
+    zoom->setCurrentIndex(0);
+    QTest::keyClick(zoom, Qt::Key_Escape);
+    EXPECT_EQ(zoom->currentIndex(), 4);
+    EXPECT_EQ(m_view->m_nZoom, 4);
+    EXPECT_TRUE(m_view->Widget()->hasFocus());
+
+    m_book->RunCommand(ID_SHEET_ENTER_EDIT);
+    auto* editZoom = m_frame->EditZoomBar()->findChild<QComboBox*>();
+    ASSERT_NE(editZoom, nullptr);
+    QTRY_COMPARE(editZoom->currentIndex(), 4);
 }

@@ -237,3 +237,48 @@ TEST_F(SheetFrameTest, AHoveredLinkTakesTheLinkColour)
     QTest::mouseMove(viewport, m_view->LogicalToDevice(page->CellRect(QPoint(4, 4)).center()));
     EXPECT_EQ(redPixels(), 0);
 }
+
+// A merged block whose first cell is scrolled out of view keeps its fill, outline and grid
+// lines in the part that shows.
+TEST_F(SheetFrameTest, AMergedBlockScrolledPastItsFirstCellIsStillPainted)
+{
+    Open();
+    for (const char* statement :
+         {"Sheet1.Range(1, 2, 2, 2).MergeCells = True", "Sheet1.Range(1, 2, 2, 2).SetBorder 15, 1, 0",
+          "Sheet1.Range(3, 4, 4, 4).MergeCells = True", "Sheet1.Range(3, 4, 4, 4).BackColor = 42495",
+          "Sheet1.Range(2, 6, 2, 7).MergeCells = True", "Sheet1.Range(2, 6, 2, 7).BackColor = 42495"})
+        ASSERT_EQ(m_book->CalcExpression(QString::fromLatin1(statement)), S_OK) << statement;
+    CSheetPage* page = m_book->GetCurrentPage();
+    QWidget* view = m_view->m_hWnd;
+    const auto shot = [&](const QString& statement) {
+        EXPECT_EQ(m_book->CalcExpression(statement), S_OK) << statement.toStdString();
+        QApplication::processEvents();
+        return view->grab().toImage();
+    };
+    const auto pixel = [&](const QImage& image, QPoint at) {
+        return image.pixelColor(at + view->contentsRect().topLeft());
+    };
+    const QColor orange(0xFF, 0xA5, 0x00), white(Qt::white);
+
+    // B2 with A scrolled away: the outline's top, right and bottom edges.
+    QImage shown = shot(QStringLiteral("Sheet1.HScroll = 2"));
+    const QRect b2 = page->CellRect(QPoint(1, 1));
+    ASSERT_GT(b2.width(), 0);
+    for (QPoint edge : {QPoint(b2.center().x(), b2.top() - 1), QPoint(b2.left() + b2.width() - 1, b2.center().y()),
+                        QPoint(b2.center().x(), b2.top() + b2.height() - 1)})
+        EXPECT_LT(pixel(shown, edge).lightness(), 64) << edge.x() << "," << edge.y();
+
+    // D4 with C scrolled away: the fill, and the grid line at its right.
+    shown = shot(QStringLiteral("Sheet1.HScroll = 4"));
+    const QRect d4 = page->CellRect(QPoint(3, 3));
+    ASSERT_GT(d4.width(), 0);
+    EXPECT_EQ(pixel(shown, d4.center()), orange);
+    EXPECT_NE(pixel(shown, QPoint(d4.left() + d4.width() - 1, d4.center().y())), orange);
+    EXPECT_NE(pixel(shown, QPoint(d4.left() + d4.width() - 1, d4.center().y())), white);
+
+    // B7 with row 6 scrolled away: the fill.
+    shown = shot(QStringLiteral("Sheet1.HScroll = 1\nSheet1.VScroll = 7"));
+    const QRect b7 = page->CellRect(QPoint(1, 6));
+    ASSERT_GT(b7.height(), 0);
+    EXPECT_EQ(pixel(shown, b7.center()), orange);
+}

@@ -133,6 +133,18 @@ TEST_F(AddInsTest, ActionsGoIntoTheMenuTheyAreGiven)
     EXPECT_EQ(menu.actions().size(), 5);
 }
 
+// Each add-in adds its rows to the report list it is given while it hears of it, no later.
+TEST_F(AddInsTest, ReportRowsGoIntoTheListTheyAreGiven)
+{
+    ListThree();
+    QStringList rows;
+    CAddInsManager::OnElementReports(7, 3, 0,
+                                     [&rows](const QString& name, const QString& memo) { rows << name + u'|' + memo; });
+    EXPECT_EQ(rows, QStringList({"Отчёт A|от надстройки", "Отчёт B|от надстройки", "Отчёт C|от надстройки"}));
+    EXPECT_FALSE(CAddInsManager::AppendElementReport(1, u"Поздно", nullptr));
+    EXPECT_EQ(rows.size(), 3);
+}
+
 TEST_F(AddInsTest, WalksGoInOrderAndStopWhereTheAnswerIsKnown)
 {
     ListThree(); // A, B, C in this order

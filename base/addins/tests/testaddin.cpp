@@ -158,7 +158,12 @@ public:
         case ADDIN_DISPID_ELEMENT_PROPERTIES:
         case ADDIN_DISPID_OPEN_ELEMENT_REPORT:
         case ADDIN_DISPID_ACTIONS_MENU: setBool(result, false); return S_OK;
-        case ADDIN_DISPID_ELEMENT_REPORTS:
+        case ADDIN_DISPID_ELEMENT_REPORTS: {
+            // A report row of its own, "Отчёт A" ..., in the list it is given.
+            const std::u16string name = u"Отчёт " + std::u16string(1, kLetter);
+            CAddInsManager::AppendElementReport(longArg(3), name.c_str(), u"от надстройки");
+            return S_OK;
+        }
         case ADDIN_DISPID_TERMINATE: return S_OK;
         case ADDIN_DISPID_FILL_ACTIONS_MENU:
             // Its items, "Действие A1" ..., from the first command it is given.

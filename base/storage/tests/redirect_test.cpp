@@ -166,8 +166,10 @@ TEST_F(Redirection, EntriesResolveInOrderWithMacrosAndPatterns)
     EXPECT_TRUE(r.GetAllFiles(QStringLiteral("*.zvb"), files));
     EXPECT_EQ(files.size(), 2);
     QStringList folders;
-    r.GetAllPathes(QStringLiteral("a.zvb"), folders);
-    EXPECT_EQ(folders.size(), 2);
+    EXPECT_TRUE(r.GetAllPathes(QStringLiteral("a.zvb"), folders));
+    // Canonical and in lower case, as the rules compare names; each entry once per match.
+    EXPECT_EQ(folders, (QStringList{(root + QStringLiteral("/data/Modules")).toLower(),
+                                    (root + QStringLiteral("/data/Shared ; still the folder")).toLower()}));
 }
 
 TEST_F(Redirection, CompoundNamesAndProjects)

@@ -1892,17 +1892,34 @@ TEST_F(DocList, ReportsMoveCopyAndGoToTheFavoritesAsTheUserSendsThem)
         }
     } unregister{addIns};
     reports->Reload();
+    // Its own row among the standard ones, which opens through it by its name.
+    int own = -1, standard = -1;
+    for (int r = 0; r < reports->Model()->RowCount(); ++r)
+        if (reports->Model()->RowAt(r).texts[1] == QStringLiteral("Отчёт A"))
+            own = r;
+        else if (standard < 0)
+            standard = r;
+    ASSERT_GE(own, 0);
+    ASSERT_GE(standard, 0);
+    EXPECT_EQ(reports->Model()->RowAt(own).key, 0u);
+    EXPECT_EQ(reports->Model()->RowAt(own).texts[2], QStringLiteral("от надстройки"));
     reports->DeselectAllItems();
-    reports->SelectRow(0);
-    ASSERT_EQ(reports->Model()->RowAt(0).key, 0u);
+    reports->SelectRow(own);
+    reports->OnOpen();
+    reports->DeselectAllItems();
+    reports->SelectRow(standard);
+    ASSERT_EQ(reports->Model()->RowAt(standard).key, 0u);
     reports->OnOpen();
     Pump();
     extGetReportManager()->CloseAllOwned();
     COleDispatchDriver addIn(addIns.GetAddIn(0));
     QString calls;
     addIn.GetProperty(100, VT_BSTR, &calls); // the test add-in's record of its calls
-    EXPECT_TRUE(calls.contains(QStringLiteral("5(%1,0,0,0);").arg(folder))) << qPrintable(calls);
-    EXPECT_TRUE(calls.contains(QStringLiteral("6(%1);").arg(reports->Model()->RowAt(0).texts[1]))) << qPrintable(calls);
+    EXPECT_TRUE(calls.contains(QStringLiteral("5(%1,0,0,").arg(folder))) << qPrintable(calls);
+    EXPECT_FALSE(calls.contains(QStringLiteral("5(%1,0,0,0);").arg(folder))) << "a handle of the list";
+    EXPECT_TRUE(calls.contains(QStringLiteral("6(Отчёт A);"))) << qPrintable(calls);
+    EXPECT_TRUE(calls.contains(QStringLiteral("6(%1);").arg(reports->Model()->RowAt(standard).texts[1])))
+        << qPrintable(calls);
 }
 
 // The standard reports of the chart, its accounts and a template: the chart (and the accounts'

@@ -123,3 +123,24 @@ TEST_P(SheetCaches, ABankAccountAddedInTheListIsCountedByTheAgent)
 ZDB_BOTH_ENGINES(SheetCaches);
 
 } // namespace
+
+// An account saved through a collection of its own is read again by the agent's.
+TEST_P(SheetCaches, ABankAccountSavedElsewhereIsReadAgainByTheAgent)
+{
+    const long agent = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Дельта"), GUID_NULL);
+    BANK_INFO bank;
+    bank.Name = QStringLiteral("Ощадбанк");
+    bank.Code = QStringLiteral("300465");
+    ASSERT_TRUE(bank.DB_Create());
+    BANK_ACCOUNTS first;
+    first.BankID = bank.ID;
+    first.AccountNo = QStringLiteral("2600100");
+    ASSERT_TRUE(first.Insert(agent));
+    probe_.Add(QStringLiteral("A"), CElementRegistry::GetDisp(etAgent, agent));
+    EXPECT_EQ(eval(QStringLiteral("A.BankAccounts.Item(1).AccountNo")), "2600100");
+    auto* accounts = new CBankAccounts(agent);
+    probe_.Add(QStringLiteral("Own"), accounts->GetIDispatch(false));
+    ASSERT_EQ(probe_.Run(QStringLiteral("Set B = Own.Item(1) : B.AccountNo = \"2600999\"")), "");
+    EXPECT_EQ(eval(QStringLiteral("B.Save()")), "True");
+    EXPECT_EQ(eval(QStringLiteral("A.BankAccounts.Item(1).AccountNo")), "2600999");
+}

@@ -742,6 +742,36 @@ TEST_P(ElementSheets, AFixedAssetSheetWritesTheCardAndKeepsWhatItDoesNotShow)
     EXPECT_EQ(stored().Code.toQString(), QStringLiteral("ОС-2"));
 }
 
+// OK after a change of the card alone writes the card and then the item's record; with the item
+// changed too, the record is written once.
+TEST_P(ElementSheets, AFixedAssetsCardChangeIsFollowedByOneWriteOfTheItem)
+{
+    const long machine = SHORT_ENTITY_INFO::DB_CreateNew(0, 1010, QStringLiteral("Пресс"), GUID_NULL);
+    ASSERT_NE(machine, 0);
+    const auto version = [&] {
+        return scalar(QStringLiteral("SELECT ent_version FROM entities WHERE ent_id = %1").arg(machine)).toLongLong();
+    };
+    const struct {
+        const char* code;
+        const char* nom; // nullptr: the nomenclature is left as it is
+    } cases[] = {{"ОС-7", nullptr}, {"ОС-8", "НМ-8"}};
+    for (const auto& c : cases) {
+        const qint64 before = version();
+        EXPECT_TRUE(sheetOf(etEntity, machine, [&](CPropertySheet* sheet) {
+            QWidget* w = sheet->GetSafeHwnd();
+            type(w, IDC_ASSET_CODE, QString::fromUtf8(c.code));
+            if (c.nom)
+                type(w, IDC_ASSET_NOMENCLATURE, QString::fromUtf8(c.nom));
+            sheet->PressButton(IDOK);
+        })) << reported().toStdString();
+        EXPECT_EQ(version(), before + 1) << c.code;
+        ASSET_INFO card;
+        card.EntID = machine;
+        ASSERT_EQ(card.DB_Load(), LoadResultLoaded);
+        EXPECT_EQ(card.Code.toQString(), QString::fromUtf8(c.code));
+    }
+}
+
 // In design mode, with the administration linked, element sheets end with the access page; a
 // fixed asset's sheet has none.
 TEST_P(ElementSheets, TheAccessPageIsOfferedInDesignMode)

@@ -15,7 +15,9 @@
 #include "program/accounts/autonumdialogs.h"
 #include "program/accounts/currency.h"
 #include "program/accounts/reflist.h"
+#include "data/reference/enums.h"
 #include "program/items/elementpick.h"
+#include "program/items/enums.h"
 #include "program/items/miscattrpages.h"
 #include "program/items/factlist.h"
 #include "program/items/paramlist.h"
@@ -25,6 +27,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -465,3 +468,58 @@ TEST_F(ValuePages, AReadOnlyPageStillShowsTheHistory)
 }
 
 } // namespace
+
+// An enumeration's editor offers "<Нет>" first: it is chosen for no value, and nothing is chosen
+// for a value the enumeration no longer has.
+TEST_F(ValuePages, TheEnumerationEditorOffersNoneAndChoosesNothingForAStrangeValue)
+{
+    ENUM_INFO colours, red, blue;
+    colours.Name = QStringLiteral("Цвета");
+    ASSERT_TRUE(colours.DB_UpdateName());
+    for (ENUM_INFO* value : {&red, &blue}) {
+        value->Name = value == &red ? QStringLiteral("Красный") : QStringLiteral("Синий");
+        value->EnumID = colours.ID;
+        ASSERT_TRUE(value->DB_UpdateValue());
+    }
+    DB_PARAM_INFO def;
+    def.Kind = etAgent;
+    def.Type = VT_I4;
+    def.RefKind = 18;
+    def.RefExtra = colours.ID;
+    def.Name = QStringLiteral("Цвет");
+    ASSERT_EQ(DB_ParamAddName(def), AddResultAdded);
+    ReleaseAllEnums();
+
+    // Shown: the entries, the chosen one; then `choose` is chosen and OK pressed.
+    const auto edit = [&](int choose) {
+        QStringList shown;
+        CParamsPP page;
+        page.m_list.m_key = kAgent;
+        runSheet(page, [&](CHCPropertySheet&) {
+            ASSERT_TRUE(selectRow(page.m_list, QStringLiteral("Цвет")));
+            onDialog<CPrmLong>([&](CPrmLong& d) {
+                auto* box = qobject_cast<QComboBox*>(d.GetDlgItemWidget(IDC_PRM_ENUM));
+                ASSERT_NE(box, nullptr);
+                for (int i = 0; i < box->count(); ++i)
+                    shown << box->itemText(i) + QLatin1Char('=') + box->itemData(i).toString();
+                shown << QString::number(box->currentIndex());
+                if (choose < 0) {
+                    d.OnCancel();
+                    return;
+                }
+                box->setCurrentIndex(choose);
+                emit box->activated(choose);
+                d.OnOK();
+            });
+            page.SendMessage(WM_COMMAND, ID_PARAM_EDIT, 0);
+        });
+        return shown;
+    };
+    const QString none = QStringLiteral("<Нет>=0");
+    const QString r = QStringLiteral("Красный=%1").arg(red.ID), b = QStringLiteral("Синий=%1").arg(blue.ID);
+    EXPECT_EQ(edit(2), (QStringList{none, r, b, QStringLiteral("0")}));
+    EXPECT_EQ(edit(-1), (QStringList{none, r, b, QStringLiteral("2")}));
+    ASSERT_TRUE(ENUM_INFO::DB_DeleteValue(blue.ID));
+    ReleaseAllEnums();
+    EXPECT_EQ(edit(-1), (QStringList{none, r, QStringLiteral("-1")}));
+}

@@ -21,6 +21,7 @@
 #include "program/templates/templateelement.h"
 #include "program/templates/templateeditor.h"
 #include "program/templates/templatepages.h"
+#include "program/templates/templaterowsheet.h"
 #include "program/templates/templatesections.h"
 
 #include <QAbstractButton>
@@ -558,3 +559,44 @@ TEST_F(TemplateReapplying, AFailureLeavesItsOperationAsItWasAndTheOthersRun)
 }
 
 } // namespace
+
+// The "…" of a transaction opens the row's sheet, whose two grids share their width half and half.
+TEST_F(TemplateEditing, TheRowSheetsGridsShareTheirWidth)
+{
+    const long tid = makeTemplate(QStringLiteral("Строка"),
+                                  crlf(QStringLiteral("Sub Template_OnApply(op)\n  '{{ BEGIN_APPLY\n  op.TransCount = 1\n"
+                                                      "  op.TransList(1).SetAccDb %1\n  '}} END_APPLY\nEnd Sub\n"))
+                                      .arg(m_a01));
+    std::vector<std::array<int, 3>> widths; // grid, column 0, column 1 of each page
+    whileModal([&] {
+        auto* sheet = dynamic_cast<CTemplatePS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(1));
+        CTemplateTransGrid& grid = dynamic_cast<CTemplatePPTrans*>(sheet->GetPage(1))->m_grid;
+        whileModal([&] {
+            auto* rowSheet =
+                dynamic_cast<CHCPropertySheet*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+            ASSERT_NE(rowSheet, nullptr);
+            for (int i = 0; i < rowSheet->GetPageCount(); ++i) {
+                ASSERT_TRUE(rowSheet->SetActivePage(i));
+                auto* misc = dynamic_cast<CTemplateMiscPP*>(rowSheet->GetPage(i));
+                auto* taxes = dynamic_cast<CTemplateTaxPP*>(rowSheet->GetPage(i));
+                ASSERT_TRUE(misc || taxes);
+                const CGridControl& rows = misc ? static_cast<CGridControl&>(misc->m_grid) : taxes->m_grid;
+                widths.push_back({rows.GetClientRect().width(), rows.GetColumnWidth(0), rows.GetColumnWidth(1)});
+            }
+            rowSheet->PressButton(IDCANCEL);
+        });
+        QTest::mouseClick(grid.Viewport(), Qt::LeftButton, {}, grid.GetCellRect(QPoint(0, 0)).center());
+        ASSERT_NE(grid.Editor().widget(), nullptr);
+        QTest::keyClick(grid.Editor().widget(), Qt::Key_F4);
+        sheet->PressButton(IDCANCEL);
+    });
+    EditTemplate(tid);
+    ASSERT_EQ(widths.size(), 2u);
+    for (const auto& [grid, first, second] : widths) {
+        EXPECT_GT(grid, 200);
+        EXPECT_NEAR(first, grid / 2, 2);
+        EXPECT_NEAR(first + second, grid, 2);
+    }
+}

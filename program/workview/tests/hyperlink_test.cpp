@@ -135,16 +135,18 @@ TEST(HyperlinkHistory, BackAndForwardWalkThePlacesNavigated)
     EXPECT_FALSE(r.links.HasNext());
 }
 
-TEST(HyperlinkHistory, FormsOpenWithTheirDocumentAndNeverWithoutAFile)
+// A form named by its id alone asks the form library for an empty file name, which opens nothing.
+TEST(HyperlinkHistory, FormsOpenWithTheirDocument)
 {
     Recorder r;
     r.links.Navigate(QStringLiteral("Form!file='a.zfm'!Prm(12,'x')"));
     r.links.Navigate(QStringLiteral("Form!file='a.zfm'!Prm('x',12)"));
     r.links.Navigate(QStringLiteral("Form!id=3"));
     r.links.Navigate(QStringLiteral("Sheet!file='b.zsh'"));
-    ASSERT_EQ(r.forms.size(), 2u);
+    ASSERT_EQ(r.forms.size(), 3u);
     EXPECT_EQ(r.forms[0], std::make_pair(QStringLiteral("a.zfm"), 12L));
     EXPECT_EQ(r.forms[1], std::make_pair(QStringLiteral("a.zfm"), 0L));
+    EXPECT_EQ(r.forms[2], std::make_pair(QString(), 0L));
     EXPECT_TRUE(r.places.empty());
 }
 

@@ -12,10 +12,13 @@
 #include "data/session/datasource.h"
 #include "data/reference/accounts.h"
 #include "data/reference/agents.h"
+#include "data/reference/misc.h"
 #include "data/templates/templates.h"
 #include "platform/com/dispatchdriver.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/tests/pictures.h"
+#include "platform/ui/tests/modal.h"
+#include "program/items/elementsheets.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
@@ -29,6 +32,7 @@
 #include "program/shell/elementkinds.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -406,6 +410,46 @@ TEST_F(ElementTree, TellsTheWorkAreaScriptAndHonoursItsVeto)
     tree->Delete();
     EXPECT_TRUE(AgentName(id).isEmpty());
     EXPECT_EQ(TakeLog(), QStringLiteral("ask;ask;gone;"));
+}
+
+// A misc element's sheet confirmed with OK tells the work area's script, whether it wrote or not.
+TEST_F(ElementTree, AMiscSheetConfirmedTellsTheWorkAreaScript)
+{
+    CComTreeView* tree = ShowWithModule(
+        ID_VIEW_AGENTS, QStringLiteral("miscevents.vbs"),
+        "Dim Log\nSub Workarea_OnChanged(Kind, ID): Log = Log & \"changed \" & Kind & \" \" & ID & \";\": End Sub\n");
+    SHORT_MISC_INFO type;
+    type.Type = SHORT_MISC_INFO::kAnalyticType;
+    type.Name = QStringLiteral("Проекты");
+    ASSERT_TRUE(type.DB_CreateNew(0, GUID_NULL));
+    SHORT_MISC_INFO item;
+    item.Type = SHORT_MISC_INFO::kItem;
+    item.Name = QStringLiteral("Мост");
+    item.MscNo = type.MscNo;
+    ASSERT_TRUE(item.DB_CreateNew(type.ID, GUID_NULL));
+    RegisterElementSheets();
+    extGetAppData()->m_dwOptions |= 2; // names are edited in the sheet too
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_VIEW_MISC, 0);
+    Pump();
+    QTreeWidgetItem* types = Child(tree, tree->Root(), QStringLiteral("Проекты"));
+    types->setExpanded(true);
+    tree->setCurrentItem(Child(tree, types, QStringLiteral("Мост")));
+    ASSERT_EQ(tree->ItemId(tree->currentItem()), item.ID);
+    for (bool rename : {false, true}) {
+        whileModal([rename] {
+            auto* sheet = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+            ASSERT_NE(sheet, nullptr);
+            if (rename)
+                for (QLineEdit* edit : sheet->GetSafeHwnd()->findChildren<QLineEdit*>())
+                    if (edit->text() == QStringLiteral("Мост") && edit->isVisible()) {
+                        edit->setText(QStringLiteral("Мост-2"));
+                        edit->setModified(true);
+                    }
+            sheet->PressButton(IDOK);
+        });
+        QTest::keyClick(tree, Qt::Key_Return, Qt::AltModifier);
+        EXPECT_EQ(TakeLog(), QStringLiteral("changed 5 %1;").arg(item.ID)) << "renamed: " << rename;
+    }
 }
 
 // Properties (Alt+Enter) of the selected element: the work area's script may take them over,
