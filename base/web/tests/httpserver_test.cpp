@@ -2,6 +2,7 @@
 // malformed requests, logins, and a bounded load of concurrent requests.
 
 #include "base/web/httpserver.h"
+#include "base/web/httpsettings.h"
 #include "base/web/tests/httpclient.h"
 
 #include "base/foundation/tests/profilefixture.h"
@@ -508,6 +509,43 @@ TEST_F(HttpServerTest, OtherAddressesNeedALogin)
     CHttpServer::Stop();
     port = start();
     EXPECT_EQ(get("/page.htm", "Cookie: " + token + "\r\n").status, 401);
+}
+
+// Failed logons keep nothing of names no user can have, nor of tries refused while locked out:
+// hundreds of logons with names of a megabyte leave the program's memory where it was, and the
+// address's lock still holds.
+TEST_F(HttpServerTest, FailedLogonsWithHugeNamesKeepNothing)
+{
+    setting(QStringLiteral("Address"), QStringLiteral("0.0.0.0"));
+    HTTP_LIMITS limits;
+    limits.MaxBody = 2 << 20;
+    CHttpServer::Instance().SetLimits(limits);
+    int checks = 0;
+    CHttpServer::Instance().SetLoginCheck([&](const QString&, const QString&) -> std::shared_ptr<CHttpUser> {
+        ++checks;
+        return nullptr;
+    });
+    port = start();
+    const auto residentKb = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLong();
+        return 0L;
+    };
+    const long before = residentKb();
+    QMap<int, int> statuses;
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray form = "user=" + QByteArray::number(i) + QByteArray(1'000'000, 'a' + i % 26) + "&password=x";
+        ++statuses[Fetch(port, "POST /zemvik.login HTTP/1.0\r\nContent-Length: " + QByteArray::number(form.size())
+                                   + "\r\n\r\n" + form)
+                       .status];
+    }
+    EXPECT_EQ(statuses.value(401), CHttpSettings::MaxFailedTries);
+    EXPECT_EQ(statuses.value(429), 200 - CHttpSettings::MaxFailedTries);
+    EXPECT_EQ(checks, 0); // no such user: no password is checked
+    EXPECT_LT(residentKb() - before, 64 * 1024); // kept, the names would take 400 MB
 }
 
 // A logon is checked off the window's thread; a user's sessions beyond the cap end the oldest,
