@@ -112,18 +112,36 @@ std::shared_ptr<CHttpUser> CHttpSettings::SessionUser(const QString& token)
     return it->User;
 }
 
+namespace {
+
+// The key a peer's connections are counted under: every loopback address is this machine, one
+// peer (a local program may take any of 127.0.0.0/8).
+QString placeOf(const QHostAddress& peer)
+{
+    return peer.isLoopback() ? QStringLiteral("loopback") : peer.toString();
+}
+
+} // namespace
+
 bool CHttpSettings::TakePlace(const QHostAddress& peer)
 {
-    int& open = m_places[peer.toString()];
-    if (open >= std::max(1, Limits.MaxConnectionsPerAddress))
-        return false;
-    ++open;
+    const QString place = placeOf(peer);
+    if (m_places[place] >= std::max(1, Limits.MaxConnectionsPerAddress)) {
+        // The peer's oldest connection still waiting for its request makes room, as at the
+        // server's cap: a peer's idle connections do not keep its own next request out.
+        const auto oldest = std::find_if(Waiting.begin(), Waiting.end(),
+                                         [&](const CRequestSocket* s) { return placeOf(s->Peer()) == place; });
+        if (oldest == Waiting.end())
+            return false;
+        (*oldest)->GiveWay();
+    }
+    ++m_places[place];
     return true;
 }
 
 void CHttpSettings::LeavePlace(const QHostAddress& peer)
 {
-    const auto it = m_places.find(peer.toString());
+    const auto it = m_places.find(placeOf(peer));
     if (it != m_places.end() && --it->second <= 0)
         m_places.erase(it);
 }

@@ -685,6 +685,49 @@ TEST_F(HttpServerTest, OneAddressTakesOnlyItsShareOfTheConnections)
         ::close(fd);
 }
 
+// Clients that send a whole request and read nothing keep nobody out: answered, a connection no
+// longer counts against the caps, and loopback's many addresses are one peer.
+TEST_F(HttpServerTest, AnsweredConnectionsThatReadNothingKeepNobodyOut)
+{
+    HTTP_LIMITS limits;
+    limits.ReadTimeoutMs = 30000;
+    limits.RequestDeadlineMs = 30000;
+    limits.MaxConnections = 8;
+    limits.MaxConnectionsPerAddress = 4;
+    CHttpServer::Instance().SetLimits(limits);
+    port = start();
+    std::vector<int> held;
+    int answered = 0;
+    for (int i = 0; i < 30; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(0x7F000002u + quint32(i % 10)); // 127.0.0.2 to .11
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(quint16(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        const QByteArray request = "GET /page.htm HTTP/1.0\r\n\r\n";
+        ASSERT_EQ(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
+        held.push_back(fd);
+        // Its answer waits unread in its buffer (or the link was closed at once).
+        char byte;
+        ssize_t peeked = -1;
+        QElapsedTimer clock;
+        clock.start();
+        while ((peeked = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT)) < 0 && errno == EAGAIN && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        answered += peeked == 1;
+    }
+    EXPECT_EQ(answered, 30);
+    const HttpAnswer a = get("/page.htm");
+    EXPECT_EQ(a.status, 200) << a.raw.constData();
+    for (int fd : held)
+        ::close(fd);
+}
+
 TEST_F(HttpServerTest, ManyConcurrentRequestsAllAnsweredRightly)
 {
     QByteArray big(100000, Qt::Uninitialized);
