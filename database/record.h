@@ -29,6 +29,7 @@
 #include "database/registry.h"
 
 #include <cstddef>
+#include <initializer_list>
 
 namespace zdb {
 
@@ -72,6 +73,23 @@ consteval auto sqlList(const char (&names)[N])
     return out;
 }
 
+// A text value of a record's save: its argument (1-based; 0 when the save does not take it) and
+// the characters its field holds.
+struct SavedText {
+    int arg;
+    int chars;
+};
+
+// Cuts each text argument of a record's save to what the record's field holds, as the client's
+// record does: a name is kept at its field's length, never held whole however long it came.
+inline void cutSavedTexts(Call& c, std::initializer_list<SavedText> texts)
+{
+    for (const SavedText& t : texts)
+        if (t.arg > 0 && t.chars > 0 && t.arg <= c.argCount() && c.arg(t.arg - 1).typeId() == QMetaType::QString
+            && c.arg(t.arg - 1).toString().size() > t.chars)
+            c.args()[t.arg - 1] = c.arg(t.arg - 1).toString().left(t.chars);
+}
+
 } // namespace zdb
 
 #define ZDB_RECORD_FIRST_(first, ...) first
@@ -79,8 +97,13 @@ consteval auto sqlList(const char (&names)[N])
     ZDB_RECORD_FIRST_(__VA_ARGS__ __VA_OPT__(, ) #column) ", "
 #define ZDB_RECORD_KIND_(column, kind, member, width, null, arg, ...) ::zdb::resultKind(::zdb::RecordKind::kind),
 
+#define ZDB_RECORD_TEXT_(column, kind, member, width, null, arg, ...)                                                  \
+    ::zdb::SavedText{::zdb::RecordKind::kind == ::zdb::RecordKind::Text ? (arg) : 0, (width) / 2 - 1},
+
 // The record's column list, "a, b, c", as an SqlText.
 #define zdbColumns(LIST) ::zdb::sqlList(LIST(ZDB_RECORD_NAME_))
+// Cuts the text arguments of the record's save procedure (`call`) to the record's widths.
+#define zdbCutSavedTexts(call, LIST) ::zdb::cutSavedTexts(call, {LIST(ZDB_RECORD_TEXT_)})
 // The kinds of the result's columns, for ResultSet.
 #define zdbColumnKinds(LIST)                                                                                           \
     std::vector<::zdb::ColumnKind>                                                                                     \

@@ -2,6 +2,8 @@
 
 #include "database/error.h"
 
+#include <algorithm>
+
 namespace zdb {
 
 namespace {
@@ -16,7 +18,18 @@ std::optional<qint64> moveOn(Connection& conn, const VersionedRows& rows, qint64
     return q.integer(0);
 }
 
+// The tables of the VersionedRows declared with the procedures that load and save them.
+constexpr std::string_view kVersionedTables[] = {"operations", "accounts",  "agents",
+                                                 "entities",   "templates", "report_defs"};
+static_assert(std::ranges::all_of(kVersionedTables,
+                                  [](std::string_view t) { return qsizetype(t.size()) <= kLongestVersionedTable; }));
+
 } // namespace
+
+bool isVersionedTable(std::string_view table)
+{
+    return std::ranges::find(kVersionedTables, table) != std::end(kVersionedTables);
+}
 
 void noteLoadedVersion(Connection& conn, const VersionedRows& rows, qint64 id)
 {

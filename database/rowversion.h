@@ -6,6 +6,8 @@
 
 #include "database/connection.h"
 
+#include <string_view>
+
 namespace zdb {
 
 // One table's versions. The statements name the table's own columns.
@@ -15,6 +17,11 @@ struct VersionedRows {
     Sql moveOn; // "UPDATE <table> SET <version> = <version> + 1 WHERE <id> = ? RETURNING <version>"
     const char* what; // "The account", for the refusal
 };
+
+// Whether the table is one whose rows carry a version: a note of any other names nothing, and a
+// book server refuses it. `kLongestVersionedTable` is the longest such name.
+bool isVersionedTable(std::string_view table);
+inline constexpr qsizetype kLongestVersionedTable = 16;
 
 // Notes the version of the row as this session loads it (nothing when there is no such row).
 void noteLoadedVersion(Connection& conn, const VersionedRows& rows, qint64 id);

@@ -127,6 +127,23 @@ std::shared_ptr<NotesRegistry::Entry> NotesRegistry::find(const QString& user, c
 size_t NotesRegistry::keptFor(const QString& user)
 {
     std::lock_guard lock(mutex_);
+    return keptLocked(user);
+}
+
+bool NotesRegistry::admit(const QString& user, Entry& entry,
+                          const std::vector<std::pair<zdb::VersionNotes::Key, qint64>>& copy)
+{
+    std::lock_guard lock(mutex_);
+    if (keptLocked(user) + copy.size() > kMostPerUser)
+        return false;
+    std::lock_guard add(entry.notes->copyMutex);
+    for (const auto& [key, version] : copy)
+        entry.notes->loaded.try_emplace(key, version);
+    return true;
+}
+
+size_t NotesRegistry::keptLocked(const QString& user)
+{
     size_t total = 0;
     for (auto it = entries_.lower_bound({user, QByteArray()}); it != entries_.end() && it->first.first == user; ++it)
         if (const std::shared_ptr<Entry> entry = it->second.lock()) {

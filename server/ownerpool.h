@@ -67,8 +67,13 @@ public:
     std::shared_ptr<Entry> find(const QString& user, const QByteArray& token);
     // The notes kept for the user's clients now, each client's counted once.
     size_t keptFor(const QString& user);
+    // Adds the client's copy to the entry's notes (what the entry has already is newer) unless the
+    // user's notes would then pass kMostPerUser; counted and added under one lock, so that clients
+    // of one user sending copies at once get no more than one sending them alone.
+    bool admit(const QString& user, Entry& entry, const std::vector<std::pair<zdb::VersionNotes::Key, qint64>>& copy);
 
 private:
+    size_t keptLocked(const QString& user); // under mutex_
     std::mutex mutex_;
     std::map<std::pair<QString, QByteArray>, std::weak_ptr<Entry>> entries_;
 };

@@ -3,6 +3,7 @@
 #include "database/error.h"
 #include "database/registry.h"
 #include "database/remote.h"
+#include "database/rowversion.h"
 #include "platform/oledb/wire.h"
 #include "server/bookserver.h"
 
@@ -28,6 +29,10 @@ constexpr quint32 kLogonMessageLimit = 4096;
 // The most values one statement of a script's own SQL binds: what PostgreSQL takes at most. A
 // value costs far more in memory than its byte on the wire, so they are counted before any is read.
 constexpr quint32 kMostScriptValues = 65535;
+// The longest names a request may give: no procedure's and no savepoint statement's is longer.
+// A refusal quotes no more of a name than this, so that it is never larger than its request.
+constexpr qsizetype kLongestProcedureName = 128;
+constexpr qsizetype kLongestSavepoint = 64;
 // How often a waiting session looks whether the server is stopping.
 constexpr int kWakeMsecs = 250;
 
@@ -311,14 +316,16 @@ void ClientSession::release()
 QByteArray ClientSession::call(wire::Reader& in)
 {
     const QByteArray token = in.bytes();
-    const QString name = in.text();
+    // No procedure's name is longer: a longer one is not read whole, nor quoted back whole.
+    const QString name = in.text(kLongestProcedureName + 1);
     if (!in.ok() || token.size() > 64)
         return malformed();
     // The procedure first, then no more arguments than it takes: a value is far larger in memory
     // than on the wire, and a message of them must not cost more than its bytes.
     const zdb::Procedure* procedure = zdb::findProcedure(name);
     if (!procedure)
-        return failure(zdb::Error::Kind::NotFound, QStringLiteral("Could not find stored procedure '%1'.").arg(name));
+        return failure(zdb::Error::Kind::NotFound,
+                       QStringLiteral("Could not find stored procedure '%1'.").arg(name.left(kLongestProcedureName)));
     const quint32 declared = quint32(std::strlen(procedure->args));
     QVariantList args = in.values(declared);
     if (!in.ok())
@@ -337,8 +344,13 @@ QByteArray ClientSession::call(wire::Reader& in)
         const quint32 count = in.count(20);
         if (count > NotesRegistry::kMostPerUser)
             return tooManyNotes();
+        // A note names a table whose rows carry versions; any other would only take memory.
+        copy.reserve(count);
         for (quint32 i = 0; i < count && in.ok(); ++i) {
-            std::string table = in.text().toStdString();
+            std::string table = in.text(zdb::kLongestVersionedTable + 1).toStdString();
+            if (in.ok() && !zdb::isVersionedTable(table))
+                return failure(zdb::Error::Kind::BadInput,
+                               QStringLiteral("A row version names no table of the book's versioned rows."));
             const qint64 id = in.i64();
             copy.push_back({{std::move(table), id}, in.i64()});
         }
@@ -360,11 +372,9 @@ QByteArray ClientSession::call(wire::Reader& in)
             return failure(zdb::Error::Kind::Stale,
                            QStringLiteral("The book server no longer has the versions of the rows this client loaded."),
                            QString::fromLatin1(zdb::kNotesLostSqlState));
-        if (server_.notes().keptFor(user_) + copy.size() > NotesRegistry::kMostPerUser)
-            return tooManyNotes();
         // What this server noted since it lost them is newer than the client's copy.
-        for (const auto& [key, version] : copy)
-            kept.loaded.try_emplace(key, version);
+        if (!server_.notes().admit(user_, *notes_, copy))
+            return tooManyNotes();
     }
     QByteArray answer;
     try {
@@ -478,12 +488,13 @@ QByteArray ClientSession::transaction(wire::Reader& in)
 
 QByteArray ClientSession::savepoint(wire::Reader& in)
 {
-    const QString text = in.text();
+    const QString text = in.text(kLongestSavepoint + 1);
     if (!in.ok())
         return malformed();
     const std::optional<zdb::Sql> sql = savepointSql(text);
     if (!sql)
-        return failure(zdb::Error::Kind::Refused, QStringLiteral("The server runs no statement '%1'.").arg(text));
+        return failure(zdb::Error::Kind::Refused,
+                       QStringLiteral("The server runs no statement '%1'.").arg(text.left(kLongestSavepoint)));
     if (!conn_ || !conn_->inTransaction())
         return failure(zdb::Error::Kind::Refused, QStringLiteral("A savepoint needs a transaction."));
     try {

@@ -1,6 +1,7 @@
 #include "base/controls/bmenu.h"
 
 #include "platform/ui/wnd.h"
+#include "platform/ui/userwait.h"
 
 #include <QAction>
 #include <QCursor>
@@ -92,7 +93,7 @@ void CBMenu::Track(CWnd* owner, QPoint point)
         point.setY(cursor.y());
     if (owner)
         owner->SendMessage(WM_BMENU_TRACKING, 12, reinterpret_cast<LPARAM>(&m_disabled));
-    QAction* chosen = m_menu->exec(point);
+    QAction* chosen = AfxExecPopupMenu(*m_menu, point);
     if (owner) {
         owner->SendMessage(WM_BMENU_TRACKING, 14, 0);
         if (chosen && chosen->data().isValid())

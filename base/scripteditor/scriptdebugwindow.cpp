@@ -5,6 +5,7 @@
 #include "base/scripteditor/vbeditview.h"
 #include "platform/core/context.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/userwait.h"
 
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -200,6 +201,14 @@ void CScriptDebugWindow::onBreak(Reason reason, const vbs::ScriptError* error)
         }
     }
     m_stopAsked = false;
+    // A stop waits for the user: where nobody can answer it, the script ends as Stop would end it.
+    if (!AfxMayRunModal(*this)) {
+        m_errorAnswer = CScriptErrorReporter::Stop;
+        stopScript();
+        m_runSince.store(Now());
+        m_inBreak.store(false);
+        return;
+    }
     const QVector<StackEntry> stack = callStack();
     const StackEntry top = stack.value(0);
     if (top.cookie != m_shownCookie) {

@@ -7,6 +7,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/userwait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -204,7 +205,7 @@ BOOL trackPopup(UINT nIDMenu, int nSubMenu, CWnd* pOwner, QPoint point, UINT nFl
 
 QAction* extExecPopupMenu(QMenu* menu, QPoint point)
 {
-    return popupHook() ? popupHook()(menu, point) : menu->exec(point);
+    return popupHook() ? popupHook()(menu, point) : AfxExecPopupMenu(*menu, point);
 }
 
 PopupMenuHook AfxSetPopupMenuHook(PopupMenuHook hook)

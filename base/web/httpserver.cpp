@@ -10,6 +10,7 @@
 
 #include <QHostInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -111,18 +112,36 @@ std::shared_ptr<CHttpUser> CHttpSettings::SessionUser(const QString& token)
     return it->User;
 }
 
+namespace {
+
+// The key a peer's connections are counted under: every loopback address is this machine, one
+// peer (a local program may take any of 127.0.0.0/8).
+QString placeOf(const QHostAddress& peer)
+{
+    return peer.isLoopback() ? QStringLiteral("loopback") : peer.toString();
+}
+
+} // namespace
+
 bool CHttpSettings::TakePlace(const QHostAddress& peer)
 {
-    int& open = m_places[peer.toString()];
-    if (open >= std::max(1, Limits.MaxConnectionsPerAddress))
-        return false;
-    ++open;
+    const QString place = placeOf(peer);
+    if (m_places[place] >= std::max(1, Limits.MaxConnectionsPerAddress)) {
+        // The peer's oldest connection still waiting for its request makes room, as at the
+        // server's cap: a peer's idle connections do not keep its own next request out.
+        const auto oldest = std::find_if(Waiting.begin(), Waiting.end(),
+                                         [&](const CRequestSocket* s) { return placeOf(s->Peer()) == place; });
+        if (oldest == Waiting.end())
+            return false;
+        (*oldest)->GiveWay();
+    }
+    ++m_places[place];
     return true;
 }
 
 void CHttpSettings::LeavePlace(const QHostAddress& peer)
 {
-    const auto it = m_places.find(peer.toString());
+    const auto it = m_places.find(placeOf(peer));
     if (it != m_places.end() && --it->second <= 0)
         m_places.erase(it);
 }
@@ -137,23 +156,35 @@ void CHttpSettings::Sweep()
 bool CHttpSettings::BeginLogin(const QHostAddress& peer, const QString& user)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (m_failures.size() > 10000) {
-        // Names tried once long ago are forgotten, so that guessing names cannot fill memory.
-        for (auto it = m_failures.begin(); it != m_failures.end();)
-            it = it->second.Since.secsTo(now) > LockSeconds ? m_failures.erase(it) : std::next(it);
-    }
     // Tries are counted for the address and for the user name: neither another address nor
-    // another name gives more tries.
-    Failures& byAddress = m_failures[QStringLiteral("a:") + peer.toString()];
-    Failures& byUser = m_failures[QStringLiteral("u:") + user.toCaseFolded()];
-    for (Failures* failed : {&byAddress, &byUser})
-        if (failed->Count > 0 && failed->Since.secsTo(now) > LockSeconds)
-            *failed = Failures();
-    if (byAddress.Count >= MaxFailedTries || byUser.Count >= MaxFailedTries)
+    // another name gives more tries. A name no user can have counts for the address alone.
+    QStringList keys{QStringLiteral("a:") + peer.toString()};
+    if (!user.isEmpty() && user.size() <= LongestUserName)
+        keys << QStringLiteral("u:") + user.toCaseFolded();
+    const auto locked = [&](const QString& key) {
+        const auto it = m_failures.find(key);
+        return it != m_failures.end() && it->second.Count >= MaxFailedTries
+               && it->second.Since.secsTo(now) <= LockSeconds;
+    };
+    // A refused try records nothing: guessing names while locked out fills no memory.
+    if (std::any_of(keys.begin(), keys.end(), locked))
         return false;
-    for (Failures* failed : {&byAddress, &byUser})
-        if (failed->Count++ == 0)
-            failed->Since = now;
+    for (const QString& key : keys) {
+        if (!m_failures.contains(key) && m_failures.size() >= MostRemembered) {
+            // Tries long past are forgotten first, then the oldest, so that the table stays bounded.
+            for (auto it = m_failures.begin(); it != m_failures.end();)
+                it = it->second.Since.secsTo(now) > LockSeconds ? m_failures.erase(it) : std::next(it);
+            if (m_failures.size() >= MostRemembered)
+                m_failures.erase(std::min_element(m_failures.begin(), m_failures.end(), [](const auto& a, const auto& b) {
+                    return a.second.Since < b.second.Since;
+                }));
+        }
+        Failures& failed = m_failures[key];
+        if (failed.Count > 0 && failed.Since.secsTo(now) > LockSeconds)
+            failed = Failures();
+        if (failed.Count++ == 0)
+            failed.Since = now;
+    }
     return true;
 }
 
@@ -165,7 +196,8 @@ void CHttpSettings::CheckLogin(const QHostAddress& peer, const QString& user, co
     // thread, where the sessions are kept.
     const quint64 generation = m_generation;
     m_checks.start([this, check, peer, user, password, generation, done = std::move(done)] {
-        std::shared_ptr<CHttpUser> loggedOn = user.isEmpty() || !check ? nullptr : check(user, password);
+        std::shared_ptr<CHttpUser> loggedOn =
+            user.isEmpty() || user.size() > LongestUserName || !check ? nullptr : check(user, password);
         QMetaObject::invokeMethod(
             &m_receiver,
             [this, peer, user, generation, loggedOn = std::move(loggedOn), done]() mutable {

@@ -48,6 +48,10 @@ public:
     // per user name.
     static constexpr int MaxFailedTries = 5;
     static constexpr qint64 LockSeconds = 300;
+    // No user's name is longer: a longer one is tried as no name, and not remembered.
+    static constexpr qsizetype LongestUserName = 256;
+    // The most names and addresses whose failed tries are remembered at once.
+    static constexpr size_t MostRemembered = 10000;
     static constexpr qint64 SessionSeconds = 12 * 3600;
     static constexpr int MaxSessions = 200; // past it, the session unused longest ends
     static inline const QString CookieName = QStringLiteral("zemvik_session");

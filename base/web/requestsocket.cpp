@@ -24,6 +24,8 @@
 namespace {
 
 constexpr qint64 kChunk = 16 * 1024; // file bytes read per write notification
+// How long an answered connection waits for its peer to close before it is closed.
+constexpr int kLingerMs = 2000;
 const QString kHostPath = QStringLiteral("/zemvik.host");
 const QString kLoginPath = QStringLiteral("/zemvik.login");
 // The program's own pages (the book's pages, the logon form) load nothing from elsewhere and run
@@ -102,7 +104,7 @@ CRequestSocket::~CRequestSocket()
     StopWaiting();
     if (m_fd >= 0)
         ::close(m_fd);
-    if (!m_released)
+    if (m_counted)
         --m_settings->Connections;
     if (m_placed)
         m_settings->LeavePlace(m_peer);
@@ -120,7 +122,8 @@ void CRequestSocket::Release()
         return;
     m_released = true;
     StopWaiting();
-    --m_settings->Connections;
+    if (std::exchange(m_counted, false))
+        --m_settings->Connections;
     if (std::exchange(m_placed, false))
         m_settings->LeavePlace(m_peer);
     m_deadline.stop();
@@ -225,9 +228,18 @@ void CRequestSocket::Finish()
     m_finished = true;
     ::shutdown(m_fd, SHUT_WR);
     // Closing at once could reset the connection before the peer has read the answer: the
-    // connection goes when the peer closes (or at the timeout).
-    if (m_peerDone)
+    // connection goes when the peer closes, or after a short linger. Answered, it no longer takes
+    // a place from those still waiting for their answer.
+    if (m_peerDone) {
         Release();
+        return;
+    }
+    if (std::exchange(m_counted, false))
+        --m_settings->Connections;
+    if (std::exchange(m_placed, false))
+        m_settings->LeavePlace(m_peer);
+    m_timeout.setInterval(std::min(m_settings->Limits.ReadTimeoutMs, kLingerMs));
+    m_timeout.start();
 }
 
 bool CRequestSocket::IsHead() const

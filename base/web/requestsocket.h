@@ -32,6 +32,7 @@ public:
 
     // Closes a connection whose request has not come whole, to make room for a new one.
     void GiveWay() { Release(); }
+    const QHostAddress& Peer() const { return m_peer; }
 
     // Status texts: the language library's string of the code, else the standard phrase.
     static QString StatusText(int code);
@@ -94,6 +95,7 @@ private:
     bool m_peerDone = false; // the peer has ended its side
     bool m_released = false;
     bool m_placed = false; // counted among its address's connections
+    bool m_counted = true; // counted among the server's connections (until answered or released)
     bool m_waiting = false; // in the settings' Waiting list, at m_waitingAt
     std::list<CRequestSocket*>::iterator m_waitingAt;
 };

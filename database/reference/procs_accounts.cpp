@@ -372,6 +372,7 @@ void bp_account_load(Call& c)
 // and an account an account (the sign of the kind); place and GUID are not changed here.
 void bp_account_save(Call& c)
 {
+    zdbCutSavedTexts(c, ZDB_ACCOUNT_CARD_RECORD);
     const int id = c.argInt(0), type = c.argInt(1);
     const QString name = requiredName(c, 2);
     const QString code = c.argText(5).trimmed();

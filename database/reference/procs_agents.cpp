@@ -259,6 +259,7 @@ void bp_agent_load(Call& c)
 // place and GUID are not changed here.
 void bp_agent_save(Call& c)
 {
+    zdbCutSavedTexts(c, ZDB_AGENT_CARD_RECORD);
     const int id = c.argInt(0);
     QVariantList values{requiredName(c, 1)};
     for (int i = 2; i <= 10; ++i)

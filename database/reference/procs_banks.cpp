@@ -47,6 +47,7 @@ void bp_bank_load(Call& c)
 // must be no other bank's.
 void bp_bank_update(Call& c)
 {
+    zdbCutSavedTexts(c, ZDB_BANK_RECORD);
     const int id = c.argInt(0), corr = c.argInt(7);
     QString guid = optionalGuid(c, 8, QStringLiteral("bank"));
     if (corr != 0) {
@@ -136,6 +137,7 @@ void bp_bankacc_load(Call& c)
 // account and the currency must exist.
 void bp_bankacc_save(Call& c)
 {
+    zdbCutSavedTexts(c, ZDB_BANK_ACCOUNT_RECORD);
     const int id = c.argInt(0), agent = c.argInt(1), bank = c.argInt(2), account = c.argInt(7), currency = c.argInt(8);
     requireExisting(c.conn(), ZDB_ROW_SHARED("SELECT 1 FROM banks WHERE bank_id = ?"), bank, noBank(bank));
     if (account != 0)

@@ -79,6 +79,7 @@ void bp_crncy_load(Call& c)
 // when it has one; a rate refers to at least one unit.
 void bp_crncy_update(Call& c)
 {
+    zdbCutSavedTexts(c, ZDB_CURRENCY_RECORD);
     const int id = c.argInt(0);
     const QString code = c.argText(1).trimmed(), shortName = c.argText(2).trimmed();
     const int denom = c.argInt(5);
@@ -173,6 +174,7 @@ void bp_rtname_load(Call& c)
 // as the default (flag bit 0) takes the mark from the one that had it.
 void bp_rtname_update(Call& c)
 {
+    zdbCutSavedTexts(c, ZDB_RATE_KIND_RECORD);
     const int id = c.argInt(0);
     const QString name = c.argText(1).trimmed();
     if (name.isEmpty())
@@ -212,6 +214,7 @@ void bp_rtname_delete(Call& c)
 // value above 0; a day that already has a rate of the currency and kind is refused.
 void bp_rate_update(Call& c)
 {
+    zdbCutSavedTexts(c, ZDB_RATE_RECORD);
     const int id = c.argInt(0), currency = c.argInt(1);
     const double day = rateDay(c, 3);
     const qlonglong rate = rateValue(c, 4);

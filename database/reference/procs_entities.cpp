@@ -226,6 +226,7 @@ void bp_entity_load(Call& c)
 // unit and the account it names must exist.
 void bp_entity_save(Call& c)
 {
+    zdbCutSavedTexts(c, ZDB_ENTITY_CARD_RECORD);
     const int id = c.argInt(0);
     QVariantList values{entityName(c, 1)};
     for (int i = 2; i <= 12; ++i)
@@ -260,6 +261,7 @@ void bp_asset_load(Call& c)
 // writes the card of an existing entity, making it on the first save.
 void bp_asset_save(Call& c)
 {
+    zdbCutSavedTexts(c, ZDB_ASSET_CARD_RECORD);
     const int id = c.argInt(0);
     {
         Statement q = c.conn().statement("SELECT 1 FROM entities WHERE ent_id = ?");

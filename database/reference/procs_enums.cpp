@@ -14,6 +14,7 @@ namespace procs_enums {
 // (id or 0, name, tag) -> the enumeration's id: a new one for 0, else the one changed.
 void bp_enumname_update(Call& c)
 {
+    zdbCutSavedTexts(c, ZDB_ENUM_NAME_RECORD);
     int id = c.argInt(0);
     const QString name = args::requiredText(c, 1, QStringLiteral("An enumeration needs a name."));
     if (id == 0) {
@@ -35,6 +36,7 @@ void bp_enumname_update(Call& c)
 // the value changed, which stays in its own enumeration (another one given is refused).
 void bp_enum_update(Call& c)
 {
+    zdbCutSavedTexts(c, ZDB_ENUM_VALUE_RECORD);
     int id = c.argInt(0);
     const int enumId = c.argInt(1);
     const QString name = args::requiredText(c, 2, QStringLiteral("A value of an enumeration needs a text."));

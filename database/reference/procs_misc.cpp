@@ -371,6 +371,7 @@ QVariant sumArg(const Call& c, int i)
 // reference, place and GUID are not changed here.
 void bp_misc_save(Call& c)
 {
+    zdbCutSavedTexts(c, ZDB_MISC_CARD_RECORD);
     const int id = c.argInt(0);
     QVariantList values{requiredName(c, 1)};
     for (int i = 2; i <= 9; ++i)

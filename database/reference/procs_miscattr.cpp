@@ -59,6 +59,7 @@ void bp_mscattr_load(Call& c)
 // reads it back.
 void bp_mscattr_save(Call& c)
 {
+    zdbCutSavedTexts(c, ZDB_MISC_ATTR_RECORD);
     const int number = c.argInt(0);
     requireType(c.conn(), number);
     QVariantList values{number, c.arg(1)};

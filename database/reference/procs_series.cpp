@@ -58,6 +58,7 @@ void requireAgentIfGiven(Connection& conn, int agent)
 // -> the series' id. Id 0 adds a series.
 void bp_series_update(Call& c)
 {
+    zdbCutSavedTexts(c, ZDB_SERIES_RECORD);
     const int id = c.argInt(0);
     const int entity = requireEntity(c.conn(), c, 1, QStringLiteral("A series belongs to an entity."));
     const int supplier = c.argInt(11);
@@ -138,6 +139,7 @@ const Procedure kSeries[] = {
 // id. Id 0 adds a recipe. The three aux values are kept as they come.
 void bp_recipe_update(Call& c)
 {
+    zdbCutSavedTexts(c, ZDB_RECIPE_RECORD);
     const int id = c.argInt(0);
     QVariantList values{requireEntity(c.conn(), c, 1, QStringLiteral("A recipe belongs to an entity.")),
                         c.arg(2),
@@ -189,6 +191,7 @@ void bp_recipe_delete(Call& c)
 // recipe must exist; a component needs its quantity (0 is a quantity).
 void bp_recipentry_update(Call& c)
 {
+    zdbCutSavedTexts(c, ZDB_RECIPE_ENTRY_RECORD);
     const int id = c.argInt(0), recipe = c.argInt(1), agent = c.argInt(6);
     const QVariant qty = moneyValue(c, 3, QStringLiteral("The quantity of the component"));
     if (qty.isNull())

@@ -50,6 +50,7 @@ void refuseTakenGuid(Connection& conn, const QString& guid, int ownId)
 // is given. A unit needs a short name: that is what lists and documents show.
 void bp_unit_update(Call& c)
 {
+    zdbCutSavedTexts(c, ZDB_UNIT_RECORD);
     int id = c.argInt(0);
     const QString shortName = args::requiredText(c, 1, QStringLiteral("A unit of measure needs a short name."));
     const QString guid = args::optionalGuid(c, 5, QStringLiteral("unit of measure"));

@@ -87,6 +87,25 @@ TEST_P(ProceduresTest, SystemParametersRoundTrip)
     EXPECT_EQ(period[0][0].toString(), "END_DATE");
 }
 
+// A reference's names are kept at the length of their fields however long they come, as the
+// client's record holds them: a currency of huge names would make its list too large for anyone.
+TEST_P(ProceduresTest, ReferenceNamesAreKeptAtTheirFieldsLength)
+{
+    const QString huge(3'000'000, u'Щ');
+    call(*conn_, "bp_crncy_update", {0, huge, huge, huge, huge, 1, 0, QVariant()});
+    call(*conn_, "bp_unit_update", {0, huge, huge, huge, huge, QVariant()});
+    const QVariantList currency = call(*conn_, "bp_crncy_load").sets.at(0).at(0);
+    const QVariantList unit = call(*conn_, "bp_unit_load").sets.at(0).at(0);
+    const std::pair<QVariant, qsizetype> kept[] = {
+        {currency[1], 255}, {currency[2], 8}, {currency[4], 3}, // name, short name, code
+        {unit[1], 16},      {unit[2], 255},   {unit[3], 255},   {unit[4], 50}, // short, name, memo, tag
+    };
+    for (const auto& [value, chars] : kept) {
+        EXPECT_EQ(value.toString().size(), chars);
+        EXPECT_TRUE(huge.startsWith(value.toString()));
+    }
+}
+
 TEST_P(ProceduresTest, ApplicationLocksKeepOtherConnectionsOffAndSayWhoHoldsThem)
 {
     auto other = db_->connect();

@@ -89,6 +89,7 @@ bool BuildContext::transactionVisible(const NREPWIZ_ITEM& item)
 bool BuildContext::refuse(const QString& message)
 {
     error = message;
+    refused = true;
     return false;
 }
 
@@ -214,12 +215,13 @@ ReportResult buildReport(const ReportRequest& request)
     doc.title = repText(info->title);
     doc.periodFrom = request.from;
     doc.periodTo = request.to;
-    BuildContext c{request, doc, {}, oleDate(request.from), oleDate(request.to), {}, false, {}, {}};
+    BuildContext c{request, doc, {}, oleDate(request.from), oleDate(request.to), {}, false, {}, {}, false};
     doc.company = c.names.company();
     result.ok = info->build(c);
     if (!result.ok) {
         result.error = c.error;
         result.reported = c.reported;
+        result.refused = c.refused;
         result.document = ReportDocument();
     }
     return result;

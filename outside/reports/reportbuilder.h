@@ -40,6 +40,7 @@ struct ReportResult {
     bool ok = false;
     QString error; // when not ok: what failed, in the user's words
     bool reported = false; // the failure was already shown to the user (a database error)
+    bool refused = false; // the request was refused (no such data, a parameter it cannot take)
     ReportDocument document;
 };
 

@@ -32,6 +32,7 @@ struct BuildContext {
     QString error;
     bool reported = false;
     std::map<long, bool> visibleFolders, visibleAccounts; // asked once per report
+    bool refused = false; // the request cannot be answered (refuse()), the book did not fail
 
     // What the user whose rights are in force may see (the program's own user, or the user a
     // worker thread builds for): documents of a folder, an account.

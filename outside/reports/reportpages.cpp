@@ -165,7 +165,8 @@ int buildPage(const ReportParams& params, const CPeriod& period, QString& body)
         if (const CThreadUser* user = CThreadUser::Current())
             for (const QString& said : user->Messages)
                 message += QLatin1Char('\n') + said;
-        return errorPage(500, message, body);
+        // A request the book cannot answer is refused; only a failure is the server's error.
+        return errorPage(report.refused ? 403 : 500, message, body);
     }
     const ReportDocument& doc = report.document;
     QString table, cut;

@@ -3,7 +3,9 @@
 #include <QAbstractSocket>
 #include <QElapsedTimer>
 #include <QIODevice>
+#include <QStringDecoder>
 #include <QtEndian>
+#include <algorithm>
 
 namespace oledb::wire {
 
@@ -130,6 +132,18 @@ QString Reader::text()
     return sized<QString>();
 }
 
+QString Reader::text(qsizetype most)
+{
+    const quint32 n = scalar<quint32>();
+    if (!ok_ || n == 0xFFFFFFFFu || !room(n))
+        return {};
+    // QDataStream writes a text as UTF-16 in the stream's byte order, big-endian here.
+    const qint64 kept = std::min<qint64>(n, qint64(most) * 2) & ~qint64(1);
+    const QByteArray head = in_.device()->read(kept);
+    in_.device()->skip(n - kept);
+    return QStringDecoder(QStringDecoder::Utf16BE).decode(head);
+}
+
 QByteArray Reader::bytes()
 {
     return sized<QByteArray>();
@@ -205,11 +219,24 @@ ReadResult receive(QIODevice& device, QByteArray& payload, quint32 limit, int ms
     const quint32 size = qFromBigEndian<quint32>(head);
     if (size > limit || size == 0)
         return ReadResult::TooLarge;
-    // Once a message has begun the rest must follow: a side that stops half-way is gone.
-    if (!waitForBytes(device, 4 + qint64(size), timer, msecs < 0 ? restMsecs : std::max(msecs, restMsecs)))
-        return ReadResult::Closed;
+    // Once a message has begun the rest must follow: a side that stops half-way is gone. It is
+    // taken out of the socket as it comes, so that a large one is held once, not twice.
+    const int rest = msecs < 0 ? restMsecs : std::max(msecs, restMsecs);
     device.skip(4);
-    payload = device.read(size);
+    payload.resize(qsizetype(size));
+    qint64 got = 0;
+    while (got < qint64(size)) {
+        if (device.bytesAvailable() == 0 && !waitForBytes(device, 1, timer, rest)) {
+            payload.clear();
+            return ReadResult::Closed;
+        }
+        const qint64 read = device.read(payload.data() + got, qint64(size) - got);
+        if (read < 0) {
+            payload.clear();
+            return ReadResult::Closed;
+        }
+        got += read;
+    }
     return ReadResult::Message;
 }
 

@@ -63,6 +63,9 @@ public:
     qint32 i32();
     qint64 i64();
     QString text();
+    // A text of which at most `most` characters are kept: the rest is passed over unread, so that
+    // a name far longer than any the reader knows costs it no more than that.
+    QString text(qsizetype most);
     QByteArray bytes();
     QVariant value();
     // A count and that many values; not ok() when the count is over `most`, before any is read.

@@ -113,6 +113,7 @@ private:
     QHash<QString, int> m_localConsts; // name -> constant index
     QHash<QString, int> m_moduleConsts;
     QHash<const ProcDecl*, Function*> m_procFunctions; // the function of each global procedure
+    QHash<QString, ClassInfo*> m_classIndex; // the module's classes by case-folded name
     std::vector<int> m_marks;
     // Code whose failure under On Error Resume Next skips a whole statement (a For's bounds, a
     // Select's test): instructions first .. last resume at target.

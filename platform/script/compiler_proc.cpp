@@ -98,9 +98,9 @@ void Compiler::declareClass(ClassDecl& decl)
     GlobalSlot& g = m_vm.global(slot);
     if (g.kind == GlobalKind::Var || g.kind == GlobalKind::Const || g.kind == GlobalKind::Proc)
         fail(ErrNameRedefined, decl.pos);
-    for (auto& c : m_mod.classes)
-        if (c->name.compare(decl.name, Qt::CaseInsensitive) == 0)
-            fail(ErrNameRedefined, decl.pos);
+    const QString folded = decl.name.toCaseFolded();
+    if (m_classIndex.contains(folded))
+        fail(ErrNameRedefined, decl.pos);
     auto cls = std::make_unique<ClassInfo>();
     cls->name = decl.name;
     for (size_t i = 0; i < decl.fields.size(); ++i) {
@@ -184,6 +184,7 @@ void Compiler::declareClass(ClassDecl& decl)
     }
     g.kind = GlobalKind::Class;
     g.cls = cls.get();
+    m_classIndex.insert(folded, cls.get());
     m_mod.classes.push_back(std::move(cls));
 }
 
@@ -376,10 +377,7 @@ void Compiler::compileProcedures(Block& block)
         if (s.kind == StmtKind::Procedure) {
             compileProcedure(*s.proc, m_procFunctions.value(s.proc.get()), nullptr);
         } else if (s.kind == StmtKind::Class) {
-            ClassInfo* cls = nullptr;
-            for (auto& c : m_mod.classes)
-                if (c->name.compare(s.cls->name, Qt::CaseInsensitive) == 0)
-                    cls = c.get();
+            ClassInfo* cls = m_classIndex.value(s.cls->name.toCaseFolded());
             for (auto& p : s.cls->procs) {
                 ClassMember& m = cls->members[cls->findMember(p->name)];
                 Function* fn = p->kind == ProcKind::PropertyLet   ? m.let

@@ -666,6 +666,8 @@ void Vm::runText(const QString& text, quint64 cookie, int startLine, bool)
     } catch (ScriptException& ex) {
         ex.error.cookie = cookie;
         throw;
+    } catch (const std::bad_alloc&) {
+        outOfMemory(); // a text too large for the memory left
     }
     if (m_debug)
         m_debug->moduleAdded(m);

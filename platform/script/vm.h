@@ -302,6 +302,12 @@ private:
     ErrObject* m_errObject = nullptr;
     int m_nativeDepth = 0;
     bool m_destroying = false; // an object's fields are being let go
+    // Memory kept back while a script runs and given up when an allocation fails, so that the
+    // error can still be raised, handled and reported (error 7) once memory has run out.
+    std::unique_ptr<char[]> m_reserve;
+    QString m_outOfMemoryText;
+    void keepReserve();
+    [[noreturn]] void outOfMemory();
     std::vector<ScriptObject*> m_doomed; // objects released meanwhile, deleted next
 };
 

@@ -7,6 +7,9 @@
 #include "platform/script/objects.h"
 #include "platform/script/vm_internal.h"
 
+#include <cstring>
+#include <new>
+
 namespace vbs {
 
 using namespace detail;
@@ -53,6 +56,25 @@ void Vm::releaseMemberCaches()
     }
 }
 
+void Vm::keepReserve()
+{
+    constexpr size_t kReserve = 4 << 20;
+    m_outOfMemoryText = errorDescription(ErrOutOfMemory); // in the language of the moment
+    if (m_reserve)
+        return;
+    m_reserve.reset(new (std::nothrow) char[kReserve]);
+    if (m_reserve)
+        std::memset(m_reserve.get(), 0, kReserve); // touched, so that it is memory, not a promise
+}
+
+void Vm::outOfMemory()
+{
+    ScriptException ex;
+    ex.error.number = ErrOutOfMemory;
+    ex.error.description = m_outOfMemoryText.isEmpty() ? errorDescription(ErrOutOfMemory) : m_outOfMemoryText;
+    throw ex;
+}
+
 void Vm::callFunction(Function* fn, ScriptObject* me, const VARIANT* args, int argc, VARIANT* result)
 {
     // A native call can come while an instruction still works on values it took off the stack
@@ -72,15 +94,25 @@ void Vm::callFunction(Function* fn, ScriptObject* me, const VARIANT* args, int a
             vassign(*d, args[i]);
     }
     size_t depth = m_frames.size();
-    try {
-        pushFrame(fn, start, argc, start, me, true);
-        execute(depth);
-    } catch (...) {
+    if (depth == 0)
+        keepReserve();
+    const auto unwind = [&] {
         for (VARIANT* p = start; p < m_sp; ++p)
             vclear(*p);
         m_sp = saved;
         if (depth == 0)
             releaseMemberCaches();
+    };
+    try {
+        pushFrame(fn, start, argc, start, me, true);
+        execute(depth);
+    } catch (const std::bad_alloc&) {
+        // Spent while the error was handled (its handler's own statements included).
+        m_reserve.reset();
+        unwind();
+        outOfMemory();
+    } catch (...) {
+        unwind();
         throw;
     }
     if (result) {

@@ -443,12 +443,21 @@ void Vm::execute(size_t entryDepth)
                 throw;
         } catch (std::bad_alloc&) {
             // A result the memory left cannot hold (a Join, a Split, a RegExp's matches of a huge
-            // text) is error 7 for the script, as a ReDim too large is, not the end of the process.
+            // text, an object when memory is spent) is error 7 for the script, as a ReDim too
+            // large is, not the end of the process.
+            // Handled with what memory is left: its text made beforehand, its line's text only
+            // when that can still be had.
+            m_reserve.reset();
             ScriptException ex;
             ex.error.number = ErrOutOfMemory;
-            ex.error.description = errorDescription(ErrOutOfMemory);
+            ex.error.description = m_outOfMemoryText;
             if (f && !m_frames.empty() && &m_frames.back() == f)
                 f->ip = ip;
+            try {
+                locate(ex.error);
+            } catch (const std::bad_alloc&) {
+                ex.error.lineText = QString();
+            }
             if (!handleError(ex, entryDepth))
                 throw ex;
         }

@@ -123,17 +123,20 @@ int CDialog::DoModal()
     }
     if (!CreateDialogWindow(parent, false))
         return -1;
-    // Where nobody could answer, the dialog is not run: the caller goes on as if it was cancelled.
-    if (!AfxMayRunModal(*m_hWnd)) {
-        DestroyWindow();
-        return IDCANCEL;
-    }
     m_modal = true;
     m_ended = false;
     m_result = IDCANCEL;
     QDialog* d = dialogWidget();
     d->setModal(true);
     SendMessage(WM_INITDIALOG, 0, 0);
+    // Where nobody could answer, the dialog is not shown: the caller goes on as if it was
+    // cancelled. Asked once the dialog is initialised, so that the text kept for the caller is the
+    // title a user would have read, its placeholders filled, not its template's.
+    if (!m_ended && m_hWnd && !AfxMayRunModal(*m_hWnd)) {
+        m_modal = false;
+        DestroyWindow();
+        return IDCANCEL;
+    }
     if (!m_ended && m_hWnd)
         d->exec();
     m_modal = false;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QMenu>
 #include <QMetaObject>
 #include <QWidget>
 
@@ -40,6 +41,11 @@ bool AfxMayRunModal(const QWidget& dialog)
         return true;
     const QString title = dialog.windowTitle();
     return AfxMayWaitForUser(title.isEmpty() ? AfxLoadString(IDS_MODAL_UNANSWERED) : title);
+}
+
+QAction* AfxExecPopupMenu(QMenu& menu, const QPoint& at)
+{
+    return AfxMayRunModal(menu) ? menu.exec(at) : nullptr;
 }
 
 CModalGuard::CModalGuard()

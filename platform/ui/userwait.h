@@ -9,6 +9,9 @@
 
 #include <functional>
 
+class QAction;
+class QMenu;
+class QPoint;
 class QWidget;
 
 using UserWaitHook = std::function<bool(const QString& what)>;
@@ -18,6 +21,9 @@ bool AfxMayWaitForUser(const QString& what);
 // The same question for a modal dialog about to run: `what` is its title (or a general text for
 // a dialog without one).
 bool AfxMayRunModal(const QWidget& dialog);
+// A popup menu runs a loop of its own that waits for the user as a dialog does: it asks first and,
+// refused, is not shown (nothing is chosen).
+QAction* AfxExecPopupMenu(QMenu& menu, const QPoint& at);
 
 // While it lives, a modal dialog that Qt runs itself (QDialog::exec of a dialog made in place, a
 // file or colour dialog) asks too when it is shown: refused, it is closed as cancelled before its

@@ -14,6 +14,7 @@
 #include "program/operations/operations.h"
 #include "program/shell/workarea.h"
 #include "program/shell/ids.h"
+#include "platform/ui/userwait.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -277,7 +278,7 @@ void CLinkMapDialog::contextMenu(const QPoint& at)
             action->setFont(bold);
         }
     }
-    if (QAction* chosen = menu.exec(List()->viewport()->mapToGlobal(at)))
+    if (QAction* chosen = AfxExecPopupMenu(menu, List()->viewport()->mapToGlobal(at)))
         SendMessage(WM_COMMAND, WPARAM(chosen->data().toInt()), 0);
 }
 

@@ -44,6 +44,7 @@
 #include "program/shell/elementkinds.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
+#include "platform/ui/userwait.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -911,7 +912,7 @@ LRESULT CMainFrame::OnViewMenu(WPARAM, LPARAM lParam)
         QObject::connect(a, &QAction::triggered, [this, id] { PostMessage(WM_COMMAND, id); });
     }
     if (!menu.isEmpty())
-        menu.exec(QPoint(short(LOWORD(lParam)), short(HIWORD(lParam))));
+        AfxExecPopupMenu(menu, QPoint(short(LOWORD(lParam)), short(HIWORD(lParam))));
     return 0;
 }
 

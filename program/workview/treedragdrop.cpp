@@ -12,6 +12,7 @@
 #include "program/workview/complistctrl.h"
 #include "program/workview/treekinds.h"
 #include "program/workview/treeviewids.h"
+#include "platform/ui/userwait.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -194,7 +195,7 @@ void CComTreeView::dropMenu(QTreeWidgetItem* source, QTreeWidgetItem* target, co
             QAction* link = menu.addAction(comtreeview::loadText(ID_SHORTCUT));
             menu.addSeparator();
             menu.addAction(comtreeview::loadText(ID_DROP_CANCEL));
-            if (menu.exec(global) == link)
+            if (AfxExecPopupMenu(menu, global) == link)
                 MakeShortcut(source, target);
             return;
         }
@@ -205,7 +206,7 @@ void CComTreeView::dropMenu(QTreeWidgetItem* source, QTreeWidgetItem* target, co
     QAction* link = menu.addAction(comtreeview::loadText(ID_SHORTCUT));
     menu.addSeparator();
     menu.addAction(comtreeview::loadText(ID_DROP_CANCEL));
-    QAction* chosen = menu.exec(global);
+    QAction* chosen = AfxExecPopupMenu(menu, global);
     if (chosen == move)
         Move(source, target);
     else if (chosen && chosen == copy)

@@ -85,7 +85,7 @@ public:
     QString ask(const QByteArray& frame)
     {
         QByteArray payload;
-        if (!connected_ || !wire::send(socket_, frame)
+        if (!connected_ || (!frame.isEmpty() && !wire::send(socket_, frame))
             || wire::receive(socket_, payload, wire::kDefaultLimit, 60000) != wire::ReadResult::Message)
             return QStringLiteral("closed");
         wire::Reader answer(payload);
@@ -105,6 +105,9 @@ public:
         return ask(wire::Writer(wire::Kind::Call).bytes("t").text(procedure).values(args));
     }
     QString begin() { return ask(wire::Writer(wire::Kind::Transaction).text("BEGIN")); }
+    // Sends without reading the answer; answer() reads it later.
+    bool put(const QByteArray& frame) { return connected_ && wire::send(socket_, frame); }
+    QString answer() { return ask(QByteArray()); }
 
 private:
     QTcpSocket socket_;
@@ -170,6 +173,18 @@ private:
     bool resettable_ = false;
     long base_ = 0;
 };
+
+// This process's resident memory now.
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
 
 // Waits (a minute at most) for the condition.
 template <typename F>
@@ -391,7 +406,7 @@ TEST_F(ServerLimits, CopiedVersionNotesAreBoundedAndGoWithTheSession)
         wire::Writer w(wire::Kind::Call);
         w.bytes("client-token").text("bp_crncy_load").values({}).bytes("a keeping the server lost").u8(1).u32(count);
         for (quint32 i = 0; i < count; ++i)
-            w.text("currencies").i64(i + 1).i64(1);
+            w.text("accounts").i64(i + 1).i64(1);
         return w.frame();
     };
     {
@@ -410,6 +425,82 @@ TEST_F(ServerLimits, CopiedVersionNotesAreBoundedAndGoWithTheSession)
     Raw again(server.port());
     ASSERT_TRUE(again.logon(kAnna, kPassword));
     EXPECT_EQ(again.ask(copy(300000)), "done");
+}
+
+// A note of the copy names a table whose rows carry versions, or the copy is refused: a huge or
+// made-up name is not kept. Clients of one user sending copies at once share the user's cap.
+TEST_F(ServerLimits, CopiedNotesNameVersionedTablesAndOneUsersClientsShareTheCap)
+{
+    TestServer server(*db_, settings_);
+    const auto copy = [](const QByteArray& token, const QString& table, quint32 count) {
+        wire::Writer w(wire::Kind::Call);
+        w.bytes(token).text("bp_crncy_load").values({}).bytes("a keeping the server lost").u8(1).u32(count);
+        for (quint32 i = 0; i < count; ++i)
+            w.text(table).i64(i + 1).i64(1);
+        return w.frame();
+    };
+    {
+        Raw raw(server.port());
+        ASSERT_TRUE(raw.logon(kAnna, kPassword));
+        const long before = residentKb();
+        for (const QString& table : {QString(10'000'000, u'x'), QString(10'000'000, u'y'), QString(10'000'000, u'z'),
+                                     QStringLiteral("users"), QString()})
+            EXPECT_TRUE(raw.ask(copy("t", table, 1)).contains("names no table")) << table.size();
+        EXPECT_EQ(server.server().notes().keptFor(kAnna), 0u);
+        EXPECT_LT(residentKb() - before, 20 * 1024); // kept, the names took 60 MB
+    }
+    constexpr int kClients = 8;
+    constexpr quint32 kEach = zserver::NotesRegistry::kMostPerUser / 2;
+    std::atomic<int> ready{0}, accepted{0}, refused{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c)
+        clients.emplace_back([&, c] {
+            const QByteArray frame = copy("client-" + QByteArray::number(c), QStringLiteral("accounts"), kEach);
+            Raw raw(server.port());
+            const bool on = raw.logon(kAnna, kPassword);
+            ++ready;
+            withinAMinute([&] { return ready == kClients; });
+            if (!on)
+                return;
+            const QString answer = raw.ask(frame);
+            accepted += answer == "done";
+            refused += answer.contains("at most 500000 row versions");
+            // Held until every client has sent its copy.
+            withinAMinute([&] { return accepted + refused == kClients; });
+        });
+    for (std::thread& t : clients)
+        t.join();
+    EXPECT_EQ(accepted.load(), 2);
+    EXPECT_EQ(refused.load(), kClients - 2);
+}
+
+// A refusal quotes no more of a name than the longest the server knows, and a long name is not
+// read whole: clients that send huge names and read nothing make the server hold about one
+// message each, not copies of it waiting to be sent.
+TEST_F(ServerLimits, ARefusalQuotesNoLongNameAndSessionsHoldAboutTheirMessage)
+{
+    TestServer server(*db_, settings_);
+    constexpr int kClients = 8;
+    std::vector<std::unique_ptr<Raw>> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.push_back(std::make_unique<Raw>(server.port()));
+        ASSERT_TRUE(clients.back()->logon(kAnna, kPassword));
+    }
+    const QString name = QStringLiteral("bp_") + QString(8'000'000, u'n');
+    const QByteArray call = wire::Writer(wire::Kind::Call).bytes("t").text(name).values({}).frame();
+    const QByteArray savepoint = wire::Writer(wire::Kind::Savepoint).text(name).frame();
+    const PeakMemory peak;
+    for (int c = 0; c < kClients; ++c)
+        ASSERT_TRUE(clients[size_t(c)]->put(c % 2 ? call : savepoint));
+    for (int c = 0; c < kClients; ++c) {
+        const QString answer = clients[size_t(c)]->answer();
+        EXPECT_TRUE(answer.contains(c % 2 ? "Could not find stored procedure 'bp_nnn" : "runs no statement 'bp_nnn"))
+            << answer.left(80).toStdString();
+        EXPECT_LT(answer.size(), 300);
+    }
+    // 16 MB a message; with the names quoted back, waiting to be sent, 64 MB a session.
+    EXPECT_LT(peak.grownKb(), 260 * 1024);
+    EXPECT_EQ(clients.front()->call("bp_crncy_load"), "done");
 }
 
 // A call's arguments are read only for a procedure that exists and only as many as it takes: a

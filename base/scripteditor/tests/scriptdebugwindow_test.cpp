@@ -4,6 +4,7 @@
 #include "base/scripteditor/vbeditview.h"
 #include "base/ui/tests/uitest.h"
 #include "platform/script/engine.h"
+#include "platform/ui/userwait.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,35 @@ TEST(ScriptDebugWindowTest, ErrorDialogsDebugButtonStopsAtTheErrorAndStopEndsThe
     EXPECT_EQ(window.TakeErrorAnswer(), int(CScriptErrorReporter::Stop));
     EXPECT_EQ(window.TakeErrorAnswer(), 0);
     SetScriptErrorReporter(nullptr);
+}
+
+// Where nobody can answer (a program serving automation with no window shown), a breakpoint does
+// not wait in the debugger's loop: the stop is refused, kept for the caller, and the script ends.
+TEST(ScriptDebugWindowTest, ABreakpointNobodyCanAnswerEndsTheScript)
+{
+    ASSERT_TRUE(LoadUiLibraries("rus"));
+    QStringList kept;
+    UserWaitHook previous = AfxSetUserWaitHook([&](const QString& what) {
+        kept << what;
+        return false;
+    });
+    const QString script = QStringLiteral("Dim total\ntotal = 1\ntotal = 2\n");
+    vbs::Engine engine;
+    QuietHost host;
+    engine.setHost(&host);
+    CScriptDebugWindow window(engine);
+    window.SetSource(5, script);
+    window.setBreakpoint(5, 2, true);
+    int stops = 0;
+    QObject::connect(&window, &CScriptDebugWindow::stopped, [&] {
+        ++stops;
+        window.StopCommand();
+    });
+    engine.parseScriptText(script, 5, 1);
+    AfxSetUserWaitHook(std::move(previous));
+    EXPECT_EQ(stops, 0);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(kept.size(), 1);
 }
 
 } // namespace scriptdebugwindow_test

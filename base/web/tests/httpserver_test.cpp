@@ -2,6 +2,7 @@
 // malformed requests, logins, and a bounded load of concurrent requests.
 
 #include "base/web/httpserver.h"
+#include "base/web/httpsettings.h"
 #include "base/web/tests/httpclient.h"
 
 #include "base/foundation/tests/profilefixture.h"
@@ -510,6 +511,43 @@ TEST_F(HttpServerTest, OtherAddressesNeedALogin)
     EXPECT_EQ(get("/page.htm", "Cookie: " + token + "\r\n").status, 401);
 }
 
+// Failed logons keep nothing of names no user can have, nor of tries refused while locked out:
+// hundreds of logons with names of a megabyte leave the program's memory where it was, and the
+// address's lock still holds.
+TEST_F(HttpServerTest, FailedLogonsWithHugeNamesKeepNothing)
+{
+    setting(QStringLiteral("Address"), QStringLiteral("0.0.0.0"));
+    HTTP_LIMITS limits;
+    limits.MaxBody = 2 << 20;
+    CHttpServer::Instance().SetLimits(limits);
+    int checks = 0;
+    CHttpServer::Instance().SetLoginCheck([&](const QString&, const QString&) -> std::shared_ptr<CHttpUser> {
+        ++checks;
+        return nullptr;
+    });
+    port = start();
+    const auto residentKb = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLong();
+        return 0L;
+    };
+    const long before = residentKb();
+    QMap<int, int> statuses;
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray form = "user=" + QByteArray::number(i) + QByteArray(1'000'000, 'a' + i % 26) + "&password=x";
+        ++statuses[Fetch(port, "POST /zemvik.login HTTP/1.0\r\nContent-Length: " + QByteArray::number(form.size())
+                                   + "\r\n\r\n" + form)
+                       .status];
+    }
+    EXPECT_EQ(statuses.value(401), CHttpSettings::MaxFailedTries);
+    EXPECT_EQ(statuses.value(429), 200 - CHttpSettings::MaxFailedTries);
+    EXPECT_EQ(checks, 0); // no such user: no password is checked
+    EXPECT_LT(residentKb() - before, 64 * 1024); // kept, the names would take 400 MB
+}
+
 // A logon is checked off the window's thread; a user's sessions beyond the cap end the oldest,
 // and a session nobody uses ends by itself, letting go of what the program keeps for it.
 TEST_F(HttpServerTest, LogonsAreCheckedOffTheWindowAndHoldBoundedSessions)
@@ -641,6 +679,49 @@ TEST_F(HttpServerTest, OneAddressTakesOnlyItsShareOfTheConnections)
         EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
         held.push_back(fd);
     }
+    const HttpAnswer a = get("/page.htm");
+    EXPECT_EQ(a.status, 200) << a.raw.constData();
+    for (int fd : held)
+        ::close(fd);
+}
+
+// Clients that send a whole request and read nothing keep nobody out: answered, a connection no
+// longer counts against the caps, and loopback's many addresses are one peer.
+TEST_F(HttpServerTest, AnsweredConnectionsThatReadNothingKeepNobodyOut)
+{
+    HTTP_LIMITS limits;
+    limits.ReadTimeoutMs = 30000;
+    limits.RequestDeadlineMs = 30000;
+    limits.MaxConnections = 8;
+    limits.MaxConnectionsPerAddress = 4;
+    CHttpServer::Instance().SetLimits(limits);
+    port = start();
+    std::vector<int> held;
+    int answered = 0;
+    for (int i = 0; i < 30; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(0x7F000002u + quint32(i % 10)); // 127.0.0.2 to .11
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(quint16(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        const QByteArray request = "GET /page.htm HTTP/1.0\r\n\r\n";
+        ASSERT_EQ(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
+        held.push_back(fd);
+        // Its answer waits unread in its buffer (or the link was closed at once).
+        char byte;
+        ssize_t peeked = -1;
+        QElapsedTimer clock;
+        clock.start();
+        while ((peeked = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT)) < 0 && errno == EAGAIN && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        answered += peeked == 1;
+    }
+    EXPECT_EQ(answered, 30);
     const HttpAnswer a = get("/page.htm");
     EXPECT_EQ(a.status, 200) << a.raw.constData();
     for (int fd : held)

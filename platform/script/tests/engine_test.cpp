@@ -410,6 +410,30 @@ TEST(Engine, AResultTooLargeForTheMemoryLeftIsOutOfMemory)
     EXPECT_EXIT(runOutOfMemoryStatements(), ::testing::ExitedWithCode(0), "errors 7 7 7 7 7 7 7 7 \n");
 }
 
+// In a child whose address space is bounded: objects made until no memory is left, with the
+// error handled by the script and then left to the host. Says what each run ended with.
+[[noreturn]] void runObjectsUntilMemoryIsSpent()
+{
+    Engine e;
+    ScriptError err;
+    e.parseScriptText(QStringLiteral("Class K\n Dim x\nEnd Class\nDim a, i, n\nReDim a(3000000)\n"), 0, 1, &err);
+    boundAddressSpace(32ull << 20);
+    e.parseScriptText(QStringLiteral("On Error Resume Next\nFor i = 0 To 3000000\n Set a(i) = New K\n"
+                                     " If Err.Number <> 0 Then Exit For\nNext\nn = Err.Number\nErase a\n"),
+                      0, 1, &err);
+    const QString handled = evalStr(e, QStringLiteral("n"));
+    e.parseScriptText(QStringLiteral("ReDim a(3000000)\n"), 0, 1, &err);
+    err = ScriptError();
+    const bool ran = e.parseScriptText(QStringLiteral("For i = 0 To 3000000\n Set a(i) = New K\nNext\n"), 0, 1, &err);
+    std::fprintf(stderr, "handled %s, unhandled %d %ld\n", qPrintable(handled), int(ran), long(err.number));
+    std::exit(0);
+}
+
+TEST(Engine, ObjectsMadeUntilMemoryIsSpentGiveOutOfMemory)
+{
+    EXPECT_EXIT(runObjectsUntilMemoryIsSpent(), ::testing::ExitedWithCode(0), "handled 7\\|Long, unhandled 0 7\n");
+}
+
 // The scripts' locale (SetLocale) is the context's: a script of another context starts from the
 // user's default, and what it sets goes with its context.
 TEST(Engine, LocaleBelongsToTheContext)

@@ -305,9 +305,9 @@ TEST_F(AutomationBus, WithNoWindowShownDialogsThatWaitForTheUserAreNotShown)
     m_app->CloseDatabase();
 }
 
-// Without a window shown, no member that runs a dialog waits for an answer nobody can give: the
-// dialog is not shown, and the client driving the program from another process hears 29014 at
-// once for each.
+// Without a window shown, no member that runs a dialog or a popup menu waits for an answer nobody
+// can give: neither is shown, and the client driving the program from another process hears 29014
+// at once for each.
 TEST_F(AutomationBus, WithNoWindowShownShowAndBrowseMembersAnswerAtOnce)
 {
     PrivateBus bus;
@@ -328,12 +328,13 @@ WScript.Echo "save " & op.Save
 Set op = wa.Operation(op.ID)
 calls = Array("wa.Period.Browse", "wa.ElementFinder(1).Browse 0", "wa.Application.ShowDHTMLDialog ""about:blank""", _
     "op.ShowTrans", "op.BrowseTemplate", "op.ShowProps", "op.ShowLinks", "op.ShowBinders", _
-    "op.Trans(1).ShowExtra", "wa.Accounts.Item(1).ShowProps")
+    "op.Trans(1).ShowExtra", "wa.Accounts.Item(1).ShowProps", _
+    "wa.Application.CreateBook(, False).ShowPopup ""1:Один:1|1:Два:2""")
 On Error Resume Next
 For Each c In calls
     Err.Clear
     Execute c
-    WScript.Echo c & " " & Err.Number
+    WScript.Echo c & " " & Err.Number & " " & Err.Description
 Next
 On Error GoTo 0
 wa.CloseDatabase
@@ -348,11 +349,14 @@ Set wa = Nothing
     const QString& out = run.out;
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
     const QStringList lines = out.split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 12) << qPrintable(out);
+    ASSERT_EQ(lines.size(), 13) << qPrintable(out);
     EXPECT_EQ(lines[0], QStringLiteral("open True"));
     EXPECT_EQ(lines[1], QStringLiteral("save True"));
-    for (qsizetype i = 2; i < lines.size(); ++i)
-        EXPECT_TRUE(lines[i].endsWith(QStringLiteral(" 29014"))) << qPrintable(lines[i]);
+    // Each says what waited for an answer as a user would have read it, its placeholders filled.
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        EXPECT_TRUE(lines[i].contains(QStringLiteral(" 29014 "))) << qPrintable(lines[i]);
+        EXPECT_FALSE(lines[i].contains(QStringLiteral("%1"))) << qPrintable(lines[i]);
+    }
     RecordWorkareaClass(false, QString(), &why);
 }
 

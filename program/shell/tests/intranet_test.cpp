@@ -516,6 +516,8 @@ TEST_F(Intranet, EveryReportKindKeepsHiddenFoldersAndAccountsFromTheClerk)
         const HttpAnswer asClerk = Fetch(port, pageRequest(query, clerk));
         ASSERT_NE(asClerk.status, 0) << kind;
         const QString page = AnsiToQString(asClerk.body);
+        // A refusal is a refusal, never a server error.
+        EXPECT_NE(asClerk.status, 500) << kind;
         // Turnovers and balances come from totals of every document: the clerk, whose lists hide
         // some, is refused them with a page that says why.
         const bool fromDocuments = QByteArray(kind).startsWith("RepJournal") || QByteArray(kind).startsWith("RepDocList")
