@@ -44,6 +44,7 @@
 #include <QImage>
 #include <QDir>
 #include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <map>
@@ -531,6 +532,49 @@ TEST_F(ReferenceDialogs, ScriptsBrowseAnAgentsAccountsInUse)
     });
     EXPECT_EQ(probe->Eval(QStringLiteral("Accs.Browse()")), "0");
     EXPECT_EQ(m_messages, QStringList{AccessLoadString(IDS_ACCESS_DENIED)});
+    probe.reset();
+}
+
+// Insert, F2 and Delete pressed in the list of an agent's accounts add, change and delete, as
+// the buttons do.
+TEST_F(ReferenceDialogs, TheAccountsListsKeysAddChangeAndDelete)
+{
+    const long agent = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Поставщик"), GUID_NULL);
+    ASSERT_NE(agent, 0);
+    BANK_INFO bank;
+    bank.Code = QStringLiteral("044525225");
+    bank.Name = QStringLiteral("Сбербанк");
+    ASSERT_TRUE(bank.DB_Create());
+    m_banks.push_back(bank.ID);
+    auto* accounts = new CBankAccounts(agent);
+    ASSERT_TRUE(accounts->AddItem(QStringLiteral("40702810000000000001"), QString(), bank.ID, QString(), 0, 0, true));
+    auto probe = std::make_unique<ScriptProbe>();
+    probe->Add(QStringLiteral("Accs"), accounts->GetIDispatch(false));
+    whileModal([&] {
+        auto* dlg = modal<CSelectBankAccDialog>();
+        ASSERT_TRUE(dlg);
+        QTreeWidget* list = dlg->list();
+        reflist::Select(list, 0);
+        // Each key opens its dialog (the account's editor, cancelled) or asks its question.
+        for (const Qt::Key key : {Qt::Key_Insert, Qt::Key_F2}) {
+            list->setFocus();
+            QTest::keyClick(list, key);
+            bool editor = false;
+            whileModal([&] {
+                if (auto* open = modal<CExtraAccountDlg>()) {
+                    editor = true;
+                    open->EndDialog(IDCANCEL);
+                }
+            });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return editor; })) << key;
+        }
+        m_answers = {IDOK};
+        QTest::keyClick(list, Qt::Key_Delete);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->topLevelItemCount() == 0; }));
+        dlg->EndDialog(IDCANCEL);
+    });
+    probe->Eval(QStringLiteral("Accs.Browse()"));
+    EXPECT_EQ(m_messages, QStringList{AfxLoadString(28222)});
     probe.reset();
 }
 
