@@ -14,6 +14,7 @@
 #include "platform/com/errorinfo.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/cmdtarget.h"
 #include "platform/ui/resources.h"
 #include "program/documents/opendocument.h"
 #include "program/journal/journaledit.h"
@@ -48,6 +49,11 @@
 namespace {
 
 constexpr int kScrollInRows = 200;
+
+enum : UINT {
+    IDS_ADD_TRANS_ROW = 47300,
+    IDS_INSERT_TRANS_ROW = 47301,
+};
 
 } // namespace
 
@@ -569,12 +575,24 @@ void CJournalWnd::contextMenuEvent(QContextMenuEvent* event)
     else if (m_editing)
         sub = 2;
     const UINT chosen = extTrackPopupMenuUpdated(IDR_JOURNAL_MENU, sub, this, event->globalPos(), 0, [this](QMenu* menu) {
-        for (QAction* a : menu->actions())
-            if (const UINT id = AfxActionId(a))
-                a->setEnabled(IsCommandEnabled(id));
+        for (QAction* a : menu->actions()) {
+            CCmdUI ui;
+            ui.m_nID = AfxActionId(a);
+            ui.m_pAction = a;
+            if (ui.m_nID)
+                UpdateCommand(&ui);
+        }
     });
     if (chosen)
         OnJournalCommand(chosen);
+}
+
+void CJournalWnd::UpdateCommand(CCmdUI* ui) const
+{
+    ui->Enable(IsCommandEnabled(ui->m_nID));
+    // With a marked row a new row goes before it.
+    if (ui->m_nID == ID_JRN_ADD_ROW)
+        ui->SetText(CResources::LoadString(m_marked >= 0 ? IDS_INSERT_TRANS_ROW : IDS_ADD_TRANS_ROW));
 }
 
 // ---- views and messages ------------------------------------------------------------------------

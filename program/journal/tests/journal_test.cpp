@@ -18,6 +18,7 @@
 #include "platform/ui/resources.h"
 #include "program/shell/commandhooks.h"
 #include "platform/ui/tests/modal.h"
+#include "base/ui/lookfeel.h"
 #include "program/documents/register.h"
 #include "program/journal/journaldialogs.h"
 #include "program/accounts/currency.h"
@@ -69,6 +70,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -574,6 +577,31 @@ TEST_F(Journal, AddRowReadsInsertWhileARowIsMarked)
                       QPoint(std::max(m_journal->ColumnLeft(0), m_journal->MarginWidth()) + 2, y));
     ASSERT_GE(m_journal->MarkedTrans(), 0);
     EXPECT_EQ(text(), CResources::LoadString(47301));
+    m_journal->CancelEdit();
+}
+
+// The edit-mode context menu names its add-row entry after the marked row too.
+TEST_F(Journal, TheContextMenuReadsInsertWhileARowIsMarked)
+{
+    save(QStringLiteral("Отметка в меню"), 5, {{"62", "90", 100}, {"62", "90", 50}}, true);
+    fillAll();
+    m_journal->SelectRow(0);
+    ASSERT_TRUE(m_journal->BeginEdit());
+    const int y = m_journal->HeaderHeight() + 2 * m_journal->LineHeight() + m_journal->LineHeight() / 2;
+    const QPoint margin(std::max(m_journal->ColumnLeft(0), m_journal->MarginWidth()) + 2, y);
+    QTest::mousePress(m_journal.get(), Qt::LeftButton, {}, margin);
+    ASSERT_GE(m_journal->MarkedTrans(), 0);
+    QString shown;
+    const auto old = AfxSetPopupMenuHook([&shown](QMenu* menu, QPoint) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (AfxActionId(a) == ID_JRN_ADD_ROW)
+                shown = a->text();
+        return nullptr;
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, margin, m_journal->mapToGlobal(margin));
+    QApplication::sendEvent(m_journal.get(), &event);
+    AfxSetPopupMenuHook(old);
+    EXPECT_EQ(shown, CResources::LoadString(47301));
     m_journal->CancelEdit();
 }
 
