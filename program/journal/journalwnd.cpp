@@ -623,6 +623,14 @@ void CJournalWnd::OnViewUpdate(long hint, const CUpdateHint* data)
             Fill(0, m_viewCommand, m_elementId);
         break;
     case HINT_PANE_HIDING: CancelEdit(); break;
+    case HINT_FILL_LIST:
+        // The journal tab shown again: the rows for the tree's selection, the same operation current.
+        if (data && data->command == CTabView74::TabJournal && m_haveSelection) {
+            const long current = GetCurrentOperationID();
+            CancelEdit();
+            Fill(current, m_viewCommand, m_elementId);
+        }
+        break;
     case HINT_DATABASE_CLOSED:
         CancelEdit();
         m_rows.clear();

@@ -69,6 +69,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTabBar>
 #include <QTest>
 #include <QMenu>
 #include <QContextMenuEvent>
@@ -1513,6 +1514,53 @@ TEST_F(Journal, AccountsPickedAndTypedOfOneChartAreSaved)
     type(QStringLiteral("5"));
     EXPECT_TRUE(m_journal->EndEdit()) << qPrintable(m_messages.join(QLatin1Char('\n')));
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
+// Back on the journal tab the journal is filled again for the tree's selection, so a document
+// saved meanwhile in the documents tab is listed, and the operation it showed stays selected.
+TEST_F(Journal, SwitchingBackToTheJournalTabFillsItAgain)
+{
+    m_probe.reset();
+    Stop();
+    m_journal.reset();
+    InstallWorkViews();
+    ASSERT_TRUE(Start({DemoUdl()}));
+    CMainFrame* frame = extGetMainFrame();
+    auto* view = dynamic_cast<CDefaultView*>(frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    auto* page = static_cast<CWorkViewPage*>(view->WorkPage());
+    ASSERT_NE(page, nullptr);
+    frame->SendMessage(WM_COMMAND, 30774, 0); // the work layout
+    frame->mainWindow()->show();
+    Pump();
+    m_probe.reset();
+    extGetWorkArea()->m_period.SetMonth(m_year, m_month);
+    const long first = save(QStringLiteral("Первая"), 2, {{"60", "51", 100}});
+    save(QStringLiteral("Вторая"), 3, {{"60", "51", 200}});
+    static_cast<void>(QTest::qWaitFor([&] { return !page->Tree()->AnnouncePending(); }, 60000));
+    CUpdateHint hint;
+    hint.command = 30814; // all documents
+    page->Update(HINT_SELECTION, &hint);
+    auto* bar = page->Tabs()->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    const auto click = [bar](int tab) {
+        for (int k = 0; k < bar->count(); ++k)
+            if (bar->tabData(k).toInt() == tab)
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(k).center());
+        Pump();
+    };
+    click(CTabView74::TabJournal);
+    auto* journal = dynamic_cast<CJournalWnd*>(page->Tabs()->Pane(CTabView74::TabJournal));
+    ASSERT_NE(journal, nullptr);
+    ASSERT_EQ(journal->RowCount(), 2);
+    journal->SelectRow(journal->Row(0).id == first ? 0 : 1);
+    ASSERT_EQ(journal->GetCurrentOperationID(), first);
+
+    click(CTabView74::TabDocuments);
+    save(QStringLiteral("Третья"), 4, {{"60", "51", 300}});
+    click(CTabView74::TabJournal);
+    EXPECT_EQ(journal->RowCount(), 3);
+    EXPECT_EQ(journal->GetCurrentOperationID(), first);
 }
 
 TEST_F(Journal, JournalTabOnTheDemoBook)
