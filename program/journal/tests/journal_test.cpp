@@ -160,6 +160,22 @@ protected:
         return out;
     }
     void fillAll() { m_journal->Fill(0, 0, 0); }
+    // The program started again with its own views, the journal in its tab, in the work layout;
+    // its work page.
+    CWorkViewPage* startWithWorkViews()
+    {
+        m_probe.reset();
+        Stop();
+        m_journal.reset();
+        InstallWorkViews();
+        EXPECT_TRUE(Start({DemoUdl()}));
+        CMainFrame* frame = extGetMainFrame();
+        auto* view = frame ? dynamic_cast<CDefaultView*>(frame->GetActiveView()) : nullptr;
+        auto* page = view ? static_cast<CWorkViewPage*>(view->WorkPage()) : nullptr;
+        if (page)
+            frame->SendMessage(WM_COMMAND, 30774, 0); // the work layout
+        return page;
+    }
     // Types into the current cell and stores it as Enter on a changed text does.
     void type(const QString& text)
     {
@@ -1520,17 +1536,9 @@ TEST_F(Journal, AccountsPickedAndTypedOfOneChartAreSaved)
 // saved meanwhile in the documents tab is listed, and the operation it showed stays selected.
 TEST_F(Journal, SwitchingBackToTheJournalTabFillsItAgain)
 {
-    m_probe.reset();
-    Stop();
-    m_journal.reset();
-    InstallWorkViews();
-    ASSERT_TRUE(Start({DemoUdl()}));
-    CMainFrame* frame = extGetMainFrame();
-    auto* view = dynamic_cast<CDefaultView*>(frame->GetActiveView());
-    ASSERT_NE(view, nullptr);
-    auto* page = static_cast<CWorkViewPage*>(view->WorkPage());
+    CWorkViewPage* page = startWithWorkViews();
     ASSERT_NE(page, nullptr);
-    frame->SendMessage(WM_COMMAND, 30774, 0); // the work layout
+    CMainFrame* frame = extGetMainFrame();
     frame->mainWindow()->show();
     Pump();
     m_probe.reset();
@@ -1566,18 +1574,9 @@ TEST_F(Journal, SwitchingBackToTheJournalTabFillsItAgain)
 TEST_F(Journal, JournalTabOnTheDemoBook)
 {
     // The program's own views, with the journal in its tab.
-    m_probe.reset();
-    Stop();
-    m_journal.reset();
-    InstallWorkViews();
-    ASSERT_TRUE(Start({DemoUdl()}));
-    CMainFrame* frame = extGetMainFrame();
-    ASSERT_NE(frame, nullptr);
-    auto* view = dynamic_cast<CDefaultView*>(frame->GetActiveView());
-    ASSERT_NE(view, nullptr);
-    auto* page = static_cast<CWorkViewPage*>(view->WorkPage());
+    CWorkViewPage* page = startWithWorkViews();
     ASSERT_NE(page, nullptr);
-    frame->SendMessage(WM_COMMAND, 30774, 0); // the work layout
+    CMainFrame* frame = extGetMainFrame();
     Pump();
     auto* journal = dynamic_cast<CJournalWnd*>(page->Tabs()->Pane(CTabView74::TabJournal));
     ASSERT_NE(journal, nullptr);
