@@ -68,7 +68,9 @@ BOOL CSheetView::OnCellCommand(UINT nID, int nCode, void* pExtra)
         }
         return TRUE;
     }
-    if (nCode != CN_COMMAND || pExtra)
+    if (nCode == CN_COMMAND && pExtra)
+        return TRUE; // only asked whether the command has a handler
+    if (nCode != CN_COMMAND)
         return FALSE;
     const CAppData* app = extGetAppData();
     if (nID == ID_BUTTON_DESIGN) {

@@ -138,7 +138,9 @@ BOOL CSheetView::OnCmdMsg(UINT nID, int nCode, void* pExtra)
         }
         return TRUE;
     }
-    if (nCode != CN_COMMAND || pExtra)
+    if (nCode == CN_COMMAND && pExtra)
+        return TRUE; // only asked whether the command has a handler
+    if (nCode != CN_COMMAND)
         return CView::OnCmdMsg(nID, nCode, pExtra);
     const QRect block = page->GetSelRect();
     switch (nID) {

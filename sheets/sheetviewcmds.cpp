@@ -49,7 +49,9 @@ BOOL CSheetView::OnViewCommand(UINT nID, int nCode, void* pExtra)
         }
         return TRUE;
     }
-    if (nCode != CN_COMMAND || pExtra)
+    if (nCode == CN_COMMAND && pExtra)
+        return TRUE; // only asked whether the command has a handler
+    if (nCode != CN_COMMAND)
         return FALSE;
     switch (nID) {
     case ID_EDIT_SELECT_ALL:

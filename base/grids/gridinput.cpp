@@ -82,6 +82,9 @@ void CGridView::paintEvent(QPaintEvent* e)
 
 void CGridView::keyPressEvent(QKeyEvent* e)
 {
+    // While a divider or records are tracked, keys are dropped, all but Esc.
+    if (m_grid->m_tracking != CGridControl::Tracking::None && e->key() != Qt::Key_Escape)
+        return;
     const UINT key = GridVirtualKey(e);
     if (key)
         m_grid->SendMessage(WM_KEYDOWN, key, LPARAM(e->modifiers()));
@@ -90,6 +93,12 @@ void CGridView::keyPressEvent(QKeyEvent* e)
 void CGridView::mousePressEvent(QMouseEvent* e)
 {
     const LPARAM point = MAKELPARAM(int(e->position().x()), int(e->position().y()));
+    // A right press ends the tracking as a left release would; it opens no menu.
+    if (m_grid->m_tracking != CGridControl::Tracking::None) {
+        if (e->button() == Qt::RightButton)
+            m_grid->OnTrackEnd(true);
+        return;
+    }
     if (e->button() == Qt::LeftButton)
         m_grid->SendMessage(WM_LBUTTONDOWN, 0, point);
     else if (e->button() == Qt::RightButton)

@@ -67,6 +67,11 @@ protected:
     }
     void mousePressEvent(QMouseEvent* e) override
     {
+        // A right press ends a press on the button as a release over it would.
+        if (m_list->m_bButtonPressed && e->button() == Qt::RightButton) {
+            mouseReleaseEvent(e);
+            return;
+        }
         if (e->button() != Qt::LeftButton)
             return;
         const QRect button = m_list->ButtonRect();
@@ -90,8 +95,18 @@ protected:
         if (button.contains(e->position().toPoint()))
             m_list->OnButtonClick(button.bottom() + 1);
     }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        // Leaving the pressed button cancels the press.
+        if (m_list->m_bButtonPressed && !m_list->ButtonRect().contains(e->position().toPoint())) {
+            m_list->m_bButtonPressed = false;
+            viewport()->update();
+        }
+    }
     void keyPressEvent(QKeyEvent* e) override
     {
+        if (m_list->m_bButtonPressed && e->key() != Qt::Key_Escape)
+            return; // keys wait while the button is held
         const int count = m_list->GetCount();
         switch (e->key()) {
         case Qt::Key_Tab:

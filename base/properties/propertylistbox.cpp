@@ -129,7 +129,21 @@ protected:
         QAbstractScrollArea::resizeEvent(e);
         updateRange();
     }
-    void mousePressEvent(QMouseEvent* e) override { click(e, false); }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (m_list->m_bButtonPressed && e->button() == Qt::RightButton)
+            mouseReleaseEvent(e); // the end of the press, as a release over the button
+        else
+            click(e, false);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        const bool left = !m_list->ButtonRect().contains(e->position().toPoint());
+        if (left && m_list->m_bButtonPressed) {
+            m_list->m_bButtonPressed = false; // cancelled: the mouse left the button
+            viewport()->update();
+        }
+    }
     void mouseDoubleClickEvent(QMouseEvent* e) override { click(e, true); }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
@@ -143,6 +157,8 @@ protected:
     }
     void keyPressEvent(QKeyEvent* e) override
     {
+        if (e->key() != Qt::Key_Escape && m_list->m_bButtonPressed)
+            return; // swallowed while the button is held
         CPropertyListBoxItem* item = m_list->GetItem(m_list->m_nCurSel);
         switch (e->key()) {
         case Qt::Key_Return:

@@ -12,20 +12,47 @@
 #include "base/ui/lockkeys.h"
 #include "base/ui/lookfeel.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/wnd.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <functional>
 
 namespace {
 
 const QString kPlacementEntry = QStringLiteral("ModuleWindowPos");
 constexpr DWORD kMaximizeWindowsOption = 0x8;
+
+// A press on the drop-down arrow of a button that has no menu of its own runs `open`: the
+// button's menu is a popup of the resources that its command shows.
+class ArrowPress : public QObject {
+public:
+    ArrowPress(QToolButton* button, std::function<void()> open) : QObject(button), m_open(std::move(open)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* button = qobject_cast<QToolButton*>(watched);
+        if (!button || event->type() != QEvent::MouseButtonPress)
+            return false;
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const int arrow = button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button);
+        if (press->button() != Qt::LeftButton || press->position().x() < button->width() - arrow)
+            return false;
+        m_open();
+        return true;
+    }
+
+private:
+    std::function<void()> m_open;
+};
 
 } // namespace
 
@@ -47,8 +74,10 @@ void CVBEditFrame::OnCreateFrame()
         // The insert button drops its menu down.
         for (QAction* a : m_toolBar->actions())
             if (a->data().toUInt() == ID_VBEDIT_INSERT)
-                if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(a)))
+                if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(a))) {
                     button->setPopupMode(QToolButton::MenuButtonPopup);
+                    AfxInstallEventFilter(button, new ArrowPress(button, [this] { OnInsertButton(); }));
+                }
     }
     m_classBar = new CVBClassBar(window);
     window->addToolBarBreak();

@@ -80,9 +80,10 @@ const std::vector<ACCEL>* CSingleFrameWnd::GetDefaultAccelerator()
     if (!first)
         return own;
     // Keys typed into a window outside the document's view (a docked bar's edit box) reach that
-    // window untranslated.
+    // window untranslated; inside the view they are the view's keys however deep the focused
+    // widget sits (a designer's drawing area in its scroll area, a list in a tab pane).
     QWidget* focus = QApplication::focusWidget();
-    if (focus && focus != first->m_hWnd && focus->parentWidget() != first->m_hWnd)
+    if (focus && focus != first->m_hWnd && !first->m_hWnd->isAncestorOf(focus))
         return nullptr;
     if (const std::vector<ACCEL>* docTable = doc->GetDefaultAccelerator())
         return docTable;

@@ -297,6 +297,71 @@ TEST_F(DesignerTest, TabWalksTheItemsAndTabOrderModeRenumbersThem)
     EXPECT_FALSE(view->IsTabOrderMode());
 }
 
+// Every key that the designer's menus and prompts name works with the focus where the user has
+// it, on the drawing area inside the view's scroll area, not only from the menu.
+TEST_F(DesignerTest, TheDesignersKeysWorkWithTheFocusOnTheDrawingArea)
+{
+    doc->SetPathName(dir.filePath(QStringLiteral("keys.zdg")), FALSE); // a test run may save first
+    doc->m_size = {200, 100};
+    doc->NotifyViews(CDialogDoc::HintSize);
+    frame->mainWindow()->show();
+    frame->mainWindow()->activateWindow();
+    view->Canvas()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::focusWidget() == view->Canvas(); }));
+    CDialogItem* label = add(kindLabel, {3, 3, 43, 13}, QStringLiteral("lblWide"));
+    label->m_strCaption = QStringLiteral("Довольно длинная надпись метки");
+    const auto both = [this] {
+        view->SelectItem(ok, false);
+        view->SelectItem(cancel, true);
+    };
+    const auto only = [this](CDialogItem* item) { return [this, item] { view->SelectItem(item, false); }; };
+    const auto modalSeen = [this](bool& seen) {
+        seen = false;
+        playModal([&seen](QDialog* modal) {
+            seen = true;
+            modal->done(IDCANCEL);
+        });
+    };
+    bool gridDialog = false, testRun = false;
+    struct Case {
+        const char* key;
+        std::function<void()> before;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {"Ctrl+B", both, [this] { return ok->m_rect.right == 193 && cancel->m_rect.right == 193; }},
+        {"Ctrl+Shift+B", both, [this] { return ok->m_rect.bottom == 93 && cancel->m_rect.bottom == 93; }},
+        {"Ctrl+Shift+F9", only(label), [label] { return label->m_rect.left == 80; }},
+        {"Ctrl+F9", only(label), [label] { return label->m_rect.top == 45; }},
+        {"Ctrl+PgUp", only(label), [this, label] { return doc->m_items.back() == label; }},
+        {"Ctrl+PgDown", only(label), [this, label] { return doc->m_items.front() == label; }},
+        {"Shift+F7", only(label), [label] { return label->m_rect.width() != 40; }},
+        {"Ctrl+D", {}, [this] { return view->IsTabOrderMode(); }},
+        {"Ctrl+D", {}, [this] { return !view->IsTabOrderMode(); }},
+        {"Ctrl+L", {}, [this] { return view->IsLocked(); }},
+        {"Ctrl+L", {}, [this] { return !view->IsLocked(); }},
+        {"Ctrl+G", [&] { modalSeen(gridDialog); }, [&] { return gridDialog; }},
+        {"F5", [&] { modalSeen(testRun); }, [&] { return testRun; }},
+        {"F7", {}, [this] { return doc->m_pScriptEditor != nullptr; }},
+        // Last: items brought back by undo are new objects.
+        {"Ctrl+A", [this] { view->ClearSelection(); }, [this] { return view->GetSelectionCount() == 3; }},
+        {"Del", {}, [this] { return doc->m_items.empty(); }},
+        {"Ctrl+Z", {}, [this] { return doc->m_items.size() == 3; }},
+        {"Ctrl+Y", {}, [this] { return doc->m_items.empty(); }},
+        {"Ctrl+Z", {}, [this] { return doc->m_items.size() == 3; }},
+    };
+    for (const Case& c : cases) {
+        if (c.before)
+            c.before();
+        // The script editor opened by F7 takes the focus; the user clicks back into the dialog.
+        frame->mainWindow()->activateWindow();
+        view->Canvas()->setFocus();
+        const QKeySequence key(QString::fromLatin1(c.key));
+        QTest::keySequence(view->Canvas(), key);
+        EXPECT_TRUE(c.done()) << c.key;
+    }
+}
+
 // ---- layout commands ----
 
 TEST_F(DesignerTest, LayoutCommandsPlaceTheSelection)

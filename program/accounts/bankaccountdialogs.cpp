@@ -319,6 +319,7 @@ BOOL CSelectBankAccDialog::OnInitDialog()
     // Only the accounts in use are offered; rows find their account by its id.
     m_rows = CBankAccountList(m_accounts, m_nAgentID, true);
     m_rows.Fill(this);
+    reflist::PostListKeys(list(), this);
     if (const CBankAccount* chosen = m_accounts->At(m_nIndex))
         reflist::SelectId(list(), chosen->m_id);
     UpdateControls();

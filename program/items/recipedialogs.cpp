@@ -296,6 +296,7 @@ BOOL CRecipesDialog::OnInitDialog()
     });
     QObject::connect(e, &QTreeWidget::itemSelectionChanged, e, [this] { UpdateControls(); });
     QObject::connect(r, &QTreeWidget::itemDoubleClicked, r, [this] { OnEditRecipe(); });
+    reflist::PostListKeys(r, this);
     QObject::connect(e, &QTreeWidget::itemDoubleClicked, e, [this] { OnEditEntry(); });
     fillRecipes();
     r->resizeColumnToContents(0);

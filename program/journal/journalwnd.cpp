@@ -14,6 +14,7 @@
 #include "platform/com/errorinfo.h"
 #include "platform/ui/docview.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/cmdtarget.h"
 #include "platform/ui/resources.h"
 #include "program/documents/opendocument.h"
 #include "program/journal/journaledit.h"
@@ -48,6 +49,11 @@
 namespace {
 
 constexpr int kScrollInRows = 200;
+
+enum : UINT {
+    IDS_ADD_TRANS_ROW = 47300,
+    IDS_INSERT_TRANS_ROW = 47301,
+};
 
 } // namespace
 
@@ -569,12 +575,24 @@ void CJournalWnd::contextMenuEvent(QContextMenuEvent* event)
     else if (m_editing)
         sub = 2;
     const UINT chosen = extTrackPopupMenuUpdated(IDR_JOURNAL_MENU, sub, this, event->globalPos(), 0, [this](QMenu* menu) {
-        for (QAction* a : menu->actions())
-            if (const UINT id = AfxActionId(a))
-                a->setEnabled(IsCommandEnabled(id));
+        for (QAction* a : menu->actions()) {
+            CCmdUI ui;
+            ui.m_nID = AfxActionId(a);
+            ui.m_pAction = a;
+            if (ui.m_nID)
+                UpdateCommand(&ui);
+        }
     });
     if (chosen)
         OnJournalCommand(chosen);
+}
+
+void CJournalWnd::UpdateCommand(CCmdUI* ui) const
+{
+    ui->Enable(IsCommandEnabled(ui->m_nID));
+    // With a marked row a new row goes before it.
+    if (ui->m_nID == ID_JRN_ADD_ROW)
+        ui->SetText(CResources::LoadString(m_marked >= 0 ? IDS_INSERT_TRANS_ROW : IDS_ADD_TRANS_ROW));
 }
 
 // ---- views and messages ------------------------------------------------------------------------
@@ -605,6 +623,14 @@ void CJournalWnd::OnViewUpdate(long hint, const CUpdateHint* data)
             Fill(0, m_viewCommand, m_elementId);
         break;
     case HINT_PANE_HIDING: CancelEdit(); break;
+    case HINT_FILL_LIST:
+        // The journal tab shown again: the rows for the tree's selection, the same operation current.
+        if (data && data->command == CTabView74::TabJournal && m_haveSelection) {
+            const long current = GetCurrentOperationID();
+            CancelEdit();
+            Fill(current, m_viewCommand, m_elementId);
+        }
+        break;
     case HINT_DATABASE_CLOSED:
         CancelEdit();
         m_rows.clear();

@@ -86,6 +86,9 @@ public:
     // ---- commands (30939 ... 57637) ----
     bool OnJournalCommand(UINT id);
     bool IsCommandEnabled(UINT id) const;
+    // The update handler of the journal's commands, for the menus, the bars and its own context
+    // menu alike: enables the item and names the add-row entry after the marked row.
+    void UpdateCommand(class CCmdUI* ui) const;
 
     // ---- in-place editing (journalediting.cpp) ----
     bool IsEditing() const { return m_editing; }

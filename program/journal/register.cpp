@@ -17,11 +17,6 @@
 
 namespace {
 
-enum : UINT {
-    IDS_ADD_TRANS_ROW = 47300,
-    IDS_INSERT_TRANS_ROW = 47301,
-};
-
 // The find bar of the context's items grid.
 struct ItemsFindBar {
     CFindFlatDialog* bar = nullptr;
@@ -94,14 +89,10 @@ void RegisterJournal()
                                          else if (before.run)
                                              before.run();
                                      },
-                                     [id, before, active](CCmdUI* ui) {
-                                         if (CJournalWnd* j = active()) {
-                                             ui->Enable(j->IsCommandEnabled(id));
-                                             // With a marked row a new row goes before it.
-                                             if (id == ID_JRN_ADD_ROW)
-                                                 ui->SetText(CResources::LoadString(
-                                                     j->MarkedTrans() >= 0 ? IDS_INSERT_TRANS_ROW : IDS_ADD_TRANS_ROW));
-                                         } else if (before.update)
+                                     [before, active](CCmdUI* ui) {
+                                         if (CJournalWnd* j = active())
+                                             j->UpdateCommand(ui);
+                                         else if (before.update)
                                              before.update(ui);
                                          else
                                              ui->Enable(before.run != nullptr);

@@ -554,10 +554,54 @@ bool CComListCtrl::eventFilter(QObject* watched, QEvent* event)
             OnInsertKey();
             return true;
         }
+        if (RunKeyCommand(*key))
+            return true;
         if (PostNextPaneOnTab(*key))
             return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+// The editing keys of a list's rows: Delete (with Ctrl held the list deletes for good), copy,
+// cut and paste with both the Ctrl and the Shift/Insert forms.
+UINT editCommandOfKey(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = mods == Qt::ControlModifier, shift = mods == Qt::ShiftModifier;
+    const int k = key.key();
+    if (k == Qt::Key_Delete && (ctrl || mods == Qt::NoModifier))
+        return ID_EDIT_CLEAR;
+    if ((k == Qt::Key_C || k == Qt::Key_Insert) && ctrl)
+        return ID_EDIT_COPY;
+    if ((k == Qt::Key_X && ctrl) || (k == Qt::Key_Delete && shift))
+        return ID_EDIT_CUT;
+    if ((k == Qt::Key_V && ctrl) || (k == Qt::Key_Insert && shift))
+        return ID_EDIT_PASTE;
+    return 0;
+}
+} // namespace
+
+bool CComListCtrl::RunKeyCommand(const QKeyEvent& key)
+{
+    // The list answers its own editing keys, enabled as its context menu's entries are: the frame
+    // routes commands to the shown list and asks its own state, not the focused list's.
+    const UINT id = editCommandOfKey(key);
+    auto* target = dynamic_cast<CCmdTarget*>(this);
+    AFX_CMDHANDLERINFO handler;
+    if (!id || !target || !target->OnCmdMsg(id, CN_COMMAND, &handler))
+        return false;
+    struct EnabledProbe : CCmdUI {
+        bool on = true; // a command without an update handler is left to its handler
+        void Enable(BOOL bOn) override { on = bOn, m_bEnableChanged = true; }
+        void SetCheck(int) override {}
+        void SetText(const QString&) override {}
+    } probe;
+    probe.m_nID = id;
+    probe.DoUpdate(target, FALSE);
+    if (probe.on)
+        target->OnCmdMsg(id, CN_COMMAND, nullptr);
+    return true;
 }
 
 void CComListCtrl::FitAllColumns()

@@ -219,6 +219,9 @@ public:
 protected:
     // The Insert key in the list.
     virtual void OnInsertKey() {}
+    // Runs the list's command of an editing key pressed in it (Delete, copy, cut, paste); false
+    // when the key is none of them or the list has no handler for its command.
+    bool RunKeyCommand(const QKeyEvent& key);
     virtual bool CanCopyItems() { return true; }
     virtual void RenameItemByDialog(int row) {}
     virtual void OpenItemWithoutData(int row) {}

@@ -134,8 +134,19 @@ CTabView74::CTabView74(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_panes, 1);
 
     QObject::connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
-        if (!m_rebuilding && index >= 0)
-            showPane(m_tabs->tabData(index).toInt());
+        if (m_rebuilding || index < 0)
+            return;
+        const int id = m_tabs->tabData(index).toInt();
+        const bool made = id >= TabDocuments && id <= TabWeb && m_pane[size_t(slot(id))];
+        showPane(id);
+        // Back on the journal it is filled again for the tree's selection: what the other tabs
+        // changed meanwhile shows (a pane made just now fills itself as it shows).
+        if (auto* journal = dynamic_cast<CTabViewPane*>(m_pane[size_t(slot(TabJournal))]);
+            made && id == TabJournal && journal) {
+            CUpdateHint hint;
+            hint.command = TabJournal;
+            journal->OnViewUpdate(HINT_FILL_LIST, &hint);
+        }
     });
     rebuild(m_tabsMask);
 }

@@ -179,6 +179,27 @@ TEST_F(GridInputTest, DraggingADividerResizesTheColumn)
     EXPECT_EQ(m_grid.m_nDividerColumn, -1);
 }
 
+// A right press during a divider drag ends the drag where it is and opens no menu; keys typed
+// meanwhile are dropped, and the next left release starts nothing.
+TEST_F(GridInputTest, ARightPressEndsADividerDragWithoutTheMenu)
+{
+    const int h = m_grid.GetHeaderHeight();
+    const int divider = m_grid.GetColumnLeft(1) + m_grid.GetColumnWidth(1);
+    const int width = m_grid.GetColumnWidth(1);
+    const QPoint edit = m_grid.m_ptEdit;
+    QTest::mouseMove(m_grid.Viewport(), {divider, h / 2});
+    QTest::mousePress(m_grid.Viewport(), Qt::LeftButton, Qt::NoModifier, {divider, h / 2});
+    QTest::mouseMove(m_grid.Viewport(), {divider + 20, h / 2});
+    QTest::keyClick(m_grid.Viewport()->parentWidget(), Qt::Key_Down);
+    EXPECT_EQ(m_grid.m_ptEdit, edit) << "keys wait while the divider is dragged";
+    QTest::mousePress(m_grid.Viewport(), Qt::RightButton, Qt::NoModifier, {divider + 20, h / 2});
+    EXPECT_EQ(m_grid.m_rightClicks, 0);
+    EXPECT_EQ(m_grid.GetColumnWidth(1), width + 20);
+    QTest::mouseRelease(m_grid.Viewport(), Qt::LeftButton, Qt::NoModifier, {divider + 40, h / 2});
+    QApplication::processEvents();
+    EXPECT_EQ(m_grid.GetColumnWidth(1), width + 20);
+}
+
 TEST_F(GridInputTest, LeftHeaderSelectsRecordsUntilTheNextClick)
 {
     const int h = m_grid.GetHeaderHeight(), rh = m_grid.m_nRowHeight;

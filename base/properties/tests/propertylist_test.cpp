@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QAbstractScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -230,6 +231,33 @@ protected:
     std::vector<QString> m_boxes;
     MessageBoxHook m_oldHook;
 };
+
+// The button of the selected row follows the mouse: leaving it while it is held cancels the
+// press, a right press ends it as a release over it would, and keys wait meanwhile.
+TEST_F(PropertyListTest, TheRowsButtonFollowsTheMouse)
+{
+    select("Visible");
+    auto* area = qobject_cast<QAbstractScrollArea*>(m_list.widget());
+    ASSERT_TRUE(area);
+    QWidget* rows = area->viewport();
+    const QRect button = m_list.ButtonRect();
+    ASSERT_TRUE(button.isValid());
+    QTest::mousePress(rows, Qt::LeftButton, {}, button.center());
+    QTest::mouseMove(rows, button.center() - QPoint(button.width() * 2, 0));
+    QTest::mouseMove(rows, button.center());
+    QTest::mouseRelease(rows, Qt::LeftButton, {}, button.center());
+    EXPECT_TRUE(!m_list.DropDown() || !m_list.DropDown()->isVisible()) << "left the button: cancelled";
+
+    if (m_list.DropDown())
+        m_list.DropDown()->hide();
+    const int row = m_list.GetCurSel();
+    QTest::mousePress(rows, Qt::LeftButton, {}, button.center());
+    QTest::keyClick(area, Qt::Key_Down);
+    EXPECT_EQ(m_list.GetCurSel(), row) << "keys wait while the button is held";
+    QTest::mousePress(rows, Qt::RightButton, {}, button.center());
+    ASSERT_NE(m_list.DropDown(), nullptr) << "a right press ends the press";
+    EXPECT_TRUE(m_list.DropDown()->isVisible());
+}
 
 TEST_F(PropertyListTest, RowsComeFromTheTypeInformation)
 {

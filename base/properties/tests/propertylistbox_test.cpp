@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QAbstractScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -155,6 +156,30 @@ TEST_F(PropertyListBoxTest, ChoicesAndText)
     m_list.SetCurSel(5);
     m_list.OnButtonClick(m_file, 0);
     EXPECT_EQ(m_boxes, (std::vector<QString>{QStringLiteral("Select File")}));
+}
+
+// The selected row's button follows the mouse: leaving it while it is held cancels the press, a
+// right press ends it as a release over it would, and keys wait meanwhile.
+TEST_F(PropertyListBoxTest, TheRowsButtonFollowsTheMouse)
+{
+    m_list.SetCurSel(3);
+    auto* area = qobject_cast<QAbstractScrollArea*>(m_list.widget());
+    ASSERT_TRUE(area);
+    QWidget* rows = area->viewport();
+    const QRect button = m_list.ButtonRect();
+    ASSERT_TRUE(button.isValid());
+    const auto shown = [this] { return m_list.DropDown() && m_list.DropDown()->isVisible(); };
+    QTest::mousePress(rows, Qt::LeftButton, {}, button.center());
+    QTest::mouseMove(rows, button.center() - QPoint(button.width() * 2, 0));
+    QTest::mouseMove(rows, button.center());
+    QTest::mouseRelease(rows, Qt::LeftButton, {}, button.center());
+    EXPECT_FALSE(shown()) << "left the button: cancelled";
+
+    QTest::mousePress(rows, Qt::LeftButton, {}, button.center());
+    QTest::keyClick(area, Qt::Key_Down);
+    EXPECT_EQ(m_list.GetCurSel(), 3) << "keys wait while the button is held";
+    QTest::mousePress(rows, Qt::RightButton, {}, button.center());
+    EXPECT_TRUE(shown()) << "a right press ends the press";
 }
 
 TEST_F(PropertyListBoxTest, EnterMovesToTheNextSetting)

@@ -45,6 +45,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QMenu>
+#include <QToolButton>
+#include "base/ui/lookfeel.h"
 #include <QTreeWidget>
 
 namespace vbeditor_test {
@@ -134,6 +137,39 @@ TEST_F(VBEditorTest, NewModuleIsUntitledAndSavesAsAnsiText)
 // A module keeps characters that windows-1251 lacks in each of its files: saved from the editor
 // (the plain module then holds UTF-8 after a byte-order mark), compiled, and in a project. The
 // texts read back whole wherever modules are read.
+// The insert button's drop-down arrow opens the insert menu, as a click on the button does.
+TEST_F(VBEditorTest, TheInsertButtonsArrowOpensTheInsertMenu)
+{
+    CDocument* none = nullptr;
+    CDocument* doc = extGetScriptEditManager()->OpenEditor(QString(), none, nullptr, nullptr, 1, nullptr);
+    ASSERT_TRUE(doc);
+    CVBEditFrame* f = frame(doc);
+    f->mainWindow()->show();
+    QToolButton* button = nullptr;
+    for (QAction* a : f->ToolBar()->actions())
+        if (AfxActionId(a) == ID_VBEDIT_INSERT)
+            button = qobject_cast<QToolButton*>(f->ToolBar()->widgetForAction(a));
+    ASSERT_TRUE(button);
+    const auto menu = CResources::LoadMenu(IDR_VBEDIT_POPUP);
+    ASSERT_TRUE(menu && menu->children.size() > 1);
+    QStringList expected;
+    for (const MenuItemTemplate& item : menu->children[1].children)
+        if (item.id)
+            expected << QString::number(item.id);
+    for (const QPoint at : {QPoint(4, button->height() / 2), QPoint(button->width() - 3, button->height() / 2)}) {
+        QStringList shown;
+        const auto old = AfxSetPopupMenuHook([&shown](QMenu* popup, QPoint) -> QAction* {
+            for (QAction* a : popup->actions())
+                if (const UINT id = AfxActionId(a))
+                    shown << QString::number(id);
+            return nullptr;
+        });
+        QTest::mouseClick(button, Qt::LeftButton, {}, at);
+        AfxSetPopupMenuHook(old);
+        EXPECT_EQ(shown, expected) << at.x();
+    }
+}
+
 TEST_F(VBEditorTest, ModulesKeepCharactersWindows1251Lacks)
 {
     CVBEditManager* manager = extGetScriptEditManager();

@@ -149,6 +149,17 @@ protected:
         extGetIDataSource()->Mode &= ~CIDataSource::ModeAdmin;
         extGetAcl().Clear();
     }
+    // An agent "Поставщик" and a bank of the book, for its accounts; 0 for a failure.
+    long supplierWithBank(long& bank)
+    {
+        BANK_INFO info;
+        info.Code = QStringLiteral("044525225");
+        info.Name = QStringLiteral("Сбербанк");
+        if (!info.DB_Create())
+            return 0;
+        m_banks.push_back(bank = info.ID);
+        return SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Поставщик"), GUID_NULL);
+    }
     long m_kind = 0, m_usd = 0;
     QString m_kindName;
     std::vector<long> m_banks;
@@ -622,17 +633,13 @@ TEST_F(ReferenceDialogs, AReadOnlyBookKeepsTheBankAndPickingAnswersItsId)
 // to the agent a move is refused and the order stays.
 TEST_F(ReferenceDialogs, ScriptsBrowseAnAgentsAccountsInUse)
 {
-    const long agent = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Поставщик"), GUID_NULL);
+    long bank = 0;
+    const long agent = supplierWithBank(bank);
     ASSERT_NE(agent, 0);
-    BANK_INFO bank;
-    bank.Code = QStringLiteral("044525225");
-    bank.Name = QStringLiteral("Сбербанк");
-    ASSERT_TRUE(bank.DB_Create());
-    m_banks.push_back(bank.ID);
     auto* accounts = new CBankAccounts(agent);
     for (auto [number, active] : {std::pair{"40702810000000000001", false}, std::pair{"40702810000000000002", true},
                                   std::pair{"40702810000000000003", true}})
-        ASSERT_TRUE(accounts->AddItem(QString::fromUtf8(number), QString(), bank.ID, QString(), 0, 0, active));
+        ASSERT_TRUE(accounts->AddItem(QString::fromUtf8(number), QString(), bank, QString(), 0, 0, active));
     auto probe = std::make_unique<ScriptProbe>();
     probe->Add(QStringLiteral("Accs"), accounts->GetIDispatch(false));
     whileModal([&] {
@@ -665,6 +672,45 @@ TEST_F(ReferenceDialogs, ScriptsBrowseAnAgentsAccountsInUse)
     });
     EXPECT_EQ(probe->Eval(QStringLiteral("Accs.Browse()")), "0");
     EXPECT_EQ(m_messages, QStringList{AccessLoadString(IDS_ACCESS_DENIED)});
+    probe.reset();
+}
+
+// Insert, F2 and Delete pressed in the list of an agent's accounts add, change and delete, as
+// the buttons do.
+TEST_F(ReferenceDialogs, TheAccountsListsKeysAddChangeAndDelete)
+{
+    long bank = 0;
+    const long agent = supplierWithBank(bank);
+    ASSERT_NE(agent, 0);
+    auto* accounts = new CBankAccounts(agent);
+    ASSERT_TRUE(accounts->AddItem(QStringLiteral("40702810000000000001"), QString(), bank, QString(), 0, 0, true));
+    auto probe = std::make_unique<ScriptProbe>();
+    probe->Add(QStringLiteral("Accs"), accounts->GetIDispatch(false));
+    whileModal([&] {
+        auto* dlg = modal<CSelectBankAccDialog>();
+        ASSERT_TRUE(dlg);
+        QTreeWidget* list = dlg->list();
+        reflist::Select(list, 0);
+        // Each key opens its dialog (the account's editor, cancelled) or asks its question.
+        for (const Qt::Key key : {Qt::Key_Insert, Qt::Key_F2}) {
+            list->setFocus();
+            QTest::keyClick(list, key);
+            bool editor = false;
+            whileModal([&] {
+                if (auto* open = modal<CExtraAccountDlg>()) {
+                    editor = true;
+                    open->EndDialog(IDCANCEL);
+                }
+            });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return editor; })) << key;
+        }
+        m_answers = {IDOK};
+        QTest::keyClick(list, Qt::Key_Delete);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->topLevelItemCount() == 0; }));
+        dlg->EndDialog(IDCANCEL);
+    });
+    probe->Eval(QStringLiteral("Accs.Browse()"));
+    EXPECT_EQ(m_messages, QStringList{AfxLoadString(28222)});
     probe.reset();
 }
 

@@ -210,6 +210,49 @@ TEST_F(DocListCommands, CutOrCopyThenPasteInAnotherFolder)
     EXPECT_FALSE(contextMenu(list(), 0)[57637].enabled) << "the marks went with the paste";
 }
 
+// The editing keys work with the focus in the list's rows, as the context menu's entries do:
+// Ctrl+C and Ctrl+Ins copy, Shift+Ins and Ctrl+V paste, Delete puts the documents in the trash.
+TEST_F(DocListCommands, TheRowsKeysCopyPasteAndDelete)
+{
+    const long source = SHORT_FOLDER_INFO::DB_CreateNew(0, 1, QStringLiteral("Откуда"), GUID_NULL);
+    const long target = SHORT_FOLDER_INFO::DB_CreateNew(0, 1, QStringLiteral("Куда"), GUID_NULL);
+    ASSERT_TRUE(source && target);
+    const long copied = saveNew(QStringLiteral("Скопировать"), QStringLiteral("73"), 20, source);
+    QWidget* rows = list()->ReportView();
+    const auto press = [rows](int key, Qt::KeyboardModifiers modifiers) {
+        extGetMainFrame()->widget()->activateWindow();
+        rows->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([rows] { return QApplication::focusWidget() == rows; }));
+        QTest::keyClick(rows, Qt::Key(key), modifiers);
+        Pump();
+    };
+    const auto copyFromSource = [&](int key, Qt::KeyboardModifiers modifiers) {
+        ASSERT_TRUE(showFolder(source));
+        if (!list()->m_showOperations)
+            list()->OnToggleShowOperations();
+        select(list(), {copied});
+        press(key, modifiers);
+        ASSERT_TRUE(showFolder(target));
+    };
+    ASSERT_NO_FATAL_FAILURE(copyFromSource(Qt::Key_C, Qt::ControlModifier));
+    m_answers = {IDOK};
+    press(Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(list()->Model()->RowCount(), 1) << "Ctrl+C, then Shift+Ins in another folder";
+    ASSERT_NO_FATAL_FAILURE(copyFromSource(Qt::Key_Insert, Qt::ControlModifier));
+    m_answers = {IDOK};
+    press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(list()->Model()->RowCount(), 2) << "Ctrl+Ins, then Ctrl+V";
+
+    list()->DeselectAllItems();
+    list()->ReportView()->setCurrentIndex(list()->Model()->index(0, 1));
+    const QStringList before = m_messages;
+    m_answers = {IDOK};
+    press(Qt::Key_Delete, Qt::NoModifier);
+    EXPECT_EQ(m_messages.size(), before.size() + 1) << "the question before the trash";
+    EXPECT_EQ(list()->Model()->RowCount(), 1) << "Delete put the document in the trash";
+    EXPECT_EQ(folderOf(copied), source) << "the copied document stays";
+}
+
 // Documents dragged onto a folder of the tree move there; onto the trash they go to the trash
 // after the question, and the trash shows that it holds documents.
 TEST_F(DocListCommands, DocumentsDraggedOntoAFolderOrTheTrash)

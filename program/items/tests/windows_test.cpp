@@ -52,6 +52,7 @@
 #include <QPushButton>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -668,6 +669,43 @@ TEST_P(ItemWindows, RecipesAndTheirEntriesAreMadeInTheirWindow)
     extGetAcl().EnableElement(etEntity, item, aclVisible);
     EXPECT_FALSE(ShowEntityRecipes(item));
     EXPECT_EQ(m_boxes, QStringList{AfxLoadString(28057)});
+}
+
+// Insert, F2 and Delete pressed in the recipes list add, change and delete a recipe, as the
+// buttons do.
+TEST_P(ItemWindows, TheRecipesListsKeysAddChangeAndDelete)
+{
+    CRecipesDialog dlg(item);
+    whileModal([&] {
+        QTreeWidget* r = dlg.recipes();
+        const auto press = [r](Qt::Key key, std::function<void(QWidget*)> inSheet) {
+            r->setFocus();
+            QTest::keyClick(r, key);
+            bool seen = false;
+            whileModal([&] {
+                seen = true;
+                inSheet(QApplication::activeModalWidget());
+            });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return seen; })) << key;
+        };
+        press(Qt::Key_Insert, [](QWidget* sheet) {
+            type(sheet, IDC_RECIPE_NAME, QStringLiteral("Основной"));
+            pressSheet(IDOK);
+        });
+        ASSERT_EQ(column(r, 0), QStringList{"Основной"});
+        press(Qt::Key_F2, [](QWidget* sheet) {
+            EXPECT_EQ(control<QLineEdit>(sheet, IDC_RECIPE_NAME)->text(), QStringLiteral("Основной"));
+            type(sheet, IDC_RECIPE_NAME, QStringLiteral("Запасной"));
+            pressSheet(IDOK);
+        });
+        EXPECT_EQ(column(r, 0), QStringList{"Запасной"});
+        QTest::keyClick(r, Qt::Key_Delete);
+        EXPECT_TRUE(QTest::qWaitFor([r] { return r->topLevelItemCount() == 0; }));
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(m_boxes, QStringList{AfxLoadString(28101)});
+    EXPECT_EQ(count(QStringLiteral("recipes")).toInt(), 0);
 }
 
 // In a book open read-only a new recipe is refused with the message; its sheet stays open with

@@ -18,6 +18,7 @@
 #include "platform/ui/resources.h"
 #include "program/shell/commandhooks.h"
 #include "platform/ui/tests/modal.h"
+#include "base/ui/lookfeel.h"
 #include "program/documents/register.h"
 #include "program/journal/journaldialogs.h"
 #include "program/accounts/currency.h"
@@ -68,7 +69,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTabBar>
 #include <QTest>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -156,6 +160,22 @@ protected:
         return out;
     }
     void fillAll() { m_journal->Fill(0, 0, 0); }
+    // The program started again with its own views, the journal in its tab, in the work layout;
+    // its work page.
+    CWorkViewPage* startWithWorkViews()
+    {
+        m_probe.reset();
+        Stop();
+        m_journal.reset();
+        InstallWorkViews();
+        EXPECT_TRUE(Start({DemoUdl()}));
+        CMainFrame* frame = extGetMainFrame();
+        auto* view = frame ? dynamic_cast<CDefaultView*>(frame->GetActiveView()) : nullptr;
+        auto* page = view ? static_cast<CWorkViewPage*>(view->WorkPage()) : nullptr;
+        if (page)
+            frame->SendMessage(WM_COMMAND, 30774, 0); // the work layout
+        return page;
+    }
     // Types into the current cell and stores it as Enter on a changed text does.
     void type(const QString& text)
     {
@@ -574,6 +594,31 @@ TEST_F(Journal, AddRowReadsInsertWhileARowIsMarked)
                       QPoint(std::max(m_journal->ColumnLeft(0), m_journal->MarginWidth()) + 2, y));
     ASSERT_GE(m_journal->MarkedTrans(), 0);
     EXPECT_EQ(text(), CResources::LoadString(47301));
+    m_journal->CancelEdit();
+}
+
+// The edit-mode context menu names its add-row entry after the marked row too.
+TEST_F(Journal, TheContextMenuReadsInsertWhileARowIsMarked)
+{
+    save(QStringLiteral("Отметка в меню"), 5, {{"62", "90", 100}, {"62", "90", 50}}, true);
+    fillAll();
+    m_journal->SelectRow(0);
+    ASSERT_TRUE(m_journal->BeginEdit());
+    const int y = m_journal->HeaderHeight() + 2 * m_journal->LineHeight() + m_journal->LineHeight() / 2;
+    const QPoint margin(std::max(m_journal->ColumnLeft(0), m_journal->MarginWidth()) + 2, y);
+    QTest::mousePress(m_journal.get(), Qt::LeftButton, {}, margin);
+    ASSERT_GE(m_journal->MarkedTrans(), 0);
+    QString shown;
+    const auto old = AfxSetPopupMenuHook([&shown](QMenu* menu, QPoint) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (AfxActionId(a) == ID_JRN_ADD_ROW)
+                shown = a->text();
+        return nullptr;
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, margin, m_journal->mapToGlobal(margin));
+    QApplication::sendEvent(m_journal.get(), &event);
+    AfxSetPopupMenuHook(old);
+    EXPECT_EQ(shown, CResources::LoadString(47301));
     m_journal->CancelEdit();
 }
 
@@ -1487,21 +1532,51 @@ TEST_F(Journal, AccountsPickedAndTypedOfOneChartAreSaved)
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
+// Back on the journal tab the journal is filled again for the tree's selection, so a document
+// saved meanwhile in the documents tab is listed, and the operation it showed stays selected.
+TEST_F(Journal, SwitchingBackToTheJournalTabFillsItAgain)
+{
+    CWorkViewPage* page = startWithWorkViews();
+    ASSERT_NE(page, nullptr);
+    CMainFrame* frame = extGetMainFrame();
+    frame->mainWindow()->show();
+    Pump();
+    m_probe.reset();
+    extGetWorkArea()->m_period.SetMonth(m_year, m_month);
+    const long first = save(QStringLiteral("Первая"), 2, {{"60", "51", 100}});
+    save(QStringLiteral("Вторая"), 3, {{"60", "51", 200}});
+    static_cast<void>(QTest::qWaitFor([&] { return !page->Tree()->AnnouncePending(); }, 60000));
+    CUpdateHint hint;
+    hint.command = 30814; // all documents
+    page->Update(HINT_SELECTION, &hint);
+    auto* bar = page->Tabs()->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    const auto click = [bar](int tab) {
+        for (int k = 0; k < bar->count(); ++k)
+            if (bar->tabData(k).toInt() == tab)
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(k).center());
+        Pump();
+    };
+    click(CTabView74::TabJournal);
+    auto* journal = dynamic_cast<CJournalWnd*>(page->Tabs()->Pane(CTabView74::TabJournal));
+    ASSERT_NE(journal, nullptr);
+    ASSERT_EQ(journal->RowCount(), 2);
+    journal->SelectRow(journal->Row(0).id == first ? 0 : 1);
+    ASSERT_EQ(journal->GetCurrentOperationID(), first);
+
+    click(CTabView74::TabDocuments);
+    save(QStringLiteral("Третья"), 4, {{"60", "51", 300}});
+    click(CTabView74::TabJournal);
+    EXPECT_EQ(journal->RowCount(), 3);
+    EXPECT_EQ(journal->GetCurrentOperationID(), first);
+}
+
 TEST_F(Journal, JournalTabOnTheDemoBook)
 {
     // The program's own views, with the journal in its tab.
-    m_probe.reset();
-    Stop();
-    m_journal.reset();
-    InstallWorkViews();
-    ASSERT_TRUE(Start({DemoUdl()}));
-    CMainFrame* frame = extGetMainFrame();
-    ASSERT_NE(frame, nullptr);
-    auto* view = dynamic_cast<CDefaultView*>(frame->GetActiveView());
-    ASSERT_NE(view, nullptr);
-    auto* page = static_cast<CWorkViewPage*>(view->WorkPage());
+    CWorkViewPage* page = startWithWorkViews();
     ASSERT_NE(page, nullptr);
-    frame->SendMessage(WM_COMMAND, 30774, 0); // the work layout
+    CMainFrame* frame = extGetMainFrame();
     Pump();
     auto* journal = dynamic_cast<CJournalWnd*>(page->Tabs()->Pane(CTabView74::TabJournal));
     ASSERT_NE(journal, nullptr);

@@ -19,6 +19,7 @@
 #include "program/templates/projectfile.h"
 #include "program/templates/projectrecent.h"
 #include "program/templates/projectwindow.h"
+#include "base/ui/singleframe.h"
 
 #include <QDir>
 #include <QDockWidget>
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
@@ -150,6 +152,24 @@ TEST_F(ProjectWindowTest, TheCommandNeedsDesignRightsAndKeepsOneWindow)
     CProjectWindow* second = open();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->mainWindow()->geometry().size(), QSize(300, 400));
+}
+
+// Окно → Окна… of the project window lists the windows; it closes none of them.
+TEST_F(ProjectWindowTest, TheWindowsEntryListsTheWindows)
+{
+    ASSERT_TRUE(open());
+    QAction* windows = nullptr;
+    for (QMenu* menu : m_window->mainWindow()->menuBar()->findChildren<QMenu*>())
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("&Окна..."))
+                windows = a;
+    ASSERT_TRUE(windows);
+    ModalWatch watch(
+        [](QWidget* modal) { EXPECT_TRUE(dynamic_cast<CWindowListDialog*>(CWnd::FromHandlePermanent(modal))); });
+    windows->trigger();
+    Pump();
+    EXPECT_EQ(watch.m_titles.size(), 1);
+    EXPECT_TRUE(m_window->mainWindow()->isVisible());
 }
 
 TEST_F(ProjectWindowTest, TheTreeHoldsTheGroupsAndTheirItemsByName)

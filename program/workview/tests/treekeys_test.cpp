@@ -134,6 +134,18 @@ TEST_F(TreeKeys, TabMovesOnBetweenTheTreeAndTheShownListOnlyWithTheTreeShown)
     EXPECT_EQ(window->focusWidget(), tree);
 }
 
+// The main window's keys work with the focus in the tree: Ctrl+O asks for the book to open.
+TEST_F(TreeKeys, CtrlOInTheTreeAsksForABookToOpen)
+{
+    CComTreeView* tree = Show(ID_VIEW_FOLDERS);
+    tree->window()->activateWindow();
+    tree->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([tree] { return QApplication::focusWidget() == tree; }));
+    ModalWatch watch;
+    QTest::keyClick(tree, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(watch.m_titles.size(), 1);
+}
+
 TEST_F(TreeKeys, SpaceDuringADragOpensAndClosesTheItemUnderIt)
 {
     CComTreeView* tree = Show(ID_VIEW_AGENTS);
