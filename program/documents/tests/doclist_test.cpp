@@ -96,6 +96,9 @@
 #include <QMimeData>
 #include <QItemSelectionModel>
 #include <algorithm>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -943,6 +946,51 @@ TEST_F(DocList, AttachedFilesAddOpenRemove)
 
 // Each attachment shows its file's icon: the program's own kinds their fixed pictures, a kind the
 // desktop knows its icon, taken once per extension, and an unknown kind none.
+// A file whose full path is longer than a stored path holds is not attached with its path cut
+// (which would lead to another file or none): Add says so once and attaches the others.
+TEST_F(DocList, AFileWhosePathTheBookCannotKeepWholeIsNotAttached)
+{
+    QString folder = TestFolder();
+    for (const char16_t letter : {u'а', u'б'}) {
+        folder += QLatin1Char('/') + QString(100, QChar(letter));
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    const QStringList paths = {folder + QStringLiteral("/длинный путь.txt"),
+                               TestFolder() + QStringLiteral("/короткий.txt")};
+    for (const QString& path : paths) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_GT(paths[0].size(), 255);
+    ASSERT_NE(showFirstFolder(), 0);
+    CExtListCtrl* list = files();
+    const int before = list->Model()->RowCount();
+    for (const QString& path : paths) {
+        whileModal([&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->setDirectory(QFileInfo(path).absolutePath());
+            dialog->selectFile(QFileInfo(path).fileName());
+            for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+                if (box->text() == CResources::LoadString(IDS_KEEP_FULL_PATH))
+                    box->setChecked(true);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        m_messages.clear();
+        list->SendMessage(WM_COMMAND, ID_ATTACH_ADD, 0);
+        Pump();
+        if (path == paths[0]) {
+            ASSERT_EQ(m_messages.size(), 1);
+            EXPECT_TRUE(m_messages[0].contains(path)) << qPrintable(m_messages[0]);
+            EXPECT_EQ(list->Model()->RowCount(), before);
+        } else {
+            EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+            ASSERT_EQ(list->Model()->RowCount(), before + 1);
+            EXPECT_EQ(list->Elem(long(list->Model()->RowAt(before).key))->path, path);
+        }
+    }
+}
+
 TEST_F(DocList, AttachmentsShowTheirFilesIcons)
 {
     ASSERT_NE(showFirstFolder(), 0);
