@@ -159,12 +159,17 @@ HRESULT CBusDispatch::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* pa
     call.setArguments({name, int(flags & kInvokeKinds), QVariant(wireArgs)});
     const QDBusMessage reply = m_peer->bus.call(call, QDBus::Block, CAutomationBusClient::kCallTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
-        const QVariantList a = reply.arguments();
-        if (reply.errorName() == QLatin1String(kFailureError) && a.size() == 2)
+        // The bus leaves out an empty error text, so the text is there only when it says something.
+        QVariantList a = reply.arguments();
+        const bool failure = reply.errorName() == QLatin1String(kFailureError);
+        const bool exception = reply.errorName() == QLatin1String(kExceptionError);
+        if ((failure && a.size() == 1) || (exception && a.size() == 3))
+            a.prepend(QString());
+        if (failure && a.size() == 2)
             return HRESULT(a[1].toInt());
         if (info) {
             *info = EXCEPINFO{};
-            if (reply.errorName() == QLatin1String(kExceptionError) && a.size() == 4) {
+            if (exception && a.size() == 4) {
                 info->wCode = WORD(a[1].toInt());
                 info->scode = SCODE(a[2].toInt());
                 info->bstrDescription = QStringToBstr(a[0].toString());

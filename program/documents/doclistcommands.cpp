@@ -283,8 +283,11 @@ void CDocListCtrl::OnAddToFavorites()
     CAddToFavoritesDocDialog dlg(0);
     if (dlg.DoModal() != IDOK)
         return;
+    // One document at a time; a refusal is the folder's (gone, or not the user's to fill) and
+    // would come again for every other document, so the first one, reported, ends the run.
     for (long id : ids)
-        FAVORITES_INFO::DB_AddTo(id, dlg.m_folder, 0);
+        if (!FAVORITES_INFO::DB_AddTo(id, dlg.m_folder, 0))
+            break;
 }
 
 void CDocListCtrl::OnPaste()

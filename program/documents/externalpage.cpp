@@ -31,7 +31,12 @@ enum : UINT {
     IDS_REPORT_KIND_CHESS = 49456,
     // The open dialog's check box that applies the choice to every element chosen.
     IDS_FOR_ALL_ELEMENTS = 49457,
+    // Files left out of an addition because the book could not keep their paths whole.
+    IDS_PATH_TOO_LONG = 49587, // %1: the files, one a line
 };
+
+// The characters a stored file path holds.
+constexpr qsizetype kStoredPathLength = 255;
 
 // The report kinds whose definition is a file, and the file kind of each.
 int fileKindOfReport(short kind)
@@ -120,6 +125,19 @@ bool ChooseFiles(QWidget* parent, UINT filter, bool several, bool askForAll, Fil
     choice.fullPaths = full->isChecked();
     choice.forAll = forAll && forAll->isChecked();
     return true;
+}
+
+QStringList StorableFiles(const QStringList& files, bool fullPaths)
+{
+    QStringList kept, refused;
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        ((fullPaths ? info.absoluteFilePath() : info.fileName()).size() > kStoredPathLength ? refused : kept) << file;
+    }
+    if (!refused.isEmpty())
+        AfxMessageBox(CResources::LoadString(IDS_PATH_TOO_LONG).arg(refused.join(QLatin1Char('\n'))),
+                      MB_OK | MB_ICONWARNING);
+    return kept;
 }
 
 BEGIN_MESSAGE_MAP(CExternalPP1, CHCPropertyPage)

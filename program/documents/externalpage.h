@@ -60,6 +60,10 @@ struct FileChoice {
 };
 bool ChooseFiles(QWidget* parent, UINT filter, bool several, bool askForAll, FileChoice& choice,
                  const QString& folder = QString());
+// The files whose paths, as they would be stored (full, or the bare name), the book keeps whole.
+// The others are named in one message and left out: a path cut to fit would lead to another
+// file or to none.
+QStringList StorableFiles(const QStringList& files, bool fullPaths);
 
 // The sheet of one attachment; on OK its name, path and comment are written and the element
 // takes them (true). Cancel or a failed write leave it as it was (false).

@@ -285,7 +285,7 @@ void CExtListCtrl::AddFiles(const QStringList& files, bool fullPaths, bool share
     if (kind < 0 || kind >= etUntemplated)
         return;
     std::vector<CListModel::Row> rows;
-    for (const QString& file : files) {
+    for (const QString& file : StorableFiles(files, fullPaths)) {
         const QFileInfo info(file);
         SHORT_EXTERNAL_INFO record;
         record.Name = info.fileName().left(255);

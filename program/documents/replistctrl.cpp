@@ -475,7 +475,7 @@ void CRepListCtrl::AddFiles(const QStringList& files, bool fullPaths, bool forAl
     const short code = SHORT_REPORT_INFO::ElementType2RepX(ElementType(kind));
     if (code < 0)
         return;
-    for (const QString& file : files) {
+    for (const QString& file : StorableFiles(files, fullPaths)) {
         const QFileInfo info(file);
         SHORT_REPORT_INFO record;
         record.Name = info.completeBaseName().left(255);

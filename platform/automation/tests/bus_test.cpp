@@ -39,7 +39,7 @@ public:
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return DISP_E_BADINDEX; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* id) override
     {
-        static const QStringList members = {"Echo", "Value", "Fail", "Child", "IsChild"};
+        static const QStringList members = {"Echo", "Value", "Fail", "Child", "IsChild", "FailBare"};
         for (qsizetype k = 0; k < members.size(); ++k)
             if (members[k].compare(OleStrToQString(names[0]), Qt::CaseInsensitive) == 0)
                 return *id = DISPID(k + 1), S_OK;
@@ -64,6 +64,10 @@ public:
                 m_child.attach(new TestObject);
             result->vt = VT_DISPATCH;
             return m_child.copyTo(&result->pdispVal);
+        case 6: // a failed conversion: a code and no text
+            *info = EXCEPINFO{};
+            info->scode = DISP_E_TYPEMISMATCH;
+            return DISP_E_EXCEPTION;
         case 5:
             result->vt = VT_BOOL;
             result->boolVal =
@@ -323,6 +327,11 @@ TEST_F(BusTest, PropertiesObjectsAndExceptions)
     EXPECT_EQ(failed.hr, DISP_E_EXCEPTION);
     EXPECT_EQ(failed.errorNumber, 29002);
     EXPECT_EQ(failed.description, "Неверный аргумент");
+    // An exception without a text is still the program's answer, not a server that has gone.
+    const CallResult bare = invokeByName(d, QStringLiteral("FailBare"), DISPATCH_METHOD);
+    EXPECT_EQ(bare.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(bare.errorNumber, DISP_E_TYPEMISMATCH);
+    EXPECT_TRUE(bare.description.isEmpty());
     EXPECT_EQ(invokeByName(d, QStringLiteral("NoSuchMember"), DISPATCH_METHOD).hr, DISP_E_UNKNOWNNAME);
 }
 

@@ -20,6 +20,7 @@
 #include "data/reference/agents.h"
 #include "data/documents/binders.h"
 #include "data/documents/favorites.h"
+#include "data/journal/doclist.h"
 #include "data/documents/folders.h"
 #include "data/operations/operations.h"
 #include "data/operations/store.h"
@@ -94,6 +95,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QItemSelectionModel>
+#include <algorithm>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -941,6 +946,51 @@ TEST_F(DocList, AttachedFilesAddOpenRemove)
 
 // Each attachment shows its file's icon: the program's own kinds their fixed pictures, a kind the
 // desktop knows its icon, taken once per extension, and an unknown kind none.
+// A file whose full path is longer than a stored path holds is not attached with its path cut
+// (which would lead to another file or none): Add says so once and attaches the others.
+TEST_F(DocList, AFileWhosePathTheBookCannotKeepWholeIsNotAttached)
+{
+    QString folder = TestFolder();
+    for (const char16_t letter : {u'а', u'б'}) {
+        folder += QLatin1Char('/') + QString(100, QChar(letter));
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    const QStringList paths = {folder + QStringLiteral("/длинный путь.txt"),
+                               TestFolder() + QStringLiteral("/короткий.txt")};
+    for (const QString& path : paths) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_GT(paths[0].size(), 255);
+    ASSERT_NE(showFirstFolder(), 0);
+    CExtListCtrl* list = files();
+    const int before = list->Model()->RowCount();
+    for (const QString& path : paths) {
+        whileModal([&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->setDirectory(QFileInfo(path).absolutePath());
+            dialog->selectFile(QFileInfo(path).fileName());
+            for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+                if (box->text() == CResources::LoadString(IDS_KEEP_FULL_PATH))
+                    box->setChecked(true);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        m_messages.clear();
+        list->SendMessage(WM_COMMAND, ID_ATTACH_ADD, 0);
+        Pump();
+        if (path == paths[0]) {
+            ASSERT_EQ(m_messages.size(), 1);
+            EXPECT_TRUE(m_messages[0].contains(path)) << qPrintable(m_messages[0]);
+            EXPECT_EQ(list->Model()->RowCount(), before);
+        } else {
+            EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+            ASSERT_EQ(list->Model()->RowCount(), before + 1);
+            EXPECT_EQ(list->Elem(long(list->Model()->RowAt(before).key))->path, path);
+        }
+    }
+}
+
 TEST_F(DocList, AttachmentsShowTheirFilesIcons)
 {
     ASSERT_NE(showFirstFolder(), 0);
@@ -1927,6 +1977,67 @@ TEST_F(DocList, ReportsMoveCopyAndGoToTheFavoritesAsTheUserSendsThem)
 // account its card, analyses and ledgers with the cash book on a cash account, a template its
 // register.
 // The trial balance opens in a report window.
+// Documents chosen in the list go to the favorites folder picked in the dialog; a folder gone
+// meanwhile (another user deleted it) is reported once, not once per document.
+TEST_F(DocList, SelectedDocumentsGoToTheFavoritesAndAFolderGoneIsReportedOnce)
+{
+    const std::vector<long> ids = {saveNew(QStringLiteral("Избранный 1"), QStringLiteral("F-1"), 1),
+                                   saveNew(QStringLiteral("Избранный 2"), QStringLiteral("F-2"), 2),
+                                   saveNew(QStringLiteral("Избранный 3"), QStringLiteral("F-3"), 3)};
+    showVirtual(ID_VIEW_ALL_DOCUMENTS);
+    CDocListCtrl* docs = list();
+    if (!docs->m_showOperations)
+        docs->OnToggleShowOperations();
+    const auto old = AfxSetPopupMenuHook([](QMenu* menu, QPoint) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (AfxActionId(a) == ID_DOC_TO_FAVORITES && a->isEnabled())
+                return a;
+        return nullptr;
+    });
+    const auto toFavorites = [&](const QString& folderName, bool goneMeanwhile) {
+        select(docs, ids);
+        ASSERT_EQ(docs->SelectedIds().size(), ids.size());
+        onDialog<CAddToFavoritesDocDialog>([=](CAddToFavoritesDocDialog& dlg) {
+            const QList<QTreeWidgetItem*> found =
+                dlg.tree()->findItems(folderName, Qt::MatchExactly | Qt::MatchRecursive);
+            ASSERT_EQ(found.size(), 1);
+            dlg.tree()->setCurrentItem(found[0]);
+            if (goneMeanwhile) {
+                ASSERT_TRUE(FAVORITES_INFO::DB_Delete(long(found[0]->data(0, Qt::UserRole).toLongLong())));
+            }
+            dlg.OnOK();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), docs->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(docs, &event);
+        Pump();
+    };
+
+    const long kept = FAVORITES_INFO::DB_CreateNew(0, 0, QStringLiteral("Избранное"));
+    ASSERT_NE(kept, 0);
+    m_messages.clear();
+    toFavorites(QStringLiteral("Избранное"), false);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    struct Favorites : DBC_OPERATIONS {
+        std::vector<long> ids;
+        void OnRow(SHORT_OPERATION_INFO row) override { ids.push_back(row.ID); }
+    } favorites;
+    OPERATION_QUERY_INFO query;
+    query.Kind = etFavorites;
+    query.ID = kept;
+    query.DateFrom = COleDateTime(1900, 1, 1, 0, 0, 0);
+    query.DateTo = COleDateTime(2100, 1, 1, 0, 0, 0);
+    query.AllDocs = true;
+    ASSERT_TRUE(favorites.Query(query));
+    std::sort(favorites.ids.begin(), favorites.ids.end());
+    EXPECT_EQ(favorites.ids, ids);
+
+    ASSERT_NE(FAVORITES_INFO::DB_CreateNew(0, 0, QStringLiteral("Удалённое")), 0);
+    m_messages.clear();
+    toFavorites(QStringLiteral("Удалённое"), true);
+    EXPECT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    AfxSetPopupMenuHook(old);
+}
+
 TEST_F(DocList, ReportListOffersTheStandardReportsOfChartsAccountsAndTemplates)
 {
     showFirstFolder();

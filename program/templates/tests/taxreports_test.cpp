@@ -3,7 +3,10 @@
 #include "program/shell/tests/programtest.h"
 #include "program/shell/tests/scriptprobe.h"
 
+#include "data/documents/folders.h"
 #include "data/journal/taxes.h"
+#include "data/operations/operations.h"
+#include "data/operations/store.h"
 #include "database/tests/testdb.h"
 #include "platform/oledb/udl.h"
 #include "program/shell/workarea.h"
@@ -14,6 +17,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <deque>
@@ -225,6 +229,52 @@ TEST_F(TaxReports, TheDialogAddsChangesAndDeletesDefinitions)
     });
     dlg.DoModal();
     EXPECT_EQ(m_messages.size(), 3) << "one question per deletion";
+}
+
+// A definition that a transaction uses: Delete clicked says why it stays, without first asking
+// whether to delete it, and the definition and the link are kept.
+TEST_F(TaxReports, DeleteClickedOnADefinitionInUseSaysSoAndKeepsIt)
+{
+    ASSERT_EQ(run("Set vat = Workarea.TaxReports.Create(\"НДС\")"), "");
+    const long taxId = std::stol(eval("vat.ID"));
+    OPERATION_SAVE_INFO op;
+    op.Date = COleVariant(COleDateTime(2025, 3, 1, 0, 0, 0));
+    op.Name = QStringLiteral("Счет-фактура");
+    op.NewFolderID = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, QStringLiteral("Налоги"), GUID_NULL);
+    TRANSACTION_INFO t;
+    t.Sum = COleVariant(COleCurrency(20, 0));
+    t.Qty = t.FQty = COleVariant(COleCurrency(0, 0));
+    t.Taxes.push_back({0, taxId, 1, QStringLiteral("A1"), QString()});
+    op.Trans.push_back(t);
+    ASSERT_TRUE(DB_Operation_Save(op)) << qPrintable(m_messages.join(QLatin1Char('\n')));
+
+    CTaxReportsDialog dlg;
+    whileModal([&] {
+        ASSERT_EQ(dlg.list()->topLevelItemCount(), 1);
+        auto* remove = qobject_cast<QPushButton*>(dlg.GetDlgItemWidget(ID_LIST_DELETE));
+        ASSERT_TRUE(remove && remove->isEnabled());
+        m_messages.clear();
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QTRY_COMPARE(m_messages.size(), 1);
+        EXPECT_EQ(m_messages[0], AfxLoadString(28121));
+        EXPECT_EQ(dlg.list()->topLevelItemCount(), 1);
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+    ReleaseTaxReports();
+    EXPECT_EQ(eval("Workarea.TaxReports.Count"), "1");
+
+    // Once nothing uses it, the same click asks and deletes.
+    ASSERT_TRUE(DB_Operation_ToTrash(op.ID) && DB_Operation_RemoveFromTrash(op.ID));
+    CTaxReportsDialog again;
+    whileModal([&] {
+        m_messages.clear();
+        QTest::mouseClick(again.GetDlgItemWidget(ID_LIST_DELETE), Qt::LeftButton);
+        QTRY_COMPARE(again.list()->topLevelItemCount(), 0);
+        EXPECT_EQ(m_messages.size(), 1) << "the question only";
+        again.EndDialog(IDCANCEL);
+    });
+    again.DoModal();
 }
 
 TEST_F(TaxReports, ADefinitionWithoutANameCannotBeConfirmed)
