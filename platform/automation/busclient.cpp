@@ -160,15 +160,20 @@ HRESULT CBusDispatch::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* pa
     const QDBusMessage reply = m_peer->bus.call(call, QDBus::Block, CAutomationBusClient::kCallTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         const QVariantList a = reply.arguments();
-        if (reply.errorName() == QLatin1String(kFailureError) && a.size() == 2)
-            return HRESULT(a[1].toInt());
+        // The bus sends an error's text first only when it has one: an exception raised with a
+        // code alone (a conversion's type mismatch) comes without it, and is the call's error all
+        // the same, not a program that has gone.
+        const qsizetype n = a.size();
+        const bool texted = n > 0 && a[0].metaType() == QMetaType::fromType<QString>();
+        if (reply.errorName() == QLatin1String(kFailureError) && n == (texted ? 2 : 1))
+            return HRESULT(a[n - 1].toInt());
         if (info) {
             *info = EXCEPINFO{};
-            if (reply.errorName() == QLatin1String(kExceptionError) && a.size() == 4) {
-                info->wCode = WORD(a[1].toInt());
-                info->scode = SCODE(a[2].toInt());
-                info->bstrDescription = QStringToBstr(a[0].toString());
-                info->bstrSource = QStringToBstr(a[3].toString());
+            if (reply.errorName() == QLatin1String(kExceptionError) && n == (texted ? 4 : 3)) {
+                info->wCode = WORD(a[n - 3].toInt());
+                info->scode = SCODE(a[n - 2].toInt());
+                info->bstrDescription = QStringToBstr(texted ? a[0].toString() : QString());
+                info->bstrSource = QStringToBstr(a[n - 1].toString());
             } else {
                 // Gone, hung or never there: the script's own error for an unavailable server.
                 info->wCode = kServerGone;

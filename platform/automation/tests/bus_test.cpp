@@ -39,7 +39,7 @@ public:
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return DISP_E_BADINDEX; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* id) override
     {
-        static const QStringList members = {"Echo", "Value", "Fail", "Child", "IsChild"};
+        static const QStringList members = {"Echo", "Value", "Fail", "Child", "IsChild", "Mismatch"};
         for (qsizetype k = 0; k < members.size(); ++k)
             if (members[k].compare(OleStrToQString(names[0]), Qt::CaseInsensitive) == 0)
                 return *id = DISPID(k + 1), S_OK;
@@ -69,6 +69,10 @@ public:
             result->boolVal =
                 p->rgvarg[0].vt == VT_DISPATCH && p->rgvarg[0].pdispVal == m_child.get() ? VARIANT_TRUE : VARIANT_FALSE;
             return S_OK;
+        case 6: // an argument that does not convert: a code and no text, as the conversion raises it
+            *info = EXCEPINFO{};
+            info->scode = DISP_E_TYPEMISMATCH;
+            return DISP_E_EXCEPTION;
         }
         return DISP_E_MEMBERNOTFOUND;
     }
@@ -323,6 +327,8 @@ TEST_F(BusTest, PropertiesObjectsAndExceptions)
     EXPECT_EQ(failed.hr, DISP_E_EXCEPTION);
     EXPECT_EQ(failed.errorNumber, 29002);
     EXPECT_EQ(failed.description, "Неверный аргумент");
+    // Without a text of its own the error is still the call's, not a lost program.
+    EXPECT_EQ(invokeByName(d, QStringLiteral("Mismatch"), DISPATCH_METHOD).errorNumber, LONG(DISP_E_TYPEMISMATCH));
     EXPECT_EQ(invokeByName(d, QStringLiteral("NoSuchMember"), DISPATCH_METHOD).hr, DISP_E_UNKNOWNNAME);
 }
 
