@@ -235,8 +235,10 @@ void invokeDispatch(IDispatch* d, DISPID id, WORD flags, VARIANT* args, int argc
             e.source = BstrToQString(ei.bstrSource);
             e.uncatchable = ei.wReserved == 1;
             ClearExcepInfo(&ei);
+            // A code without a text (a conversion that failed in the object) reads as the
+            // language's own error of that code; the number stays the object's.
             if (e.description.isEmpty())
-                e.description = errorDescription(e.number);
+                e.description = errorDescription(errorNumberOf(code));
             throw ScriptException{e};
         }
         throwCallFailure(hr, memberName);

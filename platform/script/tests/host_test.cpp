@@ -113,6 +113,28 @@ public:
     }
 };
 
+// An object of another component whose one member fails the way a conversion of its argument
+// does: the exception carries the code and no text.
+class Converter final : public CRefCounted<IDispatch> {
+public:
+    HRESULT GetTypeInfoCount(UINT* n) override { return *n = 0, S_OK; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* id) override { return *id = 1, S_OK; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO* info, UINT*) override
+    {
+        *info = EXCEPINFO{};
+        info->scode = DISP_E_TYPEMISMATCH;
+        return DISP_E_EXCEPTION;
+    }
+
+private:
+    void* findInterface(REFIID iid) override
+    {
+        return IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IDispatch) ? static_cast<IDispatch*>(this)
+                                                                                 : nullptr;
+    }
+};
+
 QString eval(Engine& e, const QString& expr)
 {
     VARIANT v;
@@ -233,6 +255,15 @@ TEST(Host, ErrorsOfHostObjectsReachTheScript)
     EXPECT_EQ(eval(e, QStringLiteral("n1")), QStringLiteral("438"));
     EXPECT_EQ(eval(e, QStringLiteral("n2")), QStringLiteral("450"));
     ledger->Release();
+
+    // An error raised with a code alone keeps its number and gets the language's text for it.
+    auto* converter = new Converter;
+    e.addNamedItem(QStringLiteral("Conv"), converter);
+    ASSERT_TRUE(e.parseScriptText(
+        QStringLiteral("On Error Resume Next\nConv.Take \"abc\"\nn3 = Err.Number\nd3 = Err.Description\n")));
+    EXPECT_EQ(eval(e, QStringLiteral("n3")), QString::number(DISP_E_TYPEMISMATCH));
+    EXPECT_EQ(eval(e, QStringLiteral("d3")), errorDescription(ErrTypeMismatch));
+    converter->Release();
 }
 
 TEST(Host, DisassemblyShowsEveryInstructionWithItsPosition)
