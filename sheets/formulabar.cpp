@@ -1,5 +1,8 @@
 #include "sheets/formulabar.h"
 
+#include "platform/ui/resources.h"
+
+#include <QAction>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFontDatabase>
@@ -57,6 +60,14 @@ CFormulaBar::CFormulaBar(QWidget* parent) : QToolBar(parent)
     m_formula->setObjectName(QStringLiteral("formulaText"));
     addWidget(m_name);
     addSeparator();
+    // Cancel and commit: tool buttons take no focus, so a click leaves it in the formula edit,
+    // where the frame's commands find it.
+    for (const int id : {ID_FORMULA_CANCEL, ID_FORMULA_COMMIT}) {
+        const QString tip = AfxLoadString(UINT(id));
+        QAction* a = addAction(QIcon(CResources::CommandImage(UINT(id))), tip.section(u'\n', 1, 1));
+        a->setData(id);
+        a->setStatusTip(tip.section(u'\n', 0, 0));
+    }
     addWidget(m_formula);
 }
 

@@ -174,6 +174,14 @@ bool CSheetFrame::Create(CSheetDoc* doc, QWidget* parent, const CRuntimeClass* v
     m_formulaBar = new CFormulaBar(window);
     window->addToolBar(m_formulaBar);
     m_formulaBar->notify = [this](FormulaBarNotify& n) { return m_view && m_view->OnFormulaBarNotify(n); };
+    // Its cancel and commit buttons are the frame's commands, enabled while the formula is typed.
+    RegisterToolBar(m_formulaBar);
+    for (QAction* a : m_formulaBar->actions())
+        if (const UINT id = AfxActionId(a))
+            QObject::connect(a, &QAction::triggered, window, [this, id] {
+                if (IsCommandEnabled(id))
+                    SendMessage(WM_COMMAND, id, 0);
+            });
     window->addToolBar(Qt::RightToolBarArea, m_editBar);
     m_editBar->setOrientation(Qt::Vertical);
     m_editBar->setMovable(false);

@@ -34,6 +34,10 @@ CDataLinkDialog::CDataLinkDialog(QWidget* parent) : QDialog(parent)
     fileRow->setContentsMargins(0, 0, 0, 0);
     fileRow->addWidget(file_);
     fileRow->addWidget(browseButton);
+    newFile_ = new QPushButton;
+    newFile_->setObjectName(QStringLiteral("newFile"));
+    newFile_->hide();
+    fileRow->addWidget(newFile_);
     auto* sqliteForm = new QFormLayout(sqlite);
     sqliteForm->setContentsMargins(0, 0, 0, 0);
     sqliteForm->addRow(tr("Database file:"), fileRow);
@@ -79,6 +83,19 @@ CDataLinkDialog::CDataLinkDialog(QWidget* parent) : QDialog(parent)
     updateOk();
 }
 
+void CDataLinkDialog::SetNewFile(const QString& text, NewFile make)
+{
+    newFile_->setText(text);
+    newFile_->setVisible(bool(make));
+    disconnect(newFile_, &QPushButton::clicked, this, nullptr);
+    if (make)
+        connect(newFile_, &QPushButton::clicked, this, [this, make = std::move(make)] {
+            const QString made = make(this);
+            if (!made.isEmpty())
+                file_->setText(made);
+        });
+}
+
 QList<QPair<QString, QString>> CDataLinkDialog::properties() const
 {
     QList<QPair<QString, QString>> props;
@@ -115,9 +132,12 @@ void CDataLinkDialog::browse()
         file_->setText(chosen);
 }
 
-bool PromptDataLink(QWidget* parent, QList<QPair<QString, QString>>& properties)
+bool PromptDataLink(QWidget* parent, QList<QPair<QString, QString>>& properties, const QString& newFileText,
+                    const CDataLinkDialog::NewFile& make)
 {
     CDataLinkDialog dialog(parent);
+    if (make)
+        dialog.SetNewFile(newFileText, make);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     properties = dialog.properties();

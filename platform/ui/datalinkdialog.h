@@ -8,6 +8,8 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
 class QComboBox;
 class QDialogButtonBox;
 class QLineEdit;
@@ -19,6 +21,12 @@ class CDataLinkDialog : public QDialog {
 public:
     explicit CDataLinkDialog(QWidget* parent = nullptr);
 
+    // Makes a new single-file database for the link: the program picks a template, names the
+    // file and creates it; the path, or empty when nothing was made.
+    using NewFile = std::function<QString(QWidget* parent)>;
+    // Offers a button with the text beside the file that makes a new database with `make`.
+    void SetNewFile(const QString& text, NewFile make);
+
     // "Provider" first, then the keys of the chosen provider; empty fields are left out.
     QList<QPair<QString, QString>> properties() const;
 
@@ -29,6 +37,7 @@ private:
     QComboBox* provider_;
     QStackedWidget* pages_;
     QLineEdit* file_;
+    class QPushButton* newFile_;
     QLineEdit* host_;
     QSpinBox* port_;
     QLineEdit* database_;
@@ -37,4 +46,6 @@ private:
 };
 
 // Shows the dialog modally over `parent`; false when cancelled, else fills `properties`.
-bool PromptDataLink(QWidget* parent, QList<QPair<QString, QString>>& properties);
+// With `make`, the dialog offers the new database of SetNewFile.
+bool PromptDataLink(QWidget* parent, QList<QPair<QString, QString>>& properties, const QString& newFileText = {},
+                    const CDataLinkDialog::NewFile& make = {});

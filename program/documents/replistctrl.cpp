@@ -152,17 +152,6 @@ short kindOfFile(const QString& ending)
 
 } // namespace
 
-void CReportElem::SetFromInfo(const SHORT_REPORT_INFO& row)
-{
-    id = row.ID;
-    name = row.Name.toQString();
-    memo = row.Memo.toQString();
-    kind = row.Type;
-    type = row.RepX;
-    rights.Type = etReport;
-    rights.ID = row.ID;
-}
-
 int ReportImage(short kind, short type)
 {
     const int second = type >= kForAll ? 1 : 0;
@@ -243,10 +232,21 @@ CRepListCtrl::CRepListCtrl(QWidget* parent)
     };
 }
 
+CReportHash* CRepListCtrl::reports()
+{
+    CWorkArea* area = extGetWorkArea();
+    return area ? &area->m_reportHash : nullptr;
+}
+
+CReportElem* CRepListCtrl::findElem(long id) const
+{
+    CReportHash* map = reports();
+    return map ? map->Find(id) : nullptr;
+}
+
 const CReportElem* CRepListCtrl::Elem(long id) const
 {
-    const auto it = m_elems.find(id);
-    return it == m_elems.end() ? nullptr : &it->second;
+    return findElem(id);
 }
 
 CListModel::Row CRepListCtrl::makeRow(const CReportElem& elem) const
@@ -306,7 +306,8 @@ void CRepListCtrl::loadElementReports(std::vector<CListModel::Row>& rows)
             if (!elem.rights.IsEnabled(aclVisible, false))
                 return; // a definition the user may not read is not listed
             rows->push_back(self->makeRow(elem));
-            self->m_elems[elem.id] = std::move(elem);
+            if (CReportHash* map = reports())
+                map->GetReportElem(elem.id) = std::move(elem);
         }
     } query;
     query.self = this;
@@ -327,7 +328,6 @@ void CRepListCtrl::loadElementReports(std::vector<CListModel::Row>& rows)
 
 void CRepListCtrl::Reload()
 {
-    m_elems.clear();
     Model()->SetRows({});
     CWorkArea* area = extGetWorkArea();
     const long kind = Kind();
@@ -380,16 +380,15 @@ CReportElem* CRepListCtrl::selectedReport()
     const std::vector<long> ids = SelectedIds();
     if (ids.size() != 1)
         return nullptr;
-    const auto it = m_elems.find(ids[0]);
-    return it == m_elems.end() ? nullptr : &it->second;
+    return findElem(ids[0]);
 }
 
 bool CRepListCtrl::RenameItem(quint32 key, const QString& text)
 {
     if (!DB_Report_Rename(long(key), text))
         return false;
-    if (auto it = m_elems.find(long(key)); it != m_elems.end())
-        it->second.name = text.trimmed().left(255);
+    if (CReportElem* elem = findElem(long(key)))
+        elem->name = text.trimmed().left(255);
     return true;
 }
 
@@ -420,7 +419,8 @@ void CRepListCtrl::addCreated(const SHORT_REPORT_INFO& record, bool select)
     CReportElem elem;
     elem.SetFromInfo(record);
     Model()->AppendRows({makeRow(elem)});
-    m_elems[elem.id] = std::move(elem);
+    if (CReportHash* map = reports())
+        map->GetReportElem(elem.id) = std::move(elem);
     if (!select)
         return;
     DeselectAllItems();
@@ -511,20 +511,19 @@ void CRepListCtrl::OnDelete()
         if (AfxMessageBox(IDS_CONFIRM_FROM_FAVORITES, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
             return;
         for (long id : ids)
-            if (FAVORITES_INFO::DB_DeleteFrom(id, m_element, 1)) {
-                DeleteItemByData(quint32(id));
-                m_elems.erase(id);
-            }
+            if (FAVORITES_INFO::DB_DeleteFrom(id, m_element, 1))
+                DeleteItemByData(quint32(id)); // the report itself stays in the work area's map
         return;
     }
     if (AfxMessageBox(IDS_CONFIRM_DELETE_REPORTS, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     for (long id : ids) {
-        if (!m_elems[id].rights.IsEnabled(acl0008, true))
+        CReportHash* map = reports();
+        if (!map || !map->GetReportElem(id).rights.IsEnabled(acl0008, true))
             return;
         if (DB_Report_Delete(id)) {
             DeleteItemByData(quint32(id));
-            m_elems.erase(id);
+            map->Remove(id);
         }
     }
 }
@@ -652,7 +651,8 @@ bool CRepListCtrl::dropSelected(long element, bool copy)
             return false; // those not yet handled stay where they are
         if (!copy) {
             DeleteItemByData(quint32(id));
-            m_elems.erase(id);
+            if (CReportHash* map = reports())
+                map->Remove(id);
         }
     }
     return true;

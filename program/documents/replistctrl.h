@@ -8,6 +8,7 @@
 #include "program/documents/elemlistctrl.h"
 #include "program/workview/tabview.h"
 #include "program/shell/ids.h"
+#include "program/shell/reporthash.h"
 
 #include <map>
 
@@ -41,17 +42,6 @@ enum : UINT {
     ID_REP_EDIT = 31023,
     ID_REP_FOR_ALL = 31056,
     IDR_REPORT_LIST_MENU = 812,
-};
-
-// One report definition as the list shows it.
-struct CReportElem {
-    long id = 0;
-    QString name, memo;
-    short kind = 0; // what the report is (11 wizard ... 23 page)
-    short type = 0; // the element kind's report code, 100 added when offered for every element
-    CAclCheckRights rights;
-
-    void SetFromInfo(const SHORT_REPORT_INFO& row);
 };
 
 // The image of a report of the kind, the second of its pair for a report of every element.
@@ -111,7 +101,8 @@ public:
 protected:
     DECLARE_MESSAGE_MAP()
     void OnSelect(const CUpdateHint& hint) override;
-    void ClearElems() override { m_elems.clear(); }
+    // The reports stay in the work area's map, which the book's close empties.
+    void ClearElems() override {}
     std::optional<int> CompareElems(quint32 a, quint32 b, int column, const QCollator& collator) const override;
     std::vector<std::pair<int, QString>> SearchedTexts(quint32 key) const override;
     void OpenItem(quint32 key) override;
@@ -141,7 +132,9 @@ private:
     // A report just stored: its maker's rights, its cache entry and its row.
     void addCreated(const SHORT_REPORT_INFO& record, bool select);
     bool dropSelected(long element, bool copy);
-    std::map<long, CReportElem> m_elems;
+    // The work area's report map, where the rows' reports are kept; null without a work area.
+    static CReportHash* reports();
+    CReportElem* findElem(long id) const;
     // The cut reports in the order they were selected (the marks themselves are a set).
     std::vector<long> m_cutOrder;
 };

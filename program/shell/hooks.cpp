@@ -6,6 +6,7 @@
 #include "base/storage/redirect.h"
 #include "base/ui/appdata.h"
 #include "base/ui/controls.h"
+#include "base/ui/selectzdt.h"
 #include "base/web/httpserver.h"
 #include "program/shell/intranetpages.h"
 #include "data/access/accessmessages.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/wintypes.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMainWindow>
 #include <QStatusBar>
 
@@ -101,6 +103,22 @@ public:
     void Warn(UINT, const QString& text) const override { AfxMessageBox(text, MB_OK | MB_ICONWARNING); }
 };
 
+QString NewBookFromTemplate(QWidget*)
+{
+    QString templatePath, bookPath;
+    if (!extSelectZdtFile(templatePath, bookPath))
+        return {};
+    // A new single-file book is a copy of its template; opening it brings its schema up to date.
+    if (!QFile::copy(templatePath, bookPath)) {
+        AfxMessageBox(AfxLoadString(IDS_NEW_BOOK_FAILED).arg(bookPath, templatePath), MB_OK | MB_ICONERROR);
+        return {};
+    }
+    // Templates installed with the program are read-only; the new book is the user's to write.
+    QFile book(bookPath);
+    book.setPermissions(book.permissions() | QFileDevice::WriteOwner);
+    return bookPath;
+}
+
 } // namespace
 
 void InstallProgramHooks()
@@ -117,7 +135,8 @@ void InstallProgramHooks()
     };
     hooks.logon = &logon;
     hooks.promptDataLink = [](void* parent, QList<QPair<QString, QString>>& properties) {
-        return PromptDataLink(static_cast<QWidget*>(parent), properties);
+        return PromptDataLink(static_cast<QWidget*>(parent), properties, AfxLoadString(IDS_NEW_BOOK),
+                              &NewBookFromTemplate);
     };
     hooks.setProjectName = [](const QString& name) { extGetAppData()->m_strProjectName = name; };
     hooks.statusMessage = &statusMessage;

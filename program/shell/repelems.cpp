@@ -185,6 +185,9 @@ void CBRepElems::Fill(long kind, long id)
                 return;
             auto* e = new CBRepElem;
             e->SetFrom(row, row.FileName, self->m_kind, self->m_id);
+            // The work area runs reports from its map: a listing keeps it up to date.
+            if (CWorkArea* area = extGetWorkArea())
+                area->m_reportHash.GetReportElem(row.ID).SetFromInfo(row);
             self->m_elems.push_back(e);
         }
     } rows;

@@ -304,6 +304,7 @@ void CWorkArea::ReleaseCaches()
     if (CMainFrame* frame = extGetMainFrame())
         frame->SetScriptTimer(0);
     ReleaseBookCaches();
+    m_reportHash.RemoveAll();
     CAppData* state = extGetAppData();
     state->SetMyCompanyID(0);
     if (CMainFrame* frame = extGetMainFrame())

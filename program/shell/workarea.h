@@ -7,6 +7,7 @@
 
 #include "base/script/scriptdocument.h"
 #include "outside/cmlib/period.h"
+#include "program/shell/reporthash.h"
 #include "platform/core/currency.h"
 #include "platform/core/datetime.h"
 #include "platform/core/contextwindow.h"
@@ -44,6 +45,7 @@ public:
     ~CWorkArea() override;
 
     CPeriod m_period;
+    CReportHash m_reportHash; // the reports listings have met, by id
     bool m_bOpen = false; // set by the application once an open fully succeeded
     bool m_bShowOnOpen = true;
     bool m_bKeepLayout = false;

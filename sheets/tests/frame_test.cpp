@@ -662,3 +662,95 @@ TEST_F(SheetFrameTest, ZoomCombosOpenOnDownAndRestoreOnEscape)
     ASSERT_NE(editZoom, nullptr);
     QTRY_COMPARE(editZoom->currentIndex(), 4);
 }
+
+namespace {
+QAction* MenuEntry(QMainWindow* window, UINT id)
+{
+    for (QAction* a : window->menuBar()->findChildren<QAction*>())
+        if (AfxActionId(a) == id)
+            return a;
+    return nullptr;
+}
+} // namespace
+
+// The designer's View menu shows and hides the zoom and run bars, its Format menu opens the
+// font dialog for the selection.
+TEST_F(SheetFrameTest, DesignerMenusReachTheBarsAndTheFontDialog)
+{
+    Open();
+    m_book->RunCommand(ID_SHEET_ENTER_EDIT);
+    QMainWindow* window = m_frame->mainWindow();
+    const struct {
+        UINT id;
+        QToolBar* bar;
+    } bars[] = {{59417, m_frame->EditZoomBar()}, {59416, m_frame->RunBar()}};
+    for (const auto& c : bars) {
+        SCOPED_TRACE(c.id);
+        QAction* entry = MenuEntry(window, c.id);
+        ASSERT_NE(entry, nullptr);
+        const bool hidden = c.bar->isHidden();
+        entry->trigger();
+        EXPECT_EQ(c.bar->isHidden(), !hidden);
+        entry->trigger();
+        EXPECT_EQ(c.bar->isHidden(), hidden);
+    }
+
+    m_view->MoveCurrentCell(1, 1);
+    QAction* font = MenuEntry(window, ID_FONT_DIALOG);
+    ASSERT_NE(font, nullptr);
+    bool shown = false;
+    whileModal([&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        dialog->reject();
+    });
+    font->trigger();
+    EXPECT_TRUE(shown);
+}
+
+// The formula bar's buttons: commit writes the typed text into the cell, cancel brings the
+// cell's text back; both work only while the formula is being typed.
+TEST_F(SheetFrameTest, FormulaBarButtonsCommitAndCancel)
+{
+    Open();
+    m_book->RunCommand(ID_SHEET_ENTER_EDIT);
+    CSheetPage* page = m_book->GetCurrentPage();
+    CFormulaBar* bar = m_frame->FormulaBar();
+    QWidget* commit = nullptr;
+    QWidget* cancel = nullptr;
+    for (QAction* a : bar->actions()) {
+        if (AfxActionId(a) == ID_FORMULA_COMMIT)
+            commit = bar->widgetForAction(a);
+        if (AfxActionId(a) == ID_FORMULA_CANCEL)
+            cancel = bar->widgetForAction(a);
+    }
+    ASSERT_NE(commit, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    m_view->MoveCurrentCell(1, 2);
+    m_frame->m_hWnd->show();
+    m_frame->m_hWnd->activateWindow();
+    QTRY_VERIFY(m_frame->m_hWnd->isActiveWindow());
+    m_view->Widget()->setFocus();
+    QTRY_VERIFY(!bar->HasFormulaFocus());
+    m_frame->UpdateToolBars(); // the idle update
+    EXPECT_FALSE(commit->isEnabled());
+
+    bar->FormulaEdit()->setFocus();
+    QTRY_VERIFY(bar->HasFormulaFocus());
+    m_frame->UpdateToolBars();
+    ASSERT_TRUE(commit->isEnabled());
+    QTest::keyClicks(bar->FormulaEdit(), QStringLiteral("total"));
+    QTest::mouseClick(commit, Qt::LeftButton);
+    ASSERT_NE(page->GetCell(1, 2), nullptr);
+    EXPECT_EQ(page->GetCell(1, 2)->GetText(), QStringLiteral("total"));
+
+    bar->FormulaEdit()->setFocus();
+    QTRY_VERIFY(bar->HasFormulaFocus());
+    m_frame->UpdateToolBars();
+    bar->FormulaEdit()->selectAll();
+    QTest::keyClicks(bar->FormulaEdit(), QStringLiteral("abc"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(bar->FormulaEdit()->text(), QStringLiteral("total"));
+    EXPECT_EQ(page->GetCell(1, 2)->GetText(), QStringLiteral("total"));
+}

@@ -7,7 +7,9 @@
 #include "data/reference/entities.h"
 #include "data/reports/reportdefs.h"
 #include "platform/com/connpoint.h"
+#include "program/shell/mainframe.h"
 #include "program/shell/repelems.h"
+#include "program/shell/reporthash.h"
 #include "program/shell/workarea.h"
 
 namespace {
@@ -110,6 +112,32 @@ TEST_F(RepElems, ReportsOfAWholeKind)
               "1 Для всех 3 0");
     // A wizard's definition runs through the report library, without an error for the script.
     EXPECT_EQ(probe.Eval(QStringLiteral("E(\"Own.Create(11, \"\"Мастер\"\").RunReport\")")), "0");
+}
+
+// A listing enters each report into the work area's report map, from which reports are run and
+// the reports list draws its rows; the map empties when the book closes.
+TEST_F(RepElems, ListingFillsTheWorkAreasReportMap)
+{
+    ASSERT_TRUE(Start({DemoUdl()}));
+    const long agent = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("С картой"), GUID_NULL);
+    const long all = reportForAllAgents(QStringLiteral("Для всех"));
+    ASSERT_NE(all, 0);
+    CReportHash& map = extGetWorkArea()->m_reportHash;
+    map.RemoveAll();
+    ScriptProbe probe;
+    probe.Add(QStringLiteral("R"), CreateRepElems(etAgent, agent));
+    EXPECT_EQ(probe.Eval(QStringLiteral("R.Count")), "1");
+    const CReportElem* elem = map.Find(all);
+    ASSERT_NE(elem, nullptr);
+    EXPECT_EQ(elem->id, all);
+    EXPECT_EQ(elem->name, QStringLiteral("Для всех"));
+    EXPECT_EQ(elem->kind, 13);
+    EXPECT_EQ(elem->type, SHORT_REPORT_INFO::ElementType2RepX(etAgent) + 100);
+
+    m_answers = {IDOK};
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_CLOSE_DATABASE);
+    ASSERT_FALSE(extGetWorkArea()->m_bOpen);
+    EXPECT_EQ(map.Find(all), nullptr);
 }
 
 TEST_F(RepElems, OnReportStartCanStopTheRun)
