@@ -602,7 +602,22 @@ TEST_P(ProcedureRightsTest, ADocumentOfTheClosedPeriodIsNotChanged)
     const int agent = run(*admin_, "bp_agent_createnew", {"Ромашка", 1, 0, QVariant()}).returnValue().value_or(0);
     ASSERT_NE(binder, 0);
     ASSERT_NE(tax, 0);
+    // The analytics a row may name: the agents (a reference type) and a type's own items.
+    auto number = [&](const Call& made) {
+        return run(*admin_, "bp_misc_getno", {made.returnValue().value_or(0)}).returnValue().value_or(0);
+    };
+    const int agents = number(run(*admin_, "bp_misc_createref", {"Контрагенты", 1, 0}));
+    const int articles = number(run(*admin_, "bp_misc_createnew", {0, "Статьи", -1, 0, QVariant()}));
+    ASSERT_NE(agents, 0);
+    ASSERT_NE(articles, 0);
+    // A new row dated in the open period still changes a document of the closed one.
+    QVariantList lateRow(24);
+    lateRow[0] = 0;
+    lateRow[1] = op_;
+    lateRow[4] = kDay + 20;
+    lateRow[10] = qlonglong(10000);
     const std::pair<const char*, QVariantList> changes[] = {
+        {"bp_trans_update", lateRow},
         {"bp_opprop_save", {op_, "Имя", "Метка", "Заметка", 0xD}},
         {"bp_operation_move", {op_, other}},
         {"bp_operation_setxstatus", {op_, "Оплачен"}},
@@ -612,7 +627,7 @@ TEST_P(ProcedureRightsTest, ADocumentOfTheClosedPeriodIsNotChanged)
         {"bp_operation_setowner", {op_, agent}},
         {"bp_operation_tobinder", {op_, binder}},
         {"bp_external_create", {9, op_, "Счёт", "schet.pdf"}},
-        {"bp_trans_misc", {0, transaction_, agent, 1}},
+        {"bp_trans_misc", {0, transaction_, agent, agents}},
         {"bp_trans_tax", {0, transaction_, tax, "01", "02", 1}},
         {"bp_trans_curs", {0, transaction_, 0, 0, 1, QVariant(), QVariant(), QVariant()}},
         {"bp_trans_params", {1, transaction_, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), 1}},
@@ -627,9 +642,12 @@ TEST_P(ProcedureRightsTest, ADocumentOfTheClosedPeriodIsNotChanged)
     for (const auto& [name, args] : changes)
         EXPECT_EQ(refusal(*admin_, name, args), QString()) << name;
 
-    // What a row or a document names must exist.
+    // What a row or a document names must exist, an analytic's element among what its type offers
+    // (as the book's check reads the stored rows).
     const std::pair<const char*, QVariantList> missing[] = {
-        {"bp_trans_misc", {0, transaction_, 987654, 1}},
+        {"bp_trans_misc", {0, transaction_, 987654, agents}},
+        {"bp_trans_misc", {0, transaction_, agent, agents + articles + 1}},
+        {"bp_trans_misc", {0, transaction_, agent, articles}},
         {"bp_trans_tax", {0, transaction_, tax + 1000, "01", "02", 1}},
         {"bp_operation_setowner", {op_, agent + 1000}},
         {"bp_external_create", {9, op_ + 1000, "Счёт", "schet.pdf"}},
