@@ -1,12 +1,15 @@
 #include "server/bookserver.h"
 
+#include "database/error.h"
 #include "database/registry.h"
+#include "platform/oledb/wire.h"
 #include "server/session.h"
 
 #include <QFile>
 #include <QTcpServer>
 #include <algorithm>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <functional>
 #include <future>
 #include <stdexcept>
@@ -27,7 +30,24 @@ private:
     std::function<void(qintptr)> take_;
 };
 
-constexpr int kAcceptWakeMsecs = 200;
+// How often the acceptor looks at the links waiting for a place.
+constexpr int kAcceptWakeMsecs = 50;
+// A link whose hello was answered and that has sent no logon within this is idle: it gives way
+// when places run short. A program sends its logon straight after the answer, well within it. A
+// link that has not even said hello (or finished its TLS handshake) is idle after the longer time.
+constexpr std::chrono::milliseconds kIdleStrangerGrace(300);
+constexpr std::chrono::milliseconds kSilentStrangerGrace(3000);
+
+bool idleStranger(const SessionState& s, std::chrono::steady_clock::time_point since,
+                  std::chrono::steady_clock::time_point now)
+{
+    if (s.loggedOn || s.logonBegun)
+        return false;
+    if (!s.welcomed)
+        return now - since >= kSilentStrangerGrace;
+    const std::chrono::steady_clock::time_point welcomed{std::chrono::milliseconds(s.welcomedAt.load())};
+    return now - welcomed >= kIdleStrangerGrace;
+}
 
 QHostAddress peerOf(qintptr socket)
 {
@@ -40,6 +60,24 @@ QHostAddress peerOf(qintptr socket)
     bool v4 = false;
     const quint32 ip4 = peer.toIPv4Address(&v4);
     return v4 ? QHostAddress(ip4) : peer;
+}
+
+// Tells a link that found no place why it is closed (in plain text only: a TLS link has no
+// session yet to carry it), and closes it.
+void turnAway(qintptr socket, bool tls)
+{
+    QTcpSocket link;
+    link.setSocketDescriptor(socket);
+    if (!tls)
+        oledb::wire::send(link,
+                          oledb::wire::Writer(oledb::wire::Kind::Failed)
+                              .u8(quint8(zdb::Error::Kind::Refused))
+                              .text(QStringLiteral("The book server has no place for another link now: too many are "
+                                                   "logging on or waiting to. Try again in a moment."))
+                              .text(QString())
+                              .frame(),
+                          1000);
+    link.abort();
 }
 
 } // namespace
@@ -106,6 +144,7 @@ void BookServer::start()
         while (!stopping_) {
             acceptor.waitForNewConnection(kAcceptWakeMsecs);
             reap();
+            admitWaiting();
         }
     }));
     acceptor_->start();
@@ -123,40 +162,81 @@ void BookServer::start()
 
 void BookServer::accept(qintptr socket)
 {
+    const auto now = std::chrono::steady_clock::now();
+    // The acceptor holds no more unread links than the server has places: the longest waiting is
+    // told first.
+    if (waiting_.size() >= size_t(settings_.clients)) {
+        turnAway(waiting_.front().socket, settings_.tls());
+        waiting_.pop_front();
+    }
+    waiting_.push_back({socket, clientOf(peerOf(socket)), now});
+    admitWaiting();
+}
+
+void BookServer::admitWaiting()
+{
+    const auto now = std::chrono::steady_clock::now();
     std::lock_guard lock(sessionsMutex_);
-    const QHostAddress peer = peerOf(socket);
-    int open = 0, strangers = 0, fromPeer = 0, strangersFromPeer = 0;
-    for (const Running& r : sessions_) {
-        if (r.done)
-            continue;
-        const bool stranger = !r.loggedOn;
-        ++open;
-        strangers += stranger;
-        if (r.peer == peer) {
-            ++fromPeer;
-            strangersFromPeer += stranger;
+    for (auto w = waiting_.begin(); w != waiting_.end();) {
+        if (startIfRoom(*w, now)) {
+            w = waiting_.erase(w);
+        } else if (now - w->since > std::chrono::milliseconds(settings_.logonTimeoutMs)) {
+            turnAway(w->socket, settings_.tls());
+            w = waiting_.erase(w);
+        } else {
+            ++w;
         }
     }
-    // One address may not take every place, loopback no more than any other (a local program can
-    // flood as well as a remote one); links not yet logged on take at most half the places, and
-    // few from one address: a flood of idle links leaves room for those who log on.
-    if (open >= settings_.clients || fromPeer >= settings_.clientsPerAddress || strangers >= settings_.strangerPlaces()
-        || strangersFromPeer >= settings_.strangersPerAddress()) {
-        QTcpSocket refused;
-        refused.setSocketDescriptor(socket);
-        refused.abort(); // too many sessions: the client finds the link closed
-        return;
+}
+
+bool BookServer::startIfRoom(const Waiting& w, std::chrono::steady_clock::time_point now)
+{
+    // A link asked to give way no longer counts: it ends at its next wake.
+    const auto counted = [](const Running& r) { return !r.done && !r.state.giveWay; };
+    const auto stranger = [](const Running& r) { return !r.state.loggedOn; };
+    const auto fromClient = [&](const Running& r) { return r.client == w.client; };
+    const auto count = [&](auto&&... filters) {
+        return int(std::count_if(sessions_.begin(), sessions_.end(),
+                                 [&](const Running& r) { return counted(r) && (filters(r) && ...); }));
+    };
+    // One client may not take every place, this machine no more than any other (a local program
+    // can flood as well as a remote one); links not yet logged on take at most half the places,
+    // and a quarter of a client's: the rest is kept for those who log on.
+    const auto full = [&](bool* ofClient) {
+        const bool client = count(fromClient) >= settings_.clientsPerAddress
+                            || count(fromClient, stranger) >= settings_.strangersPerAddress();
+        *ofClient = client;
+        return client || count() >= settings_.clients || count(stranger) >= settings_.strangerPlaces();
+    };
+    bool ofClient = false;
+    if (full(&ofClient)) {
+        // The oldest link that has sent no logon since its grace gives way: a flood of idle links
+        // cannot keep out one that logs on at once, while honest links, which send their logon
+        // straight after the hello, are never taken for idle ones; a newcomer with none to displace
+        // waits for a place.
+        Running* oldest = nullptr;
+        for (Running& r : sessions_)
+            if (counted(r) && idleStranger(r.state, r.since, now) && (!ofClient || fromClient(r))
+                && (!oldest || r.since < oldest->since))
+                oldest = &r;
+        if (!oldest)
+            return false;
+        oldest->state.giveWay = true;
+        if (full(&ofClient))
+            return false;
     }
     Running& r = sessions_.emplace_back();
-    r.peer = peer;
-    r.thread.reset(QThread::create([this, socket, &r] {
+    r.client = w.client;
+    r.since = now;
+    r.thread.reset(QThread::create([this, socket = w.socket, &r] {
         {
-            ClientSession session(*this, socket, r.loggedOn);
+            ClientSession session(*this, socket, r.state);
             session.run();
         }
         r.done = true;
     }));
     r.thread->start();
+    return true;
 }
 
 void BookServer::reap()
@@ -179,6 +259,9 @@ void BookServer::stop()
         acceptor_->wait();
         acceptor_.reset();
     }
+    for (const Waiting& w : waiting_)
+        ::close(int(w.socket));
+    waiting_.clear();
     std::lock_guard lock(sessionsMutex_);
     for (Running& r : sessions_)
         r.thread->wait();
