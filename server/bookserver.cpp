@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <functional>
+#include <map>
+#include <vector>
 #include <future>
 #include <stdexcept>
 
@@ -135,6 +137,9 @@ void BookServer::start()
     acceptor_.reset(QThread::create([this, &listening] {
         Acceptor acceptor([this](qintptr socket) { accept(socket); });
         acceptor.setMaxPendingConnections(64);
+        // Links that come at once (an office logging on, a flood) wait in the kernel's queue only
+        // until the next look: a short queue would drop the honest ones with the flood.
+        acceptor.setListenBacklogSize(1024);
         if (!acceptor.listen(settings_.listen, settings_.port)) {
             listening.set_value(acceptor.errorString());
             return;
@@ -162,23 +167,86 @@ void BookServer::start()
 
 void BookServer::accept(qintptr socket)
 {
-    const auto now = std::chrono::steady_clock::now();
-    // The acceptor holds no more unread links than the server has places: the longest waiting is
-    // told first.
-    if (waiting_.size() >= size_t(settings_.clients)) {
-        turnAway(waiting_.front().socket, settings_.tls());
-        waiting_.pop_front();
+    // The acceptor holds no more unread links than twice the server's places: past that the
+    // newcomer is told at once. Those waiting keep their turn (a flood's links that are turned away
+    // and come straight back do not push them out). The links wait for the acceptor's next look
+    // (admitWaiting), which takes all that came at once together.
+    if (waiting_.size() >= 2 * size_t(settings_.clients)) {
+        turnAway(socket, settings_.tls());
+        return;
     }
-    waiting_.push_back({socket, clientOf(peerOf(socket)), now});
-    admitWaiting();
+    waiting_.push_back({socket, clientOf(peerOf(socket)), std::chrono::steady_clock::now()});
 }
 
 void BookServer::admitWaiting()
 {
-    const auto now = std::chrono::steady_clock::now();
+    if (waiting_.empty())
+        return;
+    using Clock = std::chrono::steady_clock;
+    const auto now = Clock::now();
     std::lock_guard lock(sessionsMutex_);
+    // The places taken, counted once for the whole look: in all and per client, and the idle
+    // links not logged on, oldest first, that may give way. A link asked to give way no longer
+    // counts: it ends at its next wake.
+    struct Taken {
+        int all = 0, strangers = 0;
+        std::deque<Running*> idle;
+    };
+    Taken total;
+    std::map<QString, Taken> byClient;
+    std::vector<Running*> idle;
+    for (Running& r : sessions_) {
+        if (r.done || r.state.giveWay)
+            continue;
+        Taken& c = byClient[r.client.toString()];
+        const bool stranger = !r.state.loggedOn;
+        ++total.all;
+        ++c.all;
+        total.strangers += stranger;
+        c.strangers += stranger;
+        if (idleStranger(r.state, r.since, now))
+            idle.push_back(&r);
+    }
+    std::sort(idle.begin(), idle.end(), [](const Running* a, const Running* b) { return a->since < b->since; });
+    for (Running* r : idle) {
+        total.idle.push_back(r);
+        byClient[r->client.toString()].idle.push_back(r);
+    }
+    const auto giveWay = [&](Taken& from) {
+        while (!from.idle.empty() && from.idle.front()->state.giveWay)
+            from.idle.pop_front();
+        if (from.idle.empty())
+            return false;
+        Running* r = from.idle.front();
+        r->state.giveWay = true;
+        Taken& c = byClient[r->client.toString()];
+        --c.all;
+        --c.strangers;
+        --total.all;
+        --total.strangers;
+        return true;
+    };
     for (auto w = waiting_.begin(); w != waiting_.end();) {
-        if (startIfRoom(*w, now)) {
+        Taken& c = byClient[w->client.toString()];
+        // One client may not take every place, this machine no more than any other (a local
+        // program can flood as well as a remote one); links not yet logged on take at most half
+        // the places, and a quarter of a client's: the rest is kept for those who log on. Where
+        // they are full, the oldest idle link gives way: a flood of idle links cannot keep out one
+        // that logs on at once, while honest links, which send their logon straight after the
+        // hello, are not taken for idle ones. A newcomer with none to displace waits.
+        const auto clientFull = [&] {
+            return c.all >= settings_.clientsPerAddress || c.strangers >= settings_.strangersPerAddress();
+        };
+        const auto serverFull = [&] {
+            return total.all >= settings_.clients || total.strangers >= settings_.strangerPlaces();
+        };
+        const bool room = (!clientFull() || (giveWay(c) && !clientFull())) && (!serverFull() || giveWay(total));
+        if (room) {
+            start(*w, now);
+            ++c.all;
+            ++c.strangers;
+            ++total.all;
+            ++total.strangers;
             w = waiting_.erase(w);
         } else if (now - w->since > std::chrono::milliseconds(settings_.logonTimeoutMs)) {
             turnAway(w->socket, settings_.tls());
@@ -189,42 +257,8 @@ void BookServer::admitWaiting()
     }
 }
 
-bool BookServer::startIfRoom(const Waiting& w, std::chrono::steady_clock::time_point now)
+void BookServer::start(const Waiting& w, std::chrono::steady_clock::time_point now)
 {
-    // A link asked to give way no longer counts: it ends at its next wake.
-    const auto counted = [](const Running& r) { return !r.done && !r.state.giveWay; };
-    const auto stranger = [](const Running& r) { return !r.state.loggedOn; };
-    const auto fromClient = [&](const Running& r) { return r.client == w.client; };
-    const auto count = [&](auto&&... filters) {
-        return int(std::count_if(sessions_.begin(), sessions_.end(),
-                                 [&](const Running& r) { return counted(r) && (filters(r) && ...); }));
-    };
-    // One client may not take every place, this machine no more than any other (a local program
-    // can flood as well as a remote one); links not yet logged on take at most half the places,
-    // and a quarter of a client's: the rest is kept for those who log on.
-    const auto full = [&](bool* ofClient) {
-        const bool client = count(fromClient) >= settings_.clientsPerAddress
-                            || count(fromClient, stranger) >= settings_.strangersPerAddress();
-        *ofClient = client;
-        return client || count() >= settings_.clients || count(stranger) >= settings_.strangerPlaces();
-    };
-    bool ofClient = false;
-    if (full(&ofClient)) {
-        // The oldest link that has sent no logon since its grace gives way: a flood of idle links
-        // cannot keep out one that logs on at once, while honest links, which send their logon
-        // straight after the hello, are never taken for idle ones; a newcomer with none to displace
-        // waits for a place.
-        Running* oldest = nullptr;
-        for (Running& r : sessions_)
-            if (counted(r) && idleStranger(r.state, r.since, now) && (!ofClient || fromClient(r))
-                && (!oldest || r.since < oldest->since))
-                oldest = &r;
-        if (!oldest)
-            return false;
-        oldest->state.giveWay = true;
-        if (full(&ofClient))
-            return false;
-    }
     Running& r = sessions_.emplace_back();
     r.client = w.client;
     r.since = now;
@@ -236,7 +270,6 @@ bool BookServer::startIfRoom(const Waiting& w, std::chrono::steady_clock::time_p
         r.done = true;
     }));
     r.thread->start();
-    return true;
 }
 
 void BookServer::reap()

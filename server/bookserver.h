@@ -55,7 +55,7 @@ private:
     // and tells those that waited past the logon deadline why they are closed.
     void admitWaiting();
     struct Waiting;
-    bool startIfRoom(const Waiting& w, std::chrono::steady_clock::time_point now);
+    void start(const Waiting& w, std::chrono::steady_clock::time_point now);
     void reap();
 
     Settings settings_;
