@@ -322,14 +322,27 @@ TEST_F(ServerLimits, LinksNotLoggedOnLeaveRoomForThoseWhoLogOn)
     EXPECT_TRUE(third.ask(wire::Writer(wire::Kind::Hello).u32(wire::kMagic).u32(wire::kVersion)).contains("no place"));
 }
 
-// Thirty-two programs of one machine logging on at once all get in, while idle links of a flood
-// from the same machine hold its places.
+// Thirty-two programs of one machine logging on at once all get in, while a flood of idle links
+// from the same machine, each coming straight back when it is closed, holds its places and more
+// links wait than the server has places.
 TEST_F(ServerLimits, ThirtyTwoProgramsLoggingOnAtOnceAllGetIn)
 {
+    settings_.clients = 48;
+    settings_.logonTimeoutMs = 5000;
     TestServer server(*db_, settings_);
-    std::vector<std::unique_ptr<Stranger>> flood;
-    for (int i = 0; i < 40; ++i)
-        EXPECT_TRUE(flood.emplace_back(std::make_unique<Stranger>(server.port()))->sayHello());
+    std::atomic<bool> stop{false};
+    std::atomic<int> closed{0};
+    std::vector<std::thread> flood;
+    for (int i = 0; i < 50; ++i)
+        flood.emplace_back([&, i] {
+            while (!stop) {
+                Stranger idle(server.port(), 0x7F000001u + quint32(i % 10));
+                idle.sayHello();
+                closed += idle.closedByServer();
+            }
+        });
+    // The flood holds the places, and its first links have given way and come back.
+    ASSERT_TRUE(withinAMinute([&] { return closed >= 20; }));
     std::atomic<int> in{0};
     std::vector<std::thread> programs;
     for (int i = 0; i < 32; ++i)
@@ -341,6 +354,9 @@ TEST_F(ServerLimits, ThirtyTwoProgramsLoggingOnAtOnceAllGetIn)
     for (std::thread& t : programs)
         t.join();
     EXPECT_EQ(in, 32);
+    stop = true;
+    for (std::thread& t : flood)
+        t.join();
 }
 
 // Failed logons lock out that user name from that machine: its other users log on.
