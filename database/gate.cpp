@@ -13,6 +13,7 @@
 #include "database/scriptsql.h"
 
 #include <optional>
+#include <vector>
 
 namespace zdb {
 
@@ -64,7 +65,9 @@ void checkDocument(Connection& conn, const UserRights& w, const Needs& n, long o
         refuse();
     if (n.stateArg >= 0 && !walkAllowed(conn, w, state, call.argInt(n.stateArg)))
         refuse();
-    if (n.bits != 0 && !aclGranted(conn, w, acl::kFolder, folder, n.bits, true))
+    // Whatever a procedure does to a document, the user must see its folder: what the loads
+    // refuse is not renamed, moved out, trashed or changed either.
+    if (!aclGranted(conn, w, acl::kFolder, folder, n.bits | acl::kVisible, true))
         refuse();
     if (n.folderArg >= 0 && !aclGranted(conn, w, acl::kFolder, call.argInt(n.folderArg), acl::kCreateOps, true))
         refuse();
@@ -87,19 +90,47 @@ void requireOpenDocument(Connection& conn, long op, long transaction = 0)
     }
 }
 
-// The operation that an onDocument declaration names, when its kind argument names a document.
-long namedDocument(const Needs& n, const Call& call)
+constexpr int kDocumentKind = 9;
+
+// The operations that an onDocument or attachment declaration names: the one its argument gives
+// when its kind argument names a document, the owner of a document's attached file, and the
+// document the file or the attachments go to.
+std::vector<long> namedDocuments(Connection& conn, const Needs& n, const Call& call)
 {
-    constexpr int kDocumentKind = 9;
-    if (n.docArg < 0 || (n.docKindArg >= 0 && call.argInt(n.docKindArg) != kDocumentKind))
-        return 0;
-    return call.argInt(n.docArg);
+    std::vector<long> ops;
+    if (n.docArg >= 0 && (n.docKindArg < 0 || call.argInt(n.docKindArg) == kDocumentKind)) {
+        ops.push_back(call.argInt(n.docArg));
+        if (n.ownerArg >= 0)
+            ops.push_back(call.argInt(n.ownerArg));
+    }
+    if (n.extArg >= 0) {
+        Statement q = conn.statement("SELECT ext_type, ext_owner FROM externals WHERE ext_id = ?");
+        q.run({call.argInt(n.extArg)});
+        if (q.next() && q.integer(0) == kDocumentKind) {
+            ops.push_back(long(q.integer(1)));
+            if (n.ownerArg >= 0)
+                ops.push_back(call.argInt(n.ownerArg));
+        }
+    }
+    std::erase(ops, 0);
+    return ops;
+}
+
+// A report of turnovers and balances counts every document; the program refuses it to a user
+// whose access lists hide some, and so does the book, whatever asks.
+[[noreturn]] void refuseWholeBook(Connection& conn)
+{
+    throw Error(Error::Kind::Refused,
+                QStringLiteral("The access lists of the user %1 hide part of the book: a report of turnovers and "
+                               "balances would count what the user may not see, and is not made for this user. The "
+                               "journal and the register of documents show what the user may see.")
+                    .arg(conn.user()));
 }
 
 void checkNeeds(const Procedure& p, Call& call)
 {
     const Needs& n = p.needs;
-    if (n.who == Needs::Who::Anyone && !n.writes && n.dateArg < 0 && n.docArg < 0)
+    if (n.who == Needs::Who::Anyone && !n.writes && n.dateArg < 0 && n.docArg < 0 && !n.wholeBook)
         return;
     Connection& conn = call.conn();
     std::optional<UserRights> local;
@@ -135,11 +166,18 @@ void checkNeeds(const Procedure& p, Call& call)
             }
             break;
         }
-        if (const long op = namedDocument(n, call); op != 0)
-            checkDocument(conn, w, document(n.docArg, n.docStateBits, n.docBits), op, call);
+        if (n.wholeBook && rightsHideDocuments(conn))
+            refuseWholeBook(conn);
     }
-    if (const long op = namedDocument(n, call); op != 0)
-        requireOpenDocument(conn, op);
+    const std::vector<long> named = namedDocuments(conn, n, call);
+    const Needs onDocument =
+        n.extArg >= 0 ? document(0, acl::kStateEdit, acl::kChangeOps) : document(n.docArg, n.docStateBits, n.docBits);
+    for (const long op : named) {
+        if (!w.admin)
+            checkDocument(conn, w, onDocument, op, call);
+        if (!n.docRead)
+            requireOpenDocument(conn, op);
+    }
     if (n.openDocument && n.who == Needs::Who::Document && call.argInt(n.arg) != 0)
         requireOpenDocument(conn, call.argInt(n.arg));
     if (n.openDocument && n.who == Needs::Who::Row)

@@ -163,8 +163,9 @@ const Procedure kProcedures[] = {
     {"bp_applock", bp_applock, "t", kAnyone},
     {"bp_applock_holder", bp_applock_holder, "t", Access::Reads, kAnyone},
     {"bp_appunlock", bp_appunlock, "t", kAnyone},
-    // Every logon trims the change log to the days the book keeps.
-    {"bp_log_cleardays", bp_log_cleardays, "", kAnyone},
+    // An administrator's logon trims the change log to the days the book keeps; the log is the
+    // administrator's record of what others did, so no one else prunes it.
+    {"bp_log_cleardays", bp_log_cleardays, "", kAdmin},
     {"bp_log_clearnow", bp_log_clearnow, "", kAdmin},
     {"bp_log_size", bp_log_size, "", Access::Reads, kAnyone},
     {"bp_database_stat", bp_database_stat, "", Access::Reads, kAnyone},

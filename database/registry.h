@@ -154,6 +154,10 @@ struct Needs {
     qint8 docKindArg = -1; // onDocument: the argument whose kind must be the document's
     quint8 docStateBits = 0; // onDocument: the action bits of its state
     quint16 docBits = 0; // onDocument: the bits on its folder
+    bool docRead = false; // onDocument: a read (the view rights; any period)
+    qint8 extArg = -1; // attachment: the argument that names an attached file
+    qint8 ownerArg = -1; // attachment, onDocument: the argument that names the element it goes to
+    bool wholeBook = false; // counts every document: refused to a user whose rights hide some
 
     constexpr Needs period(int date) const
     {
@@ -188,6 +192,23 @@ struct Needs {
         n.docKindArg = qint8(kindArg);
         return n;
     }
+    // An attachment named by the argument `ext` (and the element of its kind the argument `owner`
+    // names, when given): where it belongs to a document, that document needs the right to change
+    // it, in the open period, as onDocument.
+    constexpr Needs attachment(int ext, int owner = -1) const
+    {
+        Needs n = *this;
+        n.extArg = qint8(ext);
+        n.ownerArg = qint8(owner);
+        return n;
+    }
+    // A second document a declaration with onDocument changes (the target of a copy or a move).
+    constexpr Needs alsoOwner(int owner) const
+    {
+        Needs n = *this;
+        n.ownerArg = qint8(owner);
+        return n;
+    }
     bool declared() const { return who != Who::Undeclared; }
 };
 
@@ -220,6 +241,26 @@ constexpr Needs visibleIn(int kindArg, int arg)
 constexpr Needs document(int arg, unsigned stateBits, unsigned folderBits, int newIn = -1)
 {
     return {Needs::Who::Document, qint8(newIn), qint8(arg), quint16(folderBits), quint8(stateBits), true};
+}
+// The operation the argument names, where the argument kindArg names the document kind, may be
+// seen (a read, in any period).
+constexpr Needs seenOnDocument(int arg, int kindArg)
+{
+    Needs n{Needs::Who::Anyone};
+    n.docArg = qint8(arg);
+    n.docKindArg = qint8(kindArg);
+    n.docStateBits = 0x1;
+    n.docBits = 0x1;
+    n.docRead = true;
+    return n;
+}
+// Counts every document of the book (turnovers and balances): refused to a user whose rights hide
+// some of them, as the reports of the program are.
+constexpr Needs wholeBookReader()
+{
+    Needs n{Needs::Who::Anyone};
+    n.wholeBook = true;
+    return n;
 }
 constexpr Needs seenDocument(int arg)
 {

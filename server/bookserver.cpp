@@ -1,13 +1,18 @@
 #include "server/bookserver.h"
 
+#include "database/error.h"
 #include "database/registry.h"
+#include "platform/oledb/wire.h"
 #include "server/session.h"
 
 #include <QFile>
 #include <QTcpServer>
 #include <algorithm>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <functional>
+#include <map>
+#include <vector>
 #include <future>
 #include <stdexcept>
 
@@ -27,7 +32,24 @@ private:
     std::function<void(qintptr)> take_;
 };
 
-constexpr int kAcceptWakeMsecs = 200;
+// How often the acceptor looks at the links waiting for a place.
+constexpr int kAcceptWakeMsecs = 50;
+// A link whose hello was answered and that has sent no logon within this is idle: it gives way
+// when places run short. A program sends its logon straight after the answer, well within it. A
+// link that has not even said hello (or finished its TLS handshake) is idle after the longer time.
+constexpr std::chrono::milliseconds kIdleStrangerGrace(300);
+constexpr std::chrono::milliseconds kSilentStrangerGrace(3000);
+
+bool idleStranger(const SessionState& s, std::chrono::steady_clock::time_point since,
+                  std::chrono::steady_clock::time_point now)
+{
+    if (s.loggedOn || s.logonBegun)
+        return false;
+    if (!s.welcomed)
+        return now - since >= kSilentStrangerGrace;
+    const std::chrono::steady_clock::time_point welcomed{std::chrono::milliseconds(s.welcomedAt.load())};
+    return now - welcomed >= kIdleStrangerGrace;
+}
 
 QHostAddress peerOf(qintptr socket)
 {
@@ -40,6 +62,24 @@ QHostAddress peerOf(qintptr socket)
     bool v4 = false;
     const quint32 ip4 = peer.toIPv4Address(&v4);
     return v4 ? QHostAddress(ip4) : peer;
+}
+
+// Tells a link that found no place why it is closed (in plain text only: a TLS link has no
+// session yet to carry it), and closes it.
+void turnAway(qintptr socket, bool tls)
+{
+    QTcpSocket link;
+    link.setSocketDescriptor(socket);
+    if (!tls)
+        oledb::wire::send(link,
+                          oledb::wire::Writer(oledb::wire::Kind::Failed)
+                              .u8(quint8(zdb::Error::Kind::Refused))
+                              .text(QStringLiteral("The book server has no place for another link now: too many are "
+                                                   "logging on or waiting to. Try again in a moment."))
+                              .text(QString())
+                              .frame(),
+                          1000);
+    link.abort();
 }
 
 } // namespace
@@ -97,6 +137,9 @@ void BookServer::start()
     acceptor_.reset(QThread::create([this, &listening] {
         Acceptor acceptor([this](qintptr socket) { accept(socket); });
         acceptor.setMaxPendingConnections(64);
+        // Links that come at once (an office logging on, a flood) wait in the kernel's queue only
+        // until the next look: a short queue would drop the honest ones with the flood.
+        acceptor.setListenBacklogSize(1024);
         if (!acceptor.listen(settings_.listen, settings_.port)) {
             listening.set_value(acceptor.errorString());
             return;
@@ -106,6 +149,7 @@ void BookServer::start()
         while (!stopping_) {
             acceptor.waitForNewConnection(kAcceptWakeMsecs);
             reap();
+            admitWaiting();
         }
     }));
     acceptor_->start();
@@ -123,35 +167,104 @@ void BookServer::start()
 
 void BookServer::accept(qintptr socket)
 {
-    std::lock_guard lock(sessionsMutex_);
-    const QHostAddress peer = peerOf(socket);
-    int open = 0, strangers = 0, fromPeer = 0, strangersFromPeer = 0;
-    for (const Running& r : sessions_) {
-        if (r.done)
-            continue;
-        const bool stranger = !r.loggedOn;
-        ++open;
-        strangers += stranger;
-        if (r.peer == peer) {
-            ++fromPeer;
-            strangersFromPeer += stranger;
-        }
-    }
-    // One address may not take every place, loopback no more than any other (a local program can
-    // flood as well as a remote one); links not yet logged on take at most half the places, and
-    // few from one address: a flood of idle links leaves room for those who log on.
-    if (open >= settings_.clients || fromPeer >= settings_.clientsPerAddress || strangers >= settings_.strangerPlaces()
-        || strangersFromPeer >= settings_.strangersPerAddress()) {
-        QTcpSocket refused;
-        refused.setSocketDescriptor(socket);
-        refused.abort(); // too many sessions: the client finds the link closed
+    // The acceptor holds no more unread links than twice the server's places: past that the
+    // newcomer is told at once. Those waiting keep their turn (a flood's links that are turned away
+    // and come straight back do not push them out). The links wait for the acceptor's next look
+    // (admitWaiting), which takes all that came at once together.
+    if (waiting_.size() >= 2 * size_t(settings_.clients)) {
+        turnAway(socket, settings_.tls());
         return;
     }
+    waiting_.push_back({socket, clientOf(peerOf(socket)), std::chrono::steady_clock::now()});
+}
+
+void BookServer::admitWaiting()
+{
+    if (waiting_.empty())
+        return;
+    using Clock = std::chrono::steady_clock;
+    const auto now = Clock::now();
+    std::lock_guard lock(sessionsMutex_);
+    // The places taken, counted once for the whole look: in all and per client, and the idle
+    // links not logged on, oldest first, that may give way. A link asked to give way no longer
+    // counts: it ends at its next wake.
+    struct Taken {
+        int all = 0, strangers = 0;
+        std::deque<Running*> idle;
+    };
+    Taken total;
+    std::map<QString, Taken> byClient;
+    std::vector<Running*> idle;
+    for (Running& r : sessions_) {
+        if (r.done || r.state.giveWay)
+            continue;
+        Taken& c = byClient[r.client.toString()];
+        const bool stranger = !r.state.loggedOn;
+        ++total.all;
+        ++c.all;
+        total.strangers += stranger;
+        c.strangers += stranger;
+        if (idleStranger(r.state, r.since, now))
+            idle.push_back(&r);
+    }
+    std::sort(idle.begin(), idle.end(), [](const Running* a, const Running* b) { return a->since < b->since; });
+    for (Running* r : idle) {
+        total.idle.push_back(r);
+        byClient[r->client.toString()].idle.push_back(r);
+    }
+    const auto giveWay = [&](Taken& from) {
+        while (!from.idle.empty() && from.idle.front()->state.giveWay)
+            from.idle.pop_front();
+        if (from.idle.empty())
+            return false;
+        Running* r = from.idle.front();
+        r->state.giveWay = true;
+        Taken& c = byClient[r->client.toString()];
+        --c.all;
+        --c.strangers;
+        --total.all;
+        --total.strangers;
+        return true;
+    };
+    for (auto w = waiting_.begin(); w != waiting_.end();) {
+        Taken& c = byClient[w->client.toString()];
+        // One client may not take every place, this machine no more than any other (a local
+        // program can flood as well as a remote one); links not yet logged on take at most half
+        // the places, and a quarter of a client's: the rest is kept for those who log on. Where
+        // they are full, the oldest idle link gives way: a flood of idle links cannot keep out one
+        // that logs on at once, while honest links, which send their logon straight after the
+        // hello, are not taken for idle ones. A newcomer with none to displace waits.
+        const auto clientFull = [&] {
+            return c.all >= settings_.clientsPerAddress || c.strangers >= settings_.strangersPerAddress();
+        };
+        const auto serverFull = [&] {
+            return total.all >= settings_.clients || total.strangers >= settings_.strangerPlaces();
+        };
+        const bool room = (!clientFull() || (giveWay(c) && !clientFull())) && (!serverFull() || giveWay(total));
+        if (room) {
+            start(*w, now);
+            ++c.all;
+            ++c.strangers;
+            ++total.all;
+            ++total.strangers;
+            w = waiting_.erase(w);
+        } else if (now - w->since > std::chrono::milliseconds(settings_.logonTimeoutMs)) {
+            turnAway(w->socket, settings_.tls());
+            w = waiting_.erase(w);
+        } else {
+            ++w;
+        }
+    }
+}
+
+void BookServer::start(const Waiting& w, std::chrono::steady_clock::time_point now)
+{
     Running& r = sessions_.emplace_back();
-    r.peer = peer;
-    r.thread.reset(QThread::create([this, socket, &r] {
+    r.client = w.client;
+    r.since = now;
+    r.thread.reset(QThread::create([this, socket = w.socket, &r] {
         {
-            ClientSession session(*this, socket, r.loggedOn);
+            ClientSession session(*this, socket, r.state);
             session.run();
         }
         r.done = true;
@@ -179,6 +292,9 @@ void BookServer::stop()
         acceptor_->wait();
         acceptor_.reset();
     }
+    for (const Waiting& w : waiting_)
+        ::close(int(w.socket));
+    waiting_.clear();
     std::lock_guard lock(sessionsMutex_);
     for (Running& r : sessions_)
         r.thread->wait();

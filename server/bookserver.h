@@ -9,6 +9,7 @@
 
 #include "server/logonguard.h"
 #include "server/ownerpool.h"
+#include "server/session.h"
 #include "server/settings.h"
 
 #include <QHostAddress>
@@ -16,6 +17,8 @@
 #include <QSslKey>
 #include <QThread>
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -48,6 +51,11 @@ public:
 
 private:
     void accept(qintptr socket);
+    // Starts the waiting links that have a place now (an idle stranger giving way where one may),
+    // and tells those that waited past the logon deadline why they are closed.
+    void admitWaiting();
+    struct Waiting;
+    void start(const Waiting& w, std::chrono::steady_clock::time_point now);
     void reap();
 
     Settings settings_;
@@ -64,11 +72,19 @@ private:
     struct Running {
         std::unique_ptr<QThread> thread;
         std::atomic<bool> done{false};
-        std::atomic<bool> loggedOn{false};
-        QHostAddress peer;
+        SessionState state;
+        QHostAddress client;
+        std::chrono::steady_clock::time_point since;
+    };
+    // An accepted link that waits for a place, unread.
+    struct Waiting {
+        qintptr socket;
+        QHostAddress client;
+        std::chrono::steady_clock::time_point since;
     };
     std::mutex sessionsMutex_;
     std::list<Running> sessions_;
+    std::deque<Waiting> waiting_; // the acceptor's thread's alone
 };
 
 } // namespace zserver

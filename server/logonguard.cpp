@@ -1,20 +1,33 @@
 #include "server/logonguard.h"
 
+#include <algorithm>
+
 namespace zserver {
 
 namespace {
 
-QString addressKey(const QHostAddress& address)
+// One key per client and user name; a name never kept longer than a logon may give it.
+QString key(const QHostAddress& address, const QString& user)
 {
-    return address.toString();
-}
-
-QString userKey(const QString& user)
-{
-    return user.left(LogonGuard::kLongestName + 1).toCaseFolded();
+    return clientOf(address).toString() + u'\n' + user.left(LogonGuard::kLongestName + 1).toCaseFolded();
 }
 
 } // namespace
+
+QHostAddress clientOf(const QHostAddress& address)
+{
+    bool v4 = false;
+    const quint32 ip4 = address.toIPv4Address(&v4);
+    if (v4 ? (ip4 >> 24) == 127 : address.isLoopback())
+        return QHostAddress(QHostAddress::LocalHost);
+    if (v4)
+        return QHostAddress(ip4);
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return address;
+    Q_IPV6ADDR bytes = address.toIPv6Address();
+    std::fill(std::begin(bytes.c) + 8, std::end(bytes.c), quint8(0));
+    return QHostAddress(bytes);
+}
 
 void LogonGuard::sweep(Records& records, Clock::time_point now) const
 {
@@ -35,20 +48,17 @@ std::pair<int, int> LogonGuard::counts(const Records& records, const QString& ke
 bool LogonGuard::attempt(const QHostAddress& address, const QString& user, Clock::time_point now,
                          std::chrono::milliseconds wait)
 {
-    const QString a = addressKey(address), u = userKey(user);
+    const QString k = key(address, user);
     std::unique_lock lock(mutex_);
     const auto until = Clock::now() + wait;
     for (;;) {
         // Many distinct guesses cost the server no more than the window holds.
-        sweep(byAddress_, now);
-        sweep(byUser_, now);
-        const auto [addressFailures, addressChecking] = counts(byAddress_, a);
-        const auto [userFailures, userChecking] = counts(byUser_, u);
-        if (addressFailures >= failures_ || userFailures >= failures_)
+        sweep(byClientAndUser_, now);
+        const auto [failures, checking] = counts(byClientAndUser_, k);
+        if (failures >= failures_)
             return false;
-        if (addressFailures + addressChecking < failures_ && userFailures + userChecking < failures_) {
-            ++byAddress_[a].checking;
-            ++byUser_[u].checking;
+        if (failures + checking < failures_) {
+            ++byClientAndUser_[k].checking;
             return true;
         }
         if (resolved_.wait_until(lock, until) == std::cv_status::timeout)
@@ -71,8 +81,7 @@ void LogonGuard::succeeded(const QHostAddress& address, const QString& user)
 {
     {
         std::lock_guard lock(mutex_);
-        resolve(byAddress_, addressKey(address), std::nullopt);
-        resolve(byUser_, userKey(user), std::nullopt);
+        resolve(byClientAndUser_, key(address, user), std::nullopt);
     }
     resolved_.notify_all();
 }
@@ -81,8 +90,7 @@ void LogonGuard::failed(const QHostAddress& address, const QString& user, Clock:
 {
     {
         std::lock_guard lock(mutex_);
-        resolve(byAddress_, addressKey(address), now);
-        resolve(byUser_, userKey(user), now);
+        resolve(byClientAndUser_, key(address, user), now);
     }
     resolved_.notify_all();
 }
@@ -90,7 +98,7 @@ void LogonGuard::failed(const QHostAddress& address, const QString& user, Clock:
 size_t LogonGuard::remembered()
 {
     std::lock_guard lock(mutex_);
-    return byAddress_.size() + byUser_.size();
+    return byClientAndUser_.size();
 }
 
 } // namespace zserver

@@ -1,9 +1,14 @@
 #pragma once
-// Logon attempts, counted per client address and per user name over a window of time. An address
-// or a user with as many failures within the window as the limit is refused outright until the
-// oldest leave it. Attempts whose password is being checked count too: one that would pass the
-// limit should those fail waits until they are answered, so guesses sent at once are no more than
-// guesses sent one by one, while a user's logons sent at once all go through.
+// Logon attempts, counted per user name and client over a window of time. A user name with as many
+// failures from one client within the window as the limit is refused from there outright until the
+// oldest leave it: one user's mistakes, or one hostile program guessing, lock out neither the other
+// users of that machine nor that user elsewhere. Attempts whose password is being checked count
+// too: one that would pass the limit should those fail waits until they are answered, so guesses
+// sent at once are no more than guesses sent one by one, while a user's logons sent at once all go
+// through.
+//
+// A client is its address, except that every loopback address is this machine, one client, and an
+// IPv6 address counts by its /64 prefix (one network hands out the rest freely).
 
 #include <QHostAddress>
 #include <QString>
@@ -15,6 +20,9 @@
 #include <optional>
 
 namespace zserver {
+
+// The client an address stands for, as the server counts its links and logons.
+QHostAddress clientOf(const QHostAddress& address);
 
 class LogonGuard {
 public:
@@ -31,7 +39,7 @@ public:
     // The attempt's password was right, or it was not checked: it no longer counts.
     void succeeded(const QHostAddress& address, const QString& user);
     void failed(const QHostAddress& address, const QString& user, Clock::time_point now = Clock::now());
-    // Addresses and names with failures or attempts still counted.
+    // The pairs of a client and a name with failures or attempts still counted.
     size_t remembered();
 
 private:
@@ -49,8 +57,7 @@ private:
     std::condition_variable resolved_;
     const int failures_;
     const std::chrono::seconds window_;
-    Records byAddress_;
-    Records byUser_;
+    Records byClientAndUser_;
 };
 
 } // namespace zserver

@@ -84,8 +84,8 @@ std::optional<zdb::Sql> savepointSql(const QString& text)
 
 } // namespace
 
-ClientSession::ClientSession(BookServer& server, qintptr socket, std::atomic<bool>& loggedOn)
-    : server_(server), descriptor_(socket), loggedOn_(loggedOn)
+ClientSession::ClientSession(BookServer& server, qintptr socket, SessionState& state)
+    : server_(server), descriptor_(socket), state_(state)
 {}
 
 ClientSession::~ClientSession()
@@ -119,8 +119,15 @@ bool ClientSession::open()
     private_ = private_ || peer_.isLoopback();
     // A versioned hello first: a client of another protocol is turned away before anything else.
     QByteArray payload;
-    if (wire::receive(*socket_, payload, 64, kHandshakeMsecs, kHandshakeMsecs) != wire::ReadResult::Message)
-        return false;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const wire::ReadResult read = wire::receive(*socket_, payload, 64, kWakeMsecs, kHandshakeMsecs);
+        if (read == wire::ReadResult::Message)
+            break;
+        if (read != wire::ReadResult::TimedOut || state_.giveWay || waited.hasExpired(kHandshakeMsecs))
+            return false;
+    }
     wire::Reader hello(payload);
     const quint32 magic = hello.u32();
     const quint32 version = hello.u32();
@@ -133,7 +140,12 @@ bool ClientSession::open()
                                          .arg(version)));
         return false;
     }
-    return wire::send(*socket_, wire::Writer(wire::Kind::Done).u32(wire::kMagic).u32(wire::kVersion).frame());
+    if (!wire::send(*socket_, wire::Writer(wire::Kind::Done).u32(wire::kMagic).u32(wire::kVersion).frame()))
+        return false;
+    state_.welcomedAt =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    state_.welcomed = true;
+    return true;
 }
 
 void ClientSession::run()
@@ -154,7 +166,7 @@ void ClientSession::run()
         case wire::ReadResult::TimedOut:
             // A link that never logs on takes a place of `clients` from those that would; a
             // transaction left open holds an owner connection (and its rows' locks) from everyone.
-            if (user_.isEmpty() && quiet.hasExpired(settings.logonTimeoutMs))
+            if (user_.isEmpty() && (quiet.hasExpired(settings.logonTimeoutMs) || state_.giveWay))
                 return;
             if (conn_ && conn_->inTransaction() && quiet.hasExpired(settings.idleTransactionMs))
                 return;
@@ -167,6 +179,7 @@ void ClientSession::run()
             return;
         case wire::ReadResult::Message: break;
         }
+        state_.logonBegun = true;
         if (!handle(payload))
             return;
         quiet.restart();
@@ -260,7 +273,7 @@ QByteArray ClientSession::logon(wire::Reader& in)
     }
     guard.succeeded(peer_, user);
     release();
-    loggedOn_ = true;
+    state_.loggedOn = true;
     return wire::Writer(wire::Kind::Done).frame();
 }
 

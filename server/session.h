@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace oledb::wire {
@@ -20,10 +21,19 @@ namespace zserver {
 
 class BookServer;
 
+// What the accepting thread and a session tell each other: the server keeps room for sessions
+// that log on, and an idle link not logged on gives way to a newcomer when places run short.
+struct SessionState {
+    std::atomic<bool> loggedOn{false};
+    std::atomic<bool> logonBegun{false}; // a logon came: the link is no idle stranger
+    std::atomic<bool> welcomed{false}; // its hello was answered: a logon should follow at once
+    std::atomic<qint64> welcomedAt{0}; // when, in steady-clock milliseconds
+    std::atomic<bool> giveWay{false}; // asked of a stranger that has sent no logon
+};
+
 class ClientSession {
 public:
-    // `loggedOn` is set once the client logs on: the server keeps room for such sessions.
-    ClientSession(BookServer& server, qintptr socket, std::atomic<bool>& loggedOn);
+    ClientSession(BookServer& server, qintptr socket, SessionState& state);
     ~ClientSession();
     void run();
 
@@ -51,7 +61,7 @@ private:
 
     BookServer& server_;
     qintptr descriptor_;
-    std::atomic<bool>& loggedOn_;
+    SessionState& state_;
     std::unique_ptr<QTcpSocket> socket_;
     QHostAddress peer_;
     bool private_ = false; // loopback or TLS: a password may cross it

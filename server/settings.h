@@ -13,8 +13,12 @@
 //   script_timeout_s=30         how long one statement of a script's own SQL may run
 //   pool=16                     owner connections per book
 //   clients=256                 sessions at once
-//   clients_per_address=64      sessions at once from one address (loopback too); a quarter of
-//                               them at most not yet logged on, and half of `clients` in all
+//   clients_per_address=64      sessions at once from one client (an address; this machine's
+//                               loopback addresses are one client, an IPv6 /64 one); a quarter of
+//                               them not yet logged on, and half of `clients` in all: when those
+//                               places are full the oldest link that has sent no logon for a
+//                               second gives way, else the newcomer waits for a place (within
+//                               logon_timeout_s, then it is told why)
 //   message_limit=67108864      bytes of one message
 //   answer_limit=33554432       bytes of the rows of a procedure or of a script's own SQL sent back (below the
 //                               client's message limit, 64 MiB)
@@ -26,7 +30,7 @@
 //   user_share=8                owner connections of a book one user may hold at once (the
 //                               default: half the pool; at most the pool)
 //   logon_delay_ms=1000         added to the answer of each failed logon
-//   logon_failures=5            failures within logon_window_s that stop an address or a user
+//   logon_failures=5            failures within logon_window_s that stop a user name from one client
 //   logon_window_s=900
 //   [books]
 //   main=zemvik_main            a book's name for clients = its database on the PostgreSQL server

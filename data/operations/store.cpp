@@ -131,15 +131,23 @@ long DB_Operation_GetFolder(long id)
     return DB_ExecProcReturnValue(u"{? = call bp_operation_getfolder} ?", id);
 }
 
-QString DB_Operation_Autonum(long ruleId)
+bool DB_Operation_Autonum(long ruleId, QString& number)
 {
-    return DbReported(QString(), [&] {
+    return DbReported(false, [&] {
         CPSession ps;
         oledb::Command cmd(ps.GetSession(), QStringLiteral(" {call bp_operation_autonum} ?"));
         cmd.SetI4(1, qint32(ruleId));
         oledb::Rowset rs = cmd.Execute();
-        return rs.MoveNext() == S_OK ? rs.GetWStr(1, 512) : QString();
+        number = rs.MoveNext() == S_OK ? rs.GetWStr(1, 512) : QString();
+        return true;
     });
+}
+
+QString DB_Operation_Autonum(long ruleId)
+{
+    QString number;
+    DB_Operation_Autonum(ruleId, number);
+    return number;
 }
 
 long SHORT_OPERATION_INFO::DB_GetGUID(const ::GUID& guid)

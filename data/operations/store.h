@@ -56,3 +56,6 @@ bool DB_Operation_Move(const std::vector<long>& ids, long folderId);
 long DB_Operation_GetFolder(long id);
 // The next number of the autonumbering rule; empty when the rule gives none.
 QString DB_Operation_Autonum(long ruleId);
+// The same for a save that must not go on without its number: false when the request failed (the
+// failure reported), true with the number (empty only when the rule gives none).
+bool DB_Operation_Autonum(long ruleId, QString& number);

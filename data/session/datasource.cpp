@@ -195,7 +195,9 @@ bool CIDataSource::Open(const QString& udlPath)
         Close();
         return false;
     }
-    DB_ClearProtocolDays(Session);
+    // Pruning the change log is the administrator's: a clerk's logon leaves it as it is.
+    if (Mode & ModeAdmin)
+        DB_ClearProtocolDays(Session);
     UserName = Integrated ? datasource::systemUserName() : LogonUser;
     OpenTime = COleDateTime::GetCurrentTime();
     return true;

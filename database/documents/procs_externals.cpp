@@ -113,16 +113,18 @@ void bp_external_mult(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_external_load", bp_external_load, "ii", Access::Reads, kAnyone},
+    {"bp_external_load", bp_external_load, "ii", Access::Reads, seenOnDocument(1, 0)},
     {"bp_external_create", bp_external_create, "iitt", kAnyWriter.onDocument(1, acl::kStateEdit, acl::kChangeOps, 0)},
-    {"bp_external_rename", bp_external_rename, "it", kAnyWriter},
-    {"bp_external_move", bp_external_move, "ii", kAnyWriter},
-    {"bp_external_copy", bp_external_copy, "ii", kAnyWriter},
-    {"bp_external_delete", bp_external_delete, "i", kAnyWriter},
-    {"bp_external_save", bp_external_save, "ittt", kAnyWriter},
-    {"bp_external_copy2", bp_external_copy2, "iii", kAnyWriter},
-    {"bp_external_move2", bp_external_move2, "iii", kAnyWriter},
-    {"bp_external_mult", bp_external_mult, "i", kAnyWriter},
+    {"bp_external_rename", bp_external_rename, "it", kAnyWriter.attachment(0)},
+    {"bp_external_move", bp_external_move, "ii", kAnyWriter.attachment(0, 1)},
+    {"bp_external_copy", bp_external_copy, "ii", kAnyWriter.attachment(0, 1)},
+    {"bp_external_delete", bp_external_delete, "i", kAnyWriter.attachment(0)},
+    {"bp_external_save", bp_external_save, "ittt", kAnyWriter.attachment(0)},
+    {"bp_external_copy2", bp_external_copy2, "iii",
+     kAnyWriter.onDocument(1, acl::kStateEdit, acl::kChangeOps, 0).alsoOwner(2)},
+    {"bp_external_move2", bp_external_move2, "iii",
+     kAnyWriter.onDocument(1, acl::kStateEdit, acl::kChangeOps, 0).alsoOwner(2)},
+    {"bp_external_mult", bp_external_mult, "i", kAnyWriter.attachment(0)},
 };
 
 } // namespace procs_externals

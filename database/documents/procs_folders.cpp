@@ -142,7 +142,12 @@ void bp_folder_like(Call& c)
             "f.fld_id") " FROM folders f LEFT JOIN tree_items t ON t.elem_type = 0 AND t.elem_id = f.fld_id AND t.shortcut = 0 "
                         "WHERE ? <> '' AND zem_fold(CASE CAST(? AS INTEGER) WHEN 1 THEN f.fld_tag ELSE f.fld_name END) "
                         "LIKE ? ESCAPE '\\' ORDER BY zem_fold(f.fld_name), f.fld_id");
-    treeelement::likeRows(c, kLike.text);
+    // The folders the user may not see are not found either: their names stay hidden, as in the tree.
+    const QString pattern = args::likeLiteral(c.argText(0).toLower());
+    Statement q = c.conn().statement(kLike.text);
+    q.run({pattern, c.argInt(1), QLatin1Char('%') + pattern + QLatin1Char('%')});
+    ListViewer viewer(c.conn());
+    c.addResult(viewer.visibleElements(std::move(q), acl::kFolder));
 }
 
 // (GUID) -> the id of the folder with it; 0 when none.

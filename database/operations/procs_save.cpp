@@ -207,6 +207,8 @@ void bp_trans_update(Call& c)
     const auto& [stored, period] = target.live();
     const QVariant given = dateArg(c, 4, QStringLiteral("The date of the transaction"));
     const double date = given.isNull() || given.toDouble() == 0 ? stored.date : given.toDouble();
+    // A row dated in the open period still changes its document: the document's date counts too.
+    period.require(stored.date);
     period.require(date);
     target.requireReferences();
     const QVariant sum = c.isNull(10) ? QVariant(qlonglong(0)) : moneyValue(c, 10, QStringLiteral("The sum"));
@@ -302,19 +304,37 @@ void writeSlotRow(Connection& conn, int id, Sql byId, Sql intoSlot, const QVaria
     conn.statement(intoSlot).run(QVariantList{transaction} + values);
 }
 
+// The slot's number is an analytic type's, and the item an element of what that type offers: its
+// own items, the agents or the entities (the rule the book's check applies to the stored rows).
+void requireAnalyticElement(Connection& conn, int slot, int item)
+{
+    Statement type = conn.statement("SELECT msc_refkind FROM misc_items WHERE msc_type = -1 AND msc_no = ?");
+    type.run({slot});
+    if (!type.next())
+        throw Error(Error::Kind::NotFound, QStringLiteral("The analytic number %1 does not exist.").arg(slot));
+    const int refKind = type.value(0).toInt();
+    auto exists = [&](Sql sql, const QVariantList& values) {
+        Statement q = conn.statement(sql);
+        q.run(values);
+        return q.next();
+    };
+    const bool found = refKind == 1   ? exists("SELECT 1 FROM agents WHERE ag_id = ?", {item})
+                       : refKind == 2 ? exists("SELECT 1 FROM entities WHERE ent_id = ?", {item})
+                                      : exists("SELECT 1 FROM misc_items WHERE msc_id = ? AND msc_no = ? AND "
+                                               "msc_type <> -1",
+                                               {item, slot});
+    if (!found)
+        throw Error(Error::Kind::NotFound,
+                    QStringLiteral("The analytic item %1 is not an element of the analytic number %2.").arg(item).arg(slot));
+}
+
 // (id, transaction, misc item, slot).
 void bp_trans_misc(Call& c)
 {
     Connection& conn = c.conn();
     const int id = c.argInt(0), transaction = c.argInt(1), item = c.argInt(2), slot = c.argInt(3);
-    if (item != 0) {
-        Statement q = conn.statement("SELECT 1 WHERE EXISTS (SELECT 1 FROM misc_items WHERE msc_id = ?) OR EXISTS "
-                                     "(SELECT 1 FROM agents WHERE ag_id = ?) OR EXISTS (SELECT 1 FROM entities WHERE "
-                                     "ent_id = ?)");
-        q.run({item, item, item});
-        if (!q.next())
-            throw Error(Error::Kind::NotFound, QStringLiteral("The analytic item %1 does not exist.").arg(item));
-    }
+    if (item != 0)
+        requireAnalyticElement(conn, slot, item);
     // The common case of a new document: the transaction has just been written, with its date
     // (and the document's version moved).
     const std::optional<double> written = WrittenRows::dateOf(conn, transaction);

@@ -105,7 +105,7 @@ const Procedure kProcedures[] = {
     {"bp_trash_remove", bp_trash_remove, "i", document(0, acl::kStateDelete, acl::kDeleteOps)},
     {"bp_trash_empty", bp_trash_empty, "i", kAdmin},
     {"bp_trash_isemtpy", bp_trash_isemtpy, "i", Access::Reads, kAnyone},
-    {"bp_trash_info", bp_trash_info, "i", Access::Reads, kAnyone},
+    {"bp_trash_info", bp_trash_info, "i", Access::Reads, seenDocument(0)},
 };
 
 } // namespace procs_trash

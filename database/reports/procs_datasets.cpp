@@ -349,13 +349,13 @@ void bp_rep_synth4(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_rep_balance", bp_rep_balance, "iiddi", Access::Reads, kAnyone},
-    {"bp_rep_cbalance", bp_rep_cbalance, "iiddi", Access::Reads, kAnyone},
-    {"bp_rep_chess", bp_rep_chess, "iiddi", Access::Reads, kAnyone},
-    {"bp_rep_cross", bp_rep_cross, "ddiii", Access::Reads, kAnyone},
-    {"bp_rep_synth2", bp_rep_synth2, "iiddi", Access::Reads, kAnyone},
-    {"bp_rep_synth3", bp_rep_synth3, "iiddi", Access::Reads, kAnyone},
-    {"bp_rep_synth4", bp_rep_synth4, "iiidii", Access::Reads, kAnyone},
+    {"bp_rep_balance", bp_rep_balance, "iiddi", Access::Reads, wholeBookReader()},
+    {"bp_rep_cbalance", bp_rep_cbalance, "iiddi", Access::Reads, wholeBookReader()},
+    {"bp_rep_chess", bp_rep_chess, "iiddi", Access::Reads, wholeBookReader()},
+    {"bp_rep_cross", bp_rep_cross, "ddiii", Access::Reads, wholeBookReader()},
+    {"bp_rep_synth2", bp_rep_synth2, "iiddi", Access::Reads, wholeBookReader()},
+    {"bp_rep_synth3", bp_rep_synth3, "iiddi", Access::Reads, wholeBookReader()},
+    {"bp_rep_synth4", bp_rep_synth4, "iiidii", Access::Reads, wholeBookReader()},
 };
 
 } // namespace procs_datasets

@@ -207,8 +207,8 @@ void bp_rep_taxrep(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_rep_gledger", bp_rep_gledger, "iiddi", Access::Reads, kAnyone},
-    {"bp_account_saldo", bp_account_saldo, "iidi", Access::Reads, kAnyone},
+    {"bp_rep_gledger", bp_rep_gledger, "iiddi", Access::Reads, wholeBookReader()},
+    {"bp_account_saldo", bp_account_saldo, "iidi", Access::Reads, wholeBookReader()},
     {"bp_rep_journal", bp_rep_journal, "iiiddi", Access::Reads, kAnyone},
     {"bp_rep_doclist", bp_rep_doclist, "iiddii", Access::Reads, kAnyone},
     {"bp_rep_taxrep", bp_rep_taxrep, "iii", Access::Reads, kAnyone},

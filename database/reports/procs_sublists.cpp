@@ -263,7 +263,7 @@ void bp_rep_taxlist(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_rep_sublist", bp_rep_sublist, "iiiiddi", Access::Reads, kAnyone},
+    {"bp_rep_sublist", bp_rep_sublist, "iiiiddi", Access::Reads, wholeBookReader()},
     {"bp_rep_cashbook", bp_rep_cashbook, "iiiddi", Access::Reads, kAnyone},
     {"bp_rep_banklist2", bp_rep_banklist2, "iiddiii", Access::Reads, kAnyone},
     {"bp_rep_taxlist", bp_rep_taxlist, "tiiddi", Access::Reads, kAnyone},

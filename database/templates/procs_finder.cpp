@@ -11,6 +11,7 @@
 
 #include "database/templates/procedures.h"
 
+#include "database/access/userrights.h"
 #include "database/error.h"
 #include "database/reference/elementargs.h"
 
@@ -116,7 +117,9 @@ void bp_element_find(Call& c)
     }
     Statement q = c.conn().statement(k.sql);
     q.run(values);
-    c.addResult(ResultSet(std::move(q)));
+    // What the user's access lists hide is not found: neither its name nor its id leaves the book.
+    ListViewer viewer(c.conn());
+    c.addResult(viewer.visibleElements(std::move(q), kind));
 }
 
 const Procedure kProcedures[] = {

@@ -7,6 +7,7 @@
 #include "database/tests/engine_param.h"
 
 #include <QRandomGenerator>
+#include <functional>
 #include <set>
 #include <cstring>
 
@@ -445,6 +446,151 @@ TEST_P(ProcedureRightsTest, ReadsKeepToTheUsersAccessList)
     EXPECT_EQ(column(*admin_, "bp_folder_tree", top, 2), (Sets{{"Касса", "Сейф"}}));
 }
 
+// A folder hidden from the clerk by a denied view right hides its documents from every route, the
+// writing ones too, though her other rights on it would let her change, delete and move them: a
+// refused write changes nothing, and what the loads refuse is not named, listed or counted
+// elsewhere. The same routes go through for a document she may see.
+TEST_P(ProcedureRightsTest, AHiddenFoldersDocumentsAreNeitherChangedNorRead)
+{
+    const int hidden = run(*admin_, "bp_folder_createnew", {"Секрет", 0, 0, QVariant()}).returnValue().value_or(0);
+    const int other = run(*admin_, "bp_folder_createnew", {"Банк", 0, 0, QVariant()}).returnValue().value_or(0);
+    struct Doc {
+        int op = 0, row = 0, file = 0;
+    };
+    auto make = [&](int folder) {
+        Doc d;
+        d.op = run(*admin_, "bp_operation_update", header(0, kDay, folder, 0)).returnValue().value_or(0);
+        QVariantList t(24);
+        t[0] = 0;
+        t[1] = d.op;
+        t[10] = qlonglong(7770000);
+        d.row = run(*admin_, "bp_trans_update", t).returnValue().value_or(0);
+        d.file = run(*admin_, "bp_external_create", {9, d.op, "Счёт", "schet.pdf"}).returnValue().value_or(0);
+        return d;
+    };
+    const Doc secret = make(hidden), plain = make(folder_);
+    ASSERT_NE(secret.file, 0);
+    grant(0, 0, 0x1 | 0x4 | 0x1000 | 0x2000 | 0x4000 | 0x8000); // every right on every folder ...
+    grant(0, hidden, 0x10000); // ... but the view of this one
+
+    using Args = std::function<QVariantList(const Doc&)>;
+    const std::pair<const char*, Args> writes[] = {
+        {"bp_document_rename",
+         [](const Doc& d) {
+             return QVariantList{d.op, "Новое имя"};
+         }},
+        {"bp_opprop_save",
+         [](const Doc& d) {
+             return QVariantList{d.op, "Имя", "Метка", "Заметка", 0xD};
+         }},
+        {"bp_operation_update", [](const Doc& d) { return header(d.op, kDay, 0, 0); }},
+        {"bp_operation_setxstatus",
+         [](const Doc& d) {
+             return QVariantList{d.op, "Опл"};
+         }},
+        {"bp_operation_saveextext",
+         [](const Doc& d) {
+             return QVariantList{d.op, "Длинный текст"};
+         }},
+        {"bp_operation_link",
+         [](const Doc& d) {
+             return QVariantList{d.op, 0};
+         }},
+        {"bp_operation_move",
+         [&](const Doc& d) {
+             return QVariantList{d.op, other};
+         }},
+        {"bp_trash_delete", [](const Doc& d) { return QVariantList{d.op}; }},
+        {"bp_trans_setdone", [](const Doc& d) { return QVariantList{d.op}; }},
+        {"bp_trans_update",
+         [](const Doc& d) {
+             QVariantList t(24);
+             t[0] = d.row;
+             t[1] = d.op;
+             t[10] = qlonglong(10000);
+             return t;
+         }},
+        {"bp_trans_delete7", [](const Doc& d) { return QVariantList{d.row, 0, 0, 0, 0, 0, 0}; }},
+        {"bp_trans_curs",
+         [](const Doc& d) { return QVariantList{0, d.row, 0, 0, 1, QVariant(), QVariant(), QVariant()}; }},
+        {"bp_external_rename",
+         [](const Doc& d) {
+             return QVariantList{d.file, "Акт"};
+         }},
+        {"bp_external_save",
+         [](const Doc& d) {
+             return QVariantList{d.file, "Акт", "akt.pdf", "заметка"};
+         }},
+        {"bp_external_delete", [](const Doc& d) { return QVariantList{d.file}; }},
+        {"bp_external_mult", [](const Doc& d) { return QVariantList{d.file}; }},
+        {"bp_external_move",
+         [&](const Doc& d) {
+             return QVariantList{d.file, plain.op};
+         }},
+        {"bp_external_copy2",
+         [&](const Doc& d) {
+             return QVariantList{9, d.op, plain.op};
+         }},
+        {"bp_external_load",
+         [](const Doc& d) {
+             return QVariantList{9, d.op};
+         }},
+    };
+    for (const auto& [name, args] : writes) {
+        EXPECT_EQ(refusal(*user_, name, args(secret)), kDenied) << name;
+        EXPECT_EQ(refusal(*user_, name, args(plain)), QString()) << name;
+    }
+    // Nor does a file of hers go to the hidden document.
+    EXPECT_EQ(refusal(*user_, "bp_external_move", {plain.file, secret.op}), kDenied);
+    // A trashed document of the hidden folder is neither described, restored nor removed for good.
+    for (const Doc& d : {secret, plain})
+        run(*admin_, "bp_trash_delete", {d.op});
+    for (const char* bin : {"bp_trash_info", "bp_trash_restore", "bp_trash_remove"}) {
+        EXPECT_EQ(refusal(*user_, bin, {secret.op}), kDenied) << bin;
+        EXPECT_EQ(refusal(*user_, bin, {plain.op}), QString()) << bin;
+    }
+
+    // The finders leave out the hidden folder as the tree does.
+    auto rows = [&](Connection& conn, const char* name, const QVariantList& args) {
+        Call c = run(conn, name, args);
+        int n = 0;
+        while (c.results().at(0).next())
+            ++n;
+        return n;
+    };
+    const QVariantList like{"Секрет", 0, 0}, find{0, 0, 0, 0, "Секрет", -1, 0, "", -1, 0, ""};
+    EXPECT_EQ(rows(*user_, "bp_folder_like", like), 0);
+    EXPECT_EQ(rows(*admin_, "bp_folder_like", like), 1);
+    EXPECT_EQ(rows(*user_, "bp_element_find", find), 0);
+    EXPECT_EQ(rows(*admin_, "bp_element_find", find), 1);
+}
+
+// Turnovers and balances count every document: a user whose access lists hide some is refused
+// them with the reason, as the program's reports refuse her; the change log is pruned by an
+// administrator alone.
+TEST_P(ProcedureRightsTest, TurnoversAreRefusedToAUserFromWhomDocumentsAreHidden)
+{
+    const char* turnovers[] = {"bp_rep_balance",   "bp_rep_cbalance", "bp_rep_chess",  "bp_rep_cross",
+                               "bp_rep_synth2",    "bp_rep_synth3",   "bp_rep_synth4", "bp_rep_gledger",
+                               "bp_account_saldo", "bp_rep_sublist"};
+    auto wholeBookRefused = [&](Connection& conn, const char* name) {
+        const Procedure* p = findProcedure(QString::fromLatin1(name));
+        return p && refusal(conn, name, argumentsFor(*p)).contains(QStringLiteral("hide part of the book"));
+    };
+    grant(0, 0, 0x1);
+    run(*admin_, "bp_state_flag", {2, state_, userName_, 1});
+    for (const char* name : turnovers)
+        EXPECT_FALSE(wholeBookRefused(*user_, name)) << name; // she sees every document
+    const int hidden = run(*admin_, "bp_folder_createnew", {"Секрет", 0, 0, QVariant()}).returnValue().value_or(0);
+    grant(0, hidden, 0x10000);
+    for (const char* name : turnovers) {
+        EXPECT_TRUE(wholeBookRefused(*user_, name)) << name;
+        EXPECT_FALSE(wholeBookRefused(*admin_, name)) << name;
+    }
+    EXPECT_EQ(refusal(*user_, "bp_log_cleardays", {}), kDenied);
+    EXPECT_EQ(refusal(*admin_, "bp_log_cleardays", {}), QString());
+}
+
 // Nothing is written to a document dated in the closed period, by anyone: not its texts, its
 // external status or its folder, its name, links, owner, extended text, attached files, binders,
 // nor its rows' analytics, currencies, parameters and taxes.
@@ -456,7 +602,22 @@ TEST_P(ProcedureRightsTest, ADocumentOfTheClosedPeriodIsNotChanged)
     const int agent = run(*admin_, "bp_agent_createnew", {"Ромашка", 1, 0, QVariant()}).returnValue().value_or(0);
     ASSERT_NE(binder, 0);
     ASSERT_NE(tax, 0);
+    // The analytics a row may name: the agents (a reference type) and a type's own items.
+    auto number = [&](const Call& made) {
+        return run(*admin_, "bp_misc_getno", {made.returnValue().value_or(0)}).returnValue().value_or(0);
+    };
+    const int agents = number(run(*admin_, "bp_misc_createref", {"Контрагенты", 1, 0}));
+    const int articles = number(run(*admin_, "bp_misc_createnew", {0, "Статьи", -1, 0, QVariant()}));
+    ASSERT_NE(agents, 0);
+    ASSERT_NE(articles, 0);
+    // A new row dated in the open period still changes a document of the closed one.
+    QVariantList lateRow(24);
+    lateRow[0] = 0;
+    lateRow[1] = op_;
+    lateRow[4] = kDay + 20;
+    lateRow[10] = qlonglong(10000);
     const std::pair<const char*, QVariantList> changes[] = {
+        {"bp_trans_update", lateRow},
         {"bp_opprop_save", {op_, "Имя", "Метка", "Заметка", 0xD}},
         {"bp_operation_move", {op_, other}},
         {"bp_operation_setxstatus", {op_, "Оплачен"}},
@@ -466,7 +627,7 @@ TEST_P(ProcedureRightsTest, ADocumentOfTheClosedPeriodIsNotChanged)
         {"bp_operation_setowner", {op_, agent}},
         {"bp_operation_tobinder", {op_, binder}},
         {"bp_external_create", {9, op_, "Счёт", "schet.pdf"}},
-        {"bp_trans_misc", {0, transaction_, agent, 1}},
+        {"bp_trans_misc", {0, transaction_, agent, agents}},
         {"bp_trans_tax", {0, transaction_, tax, "01", "02", 1}},
         {"bp_trans_curs", {0, transaction_, 0, 0, 1, QVariant(), QVariant(), QVariant()}},
         {"bp_trans_params", {1, transaction_, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), 1}},
@@ -481,9 +642,12 @@ TEST_P(ProcedureRightsTest, ADocumentOfTheClosedPeriodIsNotChanged)
     for (const auto& [name, args] : changes)
         EXPECT_EQ(refusal(*admin_, name, args), QString()) << name;
 
-    // What a row or a document names must exist.
+    // What a row or a document names must exist, an analytic's element among what its type offers
+    // (as the book's check reads the stored rows).
     const std::pair<const char*, QVariantList> missing[] = {
-        {"bp_trans_misc", {0, transaction_, 987654, 1}},
+        {"bp_trans_misc", {0, transaction_, 987654, agents}},
+        {"bp_trans_misc", {0, transaction_, agent, agents + articles + 1}},
+        {"bp_trans_misc", {0, transaction_, agent, articles}},
         {"bp_trans_tax", {0, transaction_, tax + 1000, "01", "02", 1}},
         {"bp_operation_setowner", {op_, agent + 1000}},
         {"bp_external_create", {9, op_ + 1000, "Счёт", "schet.pdf"}},

@@ -40,13 +40,20 @@ QVariantList operationHeader(qlonglong sum)
     return args;
 }
 
-int saveOperation(zdb::Connection& conn, qlonglong first, qlonglong second, int* id)
+int saveOperation(zdb::Connection& conn, qlonglong first, qlonglong second, int* id, int rule)
 {
     *id = 0;
     if (!conn.begin())
         throw zdb::Error(zdb::Error::Kind::Engine, QStringLiteral("no transaction"));
     try {
-        *id = callProcedure(conn, "bp_operation_update", operationHeader(first + second)).returnValue().value_or(0);
+        QVariantList header = operationHeader(first + second);
+        if (rule != 0) {
+            zdb::Call number = callProcedure(conn, "bp_operation_autonum", {rule});
+            if (!number.results().at(0).next())
+                throw zdb::Error(zdb::Error::Kind::Engine, QStringLiteral("no number"));
+            header[9] = number.results().at(0).text(0);
+        }
+        *id = callProcedure(conn, "bp_operation_update", header).returnValue().value_or(0);
         int row = 0;
         for (qlonglong sum : {first, second}) {
             QVariantList t(24);
@@ -90,6 +97,8 @@ void writersGoOnThroughRestarts(ScratchServer& server, int kClients, const Conne
     // Odd while the server is being restarted; even while it runs, after its start finished.
     std::atomic<int> phase{0};
     std::vector<std::atomic<int>> savedInRound(size_t(kClients * (rounds + 1)));
+    const int rule = callProcedure(*direct(), "bp_autonum_update", {0, "Ордера", "Р-", "", 1}).returnValue().value_or(0);
+    ASSERT_NE(rule, 0);
 
     std::vector<std::thread> threads;
     for (int c = 0; c < kClients; ++c) {
@@ -106,7 +115,7 @@ void writersGoOnThroughRestarts(ScratchServer& server, int kClients, const Conne
                     if (!conn)
                         conn = connect();
                     const int r = round;
-                    saveOperation(*conn, first, second, &id);
+                    saveOperation(*conn, first, second, &id, rule);
                     me.attempts.push_back({id, first + second, true, {}, false});
                     ++me.saved;
                     ++savedInRound[size_t(r * kClients + c)];
@@ -159,12 +168,18 @@ void writersGoOnThroughRestarts(ScratchServer& server, int kClients, const Conne
 
     auto check = direct();
     std::map<int, std::pair<qlonglong, qlonglong>> book; // id: header's sum, rows' sum
+    std::map<QString, int> numbers; // each operation's number: its id
     {
         zdb::Statement q = check->statement("SELECT o.op_id, o.op_sum, (SELECT sum(t.tr_sum) FROM transactions t "
-                                            "WHERE t.op_id = o.op_id) FROM operations o");
+                                            "WHERE t.op_id = o.op_id), o.op_docno FROM operations o");
         q.run({});
-        while (q.next())
+        while (q.next()) {
             book[int(q.integer(0))] = {q.integer(1), q.integer(2)};
+            const QString number = q.text(3);
+            EXPECT_FALSE(number.isEmpty()) << "operation " << q.integer(0) << " was saved without its number";
+            EXPECT_TRUE(number.isEmpty() || numbers.emplace(number, int(q.integer(0))).second)
+                << "the number " << number.toStdString() << " was given twice";
+        }
     }
     // Every save has a sum of its own, by which it is found: the id a failed save was given may
     // be given again to a later save once the failed one was rolled back.

@@ -14,14 +14,16 @@
 
 namespace zdbtest {
 
-// A new operation of two rows, saved as the client saves it: one transaction of several calls.
-// Its id, given before the commit, is known even when the commit's outcome is not.
+// A new operation of two rows, saved as the client saves it: one transaction of several calls,
+// the first of which takes its number of the rule, when one is given. Its id, given before the
+// commit, is known even when the commit's outcome is not.
 QVariantList operationHeader(qlonglong sum);
-int saveOperation(zdb::Connection& conn, qlonglong first, qlonglong second, int* id);
+int saveOperation(zdb::Connection& conn, qlonglong first, qlonglong second, int* id, int rule = 0);
 
 using Connect = std::function<std::unique_ptr<zdb::Connection>()>;
 // `connect` opens a client's connection, `direct` one of the book's owner for the checks; the
-// environment's ZEMVIK_RESTART_ROUNDS sets the restarts. Reports with gtest's assertions.
+// environment's ZEMVIK_RESTART_ROUNDS sets the restarts. Every operation in the book at the end
+// has a number of its own. Reports with gtest's assertions.
 void writersGoOnThroughRestarts(ScratchServer& server, int kClients, const Connect& connect, const Connect& direct);
 
 } // namespace zdbtest

@@ -693,8 +693,10 @@ bool COperation::DoSave(long folder, long flags)
     if (isNew && folder != 0 && !folderRight(folder, kRightCreateDocs))
         return false;
     CWaitCursor wait;
-    if (isNew && m_autoNumId != 0 && m_docNo.isEmpty())
-        m_docNo = DB_Operation_Autonum(m_autoNumId);
+    // A document numbered by a rule is not saved without its number: a request that failed (the
+    // server restarting, say) has been reported, and the save stops here, to be tried again.
+    if (isNew && m_autoNumId != 0 && m_docNo.isEmpty() && !DB_Operation_Autonum(m_autoNumId, m_docNo))
+        return false;
     // The script may refuse the save; it does so silently, having said why itself if it wished.
     if (m_runner && !(flags & 0x8) && m_runner->FireBeforeSave(GetIDispatch(false)))
         return false;

@@ -36,17 +36,32 @@ TEST(LogonGuard, AttemptsCountBeforeTheirPasswordIsCheckedAndAgedOnesAreForgotte
     zserver::LogonGuard guard(3, 60s);
     const QHostAddress a(QStringLiteral("192.0.2.1")), b(QStringLiteral("192.0.2.2"));
     const auto t0 = zserver::LogonGuard::Clock::now();
-    // Three attempts under way at once: a fourth waits for them, and is refused when they fail,
-    // even with the right password, from anywhere.
+    // Three attempts under way at once: a fourth from that client waits for them, and is refused
+    // when they fail, even with the right password. Her name from elsewhere, and another name from
+    // there, are not locked out.
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(guard.attempt(a, "anna", t0));
-    EXPECT_FALSE(guard.attempt(b, "ANNA", t0, 0ms));
+    EXPECT_FALSE(guard.attempt(a, "ANNA", t0, 0ms));
     std::thread answers([&] {
         for (int i = 0; i < 3; ++i)
             guard.failed(a, "anna", t0);
     });
-    EXPECT_FALSE(guard.attempt(b, "anna", t0, 60s));
+    EXPECT_FALSE(guard.attempt(a, "anna", t0, 60s));
     answers.join();
+    EXPECT_TRUE(guard.attempt(b, "anna", t0, 0ms));
+    guard.succeeded(b, "anna");
+    EXPECT_TRUE(guard.attempt(a, "vera", t0, 0ms));
+    guard.succeeded(a, "vera");
+    // Every loopback address is this machine, and an IPv6 network counts by its prefix.
+    const QHostAddress loop2(QStringLiteral("127.0.0.2")), v6a(QStringLiteral("2001:db8::1")),
+        v6b(QStringLiteral("2001:db8::ffff:2")), v6c(QStringLiteral("2001:db8:0:1::1"));
+    EXPECT_EQ(zserver::clientOf(loop2), zserver::clientOf(QHostAddress::LocalHost));
+    EXPECT_EQ(zserver::clientOf(QHostAddress::LocalHostIPv6), zserver::clientOf(QHostAddress::LocalHost));
+    EXPECT_EQ(zserver::clientOf(v6a), zserver::clientOf(v6b));
+    EXPECT_NE(zserver::clientOf(v6a), zserver::clientOf(v6c));
+    EXPECT_FALSE(guard.attempt(loop2, "anna", t0, 0ms) && guard.attempt(QHostAddress::LocalHost, "anna", t0, 0ms)
+                 && guard.attempt(QHostAddress::LocalHost, "anna", t0, 0ms)
+                 && guard.attempt(QHostAddress::LocalHost, "anna", t0, 0ms));
     // Logons of one user at once that succeed let the next go on.
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(guard.attempt(b, "boris", t0));
@@ -60,9 +75,10 @@ TEST(LogonGuard, AttemptsCountBeforeTheirPasswordIsCheckedAndAgedOnesAreForgotte
         ASSERT_TRUE(guard.attempt(from, name, t0));
         guard.failed(from, name, t0);
     }
-    EXPECT_GE(guard.remembered(), 100u);
+    EXPECT_GE(guard.remembered(), 50u);
     EXPECT_TRUE(guard.attempt(a, "anna", t0 + 61s));
-    EXPECT_EQ(guard.remembered(), 4u); // anna from a, with boris's three under way from b
+    // anna from a, with boris's three under way from b and anna's from this machine
+    EXPECT_EQ(guard.remembered(), 3u);
 }
 
 // --- a server on a test book ------------------------------------------------------------------
@@ -231,7 +247,14 @@ public:
         if (::recv(fd_, head, 4, MSG_WAITALL) != 4)
             return false;
         QByteArray body(qFromBigEndian<quint32>(head), '\0');
-        return ::recv(fd_, body.data(), size_t(body.size()), MSG_WAITALL) == body.size();
+        return ::recv(fd_, body.data(), size_t(body.size()), MSG_WAITALL) == body.size()
+               && wire::Reader(body).kind() == wire::Kind::Done;
+    }
+    // Sends the hello and reads nothing.
+    bool sayHello()
+    {
+        const QByteArray frame = wire::Writer(wire::Kind::Hello).u32(wire::kMagic).u32(wire::kVersion).frame();
+        return connected_ && put(frame.constData(), frame.size());
     }
     // True when the server closes the link (before the bound of the wait).
     bool closedByServer()
@@ -284,28 +307,82 @@ TEST_F(ServerLimits, ALinkNotLoggedOnSendsOnlyAShortMessage)
     EXPECT_LT(peak.grownKb(), 48 * 1024);
 }
 
-// A flood of links that never log on, from one address or many, loopback's included, leaves room
-// for those who log on; a link that begins a message and then sends a byte now and then is closed
-// at the logon deadline as a silent one is.
+// A flood of links that say hello and never log on, from any of loopback's addresses (this machine
+// is one client), leaves room for those who log on: the oldest idle link gives way, and a link over
+// the quota waits its turn. Those that waited past the logon deadline are told why.
 TEST_F(ServerLimits, LinksNotLoggedOnLeaveRoomForThoseWhoLogOn)
 {
     settings_.clients = 12;
-    settings_.clientsPerAddress = 8; // two not logged on from one address
+    settings_.clientsPerAddress = 8; // two not logged on from one client
     settings_.logonTimeoutMs = 120000;
+    {
+        TestServer server(*db_, settings_);
+        std::vector<std::unique_ptr<Stranger>> flood;
+        for (quint32 address = 2; address < 12; ++address)
+            EXPECT_TRUE(flood.emplace_back(std::make_unique<Stranger>(server.port(), 0x7F000000u + address))->sayHello());
+        Raw admin(server.port());
+        ASSERT_TRUE(admin.logon(kAnna, kPassword));
+        EXPECT_EQ(admin.call("bp_crncy_load"), "done");
+        // The flood's oldest links gave way to it.
+        EXPECT_TRUE(flood.front()->closedByServer());
+    }
+    settings_.logonTimeoutMs = 1500;
+    settings_.clientsPerAddress = 2;
     TestServer server(*db_, settings_);
-    std::vector<std::unique_ptr<Stranger>> flood;
-    const auto strangers = [&](quint32 address, int links) {
-        int welcomed = 0;
-        for (int i = 0; i < links; ++i)
-            welcomed += flood.emplace_back(std::make_unique<Stranger>(server.port(), 0x7F000000u + address))->hello();
-        return welcomed;
-    };
-    EXPECT_EQ(strangers(2, 20), 2);
-    Raw admin(server.port());
-    ASSERT_TRUE(admin.logon(kAnna, kPassword));
-    // Many addresses together take half the places at most.
-    EXPECT_EQ(strangers(3, 4) + strangers(4, 4) + strangers(5, 4), 4);
-    EXPECT_EQ(admin.call("bp_crncy_load"), "done");
+    // Two sessions logged on hold the client's places: a third link waits for one, past the
+    // deadline, and is told why.
+    Raw first(server.port()), second(server.port());
+    ASSERT_TRUE(first.logon(kAnna, kPassword) && second.logon(kBoris, kPassword));
+    Raw third(server.port());
+    EXPECT_TRUE(third.ask(wire::Writer(wire::Kind::Hello).u32(wire::kMagic).u32(wire::kVersion)).contains("no place"));
+}
+
+// Thirty-two programs of one machine logging on at once all get in, while a flood of idle links
+// from the same machine, each coming straight back when it is closed, holds its places and more
+// links wait than the server has places.
+TEST_F(ServerLimits, ThirtyTwoProgramsLoggingOnAtOnceAllGetIn)
+{
+    settings_.clients = 48;
+    settings_.logonTimeoutMs = 5000;
+    TestServer server(*db_, settings_);
+    std::atomic<bool> stop{false};
+    std::atomic<int> closed{0};
+    std::vector<std::thread> flood;
+    for (int i = 0; i < 50; ++i)
+        flood.emplace_back([&, i] {
+            while (!stop) {
+                Stranger idle(server.port(), 0x7F000001u + quint32(i % 10));
+                idle.sayHello();
+                closed += idle.closedByServer();
+            }
+        });
+    // The flood holds the places, and its first links have given way and come back.
+    ASSERT_TRUE(withinAMinute([&] { return closed >= 20; }));
+    std::atomic<int> in{0};
+    std::vector<std::thread> programs;
+    for (int i = 0; i < 32; ++i)
+        programs.emplace_back([&, i] {
+            Raw program(server.port());
+            if (program.logon(i % 2 ? kAnna : kBoris, kPassword) && program.call("bp_crncy_load") == "done")
+                ++in;
+        });
+    for (std::thread& t : programs)
+        t.join();
+    EXPECT_EQ(in, 32);
+    stop = true;
+    for (std::thread& t : flood)
+        t.join();
+}
+
+// Failed logons lock out that user name from that machine: its other users log on.
+TEST_F(ServerLimits, FailedLogonsLockOutOneNameFromOneClientOnly)
+{
+    settings_.logonFailures = 2;
+    TestServer server(*db_, settings_);
+    for (const char* wrong : {"wrong", "wrong again"})
+        EXPECT_FALSE(Raw(server.port()).logon(kBoris, wrong));
+    EXPECT_FALSE(Raw(server.port()).logon(kBoris, kPassword));
+    EXPECT_TRUE(Raw(server.port()).logon(kAnna, kPassword));
 }
 
 TEST_F(ServerLimits, AMessageBegunBeforeLogonKeepsTheLogonDeadline)
@@ -570,7 +647,8 @@ TEST_F(ServerLimits, OneAddressOffThisMachineIsCapped)
     settings_.key = QStringLiteral(ZEM_SERVER_TEST_DIR "/tls-test.key");
     settings_.clientsPerAddress = 8; // two of them not logged on
     TestServer server(*db_, settings_);
-    // Each link held open past its handshake holds its place; the third is closed before its own.
+    // Each link held open past its handshake holds its place; the third waits until the oldest,
+    // silent too long, gives way to it.
     std::vector<std::unique_ptr<QSslSocket>> links;
     const auto encrypted = [&] {
         auto& socket = links.emplace_back(std::make_unique<QSslSocket>());
@@ -580,7 +658,9 @@ TEST_F(ServerLimits, OneAddressOffThisMachineIsCapped)
     };
     EXPECT_TRUE(encrypted());
     EXPECT_TRUE(encrypted());
-    EXPECT_FALSE(encrypted());
+    EXPECT_TRUE(encrypted());
+    EXPECT_TRUE(links.front()->state() == QAbstractSocket::UnconnectedState || links.front()->waitForDisconnected(30000));
+    EXPECT_EQ(links[1]->state(), QAbstractSocket::ConnectedState);
 }
 
 // A transaction left open without a word is rolled back and its session closed; the connection it

@@ -207,6 +207,64 @@ TEST_F(ServerTest, CallsAnswerAsOnADirectConnection)
     EXPECT_EQ(admin.GetOutputI4(1), 1);
 }
 
+// A clerk from whom a folder is hidden, logged on through the server as the office works: the
+// routes that would change, move out or read a document of it, or count its sums, are refused,
+// and the document stays where it was.
+TEST_F(ServerTest, AClerksRoutesToAHiddenFolderAreRefused)
+{
+    const QString clerk = QStringLiteral("zsrvclerk");
+    auto owner = db_->connect();
+    zdbtest::callProcedure(*owner, "bp_user_create", {clerk, kPassword});
+    const auto made = [&](const char* name, QVariantList args) {
+        return zdbtest::callProcedure(*owner, name, std::move(args)).returnValue().value_or(0);
+    };
+    const int hidden = made("bp_folder_createnew", {"Секрет", 0, 0, QVariant()});
+    const int own = made("bp_folder_createnew", {"Мои", 0, 0, QVariant()});
+    QVariantList header(30);
+    header[0] = 0;
+    header[1] = 46096.0;
+    header[6] = 2;
+    header[23] = hidden;
+    const int secret = made("bp_operation_update", header);
+    ASSERT_NE(secret, 0);
+    zdbtest::callProcedure(*owner, "bp_acl_setflag", {clerk, 0, 0, 0x1 | 0x1000 | 0x2000 | 0x4000 | 0x8000, 0});
+    zdbtest::callProcedure(*owner, "bp_acl_setflag", {clerk, 0, hidden, 0x10000, 0});
+
+    oledb::DataSource source;
+    source.Initialize(server_->initString(clerk, kPassword));
+    oledb::Session session;
+    session.Open(source);
+    const auto refusal = [&](const QString& call, const QVariantList& args) {
+        try {
+            oledb::Command c(session, call);
+            for (int i = 0; i < args.size(); ++i) {
+                if (args[i].typeId() == QMetaType::Double)
+                    c.SetR8(i + 1, args[i].toDouble());
+                else if (args[i].typeId() == QMetaType::QString)
+                    c.SetWStr(i + 1, args[i].toString(), 512);
+                else
+                    c.SetI4(i + 1, args[i].toInt());
+            }
+            c.Execute();
+        } catch (const oledb::Exception& e) {
+            return e.description();
+        }
+        return QString();
+    };
+    const QString denied = QStringLiteral("Доступ запрещен!");
+    EXPECT_EQ(refusal("{call bp_operation_move} ?,?", {secret, own}), denied);
+    EXPECT_EQ(refusal("{call bp_document_rename} ?,?", {secret, "Моё"}), denied);
+    EXPECT_EQ(refusal("{call bp_trash_delete} ?", {secret}), denied);
+    EXPECT_EQ(refusal("{call bp_external_load} ?,?", {9, secret}), denied);
+    EXPECT_TRUE(refusal("{call bp_rep_synth2} ?,?,?,?,?", {0, 0, 46000.0, 46200.0, 0}).contains("hide part of the book"));
+    zdb::Statement q = owner->statement("SELECT op_folder, op_name, op_done FROM operations WHERE op_id = ?");
+    q.run({secret});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.integer(0), hidden);
+    EXPECT_TRUE(q.isNull(1));
+    EXPECT_LT(q.integer(2), 100); // not in the bin
+}
+
 TEST_F(ServerTest, TransactionsAndSavepointsRunInTheClientsSession)
 {
     oledb::Session& s = served();

@@ -57,7 +57,7 @@ TEST_P(OperationsTest, NewOperationWithManyTransactionsAndTheirRowsRoundTrips)
     rich.Price = money(33333);
     rich.Tag = QStringLiteral("метка");
     rich.Date = day(2026, 3, 16);
-    rich.Misc.push_back({0, kMiscItem, 3});
+    rich.Misc.push_back({0, kMiscItem3, 3});
     rich.Curs.push_back({0, kCurrency, kRateKind, 1, money(5000), money(0), money(912345)});
     for (auto [param, value] :
          {std::pair{951L, COleVariant(QStringLiteral("текст"))}, {952L, COleVariant(LONG(42))}, {953L, day(2026, 1, 2)}})
@@ -129,7 +129,7 @@ TEST_P(OperationsTest, NewOperationWithManyTransactionsAndTheirRowsRoundTrips)
     EXPECT_TRUE(same(cy.rows[0].Rate, money(912345)));
 
     const QString tr = QString::number(last.ID);
-    EXPECT_EQ(scalar("SELECT msc_id * 10 + tm_no FROM trans_misc WHERE tr_id = " + tr).toInt(), kMiscItem * 10 + 3);
+    EXPECT_EQ(scalar("SELECT msc_id * 10 + tm_no FROM trans_misc WHERE tr_id = " + tr).toInt(), kMiscItem3 * 10 + 3);
     EXPECT_EQ(scalar("SELECT v_text FROM trans_params WHERE vn_id = 951 AND tr_id = " + tr).toString(), "текст");
     EXPECT_EQ(scalar("SELECT v_int FROM trans_params WHERE vn_id = 952 AND tr_id = " + tr).toInt(), 42);
     EXPECT_EQ(scalar("SELECT tt_sign FROM trans_taxes WHERE tax_id = 77 AND tr_id = " + tr).toInt(), -1);
@@ -503,7 +503,7 @@ TEST_P(OperationsTest, AnyChangeOfADocumentMakesAnotherUsersLoadedCopyStale)
          "SELECT op_folder FROM operations WHERE op_id = ?", "1002"},
         {"bp_trans_misc",
          [](int, int row) {
-             return QVariantList{0, row, int(kMiscItem), 3};
+             return QVariantList{0, row, int(kMiscItem3), 3};
          },
          "SELECT count(*) FROM trans_misc m JOIN transactions t ON t.tr_id = m.tr_id WHERE t.op_id = ? AND tm_no = 3",
          "1"},

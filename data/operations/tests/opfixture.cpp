@@ -24,7 +24,10 @@ void OperationFixture::SetUp()
     exec("INSERT INTO currencies (cur_id, cur_short) VALUES (801, 'USD')");
     exec("INSERT INTO rate_kinds (rk_id, rk_name) VALUES (811, 'ЦБ')");
     exec("INSERT INTO misc_items (msc_id, msc_type, msc_no, msc_name, msc_guid) VALUES "
-         "(901, 1, 1, 'Статья', '{00000000-0000-0000-0000-000000000901}')");
+         "(901, 1, 1, 'Статья', '{00000000-0000-0000-0000-000000000901}'), "
+         "(902, 1, 3, 'Проект', '{00000000-0000-0000-0000-000000000902}'), "
+         "(911, -1, 1, 'Статьи', '{00000000-0000-0000-0000-000000000911}'), "
+         "(913, -1, 3, 'Проекты', '{00000000-0000-0000-0000-000000000913}')");
     exec("INSERT INTO value_names (vn_id, vn_class, vn_kind, vn_subtype, vn_name, vn_type) VALUES "
          "(951, 2, 9, 0, 'Параметр', 8), (952, 2, 9, 0, 'Число', 3), (953, 2, 9, 0, 'Дата', 7)");
     exec("INSERT INTO folders (fld_id, fld_name) VALUES (1001, 'Документы'), (1002, 'Архив')");

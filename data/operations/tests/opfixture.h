@@ -21,7 +21,8 @@ protected:
         kBankAccount = 731,
         kCurrency = 801,
         kRateKind = 811,
-        kMiscItem = 901,
+        kMiscItem = 901, // of the analytic number 1
+        kMiscItem3 = 902, // of the analytic number 3
         kParam = 951,
         kFolder = 1001,
         kOtherFolder = 1002,

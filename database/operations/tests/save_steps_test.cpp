@@ -65,7 +65,8 @@ TEST_P(SaveStepsTest, LaterStepsFollowWhatAnotherStatementWroteBetween)
          "SELECT COUNT(*) FROM transactions WHERE tr_id = ? AND tr_done = 2"},
     };
     conn_->execDirect(QStringLiteral(
-        "INSERT INTO misc_items (msc_id, msc_type, msc_no, msc_name, msc_guid) VALUES (7, 1, 1, 'M', 'm7')"));
+        "INSERT INTO misc_items (msc_id, msc_type, msc_no, msc_name, msc_guid) VALUES (7, 1, 1, 'M', 'm7'), "
+        "(70, -1, 1, 'T', 'm70')"));
     for (const Case& c : cases) {
         ASSERT_TRUE(conn_->begin());
         const int op = newOperation(*conn_);

@@ -105,7 +105,7 @@ protected:
               "INSERT INTO entities (ent_id, ent_name, ent_guid) VALUES (1, 'P', 'e1'), (2, 'Q', 'e2')",
               "INSERT INTO currencies (cur_id, cur_short) VALUES (1, 'USD'), (2, 'EUR')",
               "INSERT INTO misc_items (msc_id, msc_type, msc_no, msc_name, msc_guid) VALUES (7, 1, 1, 'M', 'm7'), "
-              "(8, 1, 1, 'N', 'm8')"})
+              "(8, 1, 1, 'N', 'm8'), (70, -1, 1, 'T', 'm70')"})
             conn_->execDirect(QString::fromLatin1(sql));
     }
 

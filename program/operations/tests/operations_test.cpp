@@ -492,6 +492,50 @@ TEST_F(Operations, ASortedListIsSavedInOrderAndAnIncompleteDocumentStaysSo)
     m_app->CloseDatabase();
 }
 
+// A document numbered by a rule is not saved when its number cannot be taken (the book failing
+// the request, as a restarting server does): the user is told, nothing is written, and the next
+// save, once numbers are given again, stores it with its number.
+TEST_F(Operations, ADocumentWhoseNumberCannotBeTakenIsNotSaved)
+{
+    const QString folder = FreshTestFolder(QStringLiteral("numbers"));
+    const QString udl = folder + QStringLiteral("/book.udl");
+    ASSERT_TRUE(CreateDemoBook(folder + QStringLiteral("/book.zdb"), udl));
+    ASSERT_EQ(eval(QStringLiteral("Workarea.OpenDatabase2(\"%1\")").arg(udl)), "True")
+        << qPrintable(m_messages.join(QLatin1Char('\n')));
+    zdb::Connection& book = extGetSession2().connection();
+    book.execDirect(QStringLiteral("INSERT INTO autonum_rules (an_name, an_prefix, an_suffix, an_number) "
+                                   "VALUES ('Ордера', 'КО-', '', 7)"));
+    const long rule = [&] {
+        zdb::Statement q = book.statement("SELECT an_id FROM autonum_rules WHERE an_name = 'Ордера'");
+        q.run({});
+        return q.next() ? long(q.integer(0)) : 0L;
+    }();
+    ASSERT_NE(rule, 0);
+    const auto count = [&] {
+        zdb::Statement n = book.statement("SELECT COUNT(*) FROM operations WHERE op_name = 'Нумеруемый'");
+        n.run({});
+        return n.next() ? n.integer(0) : -1;
+    };
+    const qint64 before = count();
+    book.execDirect(QStringLiteral("CREATE TRIGGER no_numbers BEFORE UPDATE ON autonum_rules "
+                                   "BEGIN SELECT RAISE(ABORT, 'numbers are not given now'); END"));
+    m_messages.clear();
+    ASSERT_EQ(run(QStringLiteral("Set op = Workarea.CreateOperation : op.Name = \"Нумеруемый\" : op.AutoNumID = %1\n"
+                                 "op.Trans(1).Sum = 5 : op.Sum = 5 : ok = op.Save")
+                      .arg(rule)),
+              "");
+    EXPECT_EQ(eval(QStringLiteral("ok & \"|\" & op.IsNew & \"|\" & op.DocNo")), "False|True|");
+    EXPECT_TRUE(m_messages.join(QLatin1Char('\n')).contains(QStringLiteral("numbers are not given now")))
+        << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_EQ(count(), before);
+    book.execDirect(QStringLiteral("DROP TRIGGER no_numbers"));
+    ASSERT_EQ(run(QStringLiteral("ok = op.Save")), "");
+    EXPECT_EQ(eval(QStringLiteral("ok & \"|\" & op.DocNo")), "True|КО-7");
+    EXPECT_EQ(count(), before + 1);
+    ASSERT_EQ(run(QStringLiteral("Set op = Nothing")), "");
+    m_app->CloseDatabase();
+}
+
 // Through a book server, another user renames a document this program holds: its save is
 // refused with the two editors' message, which tells the user to open the object anew. A script
 // does so through the work area: the next Operation(id) reads the book again (the refused copy

@@ -548,6 +548,11 @@ TEST_F(Intranet, ABrowserLogsOnThroughTheFormAndReachesAReport)
         GTEST_SKIP() << "no chromium: the logon is not tried in a browser here";
     const QString udl = SecuredDemoBook(m_messages);
     ASSERT_FALSE(udl.isEmpty());
+    // The clerk sees every folder: a balance counts every document, and is made only for a user
+    // from whom none is hidden.
+    ASSERT_TRUE(AsSecuredBookAdministrator(udl, [] {
+        return ACL_INFO::SetFlags(QStringLiteral("clerk"), etFolder, 0, aclVisible, 0);
+    }));
     enableIntranet(QStringLiteral("0.0.0.0"));
     CIDataSource* ds = extGetIDataSource();
     ds->CredentialsGiven = true;
