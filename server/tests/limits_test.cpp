@@ -374,6 +374,37 @@ TEST_F(ServerLimits, AScriptsSingleHugeValueStopsBeforeItIsHeld)
     EXPECT_EQ(raw.ask(wire::Writer(wire::Kind::Script).text("SELECT 1").values({})), "done");
 }
 
+// Sessions that each ask at once for one value far over the answer limit make the server hold
+// none of them: the engine refuses the row before it sends it. Statements of every form that can
+// be asked still answer, their values bound.
+TEST_F(ServerLimits, HugeValuesAskedAtOnceAreRefusedBeforeTheServerReceivesThem)
+{
+    settings_.answerLimit = 1 << 20;
+    TestServer server(*db_, settings_);
+    constexpr int kClients = 3;
+    std::vector<std::unique_ptr<Raw>> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.push_back(std::make_unique<Raw>(server.port()));
+        ASSERT_TRUE(clients.back()->logon(kBoris, kPassword));
+    }
+    const QByteArray huge =
+        wire::Writer(wire::Kind::Script).text("SELECT 1 AS n, repeat('x', 100000000) AS v").values({}).frame();
+    const PeakMemory peak;
+    for (auto& client : clients)
+        ASSERT_TRUE(client->put(huge));
+    for (auto& client : clients)
+        EXPECT_TRUE(client->answer().contains("larger than the book server sends (1048576 bytes)"));
+    // Received, each would take 100 MB.
+    EXPECT_LT(peak.grownKb(), 48 * 1024);
+    Raw& raw = *clients.front();
+    for (const QString& sql :
+         {QStringLiteral("SELECT ? AS a, repeat('y', 500000) AS b ORDER BY 1 -- a note"),
+          QStringLiteral("VALUES (?);  "), QStringLiteral("WITH t(x) AS (SELECT ?) SELECT x, x FROM t"),
+          QStringLiteral("(SELECT ?) /* brackets */"), QStringLiteral("SELECT ? WHERE '%2' LIKE '%%3'")})
+        EXPECT_EQ(raw.ask(wire::Writer(wire::Kind::Script).text(sql).values({7})), "done") << sql.toStdString();
+    EXPECT_TRUE(raw.ask(wire::Writer(wire::Kind::Script).text("SELECT 1/0").values({})).contains("division by zero"));
+}
+
 // A procedure's answer past the limit fails with a clear error, and is stopped before it is held.
 TEST_F(ServerLimits, AProceduresAnswerOverTheLimitFails)
 {
