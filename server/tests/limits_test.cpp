@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <cerrno>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -222,16 +223,24 @@ public:
     }
     ~Stranger() { ::close(fd_); }
     // Sends the hello and reads its answer.
-    bool hello()
+    bool hello() { return ask(wire::Writer(wire::Kind::Hello).u32(wire::kMagic).u32(wire::kVersion)).has_value(); }
+    bool logon(const QString& user, const QString& password)
     {
-        const QByteArray frame = wire::Writer(wire::Kind::Hello).u32(wire::kMagic).u32(wire::kVersion).frame();
+        return hello() && ask(wire::Writer(wire::Kind::Logon).text("book").text(user).text(password)) == wire::Kind::Done;
+    }
+    // Sends the message and reads its answer: the answer's kind, none when the link failed.
+    std::optional<wire::Kind> ask(const wire::Writer& message)
+    {
+        const QByteArray frame = message.frame();
         if (!connected_ || !put(frame.constData(), frame.size()))
-            return false;
+            return std::nullopt;
         char head[4];
         if (::recv(fd_, head, 4, MSG_WAITALL) != 4)
-            return false;
+            return std::nullopt;
         QByteArray body(qFromBigEndian<quint32>(head), '\0');
-        return ::recv(fd_, body.data(), size_t(body.size()), MSG_WAITALL) == body.size();
+        if (::recv(fd_, body.data(), size_t(body.size()), MSG_WAITALL) != body.size())
+            return std::nullopt;
+        return wire::Reader(body).kind();
     }
     // True when the server closes the link (before the bound of the wait).
     bool closedByServer()
@@ -532,6 +541,32 @@ TEST_F(ServerLimits, ARefusalQuotesNoLongNameAndSessionsHoldAboutTheirMessage)
     // 16 MB a message; with the names quoted back, waiting to be sent, 64 MB a session.
     EXPECT_LT(peak.grownKb(), 260 * 1024);
     EXPECT_EQ(clients.front()->call("bp_crncy_load"), "done");
+}
+
+// A client that sends request after request and reads no answer makes the server hold no more than
+// one request and one answer of it: the session reads nothing more until its answer is taken, and
+// gives up on a client that takes nothing.
+TEST_F(ServerLimits, AClientThatReadsNothingHasTheServerHoldOneRequestAndAnswer)
+{
+    TestServer server(*db_, settings_);
+    Stranger greedy(server.port());
+    ASSERT_TRUE(greedy.logon(kBoris, kPassword));
+    const QByteArray answered =
+        wire::Writer(wire::Kind::Script).text("SELECT repeat('x', 1000000) FROM generate_series(1, 12)").values({}).frame();
+    const QByteArray refused =
+        wire::Writer(wire::Kind::Call).bytes("t").text(QString(24'000'000, u'n')).values({}).frame();
+    const PeakMemory peak;
+    std::thread sender([&] {
+        if (greedy.put(answered.constData(), answered.size()))
+            for (int i = 0; i < 6 && greedy.put(refused.constData(), refused.size(), 1 << 20); ++i) {
+            }
+    });
+    sender.join(); // once the server has taken everything, or has given up on the client
+    // The answer (24 MB) with its rows; the requests, had they been taken, 48 MB each.
+    EXPECT_LT(peak.grownKb(), 100 * 1024);
+    Raw raw(server.port());
+    ASSERT_TRUE(raw.logon(kBoris, kPassword));
+    EXPECT_EQ(raw.call("bp_crncy_load"), "done");
 }
 
 // A call's arguments are read only for a procedure that exists and only as many as it takes: a
