@@ -71,6 +71,34 @@ void checkOwnersQuery(const QString& sql)
         refuseText();
 }
 
+Error answerTooLarge(qint64 answerLimit)
+{
+    return Error(Error::Kind::Refused, QStringLiteral("The statement's answer is larger than the book server sends "
+                                                      "(%1 bytes): ask for fewer rows or shorter values.")
+                                           .arg(answerLimit));
+}
+
+// What the engine's refusal of a row too large for an answer says (see boundedQuery).
+const char kRowTooLarge[] = "zem_answer_limit";
+
+// The client library receives each row whole before any of its values can be counted, and one
+// value may be larger than the server could hold for every session: the statement runs as a
+// subquery whose rows the engine itself refuses before it sends them, when their text is larger
+// than twice the limit (no value's text takes more than twice its bytes in an answer, bar numbers
+// of very many digits). The refusal is a cast that fails on a text made anew for each row, so that
+// it is not folded away before a row is seen; rows below that bound are counted exactly after.
+// Only the user's own statement and numbers of ours make up the text; its values stay bound.
+QString boundedQuery(QString sql, qint64 answerLimit)
+{
+    while (!sql.isEmpty() && (sql.back().isSpace() || sql.back() == u';'))
+        sql.chop(1);
+    // Joined, not filled in: the statement's own text may hold what looks like a placeholder.
+    return QStringLiteral("SELECT zem_row.* FROM (") + sql
+           + QStringLiteral("\n) AS zem_row WHERE CASE WHEN octet_length(ROW(zem_row.*)::text) > ")
+           + QString::number(2 * answerLimit) + QStringLiteral(" THEN CAST(random() || ' ")
+           + QLatin1String(kRowTooLarge) + QStringLiteral("' AS integer) = 0 ELSE true END");
+}
+
 ScriptRows collect(Statement& q, qint64 answerLimit)
 {
     ScriptRows out;
@@ -80,12 +108,6 @@ ScriptRows collect(Statement& q, qint64 answerLimit)
         out.types << q.columnType(i);
         bytes += 9 + 2 * qint64(out.names.back().size());
     }
-    const auto tooLarge = [&] {
-        return Error(Error::Kind::Refused,
-                     QStringLiteral("The statement's answer is larger than the book server sends (%1 bytes): "
-                                    "ask for fewer rows or shorter values.")
-                         .arg(answerLimit));
-    };
     while (q.next()) {
         QVariantList row;
         row.reserve(out.names.size());
@@ -93,14 +115,14 @@ ScriptRows collect(Statement& q, qint64 answerLimit)
             // A value's raw bytes are counted before it is converted: one huge field stops here,
             // not after it is held again as a text twice its size.
             if (answerLimit >= 0 && bytes + q.rawSize(i) > answerLimit)
-                throw tooLarge();
+                throw answerTooLarge(answerLimit);
             row << q.value(i);
             bytes += answerBytes(row.back());
         }
         // Stopped as it grows past the limit, never held whole: one statement's answer must not
         // take the memory every other session needs.
         if (answerLimit >= 0 && bytes > answerLimit)
-            throw tooLarge();
+            throw answerTooLarge(answerLimit);
         out.rows.push_back(std::move(row));
     }
     return out;
@@ -239,18 +261,24 @@ ScriptRows runScriptSqlAsScriptLogin(Connection& conn, const QString& sql, const
     // named lock of the book from everyone for as long as the server runs.
     const QString undo = QStringLiteral("ROLLBACK; SELECT pg_advisory_unlock_all()");
     conn.execDirect(QStringLiteral("BEGIN READ ONLY"));
-    return runUndone(
-        conn, sql, values, undo,
-        [&] {
-            Statement setup =
-                conn.statement("SELECT set_config('statement_timeout', ?, true), has_table_privilege('users', 'SELECT')");
-            setup.run({QString::number(timeoutMs)});
-            if (!setup.next() || setup.value(1).toBool())
-                throw Error(Error::Kind::Refused,
-                            QStringLiteral("The book server's script login may read the book's users: its settings "
-                                           "must name the login of the role zemvik_script ('script')."));
-        },
-        answerLimit);
+    try {
+        return runUndone(
+            conn, answerLimit >= 0 ? boundedQuery(sql, answerLimit) : sql, values, undo,
+            [&] {
+                Statement setup = conn.statement(
+                    "SELECT set_config('statement_timeout', ?, true), has_table_privilege('users', 'SELECT')");
+                setup.run({QString::number(timeoutMs)});
+                if (!setup.next() || setup.value(1).toBool())
+                    throw Error(Error::Kind::Refused,
+                                QStringLiteral("The book server's script login may read the book's users: its settings "
+                                               "must name the login of the role zemvik_script ('script')."));
+            },
+            answerLimit);
+    } catch (const Error& e) {
+        if (e.sqlState() == QLatin1String("22P02") && e.text().contains(QLatin1String(kRowTooLarge)))
+            throw answerTooLarge(answerLimit);
+        throw;
+    }
 }
 
 } // namespace zdb

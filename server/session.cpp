@@ -33,6 +33,9 @@ constexpr quint32 kMostScriptValues = 65535;
 // A refusal quotes no more of a name than this, so that it is never larger than its request.
 constexpr qsizetype kLongestProcedureName = 128;
 constexpr qsizetype kLongestSavepoint = 64;
+// How much of a client's stream a session takes ahead of what it reads: a message is read in
+// pieces of this size.
+constexpr qint64 kReadBufferBytes = 1 << 20;
 // How often a waiting session looks whether the server is stopping.
 constexpr int kWakeMsecs = 250;
 
@@ -115,6 +118,9 @@ bool ClientSession::open()
             return false;
     }
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // What a client sends while its answer waits to be taken stays with the client: the session
+    // reads its next request only once the answer is gone, and holds no queue of them meanwhile.
+    socket_->setReadBufferSize(kReadBufferBytes);
     peer_ = socket_->peerAddress();
     private_ = private_ || peer_.isLoopback();
     // A versioned hello first: a client of another protocol is turned away before anything else.
@@ -186,17 +192,31 @@ void ClientSession::run()
     }
 }
 
-bool ClientSession::handle(const QByteArray& payload)
+bool ClientSession::handle(QByteArray& payload)
 {
-    wire::Reader in(payload);
-    QByteArray answer;
     bool keep = true;
+    QByteArray answer;
+    {
+        wire::Reader in(payload);
+        answer = answerTo(in, keep);
+    }
+    // Let go before the answer waits to be taken: a client slow to read makes the session hold
+    // its answer, not its request as well.
+    payload = QByteArray();
+    return answer.isEmpty() ? keep : wire::send(*socket_, answer) && keep;
+}
+
+QByteArray ClientSession::answerTo(wire::Reader& in, bool& keep)
+{
     if (user_.isEmpty()) {
-        if (in.kind() != wire::Kind::Logon)
-            return false;
-        answer = logon(in);
+        keep = in.kind() == wire::Kind::Logon;
+        if (!keep)
+            return {};
+        QByteArray answer = logon(in);
         keep = !user_.isEmpty();
-    } else if (!checked_ && in.kind() != wire::Kind::Reset) {
+        return answer;
+    }
+    if (in.kind() != wire::Kind::Reset) {
         // A session serves each request only while its logon still holds: a password changed or
         // a user removed meanwhile (on this server or another) ends it here.
         QByteArray now;
@@ -204,30 +224,23 @@ bool ClientSession::handle(const QByteArray& payload)
             now = credential();
         } catch (const zdb::Error& e) {
             release();
-            return wire::send(*socket_, failure(e)); // checked again at the next request
+            return failure(e); // checked again at the next request
         }
         release();
         if (now.isEmpty() || now != credential_) {
-            wire::send(*socket_,
-                       failure(zdb::Error::Kind::AuthFailed, QStringLiteral("Login failed for user '%1'.").arg(user_)));
-            return false;
-        }
-        checked_ = true;
-        const bool keep = handle(payload);
-        checked_ = false;
-        return keep;
-    } else {
-        switch (in.kind()) {
-        case wire::Kind::Call: answer = call(in); break;
-        case wire::Kind::BeginCall: answer = beginCall(in); break;
-        case wire::Kind::Transaction: answer = transaction(in); break;
-        case wire::Kind::Savepoint: answer = savepoint(in); break;
-        case wire::Kind::Script: answer = script(in); break;
-        case wire::Kind::Reset: answer = reset(); break;
-        default: return false;
+            keep = false;
+            return failure(zdb::Error::Kind::AuthFailed, QStringLiteral("Login failed for user '%1'.").arg(user_));
         }
     }
-    return wire::send(*socket_, answer) && keep;
+    switch (in.kind()) {
+    case wire::Kind::Call: return call(in);
+    case wire::Kind::BeginCall: return beginCall(in);
+    case wire::Kind::Transaction: return transaction(in);
+    case wire::Kind::Savepoint: return savepoint(in);
+    case wire::Kind::Script: return script(in);
+    case wire::Kind::Reset: return reset();
+    default: keep = false; return {};
+    }
 }
 
 QByteArray ClientSession::logon(wire::Reader& in)

@@ -40,7 +40,9 @@ public:
 private:
     bool open();
     // Answers one request; false when the link is to be closed.
-    bool handle(const QByteArray& payload);
+    bool handle(QByteArray& payload);
+    // The answer to one request (none: close the link without one); `keep` false closes it after.
+    QByteArray answerTo(oledb::wire::Reader& in, bool& keep);
     QByteArray logon(oledb::wire::Reader& in);
     QByteArray call(oledb::wire::Reader& in);
     QByteArray beginCall(oledb::wire::Reader& in);
@@ -69,7 +71,6 @@ private:
     OwnerPool* scriptPool_ = nullptr;
     QString user_; // empty until logged on
     QByteArray credential_; // the user's password hash when the logon was checked
-    bool checked_ = false; // the logon was checked again for the request being answered
     std::unique_ptr<zdb::Connection> conn_;
     std::shared_ptr<NotesRegistry::Entry> notes_;
     QByteArray notesToken_;

@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <cerrno>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -238,17 +239,24 @@ public:
     }
     ~Stranger() { ::close(fd_); }
     // Sends the hello and reads its answer.
-    bool hello()
+    bool hello() { return ask(wire::Writer(wire::Kind::Hello).u32(wire::kMagic).u32(wire::kVersion)) == wire::Kind::Done; }
+    bool logon(const QString& user, const QString& password)
     {
-        const QByteArray frame = wire::Writer(wire::Kind::Hello).u32(wire::kMagic).u32(wire::kVersion).frame();
+        return hello() && ask(wire::Writer(wire::Kind::Logon).text("book").text(user).text(password)) == wire::Kind::Done;
+    }
+    // Sends the message and reads its answer: the answer's kind, none when the link failed.
+    std::optional<wire::Kind> ask(const wire::Writer& message)
+    {
+        const QByteArray frame = message.frame();
         if (!connected_ || !put(frame.constData(), frame.size()))
-            return false;
+            return std::nullopt;
         char head[4];
         if (::recv(fd_, head, 4, MSG_WAITALL) != 4)
-            return false;
+            return std::nullopt;
         QByteArray body(qFromBigEndian<quint32>(head), '\0');
-        return ::recv(fd_, body.data(), size_t(body.size()), MSG_WAITALL) == body.size()
-               && wire::Reader(body).kind() == wire::Kind::Done;
+        if (::recv(fd_, body.data(), size_t(body.size()), MSG_WAITALL) != body.size())
+            return std::nullopt;
+        return wire::Reader(body).kind();
     }
     // Sends the hello and reads nothing.
     bool sayHello()
@@ -451,6 +459,37 @@ TEST_F(ServerLimits, AScriptsSingleHugeValueStopsBeforeItIsHeld)
     EXPECT_EQ(raw.ask(wire::Writer(wire::Kind::Script).text("SELECT 1").values({})), "done");
 }
 
+// Sessions that each ask at once for one value far over the answer limit make the server hold
+// none of them: the engine refuses the row before it sends it. Statements of every form that can
+// be asked still answer, their values bound.
+TEST_F(ServerLimits, HugeValuesAskedAtOnceAreRefusedBeforeTheServerReceivesThem)
+{
+    settings_.answerLimit = 1 << 20;
+    TestServer server(*db_, settings_);
+    constexpr int kClients = 3;
+    std::vector<std::unique_ptr<Raw>> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.push_back(std::make_unique<Raw>(server.port()));
+        ASSERT_TRUE(clients.back()->logon(kBoris, kPassword));
+    }
+    const QByteArray huge =
+        wire::Writer(wire::Kind::Script).text("SELECT 1 AS n, repeat('x', 100000000) AS v").values({}).frame();
+    const PeakMemory peak;
+    for (auto& client : clients)
+        ASSERT_TRUE(client->put(huge));
+    for (auto& client : clients)
+        EXPECT_TRUE(client->answer().contains("larger than the book server sends (1048576 bytes)"));
+    // Received, each would take 100 MB.
+    EXPECT_LT(peak.grownKb(), 48 * 1024);
+    Raw& raw = *clients.front();
+    for (const QString& sql :
+         {QStringLiteral("SELECT ? AS a, repeat('y', 500000) AS b ORDER BY 1 -- a note"),
+          QStringLiteral("VALUES (?);  "), QStringLiteral("WITH t(x) AS (SELECT ?) SELECT x, x FROM t"),
+          QStringLiteral("(SELECT ?) /* brackets */"), QStringLiteral("SELECT ? WHERE '%2' LIKE '%%3'")})
+        EXPECT_EQ(raw.ask(wire::Writer(wire::Kind::Script).text(sql).values({7})), "done") << sql.toStdString();
+    EXPECT_TRUE(raw.ask(wire::Writer(wire::Kind::Script).text("SELECT 1/0").values({})).contains("division by zero"));
+}
+
 // A procedure's answer past the limit fails with a clear error, and is stopped before it is held.
 TEST_F(ServerLimits, AProceduresAnswerOverTheLimitFails)
 {
@@ -578,6 +617,32 @@ TEST_F(ServerLimits, ARefusalQuotesNoLongNameAndSessionsHoldAboutTheirMessage)
     // 16 MB a message; with the names quoted back, waiting to be sent, 64 MB a session.
     EXPECT_LT(peak.grownKb(), 260 * 1024);
     EXPECT_EQ(clients.front()->call("bp_crncy_load"), "done");
+}
+
+// A client that sends request after request and reads no answer makes the server hold no more than
+// one request and one answer of it: the session reads nothing more until its answer is taken, and
+// gives up on a client that takes nothing.
+TEST_F(ServerLimits, AClientThatReadsNothingHasTheServerHoldOneRequestAndAnswer)
+{
+    TestServer server(*db_, settings_);
+    Stranger greedy(server.port());
+    ASSERT_TRUE(greedy.logon(kBoris, kPassword));
+    const QByteArray answered =
+        wire::Writer(wire::Kind::Script).text("SELECT repeat('x', 1000000) FROM generate_series(1, 12)").values({}).frame();
+    const QByteArray refused =
+        wire::Writer(wire::Kind::Call).bytes("t").text(QString(24'000'000, u'n')).values({}).frame();
+    const PeakMemory peak;
+    std::thread sender([&] {
+        if (greedy.put(answered.constData(), answered.size()))
+            for (int i = 0; i < 6 && greedy.put(refused.constData(), refused.size(), 1 << 20); ++i) {
+            }
+    });
+    sender.join(); // once the server has taken everything, or has given up on the client
+    // The answer (24 MB) with its rows; the requests, had they been taken, 48 MB each.
+    EXPECT_LT(peak.grownKb(), 100 * 1024);
+    Raw raw(server.port());
+    ASSERT_TRUE(raw.logon(kBoris, kPassword));
+    EXPECT_EQ(raw.call("bp_crncy_load"), "done");
 }
 
 // A call's arguments are read only for a procedure that exists and only as many as it takes: a

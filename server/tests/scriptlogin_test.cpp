@@ -128,8 +128,8 @@ TEST_F(ScriptLoginTest, AScriptsSqlRunsAsTheScriptRoleAndCannotLeaveIt)
     }
     for (const char* write : {"DELETE FROM sys_params", "UPDATE users SET is_admin = 1"})
         EXPECT_TRUE(ask(server, kAdmin, write).contains("A script's own SQL may only read the book")) << write;
-    EXPECT_TRUE(ask(server, kAdmin, "WITH d AS (DELETE FROM sys_params RETURNING 1) SELECT count(*) FROM d")
-                    .contains("read-only transaction"));
+    EXPECT_TRUE(
+        ask(server, kAdmin, "WITH d AS (DELETE FROM sys_params RETURNING 1) SELECT count(*) FROM d").startsWith("error: "));
     EXPECT_EQ(count("SELECT count(*) FROM sys_params"), params);
     EXPECT_EQ(count("SELECT count(*) FROM users WHERE is_admin <> 0"), 1);
 }
