@@ -239,7 +239,10 @@ public:
     }
     ~Stranger() { ::close(fd_); }
     // Sends the hello and reads its answer.
-    bool hello() { return ask(wire::Writer(wire::Kind::Hello).u32(wire::kMagic).u32(wire::kVersion)) == wire::Kind::Done; }
+    bool hello()
+    {
+        return ask(wire::Writer(wire::Kind::Hello).u32(wire::kMagic).u32(wire::kVersion)) == wire::Kind::Done;
+    }
     bool logon(const QString& user, const QString& password)
     {
         return hello() && ask(wire::Writer(wire::Kind::Logon).text("book").text(user).text(password)) == wire::Kind::Done;
