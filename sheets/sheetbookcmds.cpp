@@ -94,6 +94,15 @@ void CSheetDoc::OpenScriptEditor(bool atError)
         CVBEditManager::GotoPosition(editor, m_nErrorLine, m_nErrorColumn);
 }
 
+void CSheetDoc::CloseScriptEditor()
+{
+    if (!scriptEditorOf(this, m_pScriptEditor)) {
+        m_pScriptEditor = nullptr;
+        return;
+    }
+    extGetScriptEditManager()->CloseEditor(m_pScriptEditor);
+}
+
 void CSheetDoc::SaveCompiledAs()
 {
     m_bCompileOnSave = true;

@@ -336,6 +336,27 @@ TEST_F(SheetDesignerTest, SaveCompiledAsAndClose)
     m_frame = nullptr;
 }
 
+// Closing the book's window closes its script editor: the editor's text goes into the book
+// before the save question, and no editor is left writing into a book that is gone.
+TEST_F(SheetDesignerTest, ClosingTheBookClosesItsScriptEditor)
+{
+    OpenDesigner(QStringLiteral("Dim Kept\r\n"));
+    ASSERT_TRUE(Press(true, ID_SHEET_SCRIPT, {}));
+    CDocument* editor = m_book->m_pScriptEditor;
+    auto* edit = dynamic_cast<CVBEditDoc*>(editor);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->EditView());
+    edit->EditView()->moveCursor(QTextCursor::End);
+    edit->EditView()->insertPlainText(QStringLiteral("Kept = 1\r\n"));
+    m_messages.clear();
+    ASSERT_TRUE(m_frame->mainWindow()->close());
+    EXPECT_EQ(m_messages.size(), 1); // the save question, for the script taken over
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !extGetScriptEditManager()->IsEditorOpened(editor); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_manager.OpenBooks().empty(); }, 60000));
+    m_book = nullptr;
+    m_frame = nullptr;
+}
+
 // The run menu offers the exports and Close (57602), which closes the window after asking.
 TEST_F(SheetDesignerTest, CloseAndExportAreOnTheRunMenu)
 {
