@@ -55,9 +55,9 @@ QAction* menuAction(QMenuBar* bar, UINT id)
 
 class SheetDesignerTest : public SheetFrameTest {
 protected:
-    void OpenDesigner(const QString& script = QString())
+    void OpenDesigner(const QString& script = QString(), const QString& name = QStringLiteral("frame.zsh"))
     {
-        Open(script);
+        Open(script, name);
         m_book->RunCommand(ID_SHEET_ENTER_EDIT);
         ASSERT_TRUE(m_book->m_bEditMode);
         m_frame->m_hWnd->show();
@@ -306,17 +306,18 @@ TEST_F(SheetDesignerTest, TheScriptEditorsTextIsTakenOver)
     extGetScriptEditManager()->CloseEditor(m_book->m_pScriptEditor);
 }
 
-// Save compiled as writes a compiled copy; the book keeps its file and its unsaved changes.
+// Save compiled as proposes the book's own folder and name with the compiled extension, and
+// writes a compiled copy; the book keeps its file and its unsaved changes.
 TEST_F(SheetDesignerTest, SaveCompiledAsAndClose)
 {
-    OpenDesigner(QStringLiteral("Dim Kept\r\n"));
+    OpenDesigner(QStringLiteral("Dim Kept\r\n"), QStringLiteral("Книги ZSH/Frame.ZSH"));
     const QString own = m_book->GetPathName();
     m_book->SetModifiedFlag(TRUE);
     const QString compiled = Path(QStringLiteral("frame-copy.zsc"));
     whileModal([&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith(QStringLiteral("frame.zsc")));
+        EXPECT_EQ(dialog->selectedFiles().value(0), Path(QStringLiteral("Книги ZSH/Frame.zsc")));
         dialog->selectFile(compiled);
         static_cast<QDialog*>(dialog)->accept();
     });
