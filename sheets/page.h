@@ -86,6 +86,8 @@ public:
     static constexpr int kMinVisible = 5;
     static constexpr int kMaxColumns = 16384;
     static constexpr int kMaxRows = 65535;
+    // The widest column and highest row: the most rows of this height still add up within an int.
+    static constexpr int kMaxSize = 32767;
     enum SelType { selCell = 0, selRows = 1, selColumns = 2, selAll = 3, selBlock = 4 };
 
     int m_nFlags = kDefaultFlags;

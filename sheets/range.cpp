@@ -347,7 +347,7 @@ void CRange::SetColumnWidth(LONG width)
 {
     CSheetPage* page = Writable();
     for (int c = m_left; c < m_right; ++c)
-        page->SetColWidth(c, std::max<LONG>(width, 0), false);
+        page->SetColWidth(c, std::clamp<LONG>(width, 0, CSheetPage::kMaxSize), false);
     page->Changed(kHintSizes, true);
 }
 
@@ -360,7 +360,7 @@ void CRange::SetRowHeight(LONG height)
 {
     CSheetPage* page = Writable();
     for (int r = m_top; r < m_bottom; ++r)
-        page->SetRowHeight(r, std::max<LONG>(height, 0), false);
+        page->SetRowHeight(r, std::clamp<LONG>(height, 0, CSheetPage::kMaxSize), false);
     page->Changed(kHintSizes, true);
 }
 

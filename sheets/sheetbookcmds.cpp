@@ -94,11 +94,24 @@ void CSheetDoc::OpenScriptEditor(bool atError)
         CVBEditManager::GotoPosition(editor, m_nErrorLine, m_nErrorColumn);
 }
 
+void CSheetDoc::CloseScriptEditor()
+{
+    if (!scriptEditorOf(this, m_pScriptEditor)) {
+        m_pScriptEditor = nullptr;
+        return;
+    }
+    extGetScriptEditManager()->CloseEditor(m_pScriptEditor);
+}
+
 void CSheetDoc::SaveCompiledAs()
 {
     m_bCompileOnSave = true;
-    // The source's name with the compiled extension is proposed.
-    const QString proposed = GetPathName().toLower().replace(QStringLiteral("zsh"), QStringLiteral("zsc"));
+    // The source's name with the compiled extension is proposed. Only the extension changes:
+    // folders and names keep their letters, or the dialog would start in a folder that is not
+    // there.
+    QString proposed = GetPathName();
+    if (proposed.endsWith(QStringLiteral(".zsh"), Qt::CaseInsensitive))
+        proposed.replace(proposed.size() - 3, 3, QStringLiteral("zsc"));
     CFileDialogEx dialog(FALSE, QStringLiteral("zsc"), proposed, 0x00281806, AfxLoadString(IDS_SHEET_COMPILED_FILES),
                          AfxGetMainWnd());
     if (dialog.DoModal() == IDOK && !dialog.GetPathName().isEmpty()) {

@@ -91,7 +91,8 @@ void askSize(CSheetView& view, CSheetPage& page, bool columns)
         CModalBracket modal;
         size = QInputDialog::getInt(view.Widget(),
                                     AfxLoadString(columns ? ID_COLUMN_WIDTH : ID_ROW_HEIGHT).section(u'\n', 1, 1),
-                                    QString(), columns ? page.ColWidth(first) : page.RowHeight(first), 0, 32767, 1, &ok);
+                                    QString(), columns ? page.ColWidth(first) : page.RowHeight(first), 0,
+                                    CSheetPage::kMaxSize, 1, &ok);
     }
     if (!ok)
         return;

@@ -536,6 +536,7 @@ bool CSheetDoc::CanCloseFrame()
         if (SUCCEEDED(VariantChangeType(&answer, &answer, 0, VT_BOOL)) && answer.boolVal != VARIANT_FALSE)
             return false;
     }
+    CloseScriptEditor();
     return SaveModified();
 }
 

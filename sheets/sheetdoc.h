@@ -268,6 +268,9 @@ public:
     virtual void OnModeChanged();
     // The script editor on the book's script (designer only), or at the last script error.
     void OpenScriptEditor(bool atError);
+    // Closes the editor on the book's script (its changed text becomes the book's first), so
+    // that no editor outlives the book it writes into.
+    void CloseScriptEditor();
     // A compiled copy under a name the user picks; the window then closes.
     void SaveCompiledAs();
     // The editor bound to the book's script while it is open.

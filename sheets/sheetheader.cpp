@@ -5,9 +5,13 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 constexpr int kMaxLevel = 127;
-}
+// A merge word holds seven bits of columns and of rows.
+constexpr int kMaxSpan = 127;
+} // namespace
 
 // ---- nodes ----
 
@@ -124,6 +128,10 @@ void CHeaderMakerSheet::PlaceCell(int column, int row, int columns, int rows, co
     const QPoint at(m_column + column, m_row + row);
     if (at.x() >= CSheetPage::kMaxColumns || at.y() >= CSheetPage::kMaxRows)
         return;
+    // A caption over more columns (or rows) than a block can span merges what it can; the
+    // shading still covers all of it, within the page.
+    columns = std::min(columns, CSheetPage::kMaxColumns - at.x());
+    rows = std::min(rows, CSheetPage::kMaxRows - at.y());
     CCell6* cell = m_page->GetCellGrow(at);
     QString text = caption;
     const bool lines = text.contains(u'|');
@@ -132,7 +140,7 @@ void CHeaderMakerSheet::PlaceCell(int column, int row, int columns, int rows, co
     if (lines)
         cell->SetMultiline(true);
     if (columns != 1 || rows != 1)
-        m_page->MergeCells(at.x(), at.y(), columns, rows);
+        m_page->MergeCells(at.x(), at.y(), std::min(columns, kMaxSpan), std::min(rows, kMaxSpan));
     if (!(m_flags & 2))
         m_page->SetBkColor(QRect(at.x(), at.y(), columns, rows), SheetStdColor(0));
 }

@@ -142,6 +142,7 @@ void CSheetManager::CloseBook(CSheetDoc* doc)
         if ((*it)->doc == doc) {
             std::unique_ptr<Book> book = std::move(*it);
             m_books.erase(it);
+            doc->CloseScriptEditor();
             doc->ReleaseEngine();
             doc->ReleaseTypeInfo();
             if (book->frame && book->frame->m_hWnd)

@@ -318,3 +318,20 @@ TEST_F(SheetTest, InsertColumnAnswersTheNewColumnsIndex)
     }
     EXPECT_EQ(Text(QStringLiteral("Sheet1.Cell(1, 2).Value & Sheet1.Cell(1, 3).Value")), QStringLiteral("12"));
 }
+
+// Column widths and row heights from a script stay within the sizes a page can add up: a huge
+// width is cut to the most the width dialog takes, so the page's extent never wraps round.
+TEST_F(SheetTest, ScriptSizesStayWithinWhatThePageAddsUp)
+{
+    NewBook();
+    ASSERT_TRUE(Run(QStringLiteral("Sheet1.Range(1, 1, 3, 3).ColumnWidth = 2000000000\n"
+                                   "Sheet1.Range(1, 1, 3, 3).RowHeight = 2000000000")));
+    CSheetPage* page = m_doc->GetCurrentPage();
+    page->RecalcTotals();
+    EXPECT_EQ(page->ColWidth(2), CSheetPage::kMaxSize);
+    EXPECT_EQ(page->RowHeight(2), CSheetPage::kMaxSize);
+    EXPECT_EQ(page->m_nTotalWidth,
+              CSheetPage::kRowHeaderWidth + 3 * CSheetPage::kMaxSize + 97 * CSheetPage::kDefColumnWidth);
+    EXPECT_EQ(page->m_nTotalHeight,
+              CSheetPage::kColumnHeaderHeight + 3 * CSheetPage::kMaxSize + 97 * CSheetPage::kDefRowHeight);
+}

@@ -55,9 +55,9 @@ QAction* menuAction(QMenuBar* bar, UINT id)
 
 class SheetDesignerTest : public SheetFrameTest {
 protected:
-    void OpenDesigner(const QString& script = QString())
+    void OpenDesigner(const QString& script = QString(), const QString& name = QStringLiteral("frame.zsh"))
     {
-        Open(script);
+        Open(script, name);
         m_book->RunCommand(ID_SHEET_ENTER_EDIT);
         ASSERT_TRUE(m_book->m_bEditMode);
         m_frame->m_hWnd->show();
@@ -306,17 +306,18 @@ TEST_F(SheetDesignerTest, TheScriptEditorsTextIsTakenOver)
     extGetScriptEditManager()->CloseEditor(m_book->m_pScriptEditor);
 }
 
-// Save compiled as writes a compiled copy; the book keeps its file and its unsaved changes.
+// Save compiled as proposes the book's own folder and name with the compiled extension, and
+// writes a compiled copy; the book keeps its file and its unsaved changes.
 TEST_F(SheetDesignerTest, SaveCompiledAsAndClose)
 {
-    OpenDesigner(QStringLiteral("Dim Kept\r\n"));
+    OpenDesigner(QStringLiteral("Dim Kept\r\n"), QStringLiteral("Книги ZSH/Frame.ZSH"));
     const QString own = m_book->GetPathName();
     m_book->SetModifiedFlag(TRUE);
     const QString compiled = Path(QStringLiteral("frame-copy.zsc"));
     whileModal([&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith(QStringLiteral("frame.zsc")));
+        EXPECT_EQ(dialog->selectedFiles().value(0), Path(QStringLiteral("Книги ZSH/Frame.zsc")));
         dialog->selectFile(compiled);
         static_cast<QDialog*>(dialog)->accept();
     });
@@ -331,6 +332,27 @@ TEST_F(SheetDesignerTest, SaveCompiledAsAndClose)
     read->DeleteContents();
     read->ExternalRelease();
     // The window closes once the command is done (the save question is answered).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_manager.OpenBooks().empty(); }, 60000));
+    m_book = nullptr;
+    m_frame = nullptr;
+}
+
+// Closing the book's window closes its script editor: the editor's text goes into the book
+// before the save question, and no editor is left writing into a book that is gone.
+TEST_F(SheetDesignerTest, ClosingTheBookClosesItsScriptEditor)
+{
+    OpenDesigner(QStringLiteral("Dim Kept\r\n"));
+    ASSERT_TRUE(Press(true, ID_SHEET_SCRIPT, {}));
+    CDocument* editor = m_book->m_pScriptEditor;
+    auto* edit = dynamic_cast<CVBEditDoc*>(editor);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->EditView());
+    edit->EditView()->moveCursor(QTextCursor::End);
+    edit->EditView()->insertPlainText(QStringLiteral("Kept = 1\r\n"));
+    m_messages.clear();
+    ASSERT_TRUE(m_frame->mainWindow()->close());
+    EXPECT_EQ(m_messages.size(), 1); // the save question, for the script taken over
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !extGetScriptEditManager()->IsEditorOpened(editor); }, 60000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_manager.OpenBooks().empty(); }, 60000));
     m_book = nullptr;
     m_frame = nullptr;

@@ -86,3 +86,28 @@ TEST_F(SheetTest, HeadersAreFramedShadedAndGrowThePage)
     EXPECT_TRUE(Run(QStringLiteral("Sheet1.MakeHeader 200, 1, \"\"")));
     EXPECT_EQ(page->m_rows.size(), rows);
 }
+
+// A caption over more captions than a merged block can span is merged over the first 127 and
+// shaded over all; the merge words never wrap round into blocks of a wrong size.
+TEST_F(SheetTest, AHeaderWiderThanAMergedBlockSpansWhatItCan)
+{
+    NewBook();
+    CSheetPage* page = m_doc->GetCurrentPage();
+    ASSERT_TRUE(Run(QStringLiteral("Dim t, i\nt = \"1:Wide\"\nFor i = 1 To 130\n  t = t & vbLf & \"2:c\" & i\nNext\n"
+                                   "Sheet1.MakeHeader 1, 1, t")));
+    const CCell6* wide = page->GetCell(0, 0);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->GetText(), QStringLiteral("Wide"));
+    EXPECT_EQ(wide->MergeColumns(), 127);
+    for (int c = 1; c < 130; ++c) {
+        const CCell6* cell = page->GetCell(c, 0);
+        ASSERT_NE(cell, nullptr) << c;
+        if (c < 127)
+            EXPECT_TRUE(cell->IsCovered() && cell->MergeColumns() == c) << c;
+        else
+            EXPECT_FALSE(cell->IsCovered() || cell->IsMaster()) << c;
+        EXPECT_EQ(page->GetCell(c, 1)->GetText(), QStringLiteral("c%1").arg(c + 1)) << c;
+    }
+    EXPECT_EQ(page->GetCell(129, 0)->GetBkColor(m_doc), 0xF0F0F0u); // shaded all the way
+    EXPECT_EQ(page->m_nColumns, 130);
+}

@@ -9,6 +9,8 @@
 #include "sheets/sheetview.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenuBar>
 
@@ -84,9 +86,10 @@ long SheetTest::ErrorOf(const QString& statement)
     return SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4)) ? v.lVal : -1;
 }
 
-void SheetFrameTest::Open(const QString& script)
+void SheetFrameTest::Open(const QString& script, const QString& name)
 {
-    const QString path = Path(QStringLiteral("frame.zsh"));
+    const QString path = Path(name);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
     auto* book = new CSheetDoc;
     ASSERT_TRUE(book->OnNewDocument());
     book->m_strScript = script;

@@ -50,7 +50,8 @@ class CSheetView;
 // A book opened in its window through the manager.
 class SheetFrameTest : public SheetTest {
 protected:
-    void Open(const QString& script = QString());
+    // A book saved under `name` in the test's folder (sub-folders made), opened and running.
+    void Open(const QString& script = QString(), const QString& name = QStringLiteral("frame.zsh"));
     void TearDown() override;
     // Whether the command is on in the window's menus and bars.
     bool Enabled(UINT id);
