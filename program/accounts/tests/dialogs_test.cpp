@@ -998,10 +998,12 @@ TEST_F(ReferenceDialogs, SeveralAccountsAreChosenOnceEach)
     const long plan = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(code, QStringLiteral("План для выбора"), GUID_NULL);
     ASSERT_NE(plan, 0);
     std::vector<long> ids;
-    for (const char* c : {"50", "51", "52"}) {
+    // A debit, a credit and an off-balance account, each with its image.
+    const std::pair<const char*, short> accounts[] = {{"50", 0}, {"51", 1}, {"52", 3}};
+    for (auto [c, type] : accounts) {
         long planOut = 0;
         QString planText;
-        ids.push_back(SHORT_ACCOUNT_INFO::DB_CreateNew(plan, 0, QString::fromLatin1(c), QStringLiteral("Счет ") + c,
+        ids.push_back(SHORT_ACCOUNT_INFO::DB_CreateNew(plan, type, QString::fromLatin1(c), QStringLiteral("Счет ") + c,
                                                        planOut, planText, GUID_NULL));
         ASSERT_NE(ids.back(), 0);
     }
@@ -1012,6 +1014,12 @@ TEST_F(ReferenceDialogs, SeveralAccountsAreChosenOnceEach)
         EXPECT_EQ(column(dlg->chosen(), 0), (QStringList{"51 Счет 51", "50 Счет 50"}));
         QTreeWidgetItem* root = dlg->chart()->topLevelItem(0);
         ASSERT_EQ(root->childCount(), 3);
+        const auto image = [](int index) {
+            return extGetAppData()->GetTreeImageList().ExtractIcon(index).pixmap(16).toImage();
+        };
+        for (auto [k, index] : {std::pair{0, 30}, std::pair{1, 31}, std::pair{2, 34}})
+            EXPECT_EQ(root->child(k)->icon(0).pixmap(16).toImage(), image(index)) << k;
+        EXPECT_EQ(dlg->chosen()->topLevelItem(0)->icon(0).pixmap(16).toImage(), image(31));
         dlg->chart()->setCurrentItem(root->child(0)); // 50, chosen already
         dlg->OnAdd();
         EXPECT_EQ(dlg->chosen()->topLevelItemCount(), 2) << "no second item";
