@@ -848,16 +848,29 @@ TEST_F(ReferenceDialogs, AutonumberingRulesAreKeptFromTheFrame)
     ASSERT_TRUE(SelectAutonum(chosen));
     EXPECT_EQ(chosen, id);
 
-    // Delete asks first: Cancel keeps the rule, OK removes it.
+    // The Delete key asks nothing without a selected rule, and asks first with one: Cancel keeps
+    // the rule, OK removes it.
     whileModal([&] {
         auto* dlg = modal<CAutonumDlg>();
         ASSERT_TRUE(dlg);
+        const auto pressDelete = [dlg] {
+            QTest::keyClick(dlg->list(), Qt::Key_Delete);
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        };
+        const int rows = dlg->list()->topLevelItemCount();
+        m_messages.clear();
+        dlg->list()->clearSelection();
+        pressDelete();
+        EXPECT_TRUE(m_messages.isEmpty());
+        EXPECT_EQ(dlg->list()->topLevelItemCount(), rows);
         reflist::Select(dlg->list(), rowOf(dlg, QStringLiteral("Счета на оплату")));
         m_answers = {IDCANCEL};
-        dlg->OnDelete();
+        pressDelete();
+        EXPECT_EQ(m_messages.size(), 1) << "asked first";
         EXPECT_GE(rowOf(dlg, QStringLiteral("Счета на оплату")), 0);
         m_answers = {IDOK};
-        dlg->OnDelete();
+        pressDelete();
         EXPECT_LT(rowOf(dlg, QStringLiteral("Счета на оплату")), 0);
         dlg->EndDialog(IDCANCEL);
     });
