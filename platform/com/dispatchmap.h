@@ -258,7 +258,16 @@ struct Arg<VARIANT> {
 template <>
 struct Arg<COleVariant> {
     static constexpr VARTYPE vt = VT_VARIANT;
-    static COleVariant get(VARIANT& v) { return COleVariant(v); }
+    static COleVariant get(VARIANT& v)
+    {
+        // The VoidValue (a request to ask the user) carries no data, and the copy refuses its
+        // type: it is passed on as it is.
+        if (v.vt != VT_VOID)
+            return COleVariant(v);
+        COleVariant passed;
+        passed.vt = VT_VOID;
+        return passed;
+    }
 };
 template <>
 struct Arg<VARIANT*> {

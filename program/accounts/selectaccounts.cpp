@@ -32,7 +32,8 @@ void showAccount(QTreeWidgetItem* item, long id, bool children)
     CNode* account = CElementRegistry::GetAccountNode(id);
     item->setData(0, kIdRole, qlonglong(id));
     item->setText(0, account->GetLabel());
-    item->setIcon(0, extGetAppData()->GetTreeImageList().ExtractIcon(children ? 10 : 8));
+    // The account's own image: its balance side, as the trees show it.
+    item->setIcon(0, extGetAppData()->GetTreeImageList().ExtractIcon(account->GetImage()));
     item->setChildIndicatorPolicy(children ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicator);
 }
 

@@ -658,11 +658,19 @@ void CSelectorDialog::endEdit(QTreeWidgetItem* item, const QString* text)
     } else if (CNode* node = nodeOf(item)) {
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
         if (text && *text != node->m_name && !text->trimmed().isEmpty() && node->Rename(*text))
-            node->UpdateLabel();
+            renamed(node);
         m_items->Refresh(item);
     }
     updateOk();
     updateBar();
+}
+
+void CSelectorDialog::renamed(CNode* node)
+{
+    node->UpdateLabel();
+    // A rename here is the same change as one in the tree: the work area's script hears of it.
+    if (CWorkArea* area = extGetWorkArea())
+        area->FireOnChanged(m_kind, node->m_id);
 }
 
 void CSelectorDialog::OnRename()
@@ -677,7 +685,7 @@ void CSelectorDialog::OnRename()
     if (extGetAppData()->m_dwOptions & selector::kOptRenameInDialog) {
         QString text = node->m_name;
         if (extInputDialog(IDS_RENAME_CAPTION, IDS_RENAME_PROMPT, text) && text != node->m_name && node->Rename(text)) {
-            node->UpdateLabel();
+            renamed(node);
             m_items->Refresh(item);
         }
         return;

@@ -108,6 +108,8 @@ private:
     // The element an item stands for: the root for the top item.
     long elementOf(const QTreeWidgetItem* item) const;
     CNode* nodeOf(const QTreeWidgetItem* item) const;
+    // After a rename that the book took: the label anew, and the work area told.
+    void renamed(CNode* node);
     void limitEditor();
     void refreshChildrenMark(QTreeWidgetItem* item);
     // Every item that shows the element, in tree order.

@@ -370,7 +370,12 @@ void CParam::SetValue3(const COleVariant& field, const COleVariant& root, const 
     const bool resolvable = (m_refKind >= 1 && m_refKind <= 7) || (m_refKind >= 27 && m_refKind <= 29);
     if (!resolvable)
         ThrowInvalidArgument();
-    COleVariant v(value);
+    COleVariant v;
+    // The VoidValue (a request to ask the user) carries no data, and the copy refuses its type.
+    if (value.vt == VT_VOID)
+        v.vt = VT_VOID;
+    else
+        v = value;
     if (v.vt & VT_BYREF)
         v.ChangeType(VARTYPE(v.vt & ~VT_BYREF));
     long id = m_value.vt == VT_I4 ? m_value.lVal : 0;

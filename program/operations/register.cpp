@@ -19,6 +19,8 @@
 #include "program/shell/objecthooks.h"
 #include "program/shell/workareamembers.h"
 #include "program/shell/elementkinds.h"
+#include "program/shell/ids.h"
+#include "platform/ui/modal.h"
 
 #include <cstring>
 
@@ -88,20 +90,31 @@ bool resolveParamElement(long refKind, const COleVariant& value, long root, cons
     const QString member = QStringLiteral("Param.Value3");
     const long kind = refKind - 1;
     if (value.vt == kVoidValue) {
-        // Folders may be chosen at any level; the other kinds offer their items only.
-        const long flags = (root ? 1 : 0) | (kind == etFolder ? 2 : 0);
+        // Folders and accounts may be chosen at any level; the other kinds offer their items only.
+        long flags = (root ? 1 : 0) | (kind == etFolder || kind == etAccount ? 2 : 0);
+        // Accounts are chosen in the user's chart when there is one, whatever root was given.
+        if (const long chart = kind == etAccount ? extGetDefaultAccountPlan() : 0) {
+            flags |= 4;
+            root = chart;
+        }
         return SelectElementFor(member, kind, flags, root, id);
     }
     const QString text = BstrToQString(value.bstrVal);
     const int byTag = field.compare(QLatin1String("Tag"), Qt::CaseInsensitive) == 0 ? 1 : 0;
     const bool byCode = field.compare(QLatin1String("Code"), Qt::CaseInsensitive) == 0;
     switch (kind) {
-    case etAccount:
-        if (byCode) {
-            id = AccountIdByCode(text, extGetDefaultAccountPlan());
-            return id != 0 || text.isEmpty();
+    case etAccount: {
+        if (!byCode)
+            return FindAccountLike(member, id, text, NameOrTagField(field));
+        // A code no account bears is said, and the value stays.
+        const long found = text.isEmpty() ? 0 : AccountIdByCode(text, extGetDefaultAccountPlan());
+        if (found == 0 && !text.isEmpty()) {
+            AfxMessageBox(IDS_ACCOUNT_NOT_FOUND, MB_OK);
+            return false;
         }
-        return FindAccountLike(member, id, text, byTag);
+        id = found;
+        return true;
+    }
     case etAgent: return FindAgentLike(member, id, text, byCode ? 2 : byTag, int(like), root);
     case etEntity: return FindEntityLike(member, root, text, id, byTag, int(like));
     case etFolder:

@@ -31,6 +31,8 @@ public:
             return false;
         m_name = text;
         UpdateLabel();
+        // Other windows that show the element (the journal, other trees) name it anew.
+        BroadcastChanged();
         return true;
     }
     bool Delete() override { return Info::DB_Delete(m_id); }

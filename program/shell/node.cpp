@@ -165,10 +165,15 @@ QString CNode::ExpandNamePattern(const QString& pattern) const
     return text;
 }
 
-void CNode::NotifyChanged() const
+void CNode::BroadcastChanged() const
 {
     if (CAppData* data = extGetAppData())
         data->BroadcastMessage(WM_ZEM_ELEMCHANGED, WPARAM(GetElementType()), LPARAM(m_id));
+}
+
+void CNode::NotifyChanged() const
+{
+    BroadcastChanged();
     if (CWorkArea* area = extGetWorkArea())
         area->FireOnChanged(GetElementType(), m_id);
 }

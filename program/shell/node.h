@@ -127,6 +127,8 @@ protected:
     void AfterScriptSave();
     // The windows and the work area's OnChanged hear that the element changed.
     void NotifyChanged() const;
+    // The windows alone hear it (the caller tells the work area when it should).
+    void BroadcastChanged() const;
     // Loads through the kind's record: the result of its DB_Load with its fields copied on 1.
     void LoadWith(const std::function<int()>& load);
 

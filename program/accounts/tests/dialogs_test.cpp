@@ -894,16 +894,29 @@ TEST_F(ReferenceDialogs, AutonumberingRulesAreKeptFromTheFrame)
     ASSERT_TRUE(SelectAutonum(chosen));
     EXPECT_EQ(chosen, id);
 
-    // Delete asks first: Cancel keeps the rule, OK removes it.
+    // The Delete key asks nothing without a selected rule, and asks first with one: Cancel keeps
+    // the rule, OK removes it.
     whileModal([&] {
         auto* dlg = modal<CAutonumDlg>();
         ASSERT_TRUE(dlg);
+        const auto pressDelete = [dlg] {
+            QTest::keyClick(dlg->list(), Qt::Key_Delete);
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        };
+        const int rows = dlg->list()->topLevelItemCount();
+        m_messages.clear();
+        dlg->list()->clearSelection();
+        pressDelete();
+        EXPECT_TRUE(m_messages.isEmpty());
+        EXPECT_EQ(dlg->list()->topLevelItemCount(), rows);
         reflist::Select(dlg->list(), rowOf(dlg, QStringLiteral("Счета на оплату")));
         m_answers = {IDCANCEL};
-        dlg->OnDelete();
+        pressDelete();
+        EXPECT_EQ(m_messages.size(), 1) << "asked first";
         EXPECT_GE(rowOf(dlg, QStringLiteral("Счета на оплату")), 0);
         m_answers = {IDOK};
-        dlg->OnDelete();
+        pressDelete();
         EXPECT_LT(rowOf(dlg, QStringLiteral("Счета на оплату")), 0);
         dlg->EndDialog(IDCANCEL);
     });
@@ -1044,10 +1057,12 @@ TEST_F(ReferenceDialogs, SeveralAccountsAreChosenOnceEach)
     const long plan = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(code, QStringLiteral("План для выбора"), GUID_NULL);
     ASSERT_NE(plan, 0);
     std::vector<long> ids;
-    for (const char* c : {"50", "51", "52"}) {
+    // A debit, a credit and an off-balance account, each with its image.
+    const std::pair<const char*, short> accounts[] = {{"50", 0}, {"51", 1}, {"52", 3}};
+    for (auto [c, type] : accounts) {
         long planOut = 0;
         QString planText;
-        ids.push_back(SHORT_ACCOUNT_INFO::DB_CreateNew(plan, 0, QString::fromLatin1(c), QStringLiteral("Счет ") + c,
+        ids.push_back(SHORT_ACCOUNT_INFO::DB_CreateNew(plan, type, QString::fromLatin1(c), QStringLiteral("Счет ") + c,
                                                        planOut, planText, GUID_NULL));
         ASSERT_NE(ids.back(), 0);
     }
@@ -1058,6 +1073,12 @@ TEST_F(ReferenceDialogs, SeveralAccountsAreChosenOnceEach)
         EXPECT_EQ(column(dlg->chosen(), 0), (QStringList{"51 Счет 51", "50 Счет 50"}));
         QTreeWidgetItem* root = dlg->chart()->topLevelItem(0);
         ASSERT_EQ(root->childCount(), 3);
+        const auto image = [](int index) {
+            return extGetAppData()->GetTreeImageList().ExtractIcon(index).pixmap(16).toImage();
+        };
+        for (auto [k, index] : {std::pair{0, 30}, std::pair{1, 31}, std::pair{2, 34}})
+            EXPECT_EQ(root->child(k)->icon(0).pixmap(16).toImage(), image(index)) << k;
+        EXPECT_EQ(dlg->chosen()->topLevelItem(0)->icon(0).pixmap(16).toImage(), image(31));
         dlg->chart()->setCurrentItem(root->child(0)); // 50, chosen already
         dlg->OnAdd();
         EXPECT_EQ(dlg->chosen()->topLevelItemCount(), 2) << "no second item";

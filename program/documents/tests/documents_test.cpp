@@ -25,6 +25,7 @@
 #include "program/documents/selector.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
+#include "program/shell/mainframe.h"
 #include "program/shell/workarea.h"
 #include "program/templates/collections.h"
 #include "program/templates/formitem.h"
@@ -36,6 +37,7 @@
 #include "data/documents/binders.h"
 #include "data/documents/folders.h"
 #include "data/reference/accounts.h"
+#include "data/session/datasource.h"
 #include "base/ui/appdata.h"
 #include "base/foundation/viewinfo.h"
 #include "program/items/accountsheet.h"
@@ -43,6 +45,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
@@ -904,6 +907,70 @@ TEST_F(Documents, FindDialogConditionsResultsAndRefusals)
         dlg.EndDialog(IDCANCEL);
     });
     dlg.DoModal();
+}
+
+// The book opens with a work area module that logs what it hears of changed elements.
+class SelectorRenames : public Documents {
+protected:
+    void RegisterAreas() override
+    {
+        Documents::RegisterAreas();
+        const QString module = TestFolder() + QStringLiteral("/changes.vbs");
+        QFile f(module);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Dim Log\nSub Workarea_OnChanged(Kind, ID): Log = Log & Kind & \" \" & ID & \";\": End Sub\n");
+        f.close();
+        CWorkArea::WorkareaModuleHook() = [module] { return module; };
+    }
+    void SetUp() override
+    {
+        Documents::SetUp();
+        CWorkArea::WorkareaModuleHook() = nullptr;
+    }
+};
+
+// A window of the main frame that notes which elements the windows are told changed.
+class ChangeListener : public CWnd {
+public:
+    std::vector<long> heard; // kind * 1000000 + id, in order
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_ZEM_ELEMCHANGED)
+            heard.push_back(long(wParam) * 1000000 + long(lParam));
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// An account renamed in place in the selector (F2) is the same change as one in the tree: the
+// work area's script hears of it and the windows of the main frame are told.
+TEST_F(SelectorRenames, TheWorkAreaAndTheOtherWindowsHearOfIt)
+{
+    const QString run_ = QStringLiteral("Пр%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
+    long planId = 0;
+    QString planText;
+    const long id = SHORT_ACCOUNT_INFO::DB_CreateNew(extGetIDataSource()->SysParams.DefaultPlan, 0, run_,
+                                                     run_ + QStringLiteral(" Касса"), planId, planText, GUID_NULL);
+    ASSERT_NE(id, 0) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    QWidget* place = new QWidget(extGetMainFrame()->m_hWnd);
+    ChangeListener listener;
+    listener.Attach(place);
+
+    inSelector(etAccount, showing(id), [&](CSelectorDialog&, QTreeWidget* tree) {
+        ASSERT_EQ(CElementTreeItems::ItemId(tree->currentItem()), id);
+        QTest::keyClick(tree, Qt::Key_F2);
+        nameInPlace(tree, run_ + QStringLiteral(" Сейф"));
+    });
+    listener.Detach();
+    delete place;
+    FULL_ACCOUNT_INFO card;
+    card.ID = id;
+    ASSERT_EQ(card.DB_Load(), LoadResultLoaded);
+    EXPECT_EQ(card.Name.toQString(), run_ + QStringLiteral(" Сейф"));
+    EXPECT_EQ(listener.heard, std::vector<long>{etAccount * 1000000 + id});
+    COleVariant log;
+    extGetWorkArea()->CalcFormula(QStringLiteral("Log"), log);
+    ASSERT_TRUE(SUCCEEDED(VariantChangeType(&log, &log, 0, VT_BSTR)));
+    EXPECT_EQ(BstrToQString(log.bstrVal), QStringLiteral("2 %1;").arg(id));
 }
 
 } // namespace

@@ -481,6 +481,41 @@ TEST_F(Bindings, ReferenceParametersFindFoldersMiscItemsBindersAndTemplatesByTex
     EXPECT_EQ(messages(), QStringLiteral("Шаблон не найден"));
 }
 
+// An account reference parameter takes a code, a name or a tag, or the user's choice in the
+// user's chart; a code no account bears is said and keeps the value.
+TEST_F(Bindings, AnAccountReferenceParameterTakesACodeOrTheUsersChoice)
+{
+    const long account = AccountIdByCode(QStringLiteral("10"), extGetDefaultAccountPlan());
+    ASSERT_NE(account, 0);
+    auto* params = new CParamCollection(nullptr);
+    params->m_key = FullElementType{etDatabase, 1, 0};
+    m_probe->Add(QStringLiteral("P"), params->GetIDispatch(false));
+    ASSERT_EQ(run(QStringLiteral("Set R = P.CreateRef(\"Счет %1\", 2)").arg(QDateTime::currentMSecsSinceEpoch())), "");
+    ASSERT_EQ(run(QStringLiteral("R.Value3(\"code\") = \"10\" : R.Value3(\"Code\") = \"99999\"")), "");
+    EXPECT_EQ(messages(), QStringLiteral("Счет не найден"));
+    EXPECT_EQ(eval(QStringLiteral("R.Value")), std::to_string(account));
+    // Only names, tags and codes name an account; an empty value is no account.
+    EXPECT_EQ(eval(QStringLiteral("E(\"R.Value3(\"\"Kind\"\") = \"\"10\"\"\") & \" \" & E(\"R.Value3 = Empty\")")),
+              "10000 29004");
+    ASSERT_EQ(run(QStringLiteral("R.Value3(\"Code\") = \"\"")), "");
+    EXPECT_EQ(eval(QStringLiteral("R.Value")), "0");
+
+    // VoidValue offers every level, in the user's chart when there is one.
+    SELECTOR_PARAMS asked;
+    extRegisterArea<CDocumentFactories>().selectElement = [&](SELECTOR_PARAMS& request, long) {
+        asked = request;
+        request.SelectedID = account;
+        return true;
+    };
+    const std::string chosen = run(QStringLiteral("R.Value3(\"Name\", 7) = G.VoidValue"));
+    extRegisterArea<CDocumentFactories>().selectElement = nullptr;
+    ASSERT_EQ(chosen, "");
+    const long chart = extGetDefaultAccountPlan();
+    EXPECT_EQ(asked.Flags, DWORD(chart ? 7 : 3));
+    EXPECT_EQ(asked.RootID, chart ? chart : 7);
+    EXPECT_EQ(eval(QStringLiteral("R.Value")), std::to_string(account));
+}
+
 // A misc analytic that offers counterparties of one group searches a typed text among that
 // group's counterparties only; one that offers items, among the items of its group.
 TEST_F(Bindings, AReferenceAnalyticSearchesTheElementsOfItsFolder)
