@@ -566,7 +566,9 @@ TEST_F(ServerLimits, CopiedNotesNameVersionedTablesAndOneUsersClientsShareTheCap
                                      QStringLiteral("users"), QString()})
             EXPECT_TRUE(raw.ask(copy("t", table, 1)).contains("names no table")) << table.size();
         EXPECT_EQ(server.server().notes().keptFor(kAnna), 0u);
-        EXPECT_LT(residentKb() - before, 20 * 1024); // kept, the names took 60 MB
+        // Kept, the three names would take 60 MB more; one message's buffers may stay with the
+        // process (about 20 MB), so the bound sits between the two.
+        EXPECT_LT(residentKb() - before, 40 * 1024);
     }
     constexpr int kClients = 8;
     constexpr quint32 kEach = zserver::NotesRegistry::kMostPerUser / 2;
