@@ -4,6 +4,7 @@
 #include "base/ui/lookfeel.h"
 #include "base/ui/hcdialog.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/userwait.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -263,6 +264,9 @@ BOOL CPickerCtrl::Pick(const QRect* anchorIn, Align align, QSize offset)
     m_bPressed = false;
     QWidget* w = widget();
     w->setGeometry(x, y, W, H);
+    // The popup waits in a loop of its own for a choice: where nobody can make one it is not shown.
+    if (!AfxMayRunModal(*w))
+        return FALSE;
     QEventLoop loop;
     m_loop = &loop;
     w->show();

@@ -4,6 +4,7 @@
 #include "base/controls/colorpicker.h"
 #include "base/controls/formatpages.h"
 #include "platform/ui/propsheet.h"
+#include "platform/ui/userwait.h"
 #include "base/controls/tests/recorder.h"
 #include "base/ui/tests/uitest.h"
 #include "platform/core/context.h"
@@ -115,6 +116,24 @@ TEST(ColourPicker, MouseChoosesAndReleasingOutsideCancels)
         QTest::mouseRelease(picker.widget(), Qt::LeftButton, {}, QPoint(1, 1));
     });
     EXPECT_FALSE(picker.Pick(nullptr, CPickerCtrl::kBelow, QSize()));
+}
+
+// Where nobody can answer (a program serving automation with no window), the popup asks first and
+// is not shown: its loop would wait for ever.
+TEST(ColourPicker, APopupNobodyCanAnswerIsNotShown)
+{
+    QStringList asked;
+    UserWaitHook previous = AfxSetUserWaitHook([&](const QString& what) {
+        asked << what;
+        return false;
+    });
+    CColorPicker picker(8, 2, DWORD(-1));
+    picker.Create(nullptr, 0);
+    const QRect anchor(100, 100, 20, 20);
+    EXPECT_FALSE(picker.Pick(&anchor, CPickerCtrl::kBelow, QSize()));
+    EXPECT_FALSE(picker.widget()->isVisible());
+    EXPECT_EQ(asked.size(), 1);
+    AfxSetUserWaitHook(std::move(previous));
 }
 
 TEST(ColourPicker, APopupLargerThanTheScreenIsNotShown)
