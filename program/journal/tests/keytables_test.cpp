@@ -4,6 +4,7 @@
 #include "program/tests/programfixture.h"
 
 #include "base/scripteditor/vbeditdoc.h"
+#include "base/ui/appdata.h"
 #include "base/scripteditor/vbeditmanager.h"
 #include "base/scripteditor/vbeditview.h"
 #include "dialogs/designer/dialogview.h"
@@ -17,6 +18,7 @@
 #include "program/shell/defaultview.h"
 #include "program/shell/ids.h"
 #include "program/shell/mainframe.h"
+#include "program/shell/workarea.h"
 #include "program/templates/projecttree.h"
 #include "program/templates/projectwindow.h"
 #include "program/workview/comtreeview.h"

@@ -26,6 +26,8 @@
 #include "program/operations/bindingsupport.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
+#include "base/ui/appdata.h"
+#include "program/shell/elements.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
 #include "platform/ui/cmdtarget.h"
