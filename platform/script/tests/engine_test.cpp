@@ -431,6 +431,11 @@ TEST(Engine, AResultTooLargeForTheMemoryLeftIsOutOfMemory)
 
 TEST(Engine, ObjectsMadeUntilMemoryIsSpentGiveOutOfMemory)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's allocator keeps books of its own that the bound leaves no room for:
+    // it ends the process itself before the engine can see the failed allocation.
+    GTEST_SKIP() << "not under the address sanitizer";
+#endif
     EXPECT_EXIT(runObjectsUntilMemoryIsSpent(), ::testing::ExitedWithCode(0), "handled 7\\|Long, unhandled 0 7\n");
 }
 
