@@ -211,7 +211,7 @@ const Procedure kProcedures[] = {
     {"bp_account_saldo", bp_account_saldo, "iidi", Access::Reads, wholeBookReader()},
     {"bp_rep_journal", bp_rep_journal, "iiiddi", Access::Reads, kAnyone},
     {"bp_rep_doclist", bp_rep_doclist, "iiddii", Access::Reads, kAnyone},
-    {"bp_rep_taxrep", bp_rep_taxrep, "iii", Access::Reads, kAnyone},
+    {"bp_rep_taxrep", bp_rep_taxrep, "iii", Access::Reads, wholeBookReader()},
 };
 
 } // namespace procs_ledgers

@@ -102,7 +102,7 @@ void bp_rep_wiz3(Call& c)
 }
 
 const Procedure kProcedures[] = {
-    {"bp_rep_wiz3", bp_rep_wiz3, "iiiiiddiiiiiii", Access::Reads, kAnyone},
+    {"bp_rep_wiz3", bp_rep_wiz3, "iiiiiddiiiiiii", Access::Reads, wholeBookReader()},
 };
 
 } // namespace procs_wizard

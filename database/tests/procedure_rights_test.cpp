@@ -572,7 +572,7 @@ TEST_P(ProcedureRightsTest, TurnoversAreRefusedToAUserFromWhomDocumentsAreHidden
 {
     const char* turnovers[] = {"bp_rep_balance",   "bp_rep_cbalance", "bp_rep_chess",  "bp_rep_cross",
                                "bp_rep_synth2",    "bp_rep_synth3",   "bp_rep_synth4", "bp_rep_gledger",
-                               "bp_account_saldo", "bp_rep_sublist"};
+                               "bp_account_saldo", "bp_rep_sublist",  "bp_rep_wiz3",   "bp_rep_taxrep"};
     auto wholeBookRefused = [&](Connection& conn, const char* name) {
         const Procedure* p = findProcedure(QString::fromLatin1(name));
         return p && refusal(conn, name, argumentsFor(*p)).contains(QStringLiteral("hide part of the book"));
