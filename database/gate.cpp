@@ -98,7 +98,7 @@ constexpr int kDocumentKind = 9;
 std::vector<long> namedDocuments(Connection& conn, const Needs& n, const Call& call)
 {
     std::vector<long> ops;
-    if (n.docArg >= 0 && (n.docKindArg < 0 || call.argInt(n.docKindArg) == kDocumentKind)) {
+    if (n.docArg >= 0 && (n.docKindArg < 0 || call.argInt(n.docKindArg) == n.docKindValue)) {
         ops.push_back(call.argInt(n.docArg));
         if (n.ownerArg >= 0)
             ops.push_back(call.argInt(n.ownerArg));

@@ -152,6 +152,7 @@ struct Needs {
     bool openDocument = false; // Document, Row: the operations' stored dates lie in the open period
     qint8 docArg = -1; // onDocument: the argument that names the operation
     qint8 docKindArg = -1; // onDocument: the argument whose kind must be the document's
+    qint8 docKindValue = 9; // onDocument: the value of that argument that names a document
     quint8 docStateBits = 0; // onDocument: the action bits of its state
     quint16 docBits = 0; // onDocument: the bits on its folder
     bool docRead = false; // onDocument: a read (the view rights; any period)

@@ -102,12 +102,27 @@ void bp_favorite_removefrom(Call& c)
         .run({c.argInt(0), c.argInt(1), c.argInt(2)});
 }
 
+// The access lists of favourites folders (kind 39), as the tree asks them: create on the root,
+// rename and delete on the folder.
+constexpr int kFavouritesKind = 39;
+constexpr unsigned kCreate = 0x2, kRename = 0x4, kDelete = 0x8;
+
+// A reference goes in only to a document the user may see (kind 0 of favourites holds documents);
+// the document itself is not changed, so any period will do.
+constexpr Needs seenFavourite()
+{
+    Needs n = seenOnDocument(0, 2);
+    n.docKindValue = 0;
+    n.writes = true;
+    return n;
+}
+
 const Procedure kProcedures[] = {
     {"bp_favorite_load", bp_favorite_load, "i", Access::Reads, kAnyone},
-    {"bp_favorite_createnew", bp_favorite_createnew, "tii", kAnyWriter},
-    {"bp_favorite_rename", bp_favorite_rename, "it", kAnyWriter},
-    {"bp_favorite_delete", bp_favorite_delete, "i", kAnyWriter},
-    {"bp_favorite_addto", bp_favorite_addto, "iii", kAnyWriter},
+    {"bp_favorite_createnew", bp_favorite_createnew, "tii", element(kFavouritesKind, -1, kCreate)},
+    {"bp_favorite_rename", bp_favorite_rename, "it", element(kFavouritesKind, 0, kRename)},
+    {"bp_favorite_delete", bp_favorite_delete, "i", element(kFavouritesKind, 0, kDelete)},
+    {"bp_favorite_addto", bp_favorite_addto, "iii", seenFavourite()},
     {"bp_favorite_removefrom", bp_favorite_removefrom, "iii", kAnyWriter},
 };
 

@@ -678,6 +678,34 @@ TEST_P(ProcedureRightsTest, FilingAndAttachingNeedTheDocumentsFolder)
     EXPECT_EQ(refusal(*user_, "bp_external_create", {9, plain, "Счёт", "schet.pdf"}), QString());
 }
 
+// A favourites folder is created, renamed and deleted with its own rights (kind 39), as the tree
+// asks them; a reference goes in only to a document the user may see.
+TEST_P(ProcedureRightsTest, FavouritesKeepTheirRightsAndNoHiddenDocument)
+{
+    constexpr int kFavourites = 39;
+    const int hidden = run(*admin_, "bp_folder_createnew", {"Сейф", 0, 0, QVariant()}).returnValue().value_or(0);
+    const int secret = run(*admin_, "bp_operation_update", header(0, kDay, hidden, 0)).returnValue().value_or(0);
+    grant(0, 0, 0x1);
+    grant(0, hidden, 0x10000);
+    run(*admin_, "bp_state_flag", {2, state_, userName_, 1});
+    const int mine = run(*admin_, "bp_favorite_createnew", {"Мои", 0, 0}).returnValue().value_or(0);
+    ASSERT_NE(mine, 0);
+    const std::pair<const char*, QVariantList> folderRoutes[] = {
+        {"bp_favorite_createnew", {"Новая", 0, 0}},
+        {"bp_favorite_rename", {mine, "Другая"}},
+        {"bp_favorite_delete", {mine}},
+    };
+    for (const auto& [name, args] : folderRoutes)
+        EXPECT_EQ(refusal(*user_, name, args), kDenied) << name;
+    grant(kFavourites, 0, 0x1 | 0x2 | 0x4 | 0x8);
+    for (const auto& [name, args] : folderRoutes)
+        EXPECT_EQ(refusal(*user_, name, args), QString()) << name;
+
+    EXPECT_EQ(refusal(*user_, "bp_favorite_addto", {secret, mine, 0}), kDenied);
+    EXPECT_EQ(refusal(*user_, "bp_favorite_addto", {op_, mine, 0}), QString());
+    EXPECT_EQ(refusal(*admin_, "bp_favorite_addto", {secret, mine, 0}), QString());
+}
+
 // A document moves only into a folder where the user may create documents; the book's own company
 // is the administrator's to set, and only to an agent that exists.
 TEST_P(ProcedureRightsTest, AMoveNeedsTheTargetsRightAndTheOwnCompanyTheAdministrators)
