@@ -4,6 +4,8 @@
 
 #include "data/access/accessmessages.h"
 #include "data/access/acl.h"
+#include "data/access/rights.h"
+#include "data/access/states.h"
 #include "data/session/datasource.h"
 #include "data/reference/accounts.h"
 #include "data/reports/repwizard.h"
@@ -147,9 +149,38 @@ QString reportKindTitle(ReportKind kind)
 
 namespace {
 
-// Whether the user's access lists hide any element from her. Turnovers and balances come from
-// the book's totals, which count every document: such a user gets only the reports built from
-// the documents themselves, which her lists filter.
+// The book's rule, on the rights the program holds: a document is hidden when the folders' root
+// (documents in no folder) is not visible, or a folder is not, or a state does not let the user
+// view its documents. Folders are visible through the root or their nearest entry, so only those
+// with an entry of their own need asking; silence refuses, as in the book, so a user with no
+// entries at all sees none.
+bool rightsHideDocuments()
+{
+    // No book, no rights: the report fails with the book's own error, not as a refusal.
+    if (!extGetIDataSource()->IsOpen())
+        return false;
+    if (!extAclIsItemFlagRoot(etFolder, 0, aclVisible))
+        return true;
+    if (const CDBAclElement* folders = extGetAcl().Map(etFolder))
+        for (auto it = folders->cbegin(); it != folders->cend(); ++it) {
+            CAclCheckRights rights;
+            rights.Type = etFolder;
+            rights.ID = it.key();
+            if (it.key() != 0 && !rights.IsEnabled(aclVisible, false))
+                return true;
+        }
+    struct States : DBC_STATES_QUERY {
+        bool hidden = false;
+        void OnRow(STATE_INFO& state) override { hidden = hidden || !extIsStateFlagSet(state.ID, aclVisible); }
+    } states;
+    // A list that cannot be read hides what it would have named.
+    return !states.QueryAll() || states.hidden;
+}
+
+// Whether the user's rights hide anything from her: the book's rule on documents, or an access
+// list that does not show an element. Turnovers and balances come from the book's totals, which
+// count every document: such a user gets only the reports built from the documents themselves,
+// which her lists filter; the book refuses her the same totals.
 bool listsHideSomething()
 {
     if (extIsAdminMode())
@@ -158,7 +189,7 @@ bool listsHideSomething()
         for (const DWORD word : kind)
             if (!extIsAclEnabled(word, aclVisible))
                 return true;
-    return false;
+    return rightsHideDocuments();
 }
 
 bool builtFromDocuments(ReportKind kind)

@@ -71,6 +71,29 @@ QByteArray pageRequest(const QByteArray& query, const QByteArray& cookie = QByte
            + (cookie.isEmpty() ? QByteArray() : "Cookie: " + cookie + "\r\n") + "\r\n";
 }
 
+// The program logs on to the secured book as its administrator while this lives (the pages of
+// other users log on through the form).
+struct BossLogon {
+    BossLogon()
+    {
+        CIDataSource* ds = extGetIDataSource();
+        ds->CredentialsGiven = true;
+        ds->LogonUser = QStringLiteral("boss");
+        ds->LogonPassword = QStringLiteral("boss-pass");
+    }
+    ~BossLogon() { extGetIDataSource()->CredentialsGiven = false; }
+};
+
+// The session cookie of a logon through the form; empty when it was refused.
+QByteArray logOn(int port, const QByteArray& user, const QByteArray& password)
+{
+    const QByteArray form = "user=" + user + "&password=" + password;
+    const HttpAnswer a = Fetch(port, "POST /zemvik.login HTTP/1.0\r\nContent-Length: " + QByteArray::number(form.size())
+                                         + "\r\n\r\n" + form);
+    const QByteArray cookie = a.headers.value("set-cookie");
+    return a.status == 302 ? cookie.left(cookie.indexOf(';')) : QByteArray();
+}
+
 // A headless Chromium driven through its DevTools protocol on a pair of pipes (descriptors 3
 // and 4 of the browser): one page, whose script the test runs, while the test's thread keeps
 // serving the intranet's event loop.
@@ -369,6 +392,33 @@ TEST_F(Intranet, PagesAreBuiltWithTheLoggedOnUsersRights)
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
+// A clerk with no access entries at all sees no folder: the book refuses her its turnovers, and the
+// intranet refuses them first with its own page, as for a clerk whose lists deny a folder; the
+// journal, which the book filters, still answers.
+TEST_F(Intranet, AClerkWithoutAccessEntriesIsRefusedTurnoversAsTheBookRefusesThem)
+{
+    const QString udl = SecuredDemoBook(m_messages);
+    ASSERT_FALSE(udl.isEmpty());
+    enableIntranet(QStringLiteral("0.0.0.0"));
+    {
+        const BossLogon boss;
+        ASSERT_TRUE(Start({udl})) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    }
+    const int port = CHttpServer::Instance().Port();
+    const QByteArray clerk = logOn(port, "clerk", "clerk-pass");
+    ASSERT_FALSE(clerk.isEmpty());
+    const QDate today = QDate::currentDate();
+    const QByteArray period = "&from=" + today.addMonths(-1).toString(Qt::ISODate).toLatin1()
+                              + "&to=" + today.addMonths(1).toString(Qt::ISODate).toLatin1();
+    for (const char* kind : {"RepBalance&acc=51", "RepChess", "RepGLedger&acc=51", "RepWizard"}) {
+        const HttpAnswer a = Fetch(port, pageRequest(QByteArray("rep=") + kind + period, clerk));
+        EXPECT_EQ(a.status, 403) << kind;
+        EXPECT_TRUE(AnsiToQString(a.body).contains(QStringLiteral("Списки доступа скрывают"))) << kind;
+    }
+    EXPECT_EQ(Fetch(port, pageRequest("rep=RepJournal" + period, clerk)).status, 200);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
 // A session lasts as long as its logon holds: once the clerk's password was changed, or another
 // user removed, that session's next page is the logon form and its cookie serves nothing more;
 // the new password logs the clerk on again.
@@ -386,13 +436,7 @@ TEST_F(Intranet, ASessionEndsWhenItsPasswordChangesOrItsUserGoes)
     const int port = CHttpServer::Instance().Port();
     ASSERT_TRUE(DB_CreateUserWithPassword(QStringLiteral("temp"), QStringLiteral("temp-pass")));
 
-    const auto login = [&](const QByteArray& user, const QByteArray& password) {
-        const QByteArray form = "user=" + user + "&password=" + password;
-        const HttpAnswer a = Fetch(port, "POST /zemvik.login HTTP/1.0\r\nContent-Length: "
-                                             + QByteArray::number(form.size()) + "\r\n\r\n" + form);
-        const QByteArray cookie = a.headers.value("set-cookie");
-        return a.status == 302 ? cookie.left(cookie.indexOf(';')) : QByteArray();
-    };
+    const auto login = [&](const QByteArray& user, const QByteArray& password) { return logOn(port, user, password); };
     const QDate today = QDate::currentDate();
     const QByteArray journal = "rep=RepJournal&from=" + today.addYears(-1).toString(Qt::ISODate).toLatin1()
                                + "&to=" + today.addYears(1).toString(Qt::ISODate).toLatin1();
