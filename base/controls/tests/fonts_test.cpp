@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 TEST(FontCombos, SizesStayOrderedWithoutDuplicates)
@@ -45,6 +47,35 @@ TEST(FontCombos, SizesStayOrderedWithoutDuplicates)
     QString text;
     CYToString(text, CY{.int64 = 80000});
     EXPECT_EQ(text, QStringLiteral("8"));
+    sizes.Detach();
+}
+
+// A size typed into the field over a chosen one: the chosen entry no longer counts; the first
+// entry the text begins gives the height, else the typed number of points, else the first entry.
+TEST(FontCombos, TypedSizesGiveTheirHeights)
+{
+    QComboBox box;
+    box.setEditable(true);
+    CSizeComboBox sizes;
+    sizes.Attach(&box);
+    for (int points : {8, 9, 10, 12})
+        sizes.AddSize(points, 0);
+    const struct {
+        const char* typed;
+        int height;
+    } cases[] = {
+        {"9", CSizeComboBox::HeightOfPoints(9)},   {"13", CSizeComboBox::HeightOfPoints(13)},
+        {"1", CSizeComboBox::HeightOfPoints(10)},  {"12", CSizeComboBox::HeightOfPoints(12)},
+        {"abc", CSizeComboBox::HeightOfPoints(8)}, {"0", CSizeComboBox::HeightOfPoints(8)},
+        {"", CSizeComboBox::HeightOfPoints(8)},
+    };
+    for (const auto& c : cases) {
+        box.setCurrentIndex(1); // "9" chosen from the list
+        box.lineEdit()->selectAll();
+        QTest::keyClick(box.lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(box.lineEdit(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(sizes.GetHeight(-1), c.height) << c.typed;
+    }
     sizes.Detach();
 }
 
@@ -111,6 +142,7 @@ TEST_F(FontPageTest, ChoosesAndReturnsTheFormat)
         qobject_cast<QCheckBox*>(page.GetDlgItemWidget(11027))->click();
         EXPECT_TRUE(page.m_bChanged);
         EXPECT_TRUE(page.PreviewFont().underline());
+        EXPECT_EQ(page.PreviewFont().pixelSize(), -CSizeComboBox::HeightOfPoints(13)) << "the typed size shows";
         SavePicture(sheet.widget(), QStringLiteral("fontpage_rus"));
         sheet.PressButton(IDOK);
     });
