@@ -29,6 +29,18 @@ QIcon scalableMark()
     return icon;
 }
 
+// A face without the scalable mark: an empty picture of the mark's size, so that every face's name
+// starts at the same place.
+QIcon noMark()
+{
+    static const QIcon icon = [] {
+        QPixmap pm(20, 12);
+        pm.fill(Qt::transparent);
+        return QIcon(pm);
+    }();
+    return icon;
+}
+
 // The mark of a face of the printer: a small printer.
 QIcon deviceMark()
 {
@@ -106,7 +118,7 @@ int CFontComboBox::AddFace(const QString& face, DWORD type, BYTE charSet)
     int at = 0;
     while (at < c->count() && QString::localeAwareCompare(c->itemText(at), face) < 0)
         ++at;
-    c->insertItem(at, (type & TRUETYPE_FONTTYPE) ? scalableMark() : QIcon(), face,
+    c->insertItem(at, (type & TRUETYPE_FONTTYPE) ? scalableMark() : noMark(), face,
                   QVariant::fromValue(static_cast<void*>(record.get())));
     m_records.push_back(std::move(record));
     return at;

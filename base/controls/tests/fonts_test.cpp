@@ -90,6 +90,11 @@ TEST(FontCombos, FaceRecordsAndLookup)
     faces.AddFace(QStringLiteral("Arial"), TRUETYPE_FONTTYPE, 204);
     faces.AddFace(QStringLiteral("Fixed"), RASTER_FONTTYPE, 204);
     EXPECT_EQ(box.itemText(0), QStringLiteral("Arial"));
+    // The raster face has no mark, but the room of one: its name starts where the others' do.
+    const QSize mark = box.itemIcon(0).actualSize(QSize(20, 12));
+    ASSERT_FALSE(mark.isEmpty());
+    EXPECT_EQ(box.itemIcon(1).actualSize(QSize(20, 12)), mark);
+    EXPECT_EQ(box.itemIcon(1).pixmap(mark).toImage().pixelColor(mark.width() / 2, mark.height() / 2).alpha(), 0);
     box.setCurrentIndex(-1);
     box.setEditText(QStringLiteral("fi"));
     EXPECT_EQ(faces.GetLogFont(-1)->FaceName(), QStringLiteral("Fixed")) << "the first entry the text begins";
