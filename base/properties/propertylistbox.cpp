@@ -446,6 +446,12 @@ void CPropertyListBox::PlaceEditor()
     m_editor->setText(item->GetValueText());
     m_editor->setModified(false);
     m_editor->setReadOnly(item->IsTextLocked());
+    // A row with a colour of its own shows its value in the editor in that colour too.
+    QColor own;
+    QPalette pal = m_view->viewport()->palette();
+    if (item->GetTextColor(own))
+        pal.setColor(QPalette::Text, own);
+    m_editor->setPalette(pal);
     m_editor->end(false);
     m_editor->show();
     TellParent();

@@ -45,6 +45,12 @@ public:
     }
     void OnChanging() override { ++m_changing; }
     void OnChanged() override { ++m_changed; }
+    bool GetTextColor(QColor& colour) const override
+    {
+        colour = m_colour;
+        return m_colour.isValid();
+    }
+    QColor m_colour; // none: the list's own
 };
 
 class PropertyListBoxTest : public UiTest {
@@ -183,6 +189,19 @@ TEST_F(PropertyListBoxTest, TheRowsButtonFollowsTheMouse)
     EXPECT_EQ(m_list.GetCurSel(), 3) << "keys wait while the button is held";
     QTest::mousePress(rows, Qt::RightButton, {}, button.center());
     EXPECT_TRUE(shown()) << "a right press ends the press";
+}
+
+// A row with a text colour of its own shows its value in the editor in that colour; the next row
+// without one in the list's.
+TEST_F(PropertyListBoxTest, TheEditorTakesTheRowsOwnColour)
+{
+    m_name->m_colour = QColor(128, 0, 0);
+    m_list.SetCurSel(1);
+    ASSERT_TRUE(m_list.Editor()->isVisible());
+    EXPECT_EQ(m_list.Editor()->palette().color(QPalette::Text), QColor(128, 0, 0));
+    m_list.SetCurSel(3);
+    EXPECT_EQ(m_list.Editor()->palette().color(QPalette::Text),
+              m_list.Editor()->parentWidget()->palette().color(QPalette::Text));
 }
 
 // A date row whose value is no date drops the month sheet on today; while the sheet is shown the
