@@ -298,6 +298,31 @@ def window(theme):
     return c
 
 
+def design_position(theme):
+    """The place of an item: a cross on the top-left corner of a dashed frame."""
+    c = canvas()
+    for x in range(6, 15, 2):
+        put(c, x, 6, BLUE[1])
+        put(c, x, 14, BLUE[1])
+    for y in range(6, 15, 2):
+        put(c, 6, y, BLUE[1])
+        put(c, 14, y, BLUE[1])
+    line(c, 1, 6, 10, 6, DARK)
+    line(c, 6, 1, 6, 10, DARK)
+    rect(c, 5, 5, 7, 7, RED[0], RED[1])
+    return c
+
+
+def design_size(theme):
+    """The size of an item: a frame with a double arrow from corner to corner."""
+    c = canvas()
+    rect(c, 0, 0, 15, 15, PAPER[0], BLUE[1])
+    line(c, 3, 12, 12, 3, DARK)
+    for x, y in ((9, 3), (10, 3), (11, 3), (12, 4), (12, 5), (12, 6), (3, 9), (3, 10), (3, 11), (4, 12), (5, 12), (6, 12)):
+        put(c, x, y, DARK)
+    return c
+
+
 def folder(theme, colours=None):
     base = theme_picture(theme, "places/folder.png")
     if not colours:
@@ -516,6 +541,8 @@ PICTURES = {
     "raw": logs,
     "security": security,
     "chart-default": chart_default,
+    "design-position": design_position,
+    "design-size": design_size,
 }
 for k, colours in enumerate(SEVEN, start=1):
     PICTURES[f"misc-group-{k}"] = lambda theme, colours=colours: folder(theme, colours)

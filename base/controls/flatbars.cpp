@@ -288,12 +288,21 @@ BOOL CStatusBarEx::SetIndicators(const UINT* ids, int count)
         return FALSE;
     const std::pair<UINT, UINT> icons[] = {{ID_INDICATOR_DESIGN_POS, IDI_INDICATOR_POSITION},
                                            {ID_INDICATOR_DESIGN_SIZE, IDI_INDICATOR_SIZE}};
-    for (const auto& [pane, icon] : icons)
-        if (QLabel* label = Pane(pane)) {
-            const QIcon i = CResources::LoadIcon(icon);
-            if (!i.isNull())
-                label->setPixmap(i.pixmap(15, 14));
-        }
+    for (const auto& [pane, icon] : icons) {
+        QLabel* label = Pane(pane);
+        const QIcon i = CResources::LoadIcon(icon);
+        if (!label || i.isNull())
+            continue;
+        // The icon stands at the pane's left and its text follows it: a label of its own, since
+        // a label's picture would take the place of its text.
+        auto* image = new QLabel(label);
+        image->setObjectName(QStringLiteral("paneIcon"));
+        image->setPixmap(i.pixmap(15, 14));
+        image->setGeometry(2, 0, 15, FixedHeight() - 2);
+        image->setAlignment(Qt::AlignCenter);
+        const QMargins m = label->contentsMargins();
+        label->setContentsMargins(2 + 15 + 2, m.top(), m.right(), m.bottom());
+    }
     return TRUE;
 }
 

@@ -29,6 +29,18 @@ QIcon scalableMark()
     return icon;
 }
 
+// A face without the scalable mark: an empty picture of the mark's size, so that every face's name
+// starts at the same place.
+QIcon noMark()
+{
+    static const QIcon icon = [] {
+        QPixmap pm(20, 12);
+        pm.fill(Qt::transparent);
+        return QIcon(pm);
+    }();
+    return icon;
+}
+
 // The mark of a face of the printer: a small printer.
 QIcon deviceMark()
 {
@@ -47,11 +59,25 @@ QIcon deviceMark()
     return icon;
 }
 
+// Index -1 is the selected entry. In a combo the user types into, an entry is selected only while
+// the field shows its text: typing over it leaves no selection, as a list that forgets it would.
 int rowOf(const QComboBox* combo, int index)
 {
-    if (index == -1)
-        return combo->currentIndex();
-    return index;
+    if (index != -1)
+        return index;
+    const int row = combo->currentIndex();
+    if (row >= 0 && combo->isEditable() && combo->itemText(row) != combo->currentText())
+        return -1;
+    return row;
+}
+
+// The first entry whose text begins with the text, -1 when none does.
+int firstBeginningWith(const QComboBox* combo, const QString& text)
+{
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemText(i).startsWith(text, Qt::CaseInsensitive))
+            return i;
+    return -1;
 }
 
 } // namespace
@@ -92,7 +118,7 @@ int CFontComboBox::AddFace(const QString& face, DWORD type, BYTE charSet)
     int at = 0;
     while (at < c->count() && QString::localeAwareCompare(c->itemText(at), face) < 0)
         ++at;
-    c->insertItem(at, (type & TRUETYPE_FONTTYPE) ? scalableMark() : QIcon(), face,
+    c->insertItem(at, (type & TRUETYPE_FONTTYPE) ? scalableMark() : noMark(), face,
                   QVariant::fromValue(static_cast<void*>(record.get())));
     m_records.push_back(std::move(record));
     return at;
@@ -101,12 +127,7 @@ int CFontComboBox::AddFace(const QString& face, DWORD type, BYTE charSet)
 int CFontComboBox::FindPrefix(const QString& text) const
 {
     QComboBox* c = combo();
-    if (!c)
-        return -1;
-    for (int i = 0; i < c->count(); ++i)
-        if (c->itemText(i).startsWith(text, Qt::CaseInsensitive))
-            return i;
-    return -1;
+    return c ? firstBeginningWith(c, text) : -1;
 }
 
 const CFontComboBox::Record* CFontComboBox::GetRecord(int index) const
@@ -176,7 +197,20 @@ int CSizeComboBox::GetHeight(int index) const
     QComboBox* c = combo();
     if (!c)
         return 0;
-    const int row = rowOf(c, index);
+    int row = rowOf(c, index);
+    if (index == -1 && row < 0) {
+        // Nothing selected: the first size the typed text begins, else the typed number of
+        // points, else the first size.
+        const QString text = c->currentText().left(19);
+        row = firstBeginningWith(c, text);
+        if (row < 0) {
+            CY typed{};
+            const long long points = StringToCY(typed, text) ? (typed.int64 + 5000) / 10000 : 0;
+            if (points != 0)
+                return HeightOfPoints(int(points));
+            row = 0;
+        }
+    }
     return row >= 0 && row < c->count() ? c->itemData(row).toInt() : 0;
 }
 

@@ -289,25 +289,7 @@ void CFontPage::UpdatePreview()
     if (!record)
         return;
     LOGFONT lf = record->lf;
-    QComboBox* sizes = m_sizes.combo();
-    int height = 0;
-    if (sizes->currentIndex() >= 0) {
-        height = m_sizes.GetHeight(-1);
-    } else {
-        int prefix = -1;
-        for (int i = 0; i < sizes->count() && prefix < 0; ++i)
-            if (!m_strSize.isEmpty() && sizes->itemText(i).startsWith(m_strSize, Qt::CaseInsensitive))
-                prefix = i;
-        if (prefix >= 0) {
-            height = m_sizes.GetHeight(prefix);
-        } else {
-            CY typed{};
-            StringToCY(typed, m_strSize);
-            const int points = int((typed.int64 + 5000) / 10000);
-            height = points ? CSizeComboBox::HeightOfPoints(points) : m_sizes.GetHeight(0);
-        }
-    }
-    lf.lfHeight = height;
+    lf.lfHeight = m_sizes.GetHeight(-1);
     lf.lfWidth = 0;
     lf.lfWeight = (m_nCurStyle & kStyleBold) ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = (m_nCurStyle & kStyleItalic) ? 1 : 0;

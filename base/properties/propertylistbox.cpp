@@ -1,5 +1,6 @@
 #include "base/properties/propertylistbox.h"
 
+#include "base/controls/calendar.h"
 #include "base/foundation/datetext.h"
 #include "platform/ui/dlgtemplate.h"
 #include "platform/ui/modal.h"
@@ -7,8 +8,6 @@
 #include "platform/ui/wintypes.h"
 
 #include <QAbstractScrollArea>
-#include <QCalendarWidget>
-#include <QDate>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -447,6 +446,12 @@ void CPropertyListBox::PlaceEditor()
     m_editor->setText(item->GetValueText());
     m_editor->setModified(false);
     m_editor->setReadOnly(item->IsTextLocked());
+    // A row with a colour of its own shows its value in the editor in that colour too.
+    QColor own;
+    QPalette pal = m_view->viewport()->palette();
+    if (item->GetTextColor(own))
+        pal.setColor(QPalette::Text, own);
+    m_editor->setPalette(pal);
     m_editor->end(false);
     m_editor->show();
     TellParent();
@@ -511,19 +516,15 @@ void CPropertyListBox::ShowDateDropDown(CPropertyListBoxItem* item, int y)
         m_date = COleDateTime::GetCurrentTime();
         m_date.SetDate(m_date.GetYear(), m_date.GetMonth(), m_date.GetDay());
     }
+    const QPoint at = m_view->viewport()->mapToGlobal(QPoint(m_nNameWidth + kGutter, y));
     if (!m_calendar) {
-        m_calendar = new QCalendarWidget;
-        m_calendar->setWindowFlags(Qt::Popup);
-        QObject::connect(m_calendar, &QCalendarWidget::clicked, m_calendar, [this](QDate d) {
-            m_date.SetDate(d.year(), d.month(), d.day());
-            SendMessage(WM_COMMAND, MAKEWPARAM(WORD(IDC_PROP_CALENDAR), 1), LPARAM(m_calendar));
-            m_calendar->hide();
-        });
+        m_calendar = new CCalendar(&m_date);
+        m_calendar->Create(this, at);
     }
-    m_calendar->setSelectedDate(QDate(m_date.GetYear(), m_date.GetMonth(), m_date.GetDay()));
-    m_calendar->move(m_view->viewport()->mapToGlobal(QPoint(m_nNameWidth + kGutter, y)));
-    SendMessage(WM_COMMAND, MAKEWPARAM(WORD(IDC_PROP_CALENDAR), 1), LPARAM(m_calendar));
-    m_calendar->show();
+    m_calendar->widget()->move(at);
+    m_calendar->FillSheet();
+    SendMessage(WM_COMMAND, MAKEWPARAM(WORD(IDC_PROP_CALENDAR), kCalChanged), LPARAM(m_calendar->widget()));
+    m_calendar->Show(true);
 }
 
 void CPropertyListBox::TakeEditorText()
@@ -606,11 +607,22 @@ LRESULT CPropertyListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 ApplyChoice();
             return 0;
         }
-        if (id == IDC_PROP_CALENDAR && code == 1 && m_editor) {
-            m_editor->setText(extFormatDateTime(m_date));
-            if (m_editor->hasFocus())
+        if (id == IDC_PROP_CALENDAR && m_editor) {
+            switch (code) {
+            case kCalChanged:
+                m_editor->setText(extFormatDateTime(m_date));
+                if (m_editor->hasFocus())
+                    m_editor->selectAll();
+                m_editor->setModified(true); // taken when the editor loses the focus
+                break;
+            case kCalShown: m_editor->setReadOnly(true); break;
+            case kCalHidden:
+                m_editor->setReadOnly(false);
                 m_editor->selectAll();
-            m_editor->setModified(true); // taken when the editor loses the focus
+                m_editor->setFocus();
+                break;
+            default: break;
+            }
             return 0;
         }
     }

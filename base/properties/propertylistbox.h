@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-class QCalendarWidget;
+class CCalendar;
 class QLineEdit;
 class QListWidget;
 class CPropertyListBoxView;
@@ -129,7 +129,7 @@ public:
 
     QLineEdit* Editor() const { return m_editor; }
     QListWidget* DropDown() const { return m_dropDown; }
-    QCalendarWidget* Calendar() const { return m_calendar; }
+    CCalendar* Calendar() const { return m_calendar; }
     QRect ButtonRect() const;
 
 protected:
@@ -149,7 +149,7 @@ private:
     CPropertyListBoxView* m_view = nullptr;
     QLineEdit* m_editor = nullptr;
     QListWidget* m_dropDown = nullptr;
-    QCalendarWidget* m_calendar = nullptr;
+    CCalendar* m_calendar = nullptr; // the date popup, bound to m_date
     COleDateTime m_date;
     int m_nCurSel = -1;
     int m_nEditorRow = -1;

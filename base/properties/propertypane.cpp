@@ -34,7 +34,7 @@ private:
 
 namespace {
 
-enum : UINT { IDS_PROPERTY_PANE_TITLE = 49058 };
+enum : UINT { IDS_PROPERTY_PANE_TITLE = 41052 };
 
 // F1 on the list opens the help of the selected row.
 class HelpKey : public QObject {

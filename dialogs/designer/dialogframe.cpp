@@ -50,16 +50,14 @@ BOOL CDialogFrame::LoadFrame(UINT nIDResource, CWnd* pParentWnd)
     if (m_palette)
         for (QAction* action : m_palette->actions())
             action->setCheckable(true);
+    m_status.Create(window);
+    window->setStatusBar(m_status.statusBar());
     CreateStatusBar();
     QStatusBar* status = window->statusBar();
-    m_position = new QLabel(status);
-    m_size = new QLabel(status);
-    for (QLabel* pane : {m_position, m_size}) {
-        pane->setMinimumWidth(90);
-        pane->setFrameShape(QFrame::Panel);
-        pane->setFrameShadow(QFrame::Sunken);
-        status->addPermanentWidget(pane);
-    }
+    const UINT panes[] = {ID_INDICATOR_DESIGN_POS, ID_INDICATOR_DESIGN_SIZE};
+    m_status.SetIndicators(panes, 2);
+    for (UINT id : panes)
+        m_status.Pane(id)->setMinimumWidth(110);
     status->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(status, &QWidget::customContextMenuRequested, status,
                      [this, status](QPoint at) { ShowBarsMenu(status->mapToGlobal(at)); });
@@ -96,10 +94,10 @@ void CDialogFrame::ActivateFrame()
 
 void CDialogFrame::UpdatePanes(const QString& position, const QString& size)
 {
-    if (m_position)
-        m_position->setText(position);
-    if (m_size)
-        m_size->setText(size);
+    if (QLabel* pane = PositionPane())
+        pane->setText(position);
+    if (QLabel* pane = SizePane())
+        pane->setText(size);
 }
 
 void CDialogFrame::toggleBar(QToolBar* bar)

@@ -4,6 +4,7 @@
 // select tool), the layout bar at the bottom, and a status bar with the selection's position and
 // size. A right click on any bar offers to show or hide the bars.
 
+#include "base/controls/flatbars.h"
 #include "base/ui/singleframe.h"
 
 class QLabel;
@@ -22,8 +23,8 @@ public:
     QToolBar* MainBar() const { return m_mainBar; }
     QToolBar* Palette() const { return m_palette; }
     QToolBar* LayoutBar() const { return m_layoutBar; }
-    QLabel* PositionPane() const { return m_position; }
-    QLabel* SizePane() const { return m_size; }
+    QLabel* PositionPane() const { return m_status.Pane(ID_INDICATOR_DESIGN_POS); }
+    QLabel* SizePane() const { return m_status.Pane(ID_INDICATOR_DESIGN_SIZE); }
     CDialogDoc* GetDialogDocument() const;
     // The bars' context menu at a screen point.
     void ShowBarsMenu(QPoint global);
@@ -42,6 +43,5 @@ private:
     QToolBar* m_mainBar = nullptr;
     QToolBar* m_palette = nullptr;
     QToolBar* m_layoutBar = nullptr;
-    QLabel* m_position = nullptr;
-    QLabel* m_size = nullptr;
+    CStatusBarEx m_status; // the message pane, then the position and size panes with their icons
 };

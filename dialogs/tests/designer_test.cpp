@@ -609,6 +609,13 @@ TEST_F(DesignerTest, TheFrameCarriesTheBarsAndTheirMenu)
     view->SelectItem(ok, false);
     EXPECT_EQ(frame->PositionPane()->text(), QStringLiteral("130 , 7"));
     EXPECT_EQ(frame->SizePane()->text(), QStringLiteral("50 x 14"));
+    // Each pane shows its icon beside its text.
+    for (QLabel* pane : {frame->PositionPane(), frame->SizePane()}) {
+        const auto* icon = pane->findChild<QLabel*>(QStringLiteral("paneIcon"));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_FALSE(icon->pixmap().isNull());
+        EXPECT_GE(pane->contentsRect().left(), icon->geometry().right());
+    }
 
     ASSERT_TRUE(frame->Palette());
     EXPECT_EQ(frame->Palette()->actions().size(), 19);

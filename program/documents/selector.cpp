@@ -41,6 +41,7 @@ namespace selector {
 
 enum : UINT {
     IDS_NEW_ELEMENT_BUTTON = 48301,
+    kAddPictureCommand = 33233, // the command whose picture the new-element button shows
 };
 constexpr DWORD kOptRenameInDialog = 0x2;
 constexpr int kMaxName = 260;
@@ -113,9 +114,12 @@ BOOL CSelectorDialog::OnInitDialog()
     m_hWnd->setWindowIcon(CResources::LoadIcon(kIcons[m_kind]));
     m_bar->SubclassDlgItem(IDC_SELECTOR_BAR, this);
     m_bar->SetWindowText2(m_bar->Caption().arg(AfxLoadString(IDS_SELECT_BAR_FIRST + UINT(m_kind))));
-    // The new-element button's id is also the script debugger's switch elsewhere: its own words.
-    if (QAction* add = m_bar->ToolBar().FindAction(ID_SELECTOR_NEW))
+    // The new-element button's id is also the script debugger's switch elsewhere: its own words,
+    // and the picture of the list bars' add button (33233), since that id has none of its own.
+    if (QAction* add = m_bar->ToolBar().FindAction(ID_SELECTOR_NEW)) {
         add->setText(AfxLoadString(selector::IDS_NEW_ELEMENT_BUTTON));
+        add->setIcon(QIcon(CResources::CommandImage(selector::kAddPictureCommand)));
+    }
 
     QTreeWidget* t = tree();
     m_items = std::make_unique<CElementTreeItems>(t, m_kind);

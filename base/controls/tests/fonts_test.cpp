@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 TEST(FontCombos, SizesStayOrderedWithoutDuplicates)
@@ -48,6 +50,35 @@ TEST(FontCombos, SizesStayOrderedWithoutDuplicates)
     sizes.Detach();
 }
 
+// A size typed into the field over a chosen one: the chosen entry no longer counts; the first
+// entry the text begins gives the height, else the typed number of points, else the first entry.
+TEST(FontCombos, TypedSizesGiveTheirHeights)
+{
+    QComboBox box;
+    box.setEditable(true);
+    CSizeComboBox sizes;
+    sizes.Attach(&box);
+    for (int points : {8, 9, 10, 12})
+        sizes.AddSize(points, 0);
+    const struct {
+        const char* typed;
+        int height;
+    } cases[] = {
+        {"9", CSizeComboBox::HeightOfPoints(9)},   {"13", CSizeComboBox::HeightOfPoints(13)},
+        {"1", CSizeComboBox::HeightOfPoints(10)},  {"12", CSizeComboBox::HeightOfPoints(12)},
+        {"abc", CSizeComboBox::HeightOfPoints(8)}, {"0", CSizeComboBox::HeightOfPoints(8)},
+        {"", CSizeComboBox::HeightOfPoints(8)},
+    };
+    for (const auto& c : cases) {
+        box.setCurrentIndex(1); // "9" chosen from the list
+        box.lineEdit()->selectAll();
+        QTest::keyClick(box.lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(box.lineEdit(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(sizes.GetHeight(-1), c.height) << c.typed;
+    }
+    sizes.Detach();
+}
+
 TEST(FontCombos, FaceRecordsAndLookup)
 {
     QComboBox box;
@@ -59,6 +90,11 @@ TEST(FontCombos, FaceRecordsAndLookup)
     faces.AddFace(QStringLiteral("Arial"), TRUETYPE_FONTTYPE, 204);
     faces.AddFace(QStringLiteral("Fixed"), RASTER_FONTTYPE, 204);
     EXPECT_EQ(box.itemText(0), QStringLiteral("Arial"));
+    // The raster face has no mark, but the room of one: its name starts where the others' do.
+    const QSize mark = box.itemIcon(0).actualSize(QSize(20, 12));
+    ASSERT_FALSE(mark.isEmpty());
+    EXPECT_EQ(box.itemIcon(1).actualSize(QSize(20, 12)), mark);
+    EXPECT_EQ(box.itemIcon(1).pixmap(mark).toImage().pixelColor(mark.width() / 2, mark.height() / 2).alpha(), 0);
     box.setCurrentIndex(-1);
     box.setEditText(QStringLiteral("fi"));
     EXPECT_EQ(faces.GetLogFont(-1)->FaceName(), QStringLiteral("Fixed")) << "the first entry the text begins";
@@ -111,6 +147,7 @@ TEST_F(FontPageTest, ChoosesAndReturnsTheFormat)
         qobject_cast<QCheckBox*>(page.GetDlgItemWidget(11027))->click();
         EXPECT_TRUE(page.m_bChanged);
         EXPECT_TRUE(page.PreviewFont().underline());
+        EXPECT_EQ(page.PreviewFont().pixelSize(), -CSizeComboBox::HeightOfPoints(13)) << "the typed size shows";
         SavePicture(sheet.widget(), QStringLiteral("fontpage_rus"));
         sheet.PressButton(IDOK);
     });

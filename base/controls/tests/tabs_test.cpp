@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -217,6 +219,42 @@ TEST_F(TabsTest, PagesDialogChangesTheSplitterAtOnce)
         EXPECT_EQ(source.tabs.size(), 2u);
         list->topLevelItem(0)->setText(0, QStringLiteral("Итоги"));
         EXPECT_EQ(source.tabs[0].name, QStringLiteral("Итоги"));
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+}
+
+// The list's keys do what the buttons do: Insert adds, Alt+Up and Alt+Down move, F2 opens the
+// name for editing, Delete removes; a key whose button is disabled does nothing.
+TEST_F(TabsTest, PagesDialogKeys)
+{
+    Make({"A", "B"});
+    CTabPagesDialog dlg(&source);
+    const auto keys = [&] {
+        QWidget* window = dlg.dialogWidget();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTreeWidget* list = dlg.list();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Insert);
+        ASSERT_EQ(source.tabs.size(), 3u);
+        EXPECT_EQ(dlg.Selected(), 2);
+        QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier); // already the last: nothing
+        EXPECT_EQ(source.tabs[2].name, QStringLiteral("Страница 3"));
+        QTest::keyClick(list, Qt::Key_Up, Qt::AltModifier);
+        EXPECT_EQ(source.tabs[1].name, QStringLiteral("Страница 3"));
+        EXPECT_EQ(dlg.Selected(), 1);
+        QTest::keyClick(list, Qt::Key_F2);
+        auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(name, nullptr) << "F2 opens the name for editing";
+        EXPECT_EQ(name->text(), QStringLiteral("Страница 3"));
+        QTest::keyClick(name, Qt::Key_Escape);
+        QTest::keyClick(list, Qt::Key_Delete);
+        EXPECT_EQ(source.tabs.size(), 2u);
+        EXPECT_EQ(source.tabs[1].name, QStringLiteral("B"));
+    };
+    QTimer::singleShot(0, [&] {
+        keys();
         dlg.EndDialog(IDCANCEL);
     });
     dlg.DoModal();

@@ -7,6 +7,7 @@
 #include "base/ui/appdata.h"
 #include "base/ui/tests/uitest.h"
 #include "platform/com/dispatchmap.h"
+#include "platform/com/errorinfo.h"
 #include "platform/com/olefont.h"
 #include "platform/com/olepicture.h"
 #include "platform/ui/dlgtemplate.h"
@@ -83,6 +84,8 @@ public:
     LONG GetWidth() { return m_width; }
     void SetWidth(LONG n)
     {
+        if (n < 0)
+            AfxThrowOleDispatchException(1, QStringLiteral("Ширина не может быть меньше нуля"));
         m_width = n;
         ++m_writes;
     }
@@ -398,6 +401,28 @@ TEST_F(PropertyListTest, EveryKindIsWrittenBackThroughTheView)
 }
 
 // With no active view a change stays in the row: nothing reaches the object.
+// A value the object refuses is dropped without a word, unless the view asked beforehand for a
+// message: that one is shown at the next refusal, and once.
+TEST_F(PropertyListTest, ARefusedValueShowsOnlyTheMessageAskedFor)
+{
+    activateView();
+    select("Width");
+    type(QStringLiteral("-5"));
+    EXPECT_EQ(m_shape.m_width, 120);
+    EXPECT_TRUE(m_boxes.empty());
+
+    constexpr UINT kMessage = 41052;
+    extSetExceptionCode(kMessage);
+    type(QStringLiteral("8")); // taken: the message waits
+    EXPECT_EQ(m_shape.m_width, 8);
+    EXPECT_TRUE(m_boxes.empty());
+    type(QStringLiteral("-6"));
+    EXPECT_EQ(m_boxes, std::vector<QString>{AfxLoadString(kMessage)});
+    type(QStringLiteral("-7"));
+    EXPECT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_shape.m_width, 8);
+}
+
 TEST_F(PropertyListTest, WithoutActiveViewNothingIsWritten)
 {
     select("Caption");

@@ -1,6 +1,9 @@
 // The categorised list: categories opening and closing, yes/no and list choices through the
-// drop-down, typed text, the base list's buttons and the move to the next setting on Enter.
+// drop-down, typed text, dates from the month sheet, the base list's buttons and the move to the
+// next setting on Enter.
 #include "base/properties/propertylistbox.h"
+#include "base/controls/calendar.h"
+#include "base/foundation/datetext.h"
 #include "base/ui/tests/uitest.h"
 #include "platform/ui/dlgtemplate.h"
 #include "platform/ui/modal.h"
@@ -42,6 +45,12 @@ public:
     }
     void OnChanging() override { ++m_changing; }
     void OnChanged() override { ++m_changed; }
+    bool GetTextColor(QColor& colour) const override
+    {
+        colour = m_colour;
+        return m_colour.isValid();
+    }
+    QColor m_colour; // none: the list's own
 };
 
 class PropertyListBoxTest : public UiTest {
@@ -180,6 +189,50 @@ TEST_F(PropertyListBoxTest, TheRowsButtonFollowsTheMouse)
     EXPECT_EQ(m_list.GetCurSel(), 3) << "keys wait while the button is held";
     QTest::mousePress(rows, Qt::RightButton, {}, button.center());
     EXPECT_TRUE(shown()) << "a right press ends the press";
+}
+
+// A row with a text colour of its own shows its value in the editor in that colour; the next row
+// without one in the list's.
+TEST_F(PropertyListBoxTest, TheEditorTakesTheRowsOwnColour)
+{
+    m_name->m_colour = QColor(128, 0, 0);
+    m_list.SetCurSel(1);
+    ASSERT_TRUE(m_list.Editor()->isVisible());
+    EXPECT_EQ(m_list.Editor()->palette().color(QPalette::Text), QColor(128, 0, 0));
+    m_list.SetCurSel(3);
+    EXPECT_EQ(m_list.Editor()->palette().color(QPalette::Text),
+              m_list.Editor()->parentWidget()->palette().color(QPalette::Text));
+}
+
+// A date row whose value is no date drops the month sheet on today; while the sheet is shown the
+// editor takes no typing, and the day chosen with the keys is taken when the editor is left.
+TEST_F(PropertyListBoxTest, DateRowsDropTheMonthSheet)
+{
+    m_list.ToggleCategory(4);
+    m_list.SetCurSel(6);
+    auto* date = static_cast<Setting*>(m_list.GetItem(6));
+    ASSERT_EQ(date->GetName(), QStringLiteral("Дата"));
+    auto* area = qobject_cast<QAbstractScrollArea*>(m_list.widget());
+    ASSERT_TRUE(area);
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, m_list.ButtonRect().center());
+    ASSERT_NE(m_list.Calendar(), nullptr);
+    QWidget* sheet = m_list.Calendar()->widget();
+    EXPECT_TRUE(sheet->isVisible());
+    COleDateTime today = COleDateTime::GetCurrentTime();
+    today.SetDate(today.GetYear(), today.GetMonth(), today.GetDay());
+    EXPECT_EQ(m_list.Editor()->text(), extFormatDateTime(today));
+    EXPECT_TRUE(m_list.Editor()->isReadOnly());
+
+    QTest::keyClick(sheet, Qt::Key_Down); // the next day
+    COleDateTime next = today + COleDateTimeSpan(1, 0, 0, 0);
+    EXPECT_EQ(m_list.Editor()->text(), extFormatDateTime(next));
+    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_FALSE(m_list.Editor()->isReadOnly());
+    EXPECT_EQ(date->m_changed, 0) << "taken only when the editor is left";
+    m_list.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_PROP_EDITOR, EN_KILLFOCUS), LPARAM(m_list.Editor()));
+    EXPECT_EQ(date->m_varValue.ToString(), extFormatDateTime(next));
+    EXPECT_EQ(date->m_changed, 1);
 }
 
 TEST_F(PropertyListBoxTest, EnterMovesToTheNextSetting)

@@ -96,6 +96,8 @@ protected:
 TEST_F(PropertyPaneTest, FollowsTheActiveView)
 {
     ASSERT_TRUE(m_pane);
+    EXPECT_EQ(std::unique_ptr<CPropertyPane>(CPropertyPane::StaticCreate(nullptr))->widget()->windowTitle(),
+              QStringLiteral("Свойства"));
     EXPECT_FALSE(m_pane->widget()->isVisible());
     m_pane->ShowMe(true);
     idle();

@@ -513,6 +513,11 @@ TEST_F(Documents, TheSelectorsNewElementFollowsTheSelectedElement)
         inSelector(c.kind, request, [&](CSelectorDialog& selector, QTreeWidget* tree) {
             shown = CElementTreeItems::ItemId(tree->currentItem());
             enabled = selector.Bar().ToolBar().FindButton(ID_SELECTOR_NEW)->isEnabled();
+            // Its id has no picture of its own: it shows the list bars' add picture, where the
+            // library has one, and not its words cut to the button's width.
+            if (!CResources::CommandImage(33233).isNull()) {
+                EXPECT_FALSE(selector.Bar().ToolBar().FindAction(ID_SELECTOR_NEW)->icon().isNull());
+            }
             QTest::keyClick(tree, Qt::Key_Insert);
             QCoreApplication::processEvents();
         });
