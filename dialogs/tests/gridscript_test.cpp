@@ -249,4 +249,43 @@ TEST_F(GridScriptTest, AWriteBackOrSourceTheCellRefusesIsShownAndTheDialogGoesOn
     EXPECT_TRUE(reporter.reports.empty()) << reporter.reports.front().description.toStdString();
 }
 
+// What the user types into an editor cell is read by the cell's data type, as the cell takes the
+// focus when the dialog opens; the script is told in every case.
+TEST_F(GridScriptTest, TypedTextIsReadByTheCellsDataType)
+{
+    const struct {
+        int dataType;
+        const char16_t* typed;
+        const char16_t* seen; // what OnCellChanged read: value / its type / shown text
+    } cases[] = {
+        {6, u"1,5", u"1,5/Currency/1.50"},
+        {3, u"-5a", u"-5/Long/-5"}, // letters do not go into a number
+        {7, u"99/99/9999", u"0:00:00/Date/"}, // no date: date 0, shown empty
+        {8, u"Ivanov", u"Ivanov/String/Ivanov"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dataType);
+        messages.clear();
+        GridDialog d(QStringLiteral("  grd.Cell(1, 1).SetAttr 2, %1\r\n").arg(c.dataType),
+                     QStringLiteral("Sub grd_OnCellChanged(Row, Column)\r\n"
+                                    "  Set r = grd.Cell(Row, Column)\r\n"
+                                    "  Log = r.Value & \"/\" & TypeName(r.Value) & \"/\" & r.Parent.Name\r\n"
+                                    "End Sub\r\n"));
+        playUser([&](QWidget* w) {
+            CDlgGridControl& g = d.grid->m_grid;
+            QWidget* editor = g.Editor().widget();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == editor; }));
+            QTest::keyClicks(editor, QString::fromUtf16(c.typed));
+            QTest::keyClick(editor, Qt::Key_Return);
+            GridDialog::clickOk(w);
+        });
+        EXPECT_EQ(d.doc->DoModal(), 1);
+        const QString shown = d.grid->m_grid.GetCellText(QPoint(0, 0));
+        const QString seen = QString::fromUtf16(c.seen);
+        EXPECT_EQ(d.note("log"), seen.section(u'/', 0, 1) + QStringLiteral("/grd"));
+        EXPECT_EQ(shown, seen.section(u'/', 2));
+    }
+    EXPECT_TRUE(reporter.reports.empty()) << reporter.reports.front().description.toStdString();
+}
+
 } // namespace
