@@ -14,6 +14,7 @@ ON_COMMAND(ID_DLG_PRESS_CANCEL, PressCancelButton)
 ON_COMMAND(ID_DLG_FIRE_FNKEY, OnFireFnKey)
 ON_COMMAND_RANGE(ID_DLG_POPUP_FIRST, ID_DLG_POPUP_LAST, OnPopupCommand)
 ON_MESSAGE(WM_DLG_COMMIT_ITEM, OnCommitItem)
+ON_COMMAND(ID_DLG_COMMIT_ITEM, OnFocusFirstGrid)
 ON_MESSAGE(WM_HELP, OnHelpInfo)
 ON_MESSAGE(WM_BMENU_TRACKING, OnMenuTracking)
 END_MESSAGE_MAP()
@@ -90,6 +91,8 @@ BOOL CDialogRunner::OnInitDialog()
         first->setFocus(Qt::OtherFocusReason);
     if (app)
         app->m_pActiveWnd = this;
+    // A grid first takes the focus once the command arrives.
+    PostFocusFirstGrid();
     return FALSE;
 }
 

@@ -18,6 +18,7 @@ ON_COMMAND(ID_DLG_PRESS_CANCEL, OnNothing)
 ON_COMMAND(ID_DLG_FIRE_FNKEY, OnFireFnKey)
 ON_COMMAND_RANGE(ID_DLG_POPUP_FIRST, ID_DLG_POPUP_LAST, OnPopupCommand)
 ON_MESSAGE(WM_DLG_COMMIT_ITEM, OnCommitItem)
+ON_COMMAND(ID_DLG_COMMIT_ITEM, OnFocusFirstGrid)
 ON_MESSAGE(WM_HELP, OnHelpInfo)
 ON_MESSAGE(WM_BMENU_TRACKING, OnMenuTracking)
 END_MESSAGE_MAP()
@@ -68,6 +69,7 @@ BOOL CPropertyPageRunner::OnCommand(WPARAM wParam, LPARAM lParam)
 BOOL CPropertyPageRunner::OnSetActive()
 {
     m_pDoc->FireEvent(dlgOnSetActive);
+    PostFocusFirstGrid();
     return CHCPropertyPage::OnSetActive();
 }
 

@@ -245,6 +245,27 @@ LRESULT CDialogRunSite::OnCommitItem(WPARAM, LPARAM lParam)
     return 0;
 }
 
+CDialogItem* CDialogRunSite::FirstGrid() const
+{
+    if (!m_pDoc || m_pDoc->m_items.empty() || m_pDoc->m_items.front()->m_nKind != kindGrid)
+        return nullptr;
+    return m_pDoc->m_items.front();
+}
+
+void CDialogRunSite::OnFocusFirstGrid()
+{
+    // The dialog may have closed while the command waited.
+    if (CDialogItem* grid = FirstGrid(); grid && grid->m_hWnd)
+        grid->OnCommit();
+}
+
+void CDialogRunSite::PostFocusFirstGrid()
+{
+    CWnd* run = RunWindow();
+    if (FirstGrid() && run && run->m_hWnd)
+        run->PostMessage(WM_COMMAND, ID_DLG_COMMIT_ITEM, 0);
+}
+
 LRESULT CDialogRunSite::OnHelpInfo(WPARAM, LPARAM lParam)
 {
     const auto* info = reinterpret_cast<const HELPINFO*>(lParam);

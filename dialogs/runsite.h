@@ -76,6 +76,13 @@ protected:
     void OnFireFnKey();
     void OnPopupCommand(UINT id);
     LRESULT OnCommitItem(WPARAM wParam, LPARAM lParam);
+    // Command 33282: when the dialog's first item is a grid, the grid settles on its first cell
+    // that can be edited and takes the focus (its cells have their types by now).
+    void OnFocusFirstGrid();
+    // Posts command 33282 when the document's first item is a grid.
+    void PostFocusFirstGrid();
+    // The document's first item when it is a grid, else null.
+    CDialogItem* FirstGrid() const;
     // WM_HELP (lParam a HELPINFO): OnHelp with Mode 3 and the entry's number for an entry of the
     // dialog's popup menu, Mode 1 and the item's Name for a window; always answers TRUE, so no
     // other help is shown.

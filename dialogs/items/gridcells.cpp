@@ -6,15 +6,18 @@
 #include "base/grids/typedgrid.h"
 #include "dialogs/dialogids.h"
 #include "dialogs/items/griditem.h"
+#include "platform/com/errorinfo.h"
 #include "platform/core/context.h"
 #include "platform/core/lcid.h"
 #include "platform/core/safearray.h"
+#include "platform/ui/modal.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -244,15 +247,29 @@ void CDlgGridControl::SetCellText(QPoint pt, const QString& text)
 {
     CloseDropList();
     SetEditedText(*GetCell(pt.x(), pt.y()), text, pt.x(), pt.y());
-    if (m_pItem)
-        m_pItem->BindBackCell(pt.x(), pt.y());
+    bindCell(pt.x(), pt.y());
 }
 
 void CDlgGridControl::SetCellData(QPoint pt, const COleVariant& value)
 {
     SetEditedValue(*GetCell(pt.x(), pt.y()), value, pt.x(), pt.y());
-    if (m_pItem)
-        m_pItem->BindBackCell(pt.x(), pt.y());
+    bindCell(pt.x(), pt.y());
+}
+
+void CDlgGridControl::bindCell(int col, int row, bool voidValue)
+{
+    if (!m_pItem)
+        return;
+    try {
+        if (voidValue)
+            m_pItem->BindVoidCell(col, row);
+        else
+            m_pItem->BindBackCell(col, row);
+    } catch (const COleDispatchException& e) {
+        if (m_bScriptCommit)
+            throw;
+        AfxMessageBox(e.m_strDescription, MB_ICONWARNING);
+    }
 }
 
 void CDlgGridControl::GetCellData(QPoint pt, COleVariant& value)
@@ -328,7 +345,7 @@ void CDlgGridControl::OnCellClick(QPoint pt)
         if (cell->m_strDataSource.isEmpty())
             m_pItem->FireEvent(gridOnCellClick, {row, col});
         else
-            m_pItem->BindVoidCell(pt.x(), pt.y());
+            bindCell(pt.x(), pt.y(), true);
         break;
     case gctButton: m_pItem->FireEvent(gridOnCellClick, {row, col}); break;
     case gctCheck:
@@ -339,7 +356,7 @@ void CDlgGridControl::OnCellClick(QPoint pt)
         if (cell->m_strDataSource.isEmpty())
             m_pItem->FireEvent(gridOnCellClick, {row, col});
         else
-            m_pItem->BindBackCell(pt.x(), pt.y());
+            bindCell(pt.x(), pt.y());
         break;
     }
     default: break;
@@ -427,8 +444,10 @@ void CDlgGridControl::NotifyChanged(const CDlgGridCell& cell, int col, int row)
 
 void CDlgGridControl::FlushEdit()
 {
-    if (m_wndEdit.widget() && m_wndEdit.widget()->isVisible())
-        CommitEdit();
+    if (!m_wndEdit.widget() || !m_wndEdit.widget()->isVisible())
+        return;
+    const QScopedValueRollback script(m_bScriptCommit, true);
+    CommitEdit();
 }
 
 void CDlgGridControl::FixFocus()

@@ -148,4 +148,11 @@ private:
     QPointer<QWidget> m_pDropHolder;
     QPointer<QTreeWidget> m_pDropList;
     void moveCell(int fromCol, int fromRow, int toCol, int toRow);
+    // Set while a script's FlushEdit commits the editor: a refused write-back is raised to it.
+    bool m_bScriptCommit = false;
+    // Runs the write-back that a commit or click of the cell (col, row) started (`voidValue`: the
+    // selector's empty value). Committed by the user, a refusal of it (an unnamed grid, a value
+    // the cell refuses) is shown in the error box, as a failing window message is, instead of
+    // leaving the window's event.
+    void bindCell(int col, int row, bool voidValue = false);
 };

@@ -5,6 +5,7 @@
 #include "dialogs/items/olecolor.h"
 #include "platform/com/errorinfo.h"
 #include "platform/core/archive.h"
+#include "platform/ui/modal.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -252,7 +253,15 @@ bool CDlgGrid::Recalc()
         const int row = int(key >> 16), col = int(key & 0xFFFF);
         m_nBindCol = col;
         m_nBindRow = row;
-        if (!RecalcCell(col, row) && m_grid.FindCell(col, row)) {
+        bool done = false;
+        try {
+            done = RecalcCell(col, row);
+        } catch (const COleDispatchException& e) {
+            // A value the cell refuses stops the recalculation as a failing source does; it is
+            // shown here, since no script set it (the dialog's start or a write-back asked).
+            AfxMessageBox(e.m_strDescription, MB_ICONWARNING);
+        }
+        if (!done && m_grid.FindCell(col, row)) {
             m_nBindCol = m_nBindRow = -1;
             return false;
         }

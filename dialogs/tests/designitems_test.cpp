@@ -336,6 +336,48 @@ TEST_F(DesignerTest, TheGridIsDrawnWithoutAWindow)
     EXPECT_EQ(QColor(pixel), QColor(GetRValue(caption), GetGValue(caption), GetBValue(caption)));
 }
 
+// The designer's test run (F5) of a dialog whose first item is a grid: the script's cells and
+// sizes show while it runs, the focus is in the first cell that can be edited, and afterwards
+// the design is as it was: its sizes, no cells, and a saved file that reads back the same.
+// RowHeight set in the designer changes nothing.
+TEST_F(DesignerTest, ATestRunLeavesTheGridsDesignAsItWas)
+{
+    doc->SetPathName(dir.filePath(QStringLiteral("grid.zdg")), FALSE); // a test run may save first
+    auto* grid = dynamic_cast<CDlgGrid*>(add(kindGrid, {5, 5, 120, 80}, QStringLiteral("grd")));
+    ASSERT_NE(grid, nullptr);
+    doc->SetTabPosition(grid, 0);
+    grid->SetRowHeight(40);
+    EXPECT_EQ(grid->GetRowHeight(), -1);
+    doc->m_strScript = QStringLiteral("Sub Dialog_OnLoad\r\n  grd.Rows = 100\r\n  grd.Columns = 3\r\n"
+                                      "  grd.Cell(1, 2).CellType = 2\r\n  grd.ColumnCaption(1) = \"Код\"\r\nEnd Sub\r\n");
+    command(ID_FILE_SAVE);
+    const QByteArray before = state(doc);
+    int rowsShown = 0;
+    QPoint focusCell(-1, -1);
+    playModal([&](QDialog* modal) {
+        rowsShown = int(grid->GetRows());
+        if (QTest::qWaitFor([&] { return QApplication::focusWidget() == grid->m_grid.Editor().widget(); }))
+            focusCell = grid->m_grid.m_ptEdit;
+        modal->done(IDCANCEL);
+    });
+    frame->mainWindow()->show();
+    frame->mainWindow()->activateWindow();
+    view->Canvas()->setFocus();
+    QTest::keyClick(view->Canvas(), Qt::Key_F5);
+    EXPECT_EQ(rowsShown, 100);
+    EXPECT_EQ(focusCell, QPoint(1, 0));
+    EXPECT_EQ(grid->GetRows(), 10);
+    EXPECT_EQ(grid->GetColumns(), 10);
+    EXPECT_TRUE(grid->m_grid.m_mapCells.empty());
+    EXPECT_EQ(grid->GetColumnCaption(1), QString());
+    EXPECT_EQ(state(doc), before);
+    command(ID_FILE_SAVE);
+    auto* read = new CDialogDoc;
+    ASSERT_TRUE(read->OnOpenDocument(dir.filePath(QStringLiteral("grid.zdg"))));
+    EXPECT_EQ(state(read), before);
+    read->ExternalRelease();
+}
+
 // The meter's BarColor takes a system colour; without Smooth its bar is a row of blocks two
 // pixels apart.
 TEST_F(DesignerTest, TheMeterTakesSystemColoursAndShowsBlocks)
