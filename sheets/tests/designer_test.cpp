@@ -406,6 +406,45 @@ TEST_F(SheetDesignerTest, HideAndShowRowsAndColumnsFromTheMenu)
     EXPECT_EQ(Page()->RowHeight(4), 0);
 }
 
+// A width or height typed in its dialog is a change of the book, so that closing offers to save
+// it; a page name given again unchanged is not.
+TEST_F(SheetDesignerTest, SizeDialogsMarkTheBookModifiedAndAnUnchangedNameDoesNot)
+{
+    OpenDesigner();
+    const auto answer = [this](UINT id, int value) {
+        m_book->SetModifiedFlag(FALSE);
+        whileModal([value] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->setIntValue(value);
+            dialog->accept();
+        });
+        ASSERT_TRUE(Press(true, id, {}));
+    };
+    constexpr UINT kRowHeight = 34017, kColumnWidth = 34018;
+    Page()->Select(QRect(2, 0, 2, Page()->m_nRows)); // columns 2 and 3
+    answer(kColumnWidth, 77);
+    EXPECT_EQ(Page()->ColWidth(3), 77);
+    EXPECT_TRUE(m_book->IsModified());
+    answer(kColumnWidth, 77); // the same width again changes nothing
+    EXPECT_FALSE(m_book->IsModified());
+    Page()->Select(QRect(0, 5, Page()->m_nColumns, 1));
+    answer(kRowHeight, 40);
+    EXPECT_EQ(Page()->RowHeight(5), 40);
+    EXPECT_TRUE(m_book->IsModified());
+
+    const QString caption = Page()->m_strCaption;
+    m_book->SetModifiedFlag(FALSE);
+    whileModal([] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->accept();
+    });
+    m_frame->SendMessage(WM_COMMAND, 34057, 0);
+    EXPECT_EQ(Page()->m_strCaption, caption);
+    EXPECT_FALSE(m_book->IsModified());
+}
+
 // A hit of the project's search opens the designer's script editor at the hit.
 TEST_F(SheetDesignerTest, FindInFilesGoesToTheHit)
 {
