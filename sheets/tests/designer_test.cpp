@@ -407,8 +407,8 @@ TEST_F(SheetDesignerTest, HideAndShowRowsAndColumnsFromTheMenu)
 }
 
 // A width or height typed in its dialog is a change of the book, so that closing offers to save
-// it; a page name given again unchanged is not.
-TEST_F(SheetDesignerTest, SizeDialogsMarkTheBookModifiedAndAnUnchangedNameDoesNot)
+// it; a page caption given again unchanged is not, an emptied one is.
+TEST_F(SheetDesignerTest, SizeAndRenameDialogsMarkTheBookOnlyWhenTheyChangeIt)
 {
     OpenDesigner();
     const auto answer = [this](UINT id, int value) {
@@ -443,6 +443,17 @@ TEST_F(SheetDesignerTest, SizeDialogsMarkTheBookModifiedAndAnUnchangedNameDoesNo
     m_frame->SendMessage(WM_COMMAND, 34057, 0);
     EXPECT_EQ(Page()->m_strCaption, caption);
     EXPECT_FALSE(m_book->IsModified());
+    // An emptied caption is taken: the tab shows the page's name instead.
+    whileModal([] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setTextValue(QString());
+        dialog->accept();
+    });
+    m_frame->SendMessage(WM_COMMAND, 34057, 0);
+    EXPECT_EQ(Page()->m_strCaption, QString());
+    EXPECT_EQ(m_frame->Tabs()->tabText(m_frame->Tabs()->currentIndex()), Page()->m_strName);
+    EXPECT_TRUE(m_book->IsModified());
 }
 
 // A hit of the project's search opens the designer's script editor at the hit.
