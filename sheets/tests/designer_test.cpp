@@ -406,6 +406,39 @@ TEST_F(SheetDesignerTest, HideAndShowRowsAndColumnsFromTheMenu)
     EXPECT_EQ(Page()->RowHeight(4), 0);
 }
 
+// The navigation keys reach the view with the focus in it: arrows with Shift held extend from the
+// anchor, an arrow alone clears, Ctrl+Right steps by a window of columns and Ctrl+Home goes home.
+TEST_F(SheetDesignerTest, NavigationKeysMoveAndExtendFromTheFocusedView)
+{
+    OpenDesigner();
+    QWidget* view = m_view->Widget();
+    ASSERT_TRUE(view->hasFocus());
+    Select(1, 1);
+    // Shift held down over two arrows (a Shift pressed anew starts from the current cell).
+    const auto key = [view](bool press, Qt::Key code, Qt::KeyboardModifiers modifiers) {
+        QTest::simulateEvent(view, press, code, modifiers, QString(), false);
+    };
+    key(true, Qt::Key_Shift, {});
+    for (const Qt::Key arrow : {Qt::Key_Right, Qt::Key_Down}) {
+        key(true, arrow, Qt::ShiftModifier);
+        key(false, arrow, Qt::ShiftModifier);
+    }
+    key(false, Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_EQ(Page()->m_nSelType, CSheetPage::selBlock);
+    EXPECT_EQ(Page()->m_rcSel, QRect(1, 1, 2, 2));
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(Page()->m_nSelType, CSheetPage::selCell);
+    EXPECT_EQ(QPoint(Page()->m_nCurColumn, Page()->m_nCurRow), QPoint(2, 3));
+    const int columns = m_view->VisibleColumnCount();
+    QTest::keyClick(view, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(Page()->m_nCurColumn, 2 + columns);
+    QTest::keyClick(view, Qt::Key_PageDown);
+    EXPECT_EQ(Page()->m_nCurRow, 3 + m_view->VisibleRowCount());
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(QPoint(Page()->m_nCurColumn, Page()->m_nCurRow), QPoint(0, 0));
+    EXPECT_EQ(QPoint(Page()->m_nLeftColumn, Page()->m_nTopRow), QPoint(0, 0));
+}
+
 // A width or height typed in its dialog is a change of the book, so that closing offers to save
 // it; a page caption given again unchanged is not, an emptied one is.
 TEST_F(SheetDesignerTest, SizeAndRenameDialogsMarkTheBookOnlyWhenTheyChangeIt)
