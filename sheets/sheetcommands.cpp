@@ -97,12 +97,17 @@ void askSize(CSheetView& view, CSheetPage& page, bool columns)
     if (!ok)
         return;
     page.m_pDoc->m_undo.RecordSizes(&page, columns ? CSheetUndo::kWidths : CSheetUndo::kHeights, first, end);
+    bool changed = false;
     for (int i = first; i < end; ++i) {
+        changed = changed || (columns ? page.ColWidth(i) : page.RowHeight(i)) != size;
         if (columns)
             page.SetColWidth(i, size, false);
         else
             page.SetRowHeight(i, size, false);
     }
+    // New sizes are part of the book: closing it must offer to save them, as after a drag.
+    if (changed)
+        page.m_pDoc->SetModifiedFlag(TRUE);
     page.RecalcTotals();
     page.m_pDoc->UpdateAllViews(nullptr, kHintSizes);
 }

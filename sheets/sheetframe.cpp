@@ -637,7 +637,8 @@ void CSheetFrame::RenameCurrentPage()
     dialog.setTextValue(page->m_strCaption);
     const bool ok = AfxExecModal(dialog) == QDialog::Accepted;
     const QString caption = dialog.textValue();
-    if (ok && !caption.isEmpty() && caption != page->m_strCaption) {
+    // An empty caption is a choice too: the tab then shows the page's name.
+    if (ok && caption != page->m_strCaption) {
         page->m_strCaption = caption;
         m_doc->SetModifiedFlag(TRUE);
         RefreshTabs();

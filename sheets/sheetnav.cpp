@@ -280,7 +280,8 @@ void CSheetView::OnLButtonDown(QPoint pixel)
     case hitCorner:
         page->m_rcSel = QRect(0, 0, page->m_nColumns, page->m_nRows);
         page->m_nSelType = CSheetPage::selAll;
-        InvalidateAll();
+        // Every view redraws and the status panes (the selection's sum) follow.
+        GetDocument()->UpdateAllViews(nullptr, kHintRedraw);
         break;
     case hitGroupButton: ToggleRowGroup(*page, m_nHitIndex, m_nHitIndex2); break;
     case hitLevelButton: ShowRowGroupLevel(*page, m_nHitIndex2); break;

@@ -44,11 +44,12 @@ public:
     bool m_bExisting = false; // the picture's properties: no path, no browsing
 
     // OK: true. The browse button loads the chosen file and takes its size; a file that is not
-    // a picture shows message 45806.
+    // a picture shows IDS_SHEET_BADPICTURE.
     bool DoModal(CWnd* parent);
     // What the browse button does with a chosen file; false (after the message) when it is not
     // a picture.
     bool TakeFile(const QString& path);
 };
 
+// Not 45806: the shared language files give that id to the question about saving changes.
 constexpr UINT IDS_SHEET_BADPICTURE = 45808;

@@ -56,8 +56,14 @@ void DB_WritePayrollLine(oledb::Session& session, PJOURNAL_INFO& line)
 
 bool PJOURNAL_SAVE_INFO::SaveMe()
 {
+    // A save that fails wrote nothing: the line gets its id back rather than one of a row that
+    // was rolled back.
+    const long id = Line.ID;
     CPSession ps;
-    return DB_RunInTransaction(ps, [&](oledb::Session& session) { DB_WritePayrollLine(session, Line); });
+    const bool saved = DB_RunInTransaction(ps, [&](oledb::Session& session) { DB_WritePayrollLine(session, Line); });
+    if (!saved)
+        Line.ID = id;
+    return saved;
 }
 
 bool PJOURNAL_INFO::ResetDepends(long id, CSet<long>&, CSet<long>&)

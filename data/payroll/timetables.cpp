@@ -89,12 +89,16 @@ bool DBC_TIME_TABLE_HOLIDAYS::QueryAll()
 
 bool DBC_TIME_TABLE_HOLIDAYS::SetHoliday(const COleDateTime& date, bool on)
 {
+    // A date that is not valid has no day (-1): it sends no day's bit, and the procedure refuses
+    // its year and month like any bad input.
+    const int day = date.GetDay();
+    const std::uint32_t mask = day >= 1 && day <= 31 ? std::uint32_t(1) << (day - 1) : 0;
     return DbReported(false, [&] {
         CPSession ps;
         oledb::Command cmd(ps.GetSession(), QStringLiteral(" {call pp_timetableh_set} ?, ?, ?, ?"));
         cmd.SetI4(1, date.GetYear());
         cmd.SetI4(2, date.GetMonth());
-        cmd.SetUI4(3, std::uint32_t(1) << (date.GetDay() - 1));
+        cmd.SetUI4(3, mask);
         cmd.SetI4(4, on ? 1 : 0);
         cmd.Execute();
         return true;

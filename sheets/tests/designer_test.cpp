@@ -406,6 +406,89 @@ TEST_F(SheetDesignerTest, HideAndShowRowsAndColumnsFromTheMenu)
     EXPECT_EQ(Page()->RowHeight(4), 0);
 }
 
+// The navigation keys reach the view with the focus in it: arrows with Shift held extend from the
+// anchor, an arrow alone clears, Ctrl+Right steps by a window of columns and Ctrl+Home goes home.
+TEST_F(SheetDesignerTest, NavigationKeysMoveAndExtendFromTheFocusedView)
+{
+    OpenDesigner();
+    QWidget* view = m_view->Widget();
+    ASSERT_TRUE(view->hasFocus());
+    Select(1, 1);
+    // Shift held down over two arrows (a Shift pressed anew starts from the current cell).
+    const auto key = [view](bool press, Qt::Key code, Qt::KeyboardModifiers modifiers) {
+        QTest::simulateEvent(view, press, code, modifiers, QString(), false);
+    };
+    key(true, Qt::Key_Shift, {});
+    for (const Qt::Key arrow : {Qt::Key_Right, Qt::Key_Down}) {
+        key(true, arrow, Qt::ShiftModifier);
+        key(false, arrow, Qt::ShiftModifier);
+    }
+    key(false, Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_EQ(Page()->m_nSelType, CSheetPage::selBlock);
+    EXPECT_EQ(Page()->m_rcSel, QRect(1, 1, 2, 2));
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(Page()->m_nSelType, CSheetPage::selCell);
+    EXPECT_EQ(QPoint(Page()->m_nCurColumn, Page()->m_nCurRow), QPoint(2, 3));
+    const int columns = m_view->VisibleColumnCount();
+    QTest::keyClick(view, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(Page()->m_nCurColumn, 2 + columns);
+    QTest::keyClick(view, Qt::Key_PageDown);
+    EXPECT_EQ(Page()->m_nCurRow, 3 + m_view->VisibleRowCount());
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(QPoint(Page()->m_nCurColumn, Page()->m_nCurRow), QPoint(0, 0));
+    EXPECT_EQ(QPoint(Page()->m_nLeftColumn, Page()->m_nTopRow), QPoint(0, 0));
+}
+
+// A width or height typed in its dialog is a change of the book, so that closing offers to save
+// it; a page caption given again unchanged is not, an emptied one is.
+TEST_F(SheetDesignerTest, SizeAndRenameDialogsMarkTheBookOnlyWhenTheyChangeIt)
+{
+    OpenDesigner();
+    const auto answer = [this](UINT id, int value) {
+        m_book->SetModifiedFlag(FALSE);
+        whileModal([value] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->setIntValue(value);
+            dialog->accept();
+        });
+        ASSERT_TRUE(Press(true, id, {}));
+    };
+    constexpr UINT kRowHeight = 34017, kColumnWidth = 34018;
+    Page()->Select(QRect(2, 0, 2, Page()->m_nRows)); // columns 2 and 3
+    answer(kColumnWidth, 77);
+    EXPECT_EQ(Page()->ColWidth(3), 77);
+    EXPECT_TRUE(m_book->IsModified());
+    answer(kColumnWidth, 77); // the same width again changes nothing
+    EXPECT_FALSE(m_book->IsModified());
+    Page()->Select(QRect(0, 5, Page()->m_nColumns, 1));
+    answer(kRowHeight, 40);
+    EXPECT_EQ(Page()->RowHeight(5), 40);
+    EXPECT_TRUE(m_book->IsModified());
+
+    const QString caption = Page()->m_strCaption;
+    m_book->SetModifiedFlag(FALSE);
+    whileModal([] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->accept();
+    });
+    m_frame->SendMessage(WM_COMMAND, 34057, 0);
+    EXPECT_EQ(Page()->m_strCaption, caption);
+    EXPECT_FALSE(m_book->IsModified());
+    // An emptied caption is taken: the tab shows the page's name instead.
+    whileModal([] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setTextValue(QString());
+        dialog->accept();
+    });
+    m_frame->SendMessage(WM_COMMAND, 34057, 0);
+    EXPECT_EQ(Page()->m_strCaption, QString());
+    EXPECT_EQ(m_frame->Tabs()->tabText(m_frame->Tabs()->currentIndex()), Page()->m_strName);
+    EXPECT_TRUE(m_book->IsModified());
+}
+
 // A hit of the project's search opens the designer's script editor at the hit.
 TEST_F(SheetDesignerTest, FindInFilesGoesToTheHit)
 {

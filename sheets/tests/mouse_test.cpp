@@ -182,6 +182,11 @@ TEST_F(SheetMouseTest, TheSumPaneFollowsADragSelection)
     const QString sum = m_frame->PaneText(52205);
     EXPECT_EQ(sum, m_view->SelectionSumText());
     EXPECT_EQ(QString(sum.mid(7)).remove(QChar(0xA0)).remove(u' '), QStringLiteral("1244.50"));
+    // A click on the header corner selects the sheet: the pane follows that too.
+    m_page->GetCellGrow(QPoint(5, 9))->SetCurrency(COleCurrency::FromInt64(10000)); // 1.00
+    Drag({10, 10}, {10, 10});
+    ASSERT_EQ(m_page->m_nSelType, CSheetPage::selAll);
+    EXPECT_EQ(QString(m_frame->PaneText(52205).mid(7)).remove(QChar(0xA0)).remove(u' '), QStringLiteral("1245.50"));
 }
 
 TEST_F(SheetMouseTest, ADragPastTheWindowScrollsAndSelectsOn)

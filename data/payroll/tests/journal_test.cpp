@@ -137,6 +137,16 @@ TEST_P(PayrollJournalTest, AFailedSaveLeavesNothingAndIsShownOnce)
     missing.Line.ID = 99999; // no such line to change
     EXPECT_FALSE(missing.SaveMe());
     EXPECT_EQ(messages_.size(), 2u);
+
+    // A misc item that cannot be written after the line was: the line is rolled back, and the
+    // record does not keep the id of the row that is gone.
+    exec(QStringLiteral("DROP TABLE payroll_journal_misc"));
+    PJOURNAL_SAVE_INFO late = newLine(0, salary, 0, 1);
+    late.Line.MiscItems.push_back({1, 2, 3});
+    EXPECT_FALSE(late.SaveMe());
+    EXPECT_EQ(late.Line.ID, 0);
+    EXPECT_EQ(messages_.size(), 3u);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM payroll_journal")).toInt(), 0);
 }
 
 TEST_P(PayrollJournalTest, QueriesSelectByPeriodWorkerCodeAndDepartment)

@@ -92,4 +92,13 @@ TEST_P(PayrollTimeTableTest, HolidaysAreABitPerDayOfTheMonth)
     EXPECT_EQ(holidays.got[11], (std::vector<std::uint32_t>{2005, 12, 1073741824u}));
     EXPECT_EQ(holidays.got[12], (std::vector<std::uint32_t>{2006, 1, 2}));
     EXPECT_TRUE(messages_.empty());
+
+    // A date that is not valid is refused once, and no month changes.
+    COleDateTime invalid;
+    invalid.SetStatus(COleDateTime::invalid);
+    EXPECT_FALSE(DBC_TIME_TABLE_HOLIDAYS::SetHoliday(invalid, true));
+    EXPECT_EQ(messages_.size(), 1u);
+    Holidays after;
+    ASSERT_TRUE(after.QueryAll());
+    EXPECT_EQ(after.got, holidays.got);
 }
