@@ -1439,6 +1439,86 @@ TEST_F(DocList, CtrlFInTheTreeFindsAnElementAndGoesToIt)
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
+// The element find dialog is as tall as what it shows: one, two or three condition rows, then the
+// results, its buttons below them. The results come sorted rising by name; a click on the name's
+// header turns them, and the next search (Ctrl+F again) keeps the user's order.
+TEST_F(DocList, ElementFindFitsItsRowsAndKeepsTheUsersOrder)
+{
+    for (const char* name : {"ООО «Вега»", "ООО «Арго»", "ООО «Сатурн»"})
+        ASSERT_NE(SHORT_AGENT_INFO::DB_CreateNew(0, 1, QString::fromUtf8(name), GUID_NULL), 0);
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_VIEW_AGENTS, 0);
+    Pump();
+    CComTreeView* tree = page()->Tree();
+    tree->setCurrentItem(tree->Root());
+    tree->setFocus();
+    const auto dlu = [](CFindDialog& dlg, int units) {
+        QRect r(0, 0, 0, units);
+        dlg.MapDialogRect(r);
+        return r.height();
+    };
+    const auto names = [](CFindDialog& dlg) {
+        QStringList texts;
+        for (int k = 0; k < dlg.list()->topLevelItemCount(); ++k)
+            texts << dlg.list()->topLevelItem(k)->text(0);
+        return texts;
+    };
+    const auto click = [](CFindDialog& dlg, int id) {
+        qobject_cast<QAbstractButton*>(dlg.GetDlgItemWidget(id))->click();
+    };
+    struct Shape {
+        int height, buttons, expected, expectedButtons;
+    };
+    std::vector<Shape> shapes;
+    const auto shape = [&](CFindDialog& dlg, int units) {
+        shapes.push_back(
+            {dlg.m_hWnd->height(), dlg.GetDlgItemWidget(IDCANCEL)->y(), dlu(dlg, units), dlu(dlg, units - 19)});
+    };
+    QStringList first, clicked, again;
+    onDialog<CFindDialog>([&](CFindDialog& dlg) {
+        shape(dlg, 61);
+        click(dlg, IDC_FIND_MORE);
+        shape(dlg, 98);
+        click(dlg, IDC_FIND_MORE);
+        shape(dlg, 135);
+        click(dlg, IDC_FIND_FEWER);
+        shape(dlg, 61);
+        dlg.SetCondition(0, 0, 2, QStringLiteral("ООО «"));
+        click(dlg, IDC_FIND_RUN);
+        shape(dlg, 150);
+        first = names(dlg);
+        QHeaderView* header = dlg.list()->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+        clicked = names(dlg);
+        click(dlg, IDC_FIND_NEW);
+        shape(dlg, 61);
+        dlg.EndDialog(IDCANCEL);
+    });
+    QTest::keyClick(tree, Qt::Key_F, Qt::ControlModifier);
+    Pump();
+    onDialog<CFindDialog>([&](CFindDialog& dlg) {
+        dlg.SetCondition(0, 0, 2, QStringLiteral("ООО «"));
+        click(dlg, IDC_FIND_RUN);
+        again = names(dlg);
+        dlg.EndDialog(IDCANCEL);
+    });
+    QTest::keyClick(tree, Qt::Key_F, Qt::ControlModifier);
+    Pump();
+    ASSERT_EQ(shapes.size(), 6u) << "Ctrl+F opened no find dialog";
+    for (size_t k = 0; k < shapes.size(); ++k) {
+        EXPECT_EQ(shapes[k].height, shapes[k].expected) << "shape " << k;
+        EXPECT_EQ(shapes[k].buttons, shapes[k].expectedButtons) << "shape " << k;
+    }
+    ASSERT_GE(first.size(), 3);
+    QStringList rising = first;
+    std::sort(rising.begin(), rising.end());
+    EXPECT_EQ(first, rising) << qPrintable(first.join(QLatin1Char('|')));
+    QStringList falling = rising;
+    std::reverse(falling.begin(), falling.end());
+    EXPECT_EQ(clicked, falling) << qPrintable(clicked.join(QLatin1Char('|')));
+    EXPECT_EQ(again, falling) << "the next search forgot the user's order";
+}
+
 // The document's sheet: the administrator's new name and tag reach the book and the cached
 // operation; OK without a change writes nothing; without the folder's edit right the page only
 // shows, its caption says so, and nothing is written. Operation.ShowProps opens the same sheet.
