@@ -68,6 +68,7 @@
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
+#include "program/operations/transaction.h"
 #include "program/shell/defaultview.h"
 #include "program/shell/elements.h"
 #include "program/shell/mainframe.h"
@@ -651,6 +652,54 @@ TEST_F(DocList, EditOpensTheEditorAndAPastedCopyIsNotDone)
     EXPECT_EQ(COperationHash::GetLoadedOperation(copy)->DoneState(), 1);
     EXPECT_EQ(COperationHash::GetLoadedOperation(copy)->m_folderId, folder);
     RemoveFormItem(form);
+}
+
+// "Изменить" from the list's menu edits the whole document, also when the list alone has read it
+// (its header, not its rows): the sheet shows the stored row, and OK after a new name keeps the
+// row and the sum in the book.
+TEST_F(DocList, EditFromTheMenuOfAFreshListKeepsTheRows)
+{
+    const long folder = showFirstFolder();
+    ASSERT_NE(folder, 0);
+    const long id = saveNew(QStringLiteral("Из списка"), QStringLiteral("L-1"), 700, folder);
+    COperationHash::Remove(id);
+    list()->Reload();
+    if (!list()->m_showOperations)
+        list()->OnToggleShowOperations();
+    ASSERT_GE(rowOf(id), 0);
+    ASSERT_FALSE(COperationHash::GetOperation(id)->IsLoaded()) << "the list read the whole document";
+    select(list(), {id});
+    const auto old = AfxSetPopupMenuHook([](QMenu* menu, QPoint) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (AfxActionId(a) == ID_DOC_EDIT && a->isEnabled())
+                return a;
+        return nullptr;
+    });
+    QString debit, sum;
+    whileModal([&] {
+        auto* sheet = dynamic_cast<COperationPS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(sheet, nullptr);
+        sheet->SetActivePage(1);
+        debit = sheet->m_trans.Grid().GetCellText(QPoint(2, 0));
+        sheet->SetActivePage(0);
+        sum = sheet->m_general.GetDlgItemText(3027);
+        sheet->m_general.SetDlgItemText(1045, QStringLiteral("Из списка, исправлено"));
+        AfxGetApp()->OnIdle(0);
+        EXPECT_TRUE(sheet->PressButton(IDOK));
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), list()->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(list(), &event);
+    Pump();
+    AfxSetPopupMenuHook(old);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_TRUE(debit.contains(QStringLiteral("62"))) << qPrintable(debit);
+    EXPECT_EQ(sum, extFormatSum(COleCurrency(700, 0), false));
+    COperationHash::Remove(id);
+    const COperation* stored = COperationHash::GetLoadedOperation(id);
+    EXPECT_EQ(stored->m_name, QStringLiteral("Из списка, исправлено"));
+    EXPECT_EQ(stored->m_sum, COleCurrency(700, 0));
+    ASSERT_EQ(stored->ListCount(), 1);
+    EXPECT_EQ(stored->m_lists[0]->SlotCount(), 1) << "an empty row was added to the document";
 }
 
 // A new operation typed into the editor from the list's command is saved in the shown folder
