@@ -2141,8 +2141,29 @@ TEST_F(DocList, SelectedDocumentsGoToTheFavoritesAndAFolderGoneIsReportedOnce)
         Pump();
     };
 
+    // The root holds no documents of its own: with no folder yet nothing can be chosen; the first
+    // folder comes chosen.
+    const auto offered = [&] {
+        QString first;
+        bool rootRefused = false;
+        select(docs, ids);
+        onDialog<CAddToFavoritesDocDialog>([&](CAddToFavoritesDocDialog& dlg) {
+            QWidget* ok = dlg.GetDlgItemWidget(IDOK);
+            if (QTreeWidgetItem* current = dlg.tree()->currentItem(); current && ok->isEnabled())
+                first = current->text(0);
+            dlg.tree()->setCurrentItem(dlg.tree()->topLevelItem(0));
+            rootRefused = !ok->isEnabled();
+            dlg.EndDialog(IDCANCEL);
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), docs->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(docs, &event);
+        Pump();
+        return std::pair{first, rootRefused};
+    };
+    EXPECT_EQ(offered(), std::pair(QString(), true));
     const long kept = FAVORITES_INFO::DB_CreateNew(0, 0, QStringLiteral("Избранное"));
     ASSERT_NE(kept, 0);
+    EXPECT_EQ(offered(), std::pair(QStringLiteral("Избранное"), true));
     m_messages.clear();
     toFavorites(QStringLiteral("Избранное"), false);
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
