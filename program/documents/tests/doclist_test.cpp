@@ -1632,14 +1632,16 @@ TEST_F(DocList, DocumentSelectionChoosesAndTheLinkMapLinksThroughIt)
     ASSERT_NE(folder, 0);
     const long invoice = saveNew(QStringLiteral("Счет на выбор"), QStringLiteral("11"), 10, folder);
     const long waybill = saveNew(QStringLiteral("Накладная на выбор"), QStringLiteral("12"), 20, folder);
+    // As the user chooses: a click on the document's row, then OK (which the click enables).
     const auto choose = [](CDocSelectDlg& dlg, long id) {
         QTreeWidget* docs = dlg.list();
         for (int k = 0; k < docs->topLevelItemCount(); ++k)
-            if (docs->topLevelItem(k)->data(0, Qt::UserRole).toLongLong() == id) {
-                docs->setCurrentItem(docs->topLevelItem(k));
-                docs->topLevelItem(k)->setSelected(true);
-            }
-        dlg.OnOK();
+            if (docs->topLevelItem(k)->data(0, Qt::UserRole).toLongLong() == id)
+                QTest::mouseClick(docs->viewport(), Qt::LeftButton, {},
+                                  docs->visualItemRect(docs->topLevelItem(k)).center());
+        qobject_cast<QAbstractButton*>(dlg.GetDlgItemWidget(IDOK))->click();
+        if (dlg.widget()->isVisible())
+            dlg.EndDialog(IDCANCEL); // OK stayed disabled
     };
 
     DOC_SELECT_PARAMS request;
