@@ -48,6 +48,10 @@ CDocListCtrl* sourceList(QObject* source)
 
 // ---- the list ----------------------------------------------------------------------------------
 
+BEGIN_MESSAGE_MAP(CBinderListCtrl, CDocListCtrl)
+ON_COMMAND(ID_EDIT_CLEAR, OnRemoveFromBinder)
+END_MESSAGE_MAP()
+
 CBinderListCtrl::CBinderListCtrl(QWidget* parent) : CDocListCtrl(parent)
 {
     // Documents are filed into a binder window, never dragged out of one.
@@ -95,17 +99,21 @@ bool CBinderListCtrl::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
+void CBinderListCtrl::OnRemoveFromBinder()
+{
+    if (CBinderWindow* window = CBinderWindow::Instance())
+        window->OnRemove();
+}
+
 void CBinderListCtrl::contextMenuEvent(QContextMenuEvent* event)
 {
     const size_t selected = SelectedIds().size();
     const int sub = Model()->RowCount() == 0 ? 0 : selected == 1 ? 1 : 2;
     const UINT chosen = extTrackPopupMenuUpdated(813, sub, this, event->globalPos(), 0, [](QMenu*) {});
-    if (chosen == ID_EDIT_CLEAR || chosen == ID_BINDER_WINDOW_REMOVE) {
-        if (CBinderWindow* window = CBinderWindow::Instance())
-            window->OnRemove();
-    } else if (chosen) {
+    if (chosen == ID_BINDER_WINDOW_REMOVE)
+        OnRemoveFromBinder();
+    else if (chosen)
         OnCmdMsg(chosen, CN_COMMAND, nullptr);
-    }
 }
 
 // ---- the window --------------------------------------------------------------------------------

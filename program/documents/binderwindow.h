@@ -30,8 +30,12 @@ public:
     long m_binder = 0;
 
 protected:
+    DECLARE_MESSAGE_MAP()
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Delete (the key and the command) takes the selected documents out of the shown binder: in
+    // a binder window it never sends them to the recycle bin.
+    void OnRemoveFromBinder();
 };
 
 class CBinderWindow : public QWidget, public CWnd {

@@ -514,11 +514,17 @@ TEST_F(DocList, FilesDocumentsInBinders)
     EXPECT_EQ(docs->Model()->RowAt(rowOf(b)).state & 1, COperationHash::Find(b)->GetImage() & 1);
     EXPECT_TRUE(COperationHash::Find(b)->m_state & kOpInBinder);
 
-    // Taken out of its only binder, the document loses the binder image in the document list.
+    // Taken out of its only binder (the Delete key in the window's list), the document loses the
+    // binder image in the document list; it stays where it was, not in the recycle bin.
     select(filed, {b});
     m_answers = {IDOK};
-    window->OnRemove();
+    m_messages.clear();
+    filed->ReportView()->setFocus();
+    QTest::keyClick(filed->ReportView(), Qt::Key_Delete);
+    EXPECT_EQ(m_messages, QStringList{CResources::LoadString(IDS_CONFIRM_UNFILE)});
     EXPECT_EQ(filed->FindRow(quint32(b)), -1);
+    ASSERT_NE(COperationHash::Find(b), nullptr) << "the document went to the recycle bin";
+    EXPECT_FALSE(COperationHash::Find(b)->InTrash());
     EXPECT_FALSE(COperationHash::Find(b)->m_state & kOpInBinder);
     EXPECT_EQ(docs->Model()->RowAt(rowOf(b)).state, COperationHash::Find(b)->GetImage());
     window->hide();
