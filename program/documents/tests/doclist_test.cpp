@@ -113,6 +113,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QToolBar>
 #include <QTreeView>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -513,6 +514,18 @@ TEST_F(DocList, FilesDocumentsInBinders)
     EXPECT_GE(filed->FindRow(quint32(b)), 0);
     EXPECT_EQ(docs->Model()->RowAt(rowOf(b)).state & 1, COperationHash::Find(b)->GetImage() & 1);
     EXPECT_TRUE(COperationHash::Find(b)->m_state & kOpInBinder);
+
+    // The remove button follows the selection of the window's list.
+    QAction* remove = nullptr;
+    for (QToolBar* bar : window->findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (a->data().toInt() == ID_BINDER_WINDOW_REMOVE)
+                remove = a;
+    ASSERT_NE(remove, nullptr);
+    filed->DeselectAllItems();
+    EXPECT_FALSE(remove->isEnabled());
+    select(filed, {b});
+    EXPECT_TRUE(remove->isEnabled());
 
     // Taken out of its only binder (the Delete key in the window's list), the document loses the
     // binder image in the document list; it stays where it was, not in the recycle bin.
