@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -43,19 +44,40 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override
     {
+        const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier;
+        const bool escape = e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier;
         // Enter presses the default button; without one it sends the dialog's default id, as
         // the platform's dialog manager does (DM_SETDEFID).
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier && m_owner
-            && m_owner->m_hWnd == this) {
+        if (enter && m_owner && m_owner->m_hWnd == this) {
             for (QPushButton* b : findChildren<QPushButton*>())
                 if (b->isDefault() && b->isVisible() && b->isEnabled()) {
                     b->click();
                     return;
                 }
+            // A page of a sheet (a child dialog inside another one) leaves the rest of Enter and
+            // Escape to the dialog it stands in: the sheet's OK and Cancel.
+            if (QDialog* outer = outerDialog()) {
+                QCoreApplication::sendEvent(outer, e);
+                return;
+            }
             m_owner->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(m_owner->m_nDefID), BN_CLICKED), 0);
             return;
         }
+        if (escape)
+            if (QDialog* outer = outerDialog()) {
+                outer->reject();
+                return;
+            }
         QDialog::keyPressEvent(e);
+    }
+
+private:
+    QDialog* outerDialog() const
+    {
+        if (isWindow())
+            return nullptr;
+        auto* outer = qobject_cast<QDialog*>(window());
+        return outer != this ? outer : nullptr;
     }
 };
 

@@ -23,6 +23,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
@@ -47,6 +48,11 @@ CDocListCtrl* sourceList(QObject* source)
 } // namespace binderwindow
 
 // ---- the list ----------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CBinderListCtrl, CDocListCtrl)
+ON_COMMAND(ID_EDIT_CLEAR, OnRemoveFromBinder)
+ON_UPDATE_COMMAND_UI(ID_BINDER_WINDOW_REMOVE, OnUpdateRemove)
+END_MESSAGE_MAP()
 
 CBinderListCtrl::CBinderListCtrl(QWidget* parent) : CDocListCtrl(parent)
 {
@@ -95,17 +101,26 @@ bool CBinderListCtrl::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
+void CBinderListCtrl::OnRemoveFromBinder()
+{
+    if (CBinderWindow* window = CBinderWindow::Instance())
+        window->OnRemove();
+}
+
+void CBinderListCtrl::OnUpdateRemove(CCmdUI* ui)
+{
+    ui->Enable(!SelectedIds().empty());
+}
+
 void CBinderListCtrl::contextMenuEvent(QContextMenuEvent* event)
 {
     const size_t selected = SelectedIds().size();
     const int sub = Model()->RowCount() == 0 ? 0 : selected == 1 ? 1 : 2;
     const UINT chosen = extTrackPopupMenuUpdated(813, sub, this, event->globalPos(), 0, [](QMenu*) {});
-    if (chosen == ID_EDIT_CLEAR || chosen == ID_BINDER_WINDOW_REMOVE) {
-        if (CBinderWindow* window = CBinderWindow::Instance())
-            window->OnRemove();
-    } else if (chosen) {
+    if (chosen == ID_BINDER_WINDOW_REMOVE)
+        OnRemoveFromBinder();
+    else if (chosen)
         OnCmdMsg(chosen, CN_COMMAND, nullptr);
-    }
 }
 
 // ---- the window --------------------------------------------------------------------------------
@@ -138,10 +153,16 @@ CBinderWindow::CBinderWindow(QWidget* parent) : QWidget(parent, Qt::Tool)
     m_pin = bar->addAction(CResources::LoadString(ID_BINDER_WINDOW_PIN).section(QLatin1Char('\n'), -1));
     m_pin->setCheckable(true);
     QObject::connect(m_pin, &QAction::triggered, this, [this] { OnPin(); });
-    QAction* remove = bar->addAction(CResources::CommandImage(ID_EDIT_CLEAR),
-                                     CResources::LoadString(ID_BINDER_WINDOW_REMOVE).section(QLatin1Char('\n'), -1));
-    QObject::connect(remove, &QAction::triggered, this, [this] { OnRemove(); });
+    m_remove = bar->addAction(CResources::CommandImage(ID_EDIT_CLEAR),
+                              CResources::LoadString(ID_BINDER_WINDOW_REMOVE).section(QLatin1Char('\n'), -1));
+    m_remove->setData(ID_BINDER_WINDOW_REMOVE);
+    QObject::connect(m_remove, &QAction::triggered, this, [this] { OnRemove(); });
     m_list = new CBinderListCtrl(this);
+    const auto followSelection = [this] { m_remove->setEnabled(!m_list->SelectedIds().empty()); };
+    QObject::connect(m_list->ReportView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                     followSelection);
+    QObject::connect(m_list->ReportView()->model(), &QAbstractItemModel::modelReset, this, followSelection);
+    followSelection();
     addStyleButton(bar);
     QAction* help = bar->addAction(CResources::CommandImage(ID_HELP),
                                    CResources::LoadString(IDS_BINDER_WINDOW_HELP).section(QLatin1Char('\n'), -1));

@@ -30,8 +30,13 @@ public:
     long m_binder = 0;
 
 protected:
+    DECLARE_MESSAGE_MAP()
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Delete (the key and the command) takes the selected documents out of the shown binder: in
+    // a binder window it never sends them to the recycle bin.
+    void OnRemoveFromBinder();
+    void OnUpdateRemove(CCmdUI* ui);
 };
 
 class CBinderWindow : public QWidget, public CWnd {
@@ -61,6 +66,7 @@ private:
 
     CBinderListCtrl* m_list = nullptr;
     QAction* m_pin = nullptr;
+    QAction* m_remove = nullptr; // enabled while documents are selected
     long m_binder = 0;
     bool m_onTop = false;
     ContextWindow<CBinderWindow> m_named;

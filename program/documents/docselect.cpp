@@ -98,7 +98,9 @@ BOOL CDocSelectDlg::OnInitDialog()
     docs->setAllColumnsShowFocus(true);
     docs->setHeaderLabels(CResources::LoadString(IDS_DOCUMENT_COLUMNS).split(QLatin1Char('|')).mid(0, 4));
     docs->header()->setDefaultAlignment(Qt::AlignLeft);
+    // A click makes the row current before it selects it: OK follows the selection too.
     QObject::connect(docs, &QTreeWidget::currentItemChanged, docs, [this] { updateOk(); });
+    QObject::connect(docs, &QTreeWidget::itemSelectionChanged, docs, [this] { updateOk(); });
     QObject::connect(docs, &QTreeWidget::itemDoubleClicked, docs, [this] { OnOK(); });
 
     m_items = std::make_unique<CElementTreeItems>(tree(), m_request.Kind);

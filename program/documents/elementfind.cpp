@@ -6,6 +6,7 @@
 #include "base/foundation/commandids.h"
 #include "base/ui/appdata.h"
 #include "data/access/tree.h"
+#include "platform/core/contexthook.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/documents/finddocdialog.h"
@@ -62,6 +63,19 @@ enum : UINT {
     IDS_FIND_COMPARISONS = 49450,
 };
 
+// The heights (dialog units) of the condition rows shown (one to three) and of the results; the
+// button row stands 19 units above the bottom.
+constexpr int kRowsHeights[3] = {61, 98, 135};
+constexpr int kResultsHeight = 150;
+constexpr int kButtonsFromBottom = 19;
+
+// The order the results were last sorted in, kept while the program runs: the column's text,
+// case-sensitive, rising unless the user clicked the same column again.
+struct FindSortState {
+    int column = 0;
+    bool descending = false;
+};
+
 } // namespace
 
 QStringList CFindDialog::FieldCaptions(long kind)
@@ -105,7 +119,11 @@ BOOL CFindDialog::OnInitDialog()
     }
     QTreeWidget* l = list();
     l->setRootIsDecorated(false);
-    l->setSortingEnabled(true);
+    // The dialog sorts itself (sortResults): Qt's own sorting would start falling.
+    l->setSortingEnabled(false);
+    l->header()->setSortIndicatorShown(true);
+    l->header()->setSectionsClickable(true);
+    QObject::connect(l->header(), &QHeaderView::sectionClicked, l, [this](int column) { SortBy(column); });
     l->setFont(extGetAppData()->GetUIFont());
     QObject::connect(l, &QTreeWidget::itemDoubleClicked, l, [this] { OnGoTo(); });
     QObject::connect(l, &QTreeWidget::itemSelectionChanged, l, [this] { updateButtons(); });
@@ -139,6 +157,8 @@ void CFindDialog::showRows(int extra)
     for (int r = 1; r < 3; ++r)
         for (int id : {kFindLabelIds[r], kFindFieldIds[r], kFindOperatorIds[r], kFindValueIds[r]})
             GetDlgItemWidget(id)->setVisible(r <= extra);
+    if (!m_results)
+        SetFindDialogHeight(*this, kRowsHeights[extra], kRowsHeights[extra] - kButtonsFromBottom);
     updateButtons();
 }
 
@@ -167,6 +187,10 @@ void CFindDialog::showResults(bool on)
         run->setDefault(!on);
     if (auto* go = qobject_cast<QPushButton*>(GetDlgItemWidget(IDC_FIND_GOTO)))
         go->setDefault(on);
+    if (on)
+        SetFindDialogHeight(*this, kResultsHeight, kResultsHeight - kButtonsFromBottom);
+    else
+        SetFindDialogHeight(*this, kRowsHeights[m_extraRows], kRowsHeights[m_extraRows] - kButtonsFromBottom);
     updateButtons();
 }
 
@@ -258,6 +282,26 @@ void CFindDialog::listResults()
         m_bar->SetWindowText2(CResources::LoadString(IDS_FIND_FOUND).arg(l->topLevelItemCount()));
     if (l->topLevelItemCount())
         l->setCurrentItem(l->topLevelItem(0));
+    const FindSortState& sort = zemState<FindSortState>();
+    sortResults(sort.column, sort.descending);
+}
+
+void CFindDialog::SortBy(int column)
+{
+    FindSortState& sort = zemState<FindSortState>();
+    sort.descending = sort.column == column ? !sort.descending : false;
+    sort.column = column;
+    sortResults(column, sort.descending);
+}
+
+void CFindDialog::sortResults(int column, bool descending)
+{
+    QTreeWidget* l = list();
+    const Qt::SortOrder order = descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+    l->sortItems(column, order);
+    l->header()->setSortIndicator(column, order);
+    if (QTreeWidgetItem* item = l->currentItem())
+        l->scrollToItem(item);
 }
 
 QString CFindDialog::Status() const

@@ -42,6 +42,9 @@ public:
     void OnReportView();
     void OnProperties();
     bool ReportView() const { return m_report; }
+    // Sorts the results by the column's text; the same column again reverses the order. The
+    // order is kept for the next results.
+    void SortBy(int column);
     CButtonsCtrl& Bar() { return *m_bar; }
 
     // The kind's searchable fields, by their captions.
@@ -70,6 +73,7 @@ private:
     void showResults(bool on);
     // Lists the finder's results and shows them, with their count.
     void listResults();
+    void sortResults(int column, bool descending);
     void updateButtons();
     int imageOf(const CElementFinder::FindResult& r) const;
 

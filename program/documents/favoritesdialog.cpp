@@ -38,19 +38,23 @@ BOOL CAddToFavoritesDocDialog::OnInitDialog()
     rows.icon = icon;
     rows.QueryFolders(m_kind);
     root->setExpanded(true);
-    folders->setCurrentItem(root);
-    // OK only while a folder (or the root) is chosen.
-    QObject::connect(folders, &QTreeWidget::currentItemChanged, folders, [this](QTreeWidgetItem* current) {
+    // The root heads the folders and holds nothing itself (the book keeps favorites in folders):
+    // OK only while a folder is chosen, the first one at first.
+    const auto isFolder = [](const QTreeWidgetItem* item) { return item && item->parent(); };
+    QObject::connect(folders, &QTreeWidget::currentItemChanged, folders, [this, isFolder](QTreeWidgetItem* current) {
         if (QWidget* ok = GetDlgItemWidget(IDOK))
-            ok->setEnabled(current != nullptr);
+            ok->setEnabled(isFolder(current));
     });
+    folders->setCurrentItem(root->childCount() ? root->child(0) : root);
+    if (QWidget* ok = GetDlgItemWidget(IDOK))
+        ok->setEnabled(isFolder(folders->currentItem()));
     return TRUE;
 }
 
 void CAddToFavoritesDocDialog::OnOK()
 {
     QTreeWidgetItem* item = tree()->currentItem();
-    if (!item)
+    if (!item || !item->parent())
         return;
     m_folder = long(item->data(0, Qt::UserRole).toLongLong());
     CHCDialog::OnOK();

@@ -1,6 +1,6 @@
 #pragma once
 // The choice of a favorites folder when documents (kind 0) or reports (kind 1) are added to
-// favorites: the kind's root and its folders in one flat level.
+// favorites: the kind's root and its folders in one flat level; a folder is chosen, not the root.
 
 #include "base/ui/hcdialog.h"
 
@@ -19,5 +19,5 @@ public:
     QTreeWidget* tree() const;
 
     long m_kind;
-    long m_folder = 0; // out: the chosen folder, 0 for the root
+    long m_folder = 0; // out: the chosen folder
 };

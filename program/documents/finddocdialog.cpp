@@ -321,17 +321,17 @@ void CFindDocDialog::onTyped(int row)
     SetElement(row, id);
 }
 
-void CFindDocDialog::setHeight(int dlu, int buttonsAt)
+void SetFindDialogHeight(CHCDialog& dialog, int dlu, int buttonsAt)
 {
-    QWidget* w = dialogWidget();
+    QWidget* w = dialog.dialogWidget();
     QRect size(0, 0, 0, dlu);
-    MapDialogRect(size);
+    dialog.MapDialogRect(size);
     w->setFixedSize(w->width(), size.height());
     QRect at(0, buttonsAt, 0, 0);
-    MapDialogRect(at);
+    dialog.MapDialogRect(at);
     for (int id :
          {int(IDC_FIND_MORE), int(IDC_FIND_FEWER), int(IDC_FIND_RUN), IDCANCEL, int(IDC_FIND_GOTO), int(IDC_FIND_NEW)})
-        if (QWidget* b = GetDlgItemWidget(id))
+        if (QWidget* b = dialog.GetDlgItemWidget(id))
             b->move(b->x(), at.y());
 }
 
@@ -341,7 +341,7 @@ void CFindDocDialog::showRows(int extra)
     for (int r = 1; r < 3; ++r)
         for (int id : {kFindLabelIds[r], kFindFieldIds[r], kFindOperatorIds[r], kFindValueIds[r]})
             GetDlgItemWidget(id)->setVisible(r <= extra);
-    setHeight(kHeights[extra], kHeights[extra] - 19);
+    SetFindDialogHeight(*this, kHeights[extra], kHeights[extra] - 19);
     updateButtons();
 }
 
@@ -476,7 +476,7 @@ void CFindDocDialog::showResults(bool on)
     if (auto* go = qobject_cast<QPushButton*>(GetDlgItemWidget(IDC_FIND_GOTO)))
         go->setDefault(on);
     if (on)
-        setHeight(kResultHeight, kResultButtons);
+        SetFindDialogHeight(*this, kResultHeight, kResultButtons);
     updateButtons();
 }
 

@@ -65,6 +65,10 @@ inline constexpr int kFindOperatorIds[3] = {IDC_FIND_OPERATOR_1, IDC_FIND_OPERAT
 inline constexpr int kFindLabelIds[3] = {IDC_FIND_LABEL_1, IDC_FIND_LABEL_2, IDC_FIND_LABEL_3};
 inline constexpr int kFindValueIds[3] = {IDC_FIND_VALUE_1, IDC_FIND_VALUE_2, IDC_FIND_VALUE_3};
 
+// Both find dialogs fit their height to what they show (the condition rows or the results) and
+// move their button row along; `dlu` and `buttonsAt` in dialog units.
+void SetFindDialogHeight(CHCDialog& dialog, int dlu, int buttonsAt);
+
 class CFindDocDialog : public CHCDialog {
 public:
     // `source`: the window it was opened from (the document selection dialog), whose tree and
@@ -123,7 +127,6 @@ private:
     void onTyped(int row);
     void showRows(int extra);
     void showResults(bool on);
-    void setHeight(int dlu, int buttonsAt);
     void refuse(int row, UINT message);
     void updateButtons();
     long selectedDocument() const;

@@ -117,6 +117,9 @@ bool EditOperationProperties(long id, long folder, long templateId, bool readOnl
     COperation* cached = nullptr;
     if (id != 0) {
         cached = COperationHash::GetLoadedOperation(id);
+        // A document list fills the cached header alone: the sheet edits the whole document, and
+        // a copy without its rows would save an empty row and the template's sum over it.
+        cached->EnsureLoaded();
         if (cached->m_missing || !cached->IsFolderRightEnabled(kRightViewDocs))
             return false;
         readOnly = readOnly || !cached->IsFolderRightEnabled(kRightChangeDocs, false) || !inOpenPeriod(*cached)

@@ -5,6 +5,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -127,4 +129,32 @@ TEST(PropertySheets, WizardWalksForwardAndBackAndFinishes)
     });
     EXPECT_EQ(wizard.DoModal(), ID_WIZFINISH);
     EXPECT_EQ(log, (std::vector<std::string>{"a.active", "b.active", "a.active", "b.active"}));
+}
+
+// Keys typed in a page's field reach the sheet as its dialog manager gives them to the top
+// dialog: Escape cancels the sheet, Enter presses its default button (OK), and the page stays
+// whole after either.
+TEST(PropertySheets, EnterAndEscapeInAPageCloseTheSheet)
+{
+    ASSERT_TRUE(LoadTestLibraries("rus"));
+    std::vector<std::string> log;
+    for (const auto& [key, result] : {std::pair{Qt::Key_Escape, IDCANCEL}, std::pair{Qt::Key_Return, IDOK}}) {
+        Page page("A", &log, "a");
+        CPropertySheet sheet(QStringLiteral("Sheet"));
+        sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
+        sheet.AddPage(&page);
+        bool pageShown = false, closedByKey = false;
+        whileModal([&] {
+            page.edit()->setFocus();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(page.edit(), &press);
+            pageShown = !page.m_hWnd->isHidden();
+            closedByKey = !sheet.m_hWnd->isVisible();
+            if (!closedByKey)
+                sheetButton(sheet, IDCANCEL)->click(); // the key did nothing: end the test's sheet
+        });
+        EXPECT_EQ(sheet.DoModal(), result) << key;
+        EXPECT_TRUE(pageShown) << key;
+        EXPECT_TRUE(closedByKey) << key;
+    }
 }

@@ -68,6 +68,7 @@
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
+#include "program/operations/transaction.h"
 #include "program/shell/defaultview.h"
 #include "program/shell/elements.h"
 #include "program/shell/mainframe.h"
@@ -112,6 +113,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QToolBar>
 #include <QTreeView>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -513,11 +515,29 @@ TEST_F(DocList, FilesDocumentsInBinders)
     EXPECT_EQ(docs->Model()->RowAt(rowOf(b)).state & 1, COperationHash::Find(b)->GetImage() & 1);
     EXPECT_TRUE(COperationHash::Find(b)->m_state & kOpInBinder);
 
-    // Taken out of its only binder, the document loses the binder image in the document list.
+    // The remove button follows the selection of the window's list.
+    QAction* remove = nullptr;
+    for (QToolBar* bar : window->findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (a->data().toInt() == ID_BINDER_WINDOW_REMOVE)
+                remove = a;
+    ASSERT_NE(remove, nullptr);
+    filed->DeselectAllItems();
+    EXPECT_FALSE(remove->isEnabled());
+    select(filed, {b});
+    EXPECT_TRUE(remove->isEnabled());
+
+    // Taken out of its only binder (the Delete key in the window's list), the document loses the
+    // binder image in the document list; it stays where it was, not in the recycle bin.
     select(filed, {b});
     m_answers = {IDOK};
-    window->OnRemove();
+    m_messages.clear();
+    filed->ReportView()->setFocus();
+    QTest::keyClick(filed->ReportView(), Qt::Key_Delete);
+    EXPECT_EQ(m_messages, QStringList{CResources::LoadString(IDS_CONFIRM_UNFILE)});
     EXPECT_EQ(filed->FindRow(quint32(b)), -1);
+    ASSERT_NE(COperationHash::Find(b), nullptr) << "the document went to the recycle bin";
+    EXPECT_FALSE(COperationHash::Find(b)->InTrash());
     EXPECT_FALSE(COperationHash::Find(b)->m_state & kOpInBinder);
     EXPECT_EQ(docs->Model()->RowAt(rowOf(b)).state, COperationHash::Find(b)->GetImage());
     window->hide();
@@ -651,6 +671,54 @@ TEST_F(DocList, EditOpensTheEditorAndAPastedCopyIsNotDone)
     EXPECT_EQ(COperationHash::GetLoadedOperation(copy)->DoneState(), 1);
     EXPECT_EQ(COperationHash::GetLoadedOperation(copy)->m_folderId, folder);
     RemoveFormItem(form);
+}
+
+// "Изменить" from the list's menu edits the whole document, also when the list alone has read it
+// (its header, not its rows): the sheet shows the stored row, and OK after a new name keeps the
+// row and the sum in the book.
+TEST_F(DocList, EditFromTheMenuOfAFreshListKeepsTheRows)
+{
+    const long folder = showFirstFolder();
+    ASSERT_NE(folder, 0);
+    const long id = saveNew(QStringLiteral("Из списка"), QStringLiteral("L-1"), 700, folder);
+    COperationHash::Remove(id);
+    list()->Reload();
+    if (!list()->m_showOperations)
+        list()->OnToggleShowOperations();
+    ASSERT_GE(rowOf(id), 0);
+    ASSERT_FALSE(COperationHash::GetOperation(id)->IsLoaded()) << "the list read the whole document";
+    select(list(), {id});
+    const auto old = AfxSetPopupMenuHook([](QMenu* menu, QPoint) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (AfxActionId(a) == ID_DOC_EDIT && a->isEnabled())
+                return a;
+        return nullptr;
+    });
+    QString debit, sum;
+    whileModal([&] {
+        auto* sheet = dynamic_cast<COperationPS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(sheet, nullptr);
+        sheet->SetActivePage(1);
+        debit = sheet->m_trans.Grid().GetCellText(QPoint(2, 0));
+        sheet->SetActivePage(0);
+        sum = sheet->m_general.GetDlgItemText(3027);
+        sheet->m_general.SetDlgItemText(1045, QStringLiteral("Из списка, исправлено"));
+        AfxGetApp()->OnIdle(0);
+        EXPECT_TRUE(sheet->PressButton(IDOK));
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), list()->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(list(), &event);
+    Pump();
+    AfxSetPopupMenuHook(old);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_TRUE(debit.contains(QStringLiteral("62"))) << qPrintable(debit);
+    EXPECT_EQ(sum, extFormatSum(COleCurrency(700, 0), false));
+    COperationHash::Remove(id);
+    const COperation* stored = COperationHash::GetLoadedOperation(id);
+    EXPECT_EQ(stored->m_name, QStringLiteral("Из списка, исправлено"));
+    EXPECT_EQ(stored->m_sum, COleCurrency(700, 0));
+    ASSERT_EQ(stored->ListCount(), 1);
+    EXPECT_EQ(stored->m_lists[0]->SlotCount(), 1) << "an empty row was added to the document";
 }
 
 // A new operation typed into the editor from the list's command is saved in the shown folder
@@ -1439,6 +1507,86 @@ TEST_F(DocList, CtrlFInTheTreeFindsAnElementAndGoesToIt)
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
 }
 
+// The element find dialog is as tall as what it shows: one, two or three condition rows, then the
+// results, its buttons below them. The results come sorted rising by name; a click on the name's
+// header turns them, and the next search (Ctrl+F again) keeps the user's order.
+TEST_F(DocList, ElementFindFitsItsRowsAndKeepsTheUsersOrder)
+{
+    for (const char* name : {"ООО «Вега»", "ООО «Арго»", "ООО «Сатурн»"})
+        ASSERT_NE(SHORT_AGENT_INFO::DB_CreateNew(0, 1, QString::fromUtf8(name), GUID_NULL), 0);
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_VIEW_AGENTS, 0);
+    Pump();
+    CComTreeView* tree = page()->Tree();
+    tree->setCurrentItem(tree->Root());
+    tree->setFocus();
+    const auto dlu = [](CFindDialog& dlg, int units) {
+        QRect r(0, 0, 0, units);
+        dlg.MapDialogRect(r);
+        return r.height();
+    };
+    const auto names = [](CFindDialog& dlg) {
+        QStringList texts;
+        for (int k = 0; k < dlg.list()->topLevelItemCount(); ++k)
+            texts << dlg.list()->topLevelItem(k)->text(0);
+        return texts;
+    };
+    const auto click = [](CFindDialog& dlg, int id) {
+        qobject_cast<QAbstractButton*>(dlg.GetDlgItemWidget(id))->click();
+    };
+    struct Shape {
+        int height, buttons, expected, expectedButtons;
+    };
+    std::vector<Shape> shapes;
+    const auto shape = [&](CFindDialog& dlg, int units) {
+        shapes.push_back(
+            {dlg.m_hWnd->height(), dlg.GetDlgItemWidget(IDCANCEL)->y(), dlu(dlg, units), dlu(dlg, units - 19)});
+    };
+    QStringList first, clicked, again;
+    onDialog<CFindDialog>([&](CFindDialog& dlg) {
+        shape(dlg, 61);
+        click(dlg, IDC_FIND_MORE);
+        shape(dlg, 98);
+        click(dlg, IDC_FIND_MORE);
+        shape(dlg, 135);
+        click(dlg, IDC_FIND_FEWER);
+        shape(dlg, 61);
+        dlg.SetCondition(0, 0, 2, QStringLiteral("ООО «"));
+        click(dlg, IDC_FIND_RUN);
+        shape(dlg, 150);
+        first = names(dlg);
+        QHeaderView* header = dlg.list()->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+        clicked = names(dlg);
+        click(dlg, IDC_FIND_NEW);
+        shape(dlg, 61);
+        dlg.EndDialog(IDCANCEL);
+    });
+    QTest::keyClick(tree, Qt::Key_F, Qt::ControlModifier);
+    Pump();
+    onDialog<CFindDialog>([&](CFindDialog& dlg) {
+        dlg.SetCondition(0, 0, 2, QStringLiteral("ООО «"));
+        click(dlg, IDC_FIND_RUN);
+        again = names(dlg);
+        dlg.EndDialog(IDCANCEL);
+    });
+    QTest::keyClick(tree, Qt::Key_F, Qt::ControlModifier);
+    Pump();
+    ASSERT_EQ(shapes.size(), 6u) << "Ctrl+F opened no find dialog";
+    for (size_t k = 0; k < shapes.size(); ++k) {
+        EXPECT_EQ(shapes[k].height, shapes[k].expected) << "shape " << k;
+        EXPECT_EQ(shapes[k].buttons, shapes[k].expectedButtons) << "shape " << k;
+    }
+    ASSERT_GE(first.size(), 3);
+    QStringList rising = first;
+    std::sort(rising.begin(), rising.end());
+    EXPECT_EQ(first, rising) << qPrintable(first.join(QLatin1Char('|')));
+    QStringList falling = rising;
+    std::reverse(falling.begin(), falling.end());
+    EXPECT_EQ(clicked, falling) << qPrintable(clicked.join(QLatin1Char('|')));
+    EXPECT_EQ(again, falling) << "the next search forgot the user's order";
+}
+
 // The document's sheet: the administrator's new name and tag reach the book and the cached
 // operation; OK without a change writes nothing; without the folder's edit right the page only
 // shows, its caption says so, and nothing is written. Operation.ShowProps opens the same sheet.
@@ -1503,14 +1651,16 @@ TEST_F(DocList, DocumentSelectionChoosesAndTheLinkMapLinksThroughIt)
     ASSERT_NE(folder, 0);
     const long invoice = saveNew(QStringLiteral("Счет на выбор"), QStringLiteral("11"), 10, folder);
     const long waybill = saveNew(QStringLiteral("Накладная на выбор"), QStringLiteral("12"), 20, folder);
+    // As the user chooses: a click on the document's row, then OK (which the click enables).
     const auto choose = [](CDocSelectDlg& dlg, long id) {
         QTreeWidget* docs = dlg.list();
         for (int k = 0; k < docs->topLevelItemCount(); ++k)
-            if (docs->topLevelItem(k)->data(0, Qt::UserRole).toLongLong() == id) {
-                docs->setCurrentItem(docs->topLevelItem(k));
-                docs->topLevelItem(k)->setSelected(true);
-            }
-        dlg.OnOK();
+            if (docs->topLevelItem(k)->data(0, Qt::UserRole).toLongLong() == id)
+                QTest::mouseClick(docs->viewport(), Qt::LeftButton, {},
+                                  docs->visualItemRect(docs->topLevelItem(k)).center());
+        qobject_cast<QAbstractButton*>(dlg.GetDlgItemWidget(IDOK))->click();
+        if (dlg.widget()->isVisible())
+            dlg.EndDialog(IDCANCEL); // OK stayed disabled
     };
 
     DOC_SELECT_PARAMS request;
@@ -2012,8 +2162,29 @@ TEST_F(DocList, SelectedDocumentsGoToTheFavoritesAndAFolderGoneIsReportedOnce)
         Pump();
     };
 
+    // The root holds no documents of its own: with no folder yet nothing can be chosen; the first
+    // folder comes chosen.
+    const auto offered = [&] {
+        QString first;
+        bool rootRefused = false;
+        select(docs, ids);
+        onDialog<CAddToFavoritesDocDialog>([&](CAddToFavoritesDocDialog& dlg) {
+            QWidget* ok = dlg.GetDlgItemWidget(IDOK);
+            if (QTreeWidgetItem* current = dlg.tree()->currentItem(); current && ok->isEnabled())
+                first = current->text(0);
+            dlg.tree()->setCurrentItem(dlg.tree()->topLevelItem(0));
+            rootRefused = !ok->isEnabled();
+            dlg.EndDialog(IDCANCEL);
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), docs->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(docs, &event);
+        Pump();
+        return std::pair{first, rootRefused};
+    };
+    EXPECT_EQ(offered(), std::pair(QString(), true));
     const long kept = FAVORITES_INFO::DB_CreateNew(0, 0, QStringLiteral("Избранное"));
     ASSERT_NE(kept, 0);
+    EXPECT_EQ(offered(), std::pair(QStringLiteral("Избранное"), true));
     m_messages.clear();
     toFavorites(QStringLiteral("Избранное"), false);
     EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));

@@ -156,6 +156,36 @@ bool showsImages(const QTreeWidgetItem* row, int kind, int state)
 
 } // namespace
 
+// The keyboard closes the editor as its buttons do: Escape in the name field cancels and keeps the
+// book as it was; a new name typed and Enter saves it.
+TEST_F(OpEdit, EscapeCancelsAndEnterSavesTheEditor)
+{
+    const long id = saveNew(QStringLiteral("Клавиши"), 100);
+    bool closedByKey = false;
+    const auto typeAndPress = [&](const QString& text, Qt::Key key) {
+        closedByKey = false;
+        onModal<COperationPS>([&](COperationPS& sheet) {
+            auto* name = qobject_cast<QLineEdit*>(sheet.m_general.GetDlgItemWidget(1045));
+            ASSERT_NE(name, nullptr);
+            name->setFocus();
+            QTest::keyClicks(name, text);
+            sheet.OnKickIdle();
+            QTest::keyClick(name, key);
+            closedByKey = !sheet.m_hWnd || !sheet.m_hWnd->isVisible();
+            if (!closedByKey)
+                sheet.PressButton(IDCANCEL); // the key did nothing: the test ends the sheet itself
+        });
+        return EditOperationProperties(id, 0, 0, false);
+    };
+    EXPECT_FALSE(typeAndPress(QStringLiteral(" no"), Qt::Key_Escape));
+    EXPECT_TRUE(closedByKey) << "Escape";
+    EXPECT_EQ(stored(id).name, QStringLiteral("Клавиши"));
+    EXPECT_TRUE(typeAndPress(QStringLiteral(" yes"), Qt::Key_Return));
+    EXPECT_TRUE(closedByKey) << "Enter";
+    EXPECT_EQ(stored(id).name, QStringLiteral("Клавиши yes"));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(QLatin1Char('\n')));
+}
+
 // The editor on a saved operation: the sum typed on the general page and a debit account typed
 // in the grid are saved, and the cached operation follows; Cancel afterwards keeps both as they are.
 TEST_F(OpEdit, EditorSavesThenCancelKeepsTheCache)
