@@ -563,9 +563,10 @@ bool CComListCtrl::eventFilter(QObject* watched, QEvent* event)
 }
 
 namespace {
-// The editing keys of a list's rows: Delete (with Ctrl held the list deletes for good), copy,
-// cut and paste with both the Ctrl and the Shift/Insert forms.
-UINT editCommandOfKey(const QKeyEvent& key)
+// The keys of a list's rows: Delete (with Ctrl held the list deletes for good), copy, cut and
+// paste with both the Ctrl and the Shift/Insert forms, and Alt+Enter for the row's properties (the
+// view would otherwise take it for Enter and open the row).
+UINT rowCommandOfKey(const QKeyEvent& key)
 {
     const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
     const bool ctrl = mods == Qt::ControlModifier, shift = mods == Qt::ShiftModifier;
@@ -578,15 +579,17 @@ UINT editCommandOfKey(const QKeyEvent& key)
         return ID_EDIT_CUT;
     if ((k == Qt::Key_V && ctrl) || (k == Qt::Key_Insert && shift))
         return ID_EDIT_PASTE;
+    if ((k == Qt::Key_Return || k == Qt::Key_Enter) && mods == Qt::AltModifier)
+        return ID_PROPERTIES;
     return 0;
 }
 } // namespace
 
 bool CComListCtrl::RunKeyCommand(const QKeyEvent& key)
 {
-    // The list answers its own editing keys, enabled as its context menu's entries are: the frame
+    // The list answers its own row keys, enabled as its context menu's entries are: the frame
     // routes commands to the shown list and asks its own state, not the focused list's.
-    const UINT id = editCommandOfKey(key);
+    const UINT id = rowCommandOfKey(key);
     auto* target = dynamic_cast<CCmdTarget*>(this);
     AFX_CMDHANDLERINFO handler;
     if (!id || !target || !target->OnCmdMsg(id, CN_COMMAND, &handler))

@@ -5,6 +5,7 @@
 
 #include "base/foundation/messages.h"
 #include "base/ui/appdata.h"
+#include "base/ui/hcsheet.h"
 #include "base/ui/lookfeel.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
@@ -212,7 +213,7 @@ TEST_F(DocListCommands, CutOrCopyThenPasteInAnotherFolder)
 
 // The editing keys work with the focus in the list's rows, as the context menu's entries do:
 // Ctrl+C and Ctrl+Ins copy, Shift+Ins and Ctrl+V paste, Delete puts the documents in the trash.
-TEST_F(DocListCommands, TheRowsKeysCopyPasteAndDelete)
+TEST_F(DocListCommands, TheRowsKeysCopyPasteDeleteAndShowProperties)
 {
     const long source = SHORT_FOLDER_INFO::DB_CreateNew(0, 1, QStringLiteral("Откуда"), GUID_NULL);
     const long target = SHORT_FOLDER_INFO::DB_CreateNew(0, 1, QStringLiteral("Куда"), GUID_NULL);
@@ -242,6 +243,23 @@ TEST_F(DocListCommands, TheRowsKeysCopyPasteAndDelete)
     m_answers = {IDOK};
     press(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(list()->Model()->RowCount(), 2) << "Ctrl+Ins, then Ctrl+V";
+
+    // Alt+Enter shows the row's properties, where the view alone would take it for Enter and open
+    // the document.
+    ASSERT_TRUE(showFolder(source));
+    select(list(), {copied});
+    QString shown;
+    whileModal([&] {
+        QWidget* w = QApplication::activeModalWidget();
+        ASSERT_NE(w, nullptr);
+        if (auto* sheet = dynamic_cast<CHCPropertySheet*>(CWnd::FromHandle(w)))
+            shown = sheet->GetWindowText();
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->reject();
+    });
+    press(Qt::Key_Return, Qt::AltModifier);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("(ID: %1)").arg(copied))) << "the properties sheet: " << qPrintable(shown);
+    ASSERT_TRUE(showFolder(target));
 
     list()->DeselectAllItems();
     list()->ReportView()->setCurrentIndex(list()->Model()->index(0, 1));
