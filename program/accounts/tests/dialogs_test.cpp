@@ -43,13 +43,16 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateTime>
+#include <QHeaderView>
 #include <QImage>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -587,6 +590,86 @@ TEST_F(ReferenceDialogs, BanksAreAddedSortedFoundAndDeleted)
     EXPECT_EQ(m_messages, (QStringList{AfxLoadString(29108), AfxLoadString(28039)}));
     CBankHash::RemoveAll();
     EXPECT_FALSE(CBankHash::GetBank(m_banks[2], true)) << "the deleted bank is gone from the book";
+}
+
+// The banks list as a user works it: a header click sorts (by the correspondent bank's code with
+// the banks that have none first, both ways), digits typed in the list find a bank by its code
+// and Backspace or the keypad's point forget them all, and Insert, F2 and Delete open the bank
+// dialog or ask before deleting.
+TEST_F(ReferenceDialogs, TheBanksListAnswersItsKeysAndHeaderClicks)
+{
+    const QString stamp =
+        QStringLiteral("8%1").arg(QDateTime::currentMSecsSinceEpoch() % 1000000, 6, 10, QLatin1Char('0'));
+    const QString codeA = stamp + QStringLiteral("1"), codeB = stamp + QStringLiteral("2");
+    BANK_INFO a;
+    a.Code = codeA;
+    a.Name = QStringLiteral("Корреспондент");
+    ASSERT_TRUE(a.DB_Create());
+    BANK_INFO b;
+    b.Code = codeB;
+    b.Name = QStringLiteral("Филиал");
+    b.CorrBankID = a.ID;
+    ASSERT_TRUE(b.DB_Create());
+    m_banks = {b.ID, a.ID}; // the bank that names its correspondent goes first
+    CBankDialog::Sort() = {};
+    CBankDialog dlg;
+    dlg.m_bSelect = false;
+    whileModal([&] {
+        QTreeWidget* list = dlg.list();
+        dlg.GetSafeHwnd()->resize(1400, 500);
+        QCoreApplication::processEvents();
+        QHeaderView* header = list->header();
+        for (const bool descending : {false, true}) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(6) + 5, header->height() / 2));
+            EXPECT_EQ(CBankDialog::Sort().column, 6);
+            EXPECT_EQ(CBankDialog::Sort().descending, descending);
+            const QStringList corr = column(list, 6);
+            EXPECT_TRUE(std::is_partitioned(corr.begin(), corr.end(), [](const QString& t) { return t.isEmpty(); }))
+                << "banks without a correspondent first: " << qPrintable(corr.join(','));
+            QStringList named = corr.filter(QRegularExpression(QStringLiteral(".")));
+            if (descending)
+                std::reverse(named.begin(), named.end());
+            EXPECT_TRUE(std::is_sorted(named.begin(), named.end())) << qPrintable(named.join(','));
+        }
+
+        list->setFocus();
+        QTest::keyClicks(list, codeB);
+        EXPECT_EQ(reflist::SelectedId(list), b.ID);
+        QTest::keyClick(list, Qt::Key_Backspace);
+        QTest::keyClicks(list, codeA);
+        EXPECT_EQ(reflist::SelectedId(list), a.ID) << "Backspace forgot every digit";
+        QTest::keyClick(list, Qt::Key_Period, Qt::KeypadModifier);
+        QTest::keyClicks(list, codeB);
+        EXPECT_EQ(reflist::SelectedId(list), b.ID) << "so did the keypad's point";
+
+        QString opened;
+        for (const Qt::Key key : {Qt::Key_Insert, Qt::Key_F2}) {
+            bool shown = false;
+            QTest::keyClick(list, key); // posted: the dialog opens in the wait below
+            whileModal([&] {
+                if (auto* one = modal<CBankItemDialog>()) {
+                    shown = true;
+                    opened += one->GetDlgItemText(3160) + QLatin1Char('|');
+                    one->EndDialog(IDCANCEL);
+                }
+            });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shown; })) << key;
+        }
+        EXPECT_EQ(opened, QStringLiteral("|%1|").arg(codeB)) << "a new bank, then the selected one";
+        m_answers = {IDCANCEL};
+        QTest::keyClick(list, Qt::Key_Delete);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_messages.size() == 1; }));
+        EXPECT_TRUE(column(list, 0).contains(codeB)) << "Cancel keeps the bank";
+        m_answers = {IDOK};
+        QTest::keyClick(list, Qt::Key_Delete);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !column(list, 0).contains(codeB); }));
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(m_messages, (QStringList{AfxLoadString(28039), AfxLoadString(28039)}));
+    CBankDialog::Sort() = {};
+    m_banks = {a.ID}; // the other one is gone
 }
 
 // In a book opened read-only a bank is not written: the bank dialog stays open and the book keeps
