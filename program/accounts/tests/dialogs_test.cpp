@@ -903,8 +903,9 @@ TEST_F(ReferenceDialogs, TheFrameOpensTheCurrenciesAndTheBanks)
     }
 }
 
-// The frame's autonumbering command keeps the rules in place: a new rule written with its
-// preview, an edit read back, a delete asked first; the same list picks a rule for SelectAutonum;
+// The frame's autonumbering command keeps the rules in place, driven by the list's keys: a new
+// rule (Insert) written with its preview, an edit (F2) read back, a delete asked first; the same
+// list picks a rule for SelectAutonum by a double click;
 // a user without the database's right finds the command disabled.
 TEST_F(ReferenceDialogs, AutonumberingRulesAreKeptFromTheFrame)
 {
@@ -924,6 +925,9 @@ TEST_F(ReferenceDialogs, AutonumberingRulesAreKeptFromTheFrame)
         EXPECT_EQ(dlg->GetDlgItemText(IDCANCEL), AfxLoadString(IDS_CLOSE));
         dlg->list()->clearSelection();
         EXPECT_FALSE(dlg->GetDlgItem(30111)->IsWindowEnabled());
+        // Insert in the list makes a rule, F2 changes the selected one.
+        dlg->list()->setFocus();
+        QTest::keyClick(dlg->list(), Qt::Key_Insert);
         whileModal([&] {
             auto* item = modal<CAutonumItemDlg>();
             ASSERT_TRUE(item);
@@ -936,12 +940,12 @@ TEST_F(ReferenceDialogs, AutonumberingRulesAreKeptFromTheFrame)
             picture(item->GetSafeHwnd(), QStringLiteral("autonum_item"));
             item->OnOK();
         });
-        dlg->OnNew();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(dlg, QStringLiteral("Счета на оплату")) >= 0; }));
         const int row = rowOf(dlg, QStringLiteral("Счета на оплату"));
-        ASSERT_GE(row, 0);
         EXPECT_EQ(reflist::SelectedRow(dlg->list()), row) << "the new rule is selected";
         EXPECT_EQ(dlg->list()->topLevelItem(row)->text(2), QStringLiteral("12"));
         id = reflist::Id(dlg->list()->topLevelItem(row));
+        QTest::keyClick(dlg->list(), Qt::Key_F2);
         whileModal([&] {
             auto* item = modal<CAutonumItemDlg>();
             ASSERT_TRUE(item);
@@ -949,8 +953,7 @@ TEST_F(ReferenceDialogs, AutonumberingRulesAreKeptFromTheFrame)
             type(*item, IDC_AUTONUM_NUMBER, QStringLiteral("40"));
             item->OnOK();
         });
-        dlg->OnEdit();
-        EXPECT_EQ(dlg->list()->topLevelItem(row)->text(2), QStringLiteral("40"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->list()->topLevelItem(row)->text(2) == QStringLiteral("40"); }));
         picture(dlg->GetSafeHwnd(), QStringLiteral("autonums"));
         dlg->EndDialog(IDCANCEL);
     });
@@ -965,14 +968,19 @@ TEST_F(ReferenceDialogs, AutonumberingRulesAreKeptFromTheFrame)
     EXPECT_EQ(stored.Number, 40);
     EXPECT_EQ(GetAutonumName(id), QStringLiteral("Счета на оплату")) << "the names are read anew";
 
-    // Selection mode: OK takes the selected rule.
+    // Selection mode: a double click on a rule takes it.
     long chosen = 0;
     whileModal([&] {
         auto* dlg = modal<CAutonumDlg>();
         ASSERT_TRUE(dlg);
         EXPECT_TRUE(visible(*dlg, IDOK));
-        reflist::Select(dlg->list(), rowOf(dlg, QStringLiteral("Счета на оплату")));
-        dlg->OnOK();
+        QTreeWidget* list = dlg->list();
+        QTreeWidgetItem* rule = list->topLevelItem(rowOf(dlg, QStringLiteral("Счета на оплату")));
+        ASSERT_TRUE(rule);
+        list->scrollToItem(rule);
+        const QPoint at = list->visualItemRect(rule).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     });
     ASSERT_TRUE(SelectAutonum(chosen));
     EXPECT_EQ(chosen, id);
