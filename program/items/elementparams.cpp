@@ -14,6 +14,7 @@
 #include "program/items/unitdialogs.h"
 #include "program/items/units.h"
 #include "program/shell/automationerrors.h"
+#include "program/shell/elementnodes.h"
 #include "program/shell/elements.h"
 #include "program/shell/node.h"
 
@@ -71,6 +72,29 @@ QString nodeField(CNode* node, const QString& field)
         return node->m_memo;
     if (f == u"code")
         return node->GetElementType() == etAccount ? NodeCode(node) : NodeText(node, ElementText::Code);
+    if (auto* agent = dynamic_cast<CAgent*>(node)) {
+        // A counterparty's card texts, by the names its search knows.
+        static const std::pair<const char16_t*, QString CAgent::*> cards[] = {
+            {u"vatno", &CAgent::m_vatNo},      {u"regno", &CAgent::m_regNo},     {u"tabno", &CAgent::m_tabNo},
+            {u"phone", &CAgent::m_phone},      {u"address", &CAgent::m_address}, {u"email", &CAgent::m_email},
+            {u"www", &CAgent::m_www},          {u"contact", &CAgent::m_contact}, {u"country", &CAgent::m_country},
+            {u"passport", &CAgent::m_passport}};
+        for (const auto& [name, text] : cards)
+            if (f == QStringView(name)) {
+                agent->Load();
+                return agent->*text;
+            }
+        return QString();
+    }
+    if (auto* misc = dynamic_cast<CMisc*>(node)) {
+        // A misc element's three text attributes.
+        for (int k = 0; k < 3; ++k)
+            if (f == QStringLiteral("string%1").arg(k + 1)) {
+                misc->Load();
+                return misc->m_string[k];
+            }
+        return QString();
+    }
     static const std::pair<const char16_t*, ElementText> texts[] = {{u"cat", ElementText::Cat},
                                                                     {u"nom", ElementText::Nom},
                                                                     {u"art", ElementText::Art},

@@ -9,7 +9,7 @@
 #include "program/items/normdialogs.h"
 #include "program/shell/automationerrors.h"
 
-#include <cstdlib>
+#include <charconv>
 
 namespace norms {
 
@@ -162,10 +162,12 @@ bool CNorm::SetCellFromText(long column, long row, const QString& typed)
         m_cells.erase(norms::cellKey(row, column));
         return true;
     }
+    // Read with a point whatever the locale: strtod follows LC_NUMERIC, which a Russian desktop
+    // sets to the comma, and would then take "1.5" as 1.
     const QByteArray latin = text.toLatin1();
-    char* end = nullptr;
-    const double value = std::strtod(latin.constData(), &end);
-    if (end == latin.constData()) {
+    const char* begin = latin.constData() + (latin.startsWith('+') ? 1 : 0);
+    double value = 0;
+    if (std::from_chars(begin, latin.constData() + latin.size(), value).ptr == begin) {
         AfxMessageBox(AFX_IDP_PARSE_REAL, MB_OK | MB_ICONWARNING);
         return false;
     }

@@ -61,14 +61,15 @@ BOOL CUnitItemDialog::OnInitDialog()
 void CUnitItemDialog::enableOk()
 {
     if (CWnd* ok = GetDlgItem(IDOK))
-        ok->EnableWindow(!GetDlgItemText(IDC_UNIT_SHORT_NAME).isEmpty());
+        ok->EnableWindow(!GetDlgItemText(IDC_UNIT_SHORT_NAME).trimmed().isEmpty());
 }
 
 void CUnitItemDialog::OnOK()
 {
     if (!UpdateData(TRUE))
         return;
-    if (m_strShortName.isEmpty()) {
+    // Blanks alone would be stored as a short name that every list shows empty.
+    if (m_strShortName.trimmed().isEmpty()) {
         AfxMessageBox(IDS_SHORT_NAME_NEEDED, MB_OK | MB_ICONWARNING);
         return;
     }

@@ -192,13 +192,42 @@ bool FindMiscLike(const QString& member, int field, const QString& text, long& i
     return PickMiscLike(text, id, number, field);
 }
 
+namespace {
+
+int fieldIn(std::initializer_list<QLatin1String> names, const QString& field)
+{
+    if (field.isEmpty())
+        return 0;
+    int index = 0;
+    for (const QLatin1String& name : names) {
+        if (field.compare(name, Qt::CaseInsensitive) == 0)
+            return index;
+        ++index;
+    }
+    ThrowInvalidArgument();
+}
+
+} // namespace
+
 int NameOrTagField(const QString& field)
 {
-    if (field.isEmpty() || field.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0)
-        return 0;
-    if (field.compare(QLatin1String("Tag"), Qt::CaseInsensitive) == 0)
-        return 1;
-    ThrowInvalidArgument();
+    return fieldIn({QLatin1String("Name"), QLatin1String("Tag")}, field);
+}
+
+int AgentField(const QString& field)
+{
+    return fieldIn({QLatin1String("Name"), QLatin1String("Tag"), QLatin1String("Code"), QLatin1String("VatNo"),
+                    QLatin1String("RegNo"), QLatin1String("TabNo"), QLatin1String("Phone"), QLatin1String("Address"),
+                    QLatin1String("EMail"), QLatin1String("WWW"), QLatin1String("Contact"), QLatin1String("Country"),
+                    QLatin1String("Passport")},
+                   field);
+}
+
+int EntityField(const QString& field)
+{
+    return fieldIn({QLatin1String("Name"), QLatin1String("Tag"), QLatin1String("Cat"), QLatin1String("Nom"),
+                    QLatin1String("Art"), QLatin1String("Bar")},
+                   field);
 }
 
 QString ElementParamString(CNode* node, long qualifier, const QString& name)

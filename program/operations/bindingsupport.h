@@ -43,6 +43,12 @@ bool FindMiscLike(const QString& member, int field, const QString& text, long& i
 // empty or "Name" 0, "Tag" 1; any other raises 10000.
 int NameOrTagField(const QString& field);
 
+// The search fields of counterparties (0 "Name" ... 12 "Passport", in the order of their search)
+// and of items (0 "Name", 1 "Tag", 2 "Cat", 3 "Nom", 4 "Art", 5 "Bar"), named in any case; an
+// empty name is the name; any other raises 10000.
+int AgentField(const QString& field);
+int EntityField(const QString& field);
+
 // The parameters and facts of an element, read afresh: `qualifier` is the element's type within
 // its kind where its values depend on it (a misc item's analytic), else 0. Empty for no element.
 QString ElementParamString(CNode* node, long qualifier, const QString& name);

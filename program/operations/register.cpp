@@ -100,7 +100,6 @@ bool resolveParamElement(long refKind, const COleVariant& value, long root, cons
         return SelectElementFor(member, kind, flags, root, id);
     }
     const QString text = BstrToQString(value.bstrVal);
-    const int byTag = field.compare(QLatin1String("Tag"), Qt::CaseInsensitive) == 0 ? 1 : 0;
     const bool byCode = field.compare(QLatin1String("Code"), Qt::CaseInsensitive) == 0;
     switch (kind) {
     case etAccount: {
@@ -115,8 +114,8 @@ bool resolveParamElement(long refKind, const COleVariant& value, long root, cons
         id = found;
         return true;
     }
-    case etAgent: return FindAgentLike(member, id, text, byCode ? 2 : byTag, int(like), root);
-    case etEntity: return FindEntityLike(member, root, text, id, byTag, int(like));
+    case etAgent: return FindAgentLike(member, id, text, AgentField(field), int(like), root);
+    case etEntity: return FindEntityLike(member, root, text, id, EntityField(field), int(like));
     case etFolder:
     case etBinder:
     case etTemplate: return PickTreeElementLike(kind, text, id, NameOrTagField(field), int(like), root);

@@ -25,6 +25,13 @@ COleVariant cardValue(const COleDateTime& date)
     return date.GetStatus() == COleDateTime::valid ? COleVariant(date) : COleVariant();
 }
 
+// A date the card lacks reads as date 0, as the agent binding reads it: a script's date
+// functions refuse the Null that a null date would hand over.
+COleDateTime dateValue(const COleDateTime& date)
+{
+    return COleDateTime(date.GetStatus() == COleDateTime::valid ? DATE(date) : 0.0);
+}
+
 } // namespace
 
 void CAgent::Load()
@@ -92,13 +99,13 @@ IDispatch* CAgent::AccountsObject()
 COleDateTime CAgent::GetDateIn()
 {
     Load();
-    return m_dateIn;
+    return dateValue(m_dateIn);
 }
 
 COleDateTime CAgent::GetDateOut()
 {
     Load();
-    return m_dateOut;
+    return dateValue(m_dateOut);
 }
 
 void CAgent::setDate(COleDateTime& field, const COleDateTime& v)

@@ -43,13 +43,16 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateTime>
+#include <QHeaderView>
 #include <QImage>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -589,6 +592,86 @@ TEST_F(ReferenceDialogs, BanksAreAddedSortedFoundAndDeleted)
     EXPECT_FALSE(CBankHash::GetBank(m_banks[2], true)) << "the deleted bank is gone from the book";
 }
 
+// The banks list as a user works it: a header click sorts (by the correspondent bank's code with
+// the banks that have none first, both ways), digits typed in the list find a bank by its code
+// and Backspace or the keypad's point forget them all, and Insert, F2 and Delete open the bank
+// dialog or ask before deleting.
+TEST_F(ReferenceDialogs, TheBanksListAnswersItsKeysAndHeaderClicks)
+{
+    const QString stamp =
+        QStringLiteral("8%1").arg(QDateTime::currentMSecsSinceEpoch() % 1000000, 6, 10, QLatin1Char('0'));
+    const QString codeA = stamp + QStringLiteral("1"), codeB = stamp + QStringLiteral("2");
+    BANK_INFO a;
+    a.Code = codeA;
+    a.Name = QStringLiteral("Корреспондент");
+    ASSERT_TRUE(a.DB_Create());
+    BANK_INFO b;
+    b.Code = codeB;
+    b.Name = QStringLiteral("Филиал");
+    b.CorrBankID = a.ID;
+    ASSERT_TRUE(b.DB_Create());
+    m_banks = {b.ID, a.ID}; // the bank that names its correspondent goes first
+    CBankDialog::Sort() = {};
+    CBankDialog dlg;
+    dlg.m_bSelect = false;
+    whileModal([&] {
+        QTreeWidget* list = dlg.list();
+        dlg.GetSafeHwnd()->resize(1400, 500);
+        QCoreApplication::processEvents();
+        QHeaderView* header = list->header();
+        for (const bool descending : {false, true}) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(6) + 5, header->height() / 2));
+            EXPECT_EQ(CBankDialog::Sort().column, 6);
+            EXPECT_EQ(CBankDialog::Sort().descending, descending);
+            const QStringList corr = column(list, 6);
+            EXPECT_TRUE(std::is_partitioned(corr.begin(), corr.end(), [](const QString& t) { return t.isEmpty(); }))
+                << "banks without a correspondent first: " << qPrintable(corr.join(','));
+            QStringList named = corr.filter(QRegularExpression(QStringLiteral(".")));
+            if (descending)
+                std::reverse(named.begin(), named.end());
+            EXPECT_TRUE(std::is_sorted(named.begin(), named.end())) << qPrintable(named.join(','));
+        }
+
+        list->setFocus();
+        QTest::keyClicks(list, codeB);
+        EXPECT_EQ(reflist::SelectedId(list), b.ID);
+        QTest::keyClick(list, Qt::Key_Backspace);
+        QTest::keyClicks(list, codeA);
+        EXPECT_EQ(reflist::SelectedId(list), a.ID) << "Backspace forgot every digit";
+        QTest::keyClick(list, Qt::Key_Period, Qt::KeypadModifier);
+        QTest::keyClicks(list, codeB);
+        EXPECT_EQ(reflist::SelectedId(list), b.ID) << "so did the keypad's point";
+
+        QString opened;
+        for (const Qt::Key key : {Qt::Key_Insert, Qt::Key_F2}) {
+            bool shown = false;
+            QTest::keyClick(list, key); // posted: the dialog opens in the wait below
+            whileModal([&] {
+                if (auto* one = modal<CBankItemDialog>()) {
+                    shown = true;
+                    opened += one->GetDlgItemText(3160) + QLatin1Char('|');
+                    one->EndDialog(IDCANCEL);
+                }
+            });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shown; })) << key;
+        }
+        EXPECT_EQ(opened, QStringLiteral("|%1|").arg(codeB)) << "a new bank, then the selected one";
+        m_answers = {IDCANCEL};
+        QTest::keyClick(list, Qt::Key_Delete);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_messages.size() == 1; }));
+        EXPECT_TRUE(column(list, 0).contains(codeB)) << "Cancel keeps the bank";
+        m_answers = {IDOK};
+        QTest::keyClick(list, Qt::Key_Delete);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !column(list, 0).contains(codeB); }));
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(m_messages, (QStringList{AfxLoadString(28039), AfxLoadString(28039)}));
+    CBankDialog::Sort() = {};
+    m_banks = {a.ID}; // the other one is gone
+}
+
 // In a book opened read-only a bank is not written: the bank dialog stays open and the book keeps
 // the bank as it was. Picking a bank answers its id.
 TEST_F(ReferenceDialogs, AReadOnlyBookKeepsTheBankAndPickingAnswersItsId)
@@ -820,8 +903,9 @@ TEST_F(ReferenceDialogs, TheFrameOpensTheCurrenciesAndTheBanks)
     }
 }
 
-// The frame's autonumbering command keeps the rules in place: a new rule written with its
-// preview, an edit read back, a delete asked first; the same list picks a rule for SelectAutonum;
+// The frame's autonumbering command keeps the rules in place, driven by the list's keys: a new
+// rule (Insert) written with its preview, an edit (F2) read back, a delete asked first; the same
+// list picks a rule for SelectAutonum by a double click;
 // a user without the database's right finds the command disabled.
 TEST_F(ReferenceDialogs, AutonumberingRulesAreKeptFromTheFrame)
 {
@@ -841,6 +925,9 @@ TEST_F(ReferenceDialogs, AutonumberingRulesAreKeptFromTheFrame)
         EXPECT_EQ(dlg->GetDlgItemText(IDCANCEL), AfxLoadString(IDS_CLOSE));
         dlg->list()->clearSelection();
         EXPECT_FALSE(dlg->GetDlgItem(30111)->IsWindowEnabled());
+        // Insert in the list makes a rule, F2 changes the selected one.
+        dlg->list()->setFocus();
+        QTest::keyClick(dlg->list(), Qt::Key_Insert);
         whileModal([&] {
             auto* item = modal<CAutonumItemDlg>();
             ASSERT_TRUE(item);
@@ -853,12 +940,12 @@ TEST_F(ReferenceDialogs, AutonumberingRulesAreKeptFromTheFrame)
             picture(item->GetSafeHwnd(), QStringLiteral("autonum_item"));
             item->OnOK();
         });
-        dlg->OnNew();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(dlg, QStringLiteral("Счета на оплату")) >= 0; }));
         const int row = rowOf(dlg, QStringLiteral("Счета на оплату"));
-        ASSERT_GE(row, 0);
         EXPECT_EQ(reflist::SelectedRow(dlg->list()), row) << "the new rule is selected";
         EXPECT_EQ(dlg->list()->topLevelItem(row)->text(2), QStringLiteral("12"));
         id = reflist::Id(dlg->list()->topLevelItem(row));
+        QTest::keyClick(dlg->list(), Qt::Key_F2);
         whileModal([&] {
             auto* item = modal<CAutonumItemDlg>();
             ASSERT_TRUE(item);
@@ -866,8 +953,7 @@ TEST_F(ReferenceDialogs, AutonumberingRulesAreKeptFromTheFrame)
             type(*item, IDC_AUTONUM_NUMBER, QStringLiteral("40"));
             item->OnOK();
         });
-        dlg->OnEdit();
-        EXPECT_EQ(dlg->list()->topLevelItem(row)->text(2), QStringLiteral("40"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->list()->topLevelItem(row)->text(2) == QStringLiteral("40"); }));
         picture(dlg->GetSafeHwnd(), QStringLiteral("autonums"));
         dlg->EndDialog(IDCANCEL);
     });
@@ -882,14 +968,19 @@ TEST_F(ReferenceDialogs, AutonumberingRulesAreKeptFromTheFrame)
     EXPECT_EQ(stored.Number, 40);
     EXPECT_EQ(GetAutonumName(id), QStringLiteral("Счета на оплату")) << "the names are read anew";
 
-    // Selection mode: OK takes the selected rule.
+    // Selection mode: a double click on a rule takes it.
     long chosen = 0;
     whileModal([&] {
         auto* dlg = modal<CAutonumDlg>();
         ASSERT_TRUE(dlg);
         EXPECT_TRUE(visible(*dlg, IDOK));
-        reflist::Select(dlg->list(), rowOf(dlg, QStringLiteral("Счета на оплату")));
-        dlg->OnOK();
+        QTreeWidget* list = dlg->list();
+        QTreeWidgetItem* rule = list->topLevelItem(rowOf(dlg, QStringLiteral("Счета на оплату")));
+        ASSERT_TRUE(rule);
+        list->scrollToItem(rule);
+        const QPoint at = list->visualItemRect(rule).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     });
     ASSERT_TRUE(SelectAutonum(chosen));
     EXPECT_EQ(chosen, id);

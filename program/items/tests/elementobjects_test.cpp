@@ -165,6 +165,11 @@ TEST_P(ElementObjects, AgentMembers)
     const long id = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Контрагент"), GUID_NULL);
     ASSERT_NE(id, 0);
     const auto storedName = [id] { return cardName<FULL_AGENT_INFO>(id); };
+    // A card without dates reads date 0, a date a script can format, not Null.
+    probe_.Add(QStringLiteral("A"), CElementRegistry::GetDisp(etAgent, id));
+    EXPECT_EQ(eval("VarType(A.DateIn) & \" \" & VarType(A.DateOut) & \" \" & CDbl(A.DateIn) & \" \" & "
+                   "FormatDateTime(A.DateOut, vbShortDate)"),
+              "7 7 0 30.12.1899");
     roundTrip(etAgent, id,
               {{"Code = \"12345678\"", "N.Code", "12345678"},
                {"VatNo = \"111\"", "N.VatNo", "111"},

@@ -519,7 +519,7 @@ TEST_P(ElementSheets, AnEntitySheetWritesItsCardAndAGroupKeepsItsOwnReferences)
     EXPECT_FALSE(ShowEntityProperties(other));
 }
 
-// Units: a new unit is created in the list and chosen; an empty short name is refused.
+// Units: a new unit is created in the list and chosen; a short name of blanks is refused.
 TEST_P(ElementSheets, TheUnitsDialogCreatesAndChoosesAUnit)
 {
     long chosen = 0;
@@ -532,6 +532,16 @@ TEST_P(ElementSheets, TheUnitsDialogCreatesAndChoosesAUnit)
             ASSERT_TRUE(item);
             EXPECT_EQ(item->GetWindowText(), QStringLiteral("Единица измерения <новая>"));
             EXPECT_FALSE(item->GetDlgItemWidget(IDOK)->isEnabled());
+            // Blanks are no short name: OK stays off, and its own check refuses them too.
+            auto* shortName = qobject_cast<QLineEdit*>(item->GetDlgItemWidget(IDC_UNIT_SHORT_NAME));
+            ASSERT_TRUE(shortName);
+            shortName->setFocus();
+            QTest::keyClicks(shortName, QStringLiteral("  "));
+            EXPECT_FALSE(item->GetDlgItemWidget(IDOK)->isEnabled());
+            item->OnOK();
+            EXPECT_EQ(m_boxes, QStringList{AfxLoadString(28019)});
+            EXPECT_TRUE(item->GetSafeHwnd()->isVisible());
+            m_boxes.clear();
             type(item->GetSafeHwnd(), IDC_UNIT_SHORT_NAME, QStringLiteral("ящ"));
             type(item->GetSafeHwnd(), IDC_UNIT_NAME, QStringLiteral("Ящик"));
             item->OnOK();

@@ -2,6 +2,7 @@
 // the keys of the fact list, new facts against the names already there, and a read-only page.
 #include "program/shell/tests/programtest.h"
 
+#include "base/controls/datecombo.h"
 #include "base/controls/editdots.h"
 #include "base/ui/appdata.h"
 #include "base/ui/hcsheet.h"
@@ -137,6 +138,30 @@ TEST_F(ValuePages, ThePageNamesTypesAndMissingValuesInTheInterfacesLanguage)
     ASSERT_TRUE(CResources::LoadLibraries(dir + QStringLiteral("/lngneu74.rll"), dir + QStringLiteral("/lngrus74.rll")));
     rows.sort();
     EXPECT_EQ(rows, (QStringList{QStringLiteral("Integer <not set>"), QStringLiteral("Yes/No <not set>")}));
+}
+
+// The facts page's date and its label show whole in each language (the date field was too narrow
+// for a date and its button).
+TEST_F(ValuePages, TheFactsPagesDateShowsWholeInEachLanguage)
+{
+    const QString dir = QStringLiteral(ZEM_RLL_DIR);
+    for (const char* language : {"eng", "ukr", "rus"}) {
+        ASSERT_TRUE(CResources::LoadLibraries(dir + QStringLiteral("/lngneu74.rll"), dir + QStringLiteral("/lng")
+                                                                                         + QLatin1String(language)
+                                                                                         + QStringLiteral("74.rll")));
+        CFactsPP page;
+        page.m_list.SetKey(kAgent);
+        runSheet(page, [&](CHCPropertySheet&) {
+            QWidget* label = page.GetDlgItemWidget(11064);
+            QLineEdit* edit = page.DateCombo().Edit().edit();
+            ASSERT_TRUE(label && edit) << language;
+            const QString caption = page.GetDlgItemText(11064).remove(QLatin1Char('&'));
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(caption)) << language;
+            EXPECT_FALSE(edit->text().isEmpty()) << language;
+            EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(edit->text()) + 4)
+                << language << " " << edit->text().toStdString();
+        });
+    }
 }
 
 // A plain whole number takes a minus sign; blanks, other characters and numbers past 32 bits are

@@ -518,6 +518,49 @@ TEST_F(Bindings, AnAccountReferenceParameterTakesACodeOrTheUsersChoice)
     EXPECT_EQ(eval(QStringLiteral("R.Value")), std::to_string(account));
 }
 
+// Counterparty and item references are named by any of the fields their searches know (a VAT
+// number, a bar code) and read back by them; a field that the kind has not is refused. A misc
+// value reads back its text attributes.
+TEST_F(Bindings, AgentAndItemReferencesTakeEveryFieldTheirSearchesKnow)
+{
+    const QString run_ = QStringLiteral("%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
+    FULL_AGENT_INFO agent;
+    agent.ID = SHORT_AGENT_INFO::DB_CreateNew(0, 1, QStringLiteral("Контрагент ") + run_, GUID_NULL);
+    ASSERT_NE(agent.ID, 0) << qPrintable(messages());
+    ASSERT_EQ(agent.DB_Load(), LoadResultLoaded);
+    agent.VatNo = QStringLiteral("ИНН") + run_;
+    agent.Phone = QStringLiteral("+380 44 ") + run_;
+    ASSERT_TRUE(agent.DB_Save()) << qPrintable(messages());
+    FULL_ENTITY_INFO item;
+    item.ID = SHORT_ENTITY_INFO::DB_CreateNew(0, 1001, QStringLiteral("Товар ") + run_, GUID_NULL);
+    ASSERT_NE(item.ID, 0) << qPrintable(messages());
+    ASSERT_EQ(item.DB_Load(), LoadResultLoaded);
+    item.Bar = QStringLiteral("48") + run_;
+    ASSERT_TRUE(item.DB_Save()) << qPrintable(messages());
+
+    auto* params = new CParamCollection(nullptr);
+    params->m_key = FullElementType{etDatabase, 1, 0};
+    m_probe->Add(QStringLiteral("P"), params->GetIDispatch(false));
+    ASSERT_EQ(run(QStringLiteral("Set RA = P.CreateRef(\"А%1\", 3) : Set RI = P.CreateRef(\"Т%1\", 4)").arg(run_)), "");
+    m_messages.clear();
+    ASSERT_EQ(run(QStringLiteral("RA.Value3(\"vatno\") = \"ИНН%1\" : RI.Value3(\"BAR\") = \"48%1\"").arg(run_)), "");
+    EXPECT_EQ(messages(), QString()) << "both were found";
+    EXPECT_EQ(eval(QStringLiteral("RA.Value & \" \" & RI.Value")),
+              std::to_string(agent.ID) + " " + std::to_string(item.ID));
+    EXPECT_EQ(eval(QStringLiteral("RA.Value3(\"Phone\") & \"|\" & RA.Value3(\"VatNo\") & \"|\" & RI.Value3(\"Bar\")")),
+              QStringLiteral("+380 44 %1|ИНН%1|48%1").arg(run_).toStdString());
+    // A field of the other kind, or of none, names nothing: the value stays.
+    EXPECT_EQ(eval(QStringLiteral("E(\"RA.Value3(\"\"Bar\"\") = \"\"x\"\"\") & \" \" & "
+                                  "E(\"RI.Value3(\"\"VatNo\"\") = \"\"x\"\"\") & \" \" & "
+                                  "E(\"RI.Value3(\"\"Price\"\") = \"\"x\"\"\")")),
+              "10000 10000 10000");
+    EXPECT_EQ(eval(QStringLiteral("RA.Value & \" \" & RI.Value")),
+              std::to_string(agent.ID) + " " + std::to_string(item.ID));
+    // A misc value reads its text attributes by name.
+    ASSERT_EQ(run(QStringLiteral("Set RM = P.CreateRef(\"М%1\", 5) : RM.Value3 = %2").arg(run_).arg(m_contracts[0])), "");
+    EXPECT_EQ(eval(QStringLiteral("RM.Value3(\"string1\") & \"|\" & RM.Value3(\"String2\")")), "от 01.02|");
+}
+
 // A misc analytic that offers counterparties of one group searches a typed text among that
 // group's counterparties only; one that offers items, among the items of its group.
 TEST_F(Bindings, AReferenceAnalyticSearchesTheElementsOfItsFolder)
