@@ -4,6 +4,7 @@
 #include "platform/ui/resources.h"
 #include "platform/ui/wnd.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -171,6 +172,20 @@ void PostListKeys(QWidget* list, CWnd* dialog)
 
 } // namespace reflist
 
+namespace {
+// The control that takes the focus when the dialog opens: the first one in the tab order that
+// takes focus by Tab and is neither hidden nor disabled.
+QWidget* firstInTabOrder(QWidget* dialog)
+{
+    if (!dialog)
+        return nullptr;
+    for (QWidget* w = dialog->nextInFocusChain(); w && w != dialog; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(dialog) && dialog->isAncestorOf(w))
+            return w;
+    return nullptr;
+}
+} // namespace
+
 BEGIN_MESSAGE_MAP(CRefListDialog, CHCDialog)
 ON_NOTIFY(LVN_ITEMCHANGED, IDC_REF_LIST, OnSelection)
 END_MESSAGE_MAP()
@@ -189,8 +204,14 @@ BOOL CRefListDialog::OnInitDialog()
         if (CWnd* cancel = GetDlgItem(IDCANCEL))
             cancel->SetWindowText(AfxLoadString(IDS_CLOSE));
     }
-    if (QTreeWidget* l = list())
+    if (QTreeWidget* l = list()) {
         QObject::connect(l, &QTreeWidget::itemDoubleClicked, l, [this] { OnListDoubleClick(); });
+        // The list's keys (Insert, F2, Delete, typing to find) work from the start: the focus
+        // begins in the list unless a field to type into comes before it.
+        QWidget* first = firstInTabOrder(m_hWnd);
+        if (!first || qobject_cast<QAbstractButton*>(first))
+            l->setFocus(Qt::OtherFocusReason);
+    }
     return TRUE;
 }
 

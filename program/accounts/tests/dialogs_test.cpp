@@ -925,9 +925,12 @@ TEST_F(ReferenceDialogs, AutonumberingRulesAreKeptFromTheFrame)
         EXPECT_EQ(dlg->GetDlgItemText(IDCANCEL), AfxLoadString(IDS_CLOSE));
         dlg->list()->clearSelection();
         EXPECT_FALSE(dlg->GetDlgItem(30111)->IsWindowEnabled());
-        // Insert in the list makes a rule, F2 changes the selected one.
-        dlg->list()->setFocus();
-        QTest::keyClick(dlg->list(), Qt::Key_Insert);
+        // The list has the focus as the dialog opens: Insert there makes a rule, F2 changes the
+        // selected one.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == dlg->list(); }))
+            << "the focus begins in "
+            << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
         whileModal([&] {
             auto* item = modal<CAutonumItemDlg>();
             ASSERT_TRUE(item);
