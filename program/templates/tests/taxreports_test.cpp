@@ -15,6 +15,7 @@
 #include "program/templates/taxreports.h"
 #include "program/templates/taxreportsdialog.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -317,7 +318,12 @@ TEST_F(TaxReports, ADoubleClickOpensTheDefinitionUnderIt)
     whileModal([&] {
         QTreeWidget* list = dlg.list();
         ASSERT_EQ(list->topLevelItemCount(), 1);
-        EXPECT_FALSE(list->topLevelItem(0)->icon(0).isNull());
+        const QImage picture = list->topLevelItem(0)->icon(0).pixmap(16, 16).toImage();
+        bool drawn = false;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                drawn = drawn || qAlpha(picture.pixel(x, y)) != 0;
+        EXPECT_TRUE(drawn) << "the row shows the tax report picture";
         const QRect row = list->visualItemRect(list->topLevelItem(0));
         // A double click is a click and a second press at the same place.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
