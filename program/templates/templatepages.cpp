@@ -564,9 +564,13 @@ void CTemplateTransGrid::PostCreate()
 {
     CGridControl::PostCreate();
     const QFontMetrics metrics(GetFixedFont());
-    const UINT prefixes[4] = {IDS_LABEL_TO, IDS_LABEL_DEBIT, IDS_LABEL_ITEM, IDS_LABEL_QUANTITY};
-    for (int k = 0; k < 4; ++k)
-        m_prefix[k] = metrics.horizontalAdvance(labelText(prefixes[k]));
+    const auto width = [&](UINT id) { return metrics.horizontalAdvance(labelText(id)); };
+    // One width serves both lines of the counterparty and account columns: the wider prefix's,
+    // which is not the first line's in every language ("To:" and "From:").
+    m_prefix[0] = std::max(width(IDS_LABEL_TO), width(IDS_LABEL_FROM));
+    m_prefix[1] = std::max(width(IDS_LABEL_DEBIT), width(IDS_LABEL_CREDIT));
+    m_prefix[2] = width(IDS_LABEL_ITEM);
+    m_prefix[3] = width(IDS_LABEL_QUANTITY);
     const QStringList stored = GetUserProfile()
                                    .GetProfileString(QStringLiteral("Settings"), QStringLiteral("TemplateColumns"))
                                    .split(QLatin1Char(','));

@@ -600,3 +600,34 @@ TEST_F(TemplateEditing, TheRowSheetsGridsShareTheirWidth)
         EXPECT_NEAR(first + second, grid, 2);
     }
 }
+
+namespace {
+
+// In English the second line's prefix of a column can be the longer one ("From:" under "To:"):
+// the prefix column of each line is as wide as the text it shows.
+TEST_F(TemplateEditing, EachPrefixFitsItsColumnInEnglish)
+{
+    const long tid = makeTemplate(QStringLiteral("Prefixes"), QString());
+    const QString dir = QStringLiteral(ZEM_RLL_DIR);
+    ASSERT_TRUE(CResources::LoadLibraries(dir + QStringLiteral("/lngneu74.rll"), dir + QStringLiteral("/lngeng74.rll")));
+    QStringList clipped;
+    whileModal([&] {
+        auto* sheet = dynamic_cast<CTemplatePS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(1));
+        CTemplateTransGrid& grid = dynamic_cast<CTemplatePPTrans*>(sheet->GetPage(1))->m_grid;
+        const QFontMetrics metrics(grid.GetFixedFont());
+        for (int column : {1, 3, 4})
+            for (int line : {0, 1}) {
+                const QString prefix = grid.GetCellFixedText({column, line});
+                if (grid.GetCellFixedSize({column, line}) < metrics.horizontalAdvance(prefix))
+                    clipped << prefix;
+            }
+        sheet->PressButton(IDCANCEL);
+    });
+    EditTemplate(tid);
+    ASSERT_TRUE(CResources::LoadLibraries(dir + QStringLiteral("/lngneu74.rll"), dir + QStringLiteral("/lngrus74.rll")));
+    EXPECT_TRUE(clipped.isEmpty()) << qPrintable(clipped.join(u','));
+}
+
+} // namespace
