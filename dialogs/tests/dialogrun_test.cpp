@@ -753,3 +753,41 @@ TEST_F(DialogRunTest, TheScriptSizesItsDialogAndASnappedOneKeepsTheUsersSize)
 }
 
 } // namespace
+
+namespace {
+
+// Enter in an edit that moves on with Enter takes the focus to the next field; Enter in another
+// field clicks the default button, the field binding what was typed first. The field is bound to
+// a variable not yet set (Empty): what the user typed is taken, not thrown away.
+TEST_F(DialogRunTest, EnterMovesOnFromAnEnterAsTabFieldAndElseClicksTheDefaultButton)
+{
+    CDialogDoc* doc = newDialog();
+    auto* second = static_cast<CDlgEdit*>(doc->InsertItem(kindEdit, {5, 20, 100, 32}));
+    second->m_strName = QStringLiteral("txtSecond");
+    second->m_strDataSource = QStringLiteral("Typed");
+    auto* first = static_cast<CDlgEdit*>(doc->InsertItem(kindEdit, {5, 5, 100, 17}));
+    first->m_strName = QStringLiteral("txtFirst");
+    first->m_dwItemFlags |= 0x4; // EnterAsTab
+    doc->m_strScript = QStringLiteral(
+        "Dim Typed, Log\r\n"
+        "Sub cmdOk_OnClick\r\n  Log = Log & \"ok:\" & Typed & \";\"\r\n  Unload vbOk\r\nEnd Sub\r\n"
+        "Sub txtSecond_OnBound(Lock)\r\n  Log = Log & \"bound:\" & Typed & \";\"\r\nEnd Sub\r\n"
+        "Sub Dialog_CanClose(Cancel)\r\n  Dialog.Map.Add \"log\", Log & \"close:\" & Typed\r\nEnd Sub\r\n");
+    QString focusAfterEnter;
+    playUser([&](QWidget*) {
+        QApplication::processEvents();
+        first->m_hWnd->setFocus();
+        QTest::keyClick(first->m_hWnd, Qt::Key_Return); // moves on, clicks nothing
+        QApplication::processEvents();
+        if (CDialogItem* focused = CDialogItem::FromWidget(QApplication::focusWidget()))
+            focusAfterEnter = focused->m_strName;
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    EXPECT_EQ(focusAfterEnter, QStringLiteral("txtSecond"));
+    EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("log")), QStringLiteral("bound:abc;ok:abc;close:abc"));
+    doc->ExternalRelease();
+}
+
+} // namespace
