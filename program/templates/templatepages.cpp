@@ -607,6 +607,7 @@ ON_UPDATE_COMMAND_UI(ID_TML_ROW_UP, OnUpdateRowUp)
 ON_UPDATE_COMMAND_UI(ID_TML_ROW_DOWN, OnUpdateRowDown)
 ON_UPDATE_COMMAND_UI(ID_TML_ROW_INSERT, OnUpdateRowInsert)
 ON_UPDATE_COMMAND_UI(ID_TML_ROW_DELETE, OnUpdateRowDelete)
+ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
 END_MESSAGE_MAP()
 
 CTemplatePPTrans::CTemplatePPTrans(CTOperation* op) : CHCPropertyPage(IDD_TEMPLATE_TRANS), m_grid(op), m_op(op) {}
@@ -709,6 +710,18 @@ void CTemplatePPTrans::OnRowDelete()
 void CTemplatePPTrans::UpdateCountCaption()
 {
     SetDlgItemText(IDC_TML_BAR, CResources::LoadString(IDS_TEMPLATE_TRANSACTIONS).arg(m_op->RowCount()));
+}
+
+LRESULT CTemplatePPTrans::OnKickIdle(WPARAM, LPARAM)
+{
+    for (UINT id : {UINT(ID_TML_ROW_UP), UINT(ID_TML_ROW_DOWN), UINT(ID_TML_ROW_INSERT), UINT(ID_TML_ROW_DELETE)}) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.m_pOther = GetDlgItemWidget(int(id));
+        if (ui.m_pOther)
+            ui.DoUpdate(this, FALSE);
+    }
+    return 0;
 }
 
 void CTemplatePPTrans::OnUpdateRowUp(CCmdUI* pCmdUI)

@@ -123,4 +123,6 @@ protected:
     void OnUpdateRowDown(CCmdUI* pCmdUI);
     void OnUpdateRowInsert(CCmdUI* pCmdUI);
     void OnUpdateRowDelete(CCmdUI* pCmdUI);
+    // The row buttons follow their update handlers at idle.
+    LRESULT OnKickIdle(WPARAM, LPARAM);
 };

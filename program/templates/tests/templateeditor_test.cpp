@@ -7,6 +7,7 @@
 #include "base/controls/datecombo.h"
 #include "data/documents/folders.h"
 #include "data/templates/templates.h"
+#include "platform/core/profilestore.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/tests/modal.h"
 #include "platform/ui/tests/pictures.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -629,6 +631,65 @@ TEST_F(TemplateEditing, EachPrefixFitsItsColumnInEnglish)
     EditTemplate(tid);
     ASSERT_TRUE(CResources::LoadLibraries(dir + QStringLiteral("/lngneu74.rll"), dir + QStringLiteral("/lngrus74.rll")));
     EXPECT_TRUE(clipped.isEmpty()) << qPrintable(clipped.join(u','));
+}
+
+} // namespace
+
+namespace {
+
+// The rows are picked on the grid's row headers and moved and deleted with the page's buttons,
+// which follow the pick.
+TEST_F(TemplateEditing, RowButtonsFollowThePickedRows)
+{
+    const long tid = makeTemplate(QStringLiteral("Три строки"),
+                                  crlf(QStringLiteral("Sub Template_OnApply(op)\n  '{{ BEGIN_APPLY\n  op.TransCount = 3\n"
+                                                      "  op.TransList(1).SetAccDb %1\n  op.TransList(2).SetAccDb %2\n"
+                                                      "  '}} END_APPLY\nEnd Sub\n"))
+                                      .arg(m_a01)
+                                      .arg(m_a02));
+    whileModal([&] {
+        auto* sheet = dynamic_cast<CTemplatePS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(1));
+        auto* page = dynamic_cast<CTemplatePPTrans*>(sheet->GetPage(1));
+        CTemplateTransGrid& grid = page->m_grid;
+        QWidget* rows = grid.Viewport();
+        // A press on the header of the first record and a drag to the last picks them all.
+        const auto header = [&](int record) {
+            return QPoint(grid.m_nLeftHeaderWidth / 2, grid.GetRowTop(2 * record) + 3);
+        };
+        const auto pick = [&](int first, int last) {
+            QTest::mousePress(rows, Qt::LeftButton, {}, header(first));
+            QTest::mouseMove(rows, header(last));
+            QTest::mouseRelease(rows, Qt::LeftButton, {}, header(last));
+        };
+        const auto button = [&](UINT id) { return qobject_cast<QPushButton*>(page->GetDlgItemWidget(int(id))); };
+        // The buttons follow at the next idle pass.
+        const auto states = [&] {
+            QString on;
+            for (UINT id : {ID_TML_ROW_UP, ID_TML_ROW_DOWN, ID_TML_ROW_INSERT, ID_TML_ROW_DELETE})
+                on += button(id)->isEnabled() ? u'1' : u'0';
+            return on;
+        };
+        pick(0, 0);
+        QTRY_COMPARE(states(), QStringLiteral("0111")); // the first row cannot go up
+        pick(1, 2);
+        QTRY_COMPARE(states(), QStringLiteral("0011")); // two rows move neither way
+        pick(1, 1);
+        QTRY_COMPARE(states(), QStringLiteral("1111"));
+        QTest::mouseClick(button(ID_TML_ROW_UP), Qt::LeftButton);
+        EXPECT_EQ(grid.GetCellTextForEditor({1, 0}), QStringLiteral("02"));
+        EXPECT_EQ(grid.GetCellTextForEditor({1, 2}), QStringLiteral("01"));
+        pick(0, 2);
+        QTRY_COMPARE(states(), QStringLiteral("0011"));
+        QTest::mouseClick(button(ID_TML_ROW_DELETE), Qt::LeftButton);
+        EXPECT_TRUE(page->GetDlgItemText(IDC_TML_BAR).endsWith(QStringLiteral(" 1"))) << "the last row stays";
+        QTRY_COMPARE(states(), QStringLiteral("0010")); // one row left: nothing to delete
+        QTest::mouseClick(button(ID_TML_ROW_INSERT), Qt::LeftButton);
+        EXPECT_TRUE(page->GetDlgItemText(IDC_TML_BAR).endsWith(QStringLiteral(" 2")));
+        sheet->PressButton(IDCANCEL);
+    });
+    EditTemplate(tid);
 }
 
 } // namespace
