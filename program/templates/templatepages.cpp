@@ -581,10 +581,27 @@ void CTemplateTransGrid::PostCreate()
             widths[c] = w;
     for (int c = 0; c < 5; ++c)
         SetColumnWidth(c, widths[c]);
+    m_bLayoutShown = true;
 }
 
 void CTemplateTransGrid::PreDestroy()
 {
+    storeLayout();
+    CGridControl::PreDestroy();
+}
+
+// A grid whose window goes with its sheet's gets no destroy message of its own: the widths are
+// written back when the grid goes, unless its window's end has written them already.
+CTemplateTransGrid::~CTemplateTransGrid()
+{
+    storeLayout();
+}
+
+void CTemplateTransGrid::storeLayout()
+{
+    if (!m_bLayoutShown)
+        return;
+    m_bLayoutShown = false;
     QString text;
     std::array<int, 5>& widths = columnWidths();
     for (int c = 0; c < 5; ++c) {
@@ -592,7 +609,6 @@ void CTemplateTransGrid::PreDestroy()
         text += QStringLiteral("%1,").arg(widths[c]);
     }
     GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TemplateColumns"), text);
-    CGridControl::PreDestroy();
 }
 
 // ---- transactions page --------------------------------------------------------------------------

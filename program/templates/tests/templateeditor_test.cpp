@@ -692,4 +692,25 @@ TEST_F(TemplateEditing, RowButtonsFollowThePickedRows)
     EditTemplate(tid);
 }
 
+// The column widths come from the stored layout, and go back into it when the sheet closes.
+TEST_F(TemplateEditing, TheGridsColumnWidthsAreKept)
+{
+    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TemplateColumns"),
+                                        QStringLiteral("0,200"));
+    const long tid = makeTemplate(QStringLiteral("Ширина"), QString());
+    whileModal([&] {
+        auto* sheet = dynamic_cast<CTemplatePS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(1));
+        EXPECT_EQ(dynamic_cast<CTemplatePPTrans*>(sheet->GetPage(1))->m_grid.GetColumnWidth(1), 200);
+        sheet->PressButton(IDCANCEL);
+    });
+    EditTemplate(tid);
+    const QStringList kept =
+        GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TemplateColumns")).split(u',');
+    ASSERT_EQ(kept.size(), 6) << "five widths, each with its comma";
+    EXPECT_EQ(kept[1], QStringLiteral("200"));
+    EXPECT_TRUE(kept[5].isEmpty());
+}
+
 } // namespace
