@@ -303,8 +303,9 @@ QString CTemplateTransGrid::GetCellText(QPoint pt)
         if (first)
             return r.SumFormula;
         if (r.Cur) {
+            // Shown by its letters, as the other grids show a currency; typed back either way.
             CCurrencyImpl* cur = CCurrencyHash::GetCurrency(r.Cur);
-            return cur ? cur->m_code : QStringLiteral("???");
+            return cur ? cur->m_shortName : QStringLiteral("???");
         }
         return r.CurCopy;
     case 3: {
@@ -431,7 +432,9 @@ void CTemplateTransGrid::SetCellText(QPoint pt, const QString& typed)
             }
             r.Cur = 0;
         } else {
-            const long found = CCurrencyHash::FindByCode(text);
+            long found = CCurrencyHash::FindByCode(text, 2);
+            if (!found)
+                found = CCurrencyHash::FindByCode(text);
             if (!found) {
                 AfxMessageBox(IDS_CURRENCY_NOT_FOUND, MB_OK | MB_ICONWARNING);
                 return;

@@ -8,6 +8,7 @@
 #include "data/documents/folders.h"
 #include "data/templates/templates.h"
 #include "platform/core/profilestore.h"
+#include "program/accounts/currency.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/tests/modal.h"
 #include "platform/ui/tests/pictures.h"
@@ -711,6 +712,72 @@ TEST_F(TemplateEditing, TheGridsColumnWidthsAreKept)
     ASSERT_EQ(kept.size(), 6) << "five widths, each with its comma";
     EXPECT_EQ(kept[1], QStringLiteral("200"));
     EXPECT_TRUE(kept[5].isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// What the user types into the currency, item and quantity cells: a currency by its digits or
+// its letters; the base currency is no currency of its own, another one colours its row; a
+// reference the row cannot have is refused with the cell's own message.
+TEST_F(TemplateEditing, TypedCurrenciesAndReferencesAreCheckedByTheirCell)
+{
+    std::vector<LONG> currencies;
+    CCurrencyHash::CollectIDs(currencies);
+    const auto other = std::find_if(currencies.begin(), currencies.end(), [](LONG id) { return id != 1; });
+    ASSERT_NE(other, currencies.end()) << "the demo book has a currency besides the base one";
+    const QString baseLetters = CCurrencyHash::GetCurrency(1)->m_shortName;
+    const QString otherCode = CCurrencyHash::GetCurrency(*other)->m_code; // the digits
+    const QString otherLetters = CCurrencyHash::GetCurrency(*other)->m_shortName;
+    const long tid = makeTemplate(QStringLiteral("Валюта"), QString());
+    whileModal([&] {
+        auto* sheet = dynamic_cast<CTemplatePS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(1));
+        auto* page = dynamic_cast<CTemplatePPTrans*>(sheet->GetPage(1));
+        CTemplateTransGrid& grid = page->m_grid;
+        CTTransaction& row = page->m_op->Rows[0];
+        sheet->m_hWnd->activateWindow();
+        // The user clicks the cell, types and presses Enter.
+        const auto type = [&](QPoint cell, const QString& text) {
+            m_messages.clear();
+            QTest::mouseClick(grid.Viewport(), Qt::LeftButton, {}, grid.GetCellRect(cell).center());
+            QWidget* editor = grid.Editor().widget();
+            ASSERT_TRUE(editor);
+            QTRY_VERIFY(editor->isVisible() && editor->hasFocus());
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            for (QChar ch : text) // Cyrillic letters too
+                QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            QTest::keyClick(editor, Qt::Key_Return); // the grid takes it as the key reaches it
+            QApplication::processEvents();
+        };
+        type({2, 1}, otherCode);
+        QTRY_COMPARE(row.Cur, *other);
+        EXPECT_EQ(grid.GetCellText({2, 1}), otherLetters) << "shown by its letters, as other grids show it";
+        EXPECT_EQ(grid.GetCellBkColor({3, 0}), RGB(210, 255, 210)) << "a row with a currency is green";
+        type({2, 1}, baseLetters);
+        QTRY_COMPARE(row.Cur, 0L); // the base currency is no currency
+        EXPECT_NE(grid.GetCellBkColor({3, 0}), RGB(210, 255, 210));
+        struct Case {
+            QPoint cell;
+            const char* text;
+            UINT message;
+        };
+        const Case refused[] = {
+            {{2, 1}, "ZZZ", 28517}, // no such currency
+            {{2, 1}, "=M1", 28062}, // the row's own currency
+            {{4, 0}, "=EX1", 28060}, // E with a letter other than S
+            {{4, 1}, "=5", 28061}, // a quantity formula without a row's quantity
+        };
+        for (const Case& c : refused) {
+            type(c.cell, QString::fromLatin1(c.text));
+            QTRY_COMPARE(m_messages, QStringList{AfxLoadString(c.message)});
+        }
+        EXPECT_EQ(row.CurCopy + row.EntCopy + row.QtyFormula, QString()) << "nothing refused is stored";
+        sheet->PressButton(IDCANCEL);
+    });
+    EditTemplate(tid);
 }
 
 } // namespace
