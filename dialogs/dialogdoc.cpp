@@ -761,8 +761,7 @@ void CDialogDoc::SetWidth(LONG value)
 {
     if (m_pRunner && m_pRunner->m_hWnd) {
         const int width = m_pRunner->DialogUnitsToPixels(QSize(int(value), 0)).width();
-        if (width != m_pRunner->m_hWnd->width())
-            m_pRunner->m_hWnd->resize(width, m_pRunner->m_hWnd->height());
+        m_pRunner->ResizeClient(QSize(width, m_pRunner->m_hWnd->height()));
         return;
     }
     if (m_pPageRunner)
@@ -779,8 +778,7 @@ void CDialogDoc::SetHeight(LONG value)
 {
     if (m_pRunner && m_pRunner->m_hWnd) {
         const int height = m_pRunner->DialogUnitsToPixels(QSize(0, int(value))).height();
-        if (height != m_pRunner->m_hWnd->height())
-            m_pRunner->m_hWnd->resize(m_pRunner->m_hWnd->width(), height);
+        m_pRunner->ResizeClient(QSize(m_pRunner->m_hWnd->width(), height));
         return;
     }
     if (m_pPageRunner)

@@ -82,6 +82,7 @@ BOOL CDialogRunner::OnInitDialog()
         m_hWnd->move(parent->window()->geometry().center() - QPoint(m_hWnd->width() / 2, m_hWnd->height() / 2));
     if (StartScript(m_pDoc)) {
         m_bStarted = true;
+        m_lastResize = initial;
         if (m_hWnd)
             m_pDoc->FireEvent(dlgOnResize, {COleVariant(LONG(initial.width())), COleVariant(LONG(initial.height()))});
         if (m_hWnd)
@@ -101,8 +102,22 @@ void CDialogRunner::OnSize(UINT nType, int cx, int cy)
     CHCDialog::OnSize(nType, cx, cy);
     if (!m_bStarted || !m_pDoc)
         return;
+    // The window shown at the size the script was just told of is no change of size.
     const QSize dlu = PixelsToDialogUnits(QSize(cx, cy));
+    if (dlu == m_lastResize)
+        return;
+    m_lastResize = dlu;
     m_pDoc->FireEvent(dlgOnResize, {COleVariant(LONG(dlu.width())), COleVariant(LONG(dlu.height()))});
+}
+
+void CDialogRunner::ResizeClient(QSize size)
+{
+    if (!m_hWnd || size == m_hWnd->size())
+        return;
+    if (m_hWnd->minimumSize() == m_hWnd->maximumSize())
+        m_hWnd->setFixedSize(size);
+    else
+        m_hWnd->resize(size);
 }
 
 bool CDialogRunner::PreQtEvent(QEvent* event)

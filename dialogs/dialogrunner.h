@@ -26,6 +26,9 @@ public:
     CWnd* RunWindow() override { return this; }
     bool IsPage() const override { return false; }
     virtual void PressCancelButton();
+    // The dialog's client area made `size` pixels by its script (Width and Height): a dialog
+    // without a sizing border is fixed against the user only.
+    void ResizeClient(QSize size);
     QString GetSnapSection() override { return QStringLiteral("UserDialogs"); }
 
     BOOL OnInitDialog() override;
@@ -45,4 +48,5 @@ protected:
 private:
     QObject* m_keyFilter = nullptr;
     bool m_bStarted = false;
+    QSize m_lastResize; // the size OnResize reported last, in dialog units
 };

@@ -326,7 +326,12 @@ void CDlgEdit::ConvertIntoValue(const VARIANT& in)
     const bool isText = input.vt == VT_BSTR;
     const QString text = isText ? BstrToQString(input.bstrVal) : QString();
     COleVariant result;
-    switch (m_varValue.vt) {
+    // A value the data left Empty or Null (a bound variable not yet set) takes what comes in as
+    // the item's own type: kept as it was, the user's text would be thrown away.
+    VARTYPE type = m_varValue.vt;
+    if ((type == VT_EMPTY || type == VT_NULL) && input.vt != VT_EMPTY && !(isText && text.isEmpty()))
+        type = m_nDataType;
+    switch (type) {
     case VT_I2:
     case VT_I4:
         if (FAILED(VariantChangeType(&result, &input, 0, VT_I4)))

@@ -117,8 +117,8 @@ TEST_F(DesignDialogsTest, InsertControlListsRegisteredControlsWithTheirServers)
 
     // Without "all controls" the one that requires a container category goes; the selection too.
     auto* all = qobject_cast<QAbstractButton*>(dlg.GetDlgItemWidget(IDC_CONTROL_ALL));
-    all->setChecked(false);
-    dlg.OnAllControls();
+    all->click(); // the box's own click, as the user's
+    EXPECT_FALSE(all->isChecked());
     EXPECT_EQ(list->count(), 1);
     EXPECT_FALSE(ok->isEnabled());
     EXPECT_TRUE(dlg.GetDlgItemWidget(IDC_CONTROL_CATEGORIES)->isEnabled());

@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QLabel>
 #include <QMainWindow>
+#include <QStatusBar>
 #include <QMap>
 #include <QMimeData>
 #include <QPushButton>
@@ -639,6 +640,15 @@ TEST_F(DesignerTest, TheFrameCarriesTheBarsAndTheirMenu)
     });
     frame->ShowBarsMenu(QPoint(10, 10));
     EXPECT_EQ(shown.size(), 2);
+    // The user's way there: a right click on the status bar or on a tool bar.
+    const QStringList barsMenu = shown;
+    for (QWidget* bar :
+         {static_cast<QWidget*>(frame->mainWindow()->statusBar()), static_cast<QWidget*>(frame->Palette())}) {
+        shown.clear();
+        QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(5, 5), bar->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(bar, &right);
+        EXPECT_EQ(shown, barsMenu) << bar->metaObject()->className();
+    }
     shown.clear();
     view->OnContextMenu(px(150, 12), QPoint(10, 10)); // the view's own menu, for one item
     EXPECT_GT(shown.size(), 2);

@@ -852,3 +852,51 @@ TEST_F(DialogItemsTest, TreesAndListsTellTheScriptWhatTheUserDid)
 }
 
 } // namespace
+
+namespace {
+
+// A running meter steps by its step and moves back by an offset; Vertical and Smooth stay as
+// designed. A double click on a picture is a click and then a double click.
+TEST_F(DialogItemsTest, AMeterStepsAndAPictureTellsClicksFromDoubleClicks)
+{
+    const QString bitmap = path(QStringLiteral("dot.bmp"));
+    {
+        QFile file(bitmap);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bitmapBytes(32, 32));
+    }
+    CDialogDoc* doc = newDialog();
+    doc->InsertItem(kindMeter, {5, 5, 100, 13})->m_strName = QStringLiteral("mtr");
+    insert<CDlgPicture>(doc, kindPicture, {5, 20, 40, 50}, u"pic");
+    doc->m_strScript =
+        QStringLiteral("Dim Log\r\n"
+                       "Sub Dialog_OnLoad\r\n"
+                       "  Set pic.Picture = LoadPicture(\"%1\")\r\n"
+                       "  mtr.StepIt\r\n  Log = Log & mtr.Pos & \";\"\r\n"
+                       "  mtr.SetStep 5\r\n  mtr.StepIt\r\n  Log = Log & mtr.Pos & \";\"\r\n"
+                       "  mtr.Pos = 50\r\n  mtr.OffsetPos -20\r\n  Log = Log & mtr.Pos & \";\"\r\n"
+                       "  On Error Resume Next\r\n"
+                       "  mtr.Vertical = True\r\n  Log = Log & Err.Number & \";\"\r\n  Err.Clear\r\n"
+                       "  mtr.Smooth = True\r\n  Log = Log & Err.Number & \";\"\r\n"
+                       "End Sub\r\n"
+                       "Sub pic_OnClick\r\n  Log = Log & \"click;\"\r\nEnd Sub\r\n"
+                       "Sub pic_OnDblClick\r\n  Log = Log & \"double;\"\r\nEnd Sub\r\n"
+                       "Sub cmdOk_OnClick\r\n  Dialog.Map.Add \"log\", Log\r\n  Unload vbOk\r\nEnd Sub\r\n")
+            .arg(bitmap);
+    playUser([&](QWidget* w) {
+        QWidget* picture = doc->FindItemByName(QStringLiteral("pic"))->m_hWnd;
+        QTest::mouseClick(picture, Qt::LeftButton);
+        QTest::mouseDClick(picture, Qt::LeftButton);
+        QApplication::processEvents();
+        for (QPushButton* button : w->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("OK"))
+                QTest::mouseClick(button, Qt::LeftButton);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("log")),
+              QStringLiteral("10;15;30;10600;10600;click;double;"));
+    EXPECT_TRUE(reporter.reports.empty());
+    doc->ExternalRelease();
+}
+
+} // namespace

@@ -13,6 +13,8 @@
 #include "base/ui/tests/uitest.h"
 #include "dialogs/tests/dialogtesting.h"
 #include "platform/com/dispatchdriver.h"
+#include "platform/core/context.h"
+#include "platform/core/profilestore.h"
 #include "platform/script/value.h"
 
 #include <QApplication>
@@ -692,3 +694,100 @@ TEST_F(DialogRunTest, AWizardMovesByWhatItsPagesAnswer)
     EXPECT_EQ(sheet->m_arrFiles.size(), 16);
     dispatch->Release();
 }
+
+namespace {
+
+// The script sizes its running dialog, with or without a sizing border, and hears of each new
+// size once. A resizable dialog with a snap name comes back at the size the user left it at,
+// while its first OnResize still tells the design size; Alt+F2 is a function key and Alt+F4 the
+// cancel button.
+TEST_F(DialogRunTest, TheScriptSizesItsDialogAndASnappedOneKeepsTheUsersSize)
+{
+    ScopedContext context; // the saved sizes go into this test's own profile
+    SetProfileFolders(path(QStringLiteral("user")), path(QStringLiteral("machine")));
+    ASSERT_TRUE(LoadUiLibraries("rus"));
+    CDialogDoc* doc = newDialog();
+    doc->m_strScript =
+        QStringLiteral("Dim Log\r\n"
+                       "Sub Dialog_OnLoad\r\n  Dialog.Width = 250\r\n  Dialog.Height = 120\r\nEnd Sub\r\n"
+                       "Sub Dialog_OnResize(w, h)\r\n  Log = Log & w & \"x\" & h & \";\"\r\nEnd Sub\r\n"
+                       "Sub Dialog_OnFnKey(c, s)\r\n  Log = Log & \"key\" & c & \"/\" & s & \";\"\r\nEnd Sub\r\n"
+                       "Sub cmdCancel_OnClick\r\n  Log = Log & \"cancel;\"\r\nEnd Sub\r\n"
+                       "Sub cmdOk_OnClick\r\n  Dialog.Map.Add \"log\", Log & Dialog.Width & \"x\" & Dialog.Height\r\n"
+                       "  Log = Empty\r\n  Unload vbOk\r\nEnd Sub\r\n");
+    IDispatch* d = doc->GetIDispatch(false);
+    const auto run = [&](std::function<void(QWidget*)> user) {
+        playUser([user](QWidget* w) {
+            QApplication::processEvents();
+            user(w);
+            QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
+        });
+        EXPECT_EQ(doc->DoModal(), 1);
+        return mapText(d, QStringLiteral("log"));
+    };
+    // Without a sizing border: the user cannot size it, its script can.
+    EXPECT_EQ(run([](QWidget*) {}), QStringLiteral("187x98;250x120;250x120"));
+
+    doc->m_strScript.replace(QStringLiteral("  Dialog.Width = 250\r\n  Dialog.Height = 120\r\n"), QString());
+    doc->SetResizable(true);
+    doc->m_strSnapName = QStringLiteral("Main");
+    QSize left;
+    const QString first = run([&](QWidget* w) {
+        w->resize(w->width() + 100, w->height() + 50);
+        QApplication::processEvents();
+        left = w->size();
+        QTest::keyClick(w, Qt::Key_F2, Qt::AltModifier);
+        QTest::keyClick(w, Qt::Key_F4, Qt::AltModifier);
+        QApplication::processEvents();
+    });
+    const QStringList sizes = first.split(u';');
+    ASSERT_EQ(sizes.size(), 5) << qPrintable(first);
+    EXPECT_EQ(sizes[0], QStringLiteral("187x98"));
+    EXPECT_EQ(sizes[2] + u';' + sizes[3], QStringLiteral("cancel;key113/4"));
+    EXPECT_EQ(sizes[4], sizes[1]) << "the size the user left it at";
+    QSize again;
+    const QString second = run([&](QWidget* w) { again = w->size(); });
+    EXPECT_EQ(again, left);
+    EXPECT_TRUE(second.startsWith(QStringLiteral("187x98;"))) << qPrintable(second);
+    doc->ExternalRelease();
+}
+
+} // namespace
+
+namespace {
+
+// Enter in an edit that moves on with Enter takes the focus to the next field; Enter in another
+// field clicks the default button, the field binding what was typed first. The field is bound to
+// a variable not yet set (Empty): what the user typed is taken, not thrown away.
+TEST_F(DialogRunTest, EnterMovesOnFromAnEnterAsTabFieldAndElseClicksTheDefaultButton)
+{
+    CDialogDoc* doc = newDialog();
+    auto* second = static_cast<CDlgEdit*>(doc->InsertItem(kindEdit, {5, 20, 100, 32}));
+    second->m_strName = QStringLiteral("txtSecond");
+    second->m_strDataSource = QStringLiteral("Typed");
+    auto* first = static_cast<CDlgEdit*>(doc->InsertItem(kindEdit, {5, 5, 100, 17}));
+    first->m_strName = QStringLiteral("txtFirst");
+    first->m_dwItemFlags |= 0x4; // EnterAsTab
+    doc->m_strScript = QStringLiteral(
+        "Dim Typed, Log\r\n"
+        "Sub cmdOk_OnClick\r\n  Log = Log & \"ok:\" & Typed & \";\"\r\n  Unload vbOk\r\nEnd Sub\r\n"
+        "Sub txtSecond_OnBound(Lock)\r\n  Log = Log & \"bound:\" & Typed & \";\"\r\nEnd Sub\r\n"
+        "Sub Dialog_CanClose(Cancel)\r\n  Dialog.Map.Add \"log\", Log & \"close:\" & Typed\r\nEnd Sub\r\n");
+    QString focusAfterEnter;
+    playUser([&](QWidget*) {
+        QApplication::processEvents();
+        first->m_hWnd->setFocus();
+        QTest::keyClick(first->m_hWnd, Qt::Key_Return); // moves on, clicks nothing
+        QApplication::processEvents();
+        if (CDialogItem* focused = CDialogItem::FromWidget(QApplication::focusWidget()))
+            focusAfterEnter = focused->m_strName;
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    EXPECT_EQ(focusAfterEnter, QStringLiteral("txtSecond"));
+    EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("log")), QStringLiteral("bound:abc;ok:abc;close:abc"));
+    doc->ExternalRelease();
+}
+
+} // namespace

@@ -43,7 +43,8 @@ Sub Dialog_OnLoad
         op.FormID = kFormID
         If Dialog.Map(2) <> 0 Then op.SetFolder Dialog.Map(2)
         op.SetDate Date
-        op.TemplateInvoker.FireOnApply
+        ' TemplateInvoker2 fires nothing without a template (the designer's test run).
+        op.TemplateInvoker2.FireOnApply
     End If
     dtDate.Value = op.Date
     txtBasis.Text = op.Memo

@@ -9,14 +9,16 @@
 
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
 namespace {
 
-enum : UINT { IDS_TAX_SHEET_FILTER = 49425 };
+enum : UINT { IDS_TAX_SHEET_FILTER = 49425, IDI_TAX_REPORT_BROWSE = 762 };
 enum Column { ColName = 0, ColMemo = 1 };
+constexpr int kTaxReportImage = 43; // of the application's small system pictures
 constexpr int kIdRole = Qt::UserRole;
 
 // The field's text as the book keeps it: at most that many characters.
@@ -48,6 +50,14 @@ BOOL CTaxRepItemDialog::OnInitDialog()
     CHCDialog::OnInitDialog();
     if (m_nID)
         SetWindowText(QStringLiteral("%1 (%2)").arg(GetWindowText()).arg(m_nID));
+    // The browse button shows its picture in place of its dots, when the library has the picture.
+    const QIcon icon = CResources::LoadIcon(IDI_TAX_REPORT_BROWSE);
+    auto* browse = qobject_cast<QPushButton*>(GetDlgItemWidget(IDC_TAX_REPORT_BROWSE));
+    if (browse && !icon.isNull()) {
+        browse->setIcon(icon);
+        browse->setIconSize(QSize(16, 16));
+        browse->setText(QString());
+    }
     auto* name = qobject_cast<QLineEdit*>(GetDlgItemWidget(IDC_TAX_REPORT_NAME));
     auto* ok = qobject_cast<QPushButton*>(GetDlgItemWidget(IDOK));
     if (name && ok) {
@@ -142,6 +152,7 @@ void CTaxReportsDialog::appendRow(const TAX_REP_INFO& record)
 {
     auto* item = new QTreeWidgetItem(list(), QStringList{record.Name, record.Memo});
     item->setData(ColName, kIdRole, qlonglong(record.ID));
+    item->setIcon(ColName, extGetAppData()->GetSys16ImageList().ExtractIcon(kTaxReportImage));
 }
 
 void CTaxReportsDialog::select(int row)

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -302,8 +303,9 @@ QString CTemplateTransGrid::GetCellText(QPoint pt)
         if (first)
             return r.SumFormula;
         if (r.Cur) {
+            // Shown by its letters, as the other grids show a currency; typed back either way.
             CCurrencyImpl* cur = CCurrencyHash::GetCurrency(r.Cur);
-            return cur ? cur->m_code : QStringLiteral("???");
+            return cur ? cur->m_shortName : QStringLiteral("???");
         }
         return r.CurCopy;
     case 3: {
@@ -430,7 +432,9 @@ void CTemplateTransGrid::SetCellText(QPoint pt, const QString& typed)
             }
             r.Cur = 0;
         } else {
-            const long found = CCurrencyHash::FindByCode(text);
+            long found = CCurrencyHash::FindByCode(text, 2);
+            if (!found)
+                found = CCurrencyHash::FindByCode(text);
             if (!found) {
                 AfxMessageBox(IDS_CURRENCY_NOT_FOUND, MB_OK | MB_ICONWARNING);
                 return;
@@ -564,9 +568,13 @@ void CTemplateTransGrid::PostCreate()
 {
     CGridControl::PostCreate();
     const QFontMetrics metrics(GetFixedFont());
-    const UINT prefixes[4] = {IDS_LABEL_TO, IDS_LABEL_DEBIT, IDS_LABEL_ITEM, IDS_LABEL_QUANTITY};
-    for (int k = 0; k < 4; ++k)
-        m_prefix[k] = metrics.horizontalAdvance(labelText(prefixes[k]));
+    const auto width = [&](UINT id) { return metrics.horizontalAdvance(labelText(id)); };
+    // One width serves both lines of the counterparty and account columns: the wider prefix's,
+    // which is not the first line's in every language ("To:" and "From:").
+    m_prefix[0] = std::max(width(IDS_LABEL_TO), width(IDS_LABEL_FROM));
+    m_prefix[1] = std::max(width(IDS_LABEL_DEBIT), width(IDS_LABEL_CREDIT));
+    m_prefix[2] = width(IDS_LABEL_ITEM);
+    m_prefix[3] = width(IDS_LABEL_QUANTITY);
     const QStringList stored = GetUserProfile()
                                    .GetProfileString(QStringLiteral("Settings"), QStringLiteral("TemplateColumns"))
                                    .split(QLatin1Char(','));
@@ -576,10 +584,27 @@ void CTemplateTransGrid::PostCreate()
             widths[c] = w;
     for (int c = 0; c < 5; ++c)
         SetColumnWidth(c, widths[c]);
+    m_bLayoutShown = true;
 }
 
 void CTemplateTransGrid::PreDestroy()
 {
+    storeLayout();
+    CGridControl::PreDestroy();
+}
+
+// A grid whose window goes with its sheet's gets no destroy message of its own: the widths are
+// written back when the grid goes, unless its window's end has written them already.
+CTemplateTransGrid::~CTemplateTransGrid()
+{
+    storeLayout();
+}
+
+void CTemplateTransGrid::storeLayout()
+{
+    if (!m_bLayoutShown)
+        return;
+    m_bLayoutShown = false;
     QString text;
     std::array<int, 5>& widths = columnWidths();
     for (int c = 0; c < 5; ++c) {
@@ -587,7 +612,6 @@ void CTemplateTransGrid::PreDestroy()
         text += QStringLiteral("%1,").arg(widths[c]);
     }
     GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TemplateColumns"), text);
-    CGridControl::PreDestroy();
 }
 
 // ---- transactions page --------------------------------------------------------------------------
@@ -602,6 +626,7 @@ ON_UPDATE_COMMAND_UI(ID_TML_ROW_UP, OnUpdateRowUp)
 ON_UPDATE_COMMAND_UI(ID_TML_ROW_DOWN, OnUpdateRowDown)
 ON_UPDATE_COMMAND_UI(ID_TML_ROW_INSERT, OnUpdateRowInsert)
 ON_UPDATE_COMMAND_UI(ID_TML_ROW_DELETE, OnUpdateRowDelete)
+ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
 END_MESSAGE_MAP()
 
 CTemplatePPTrans::CTemplatePPTrans(CTOperation* op) : CHCPropertyPage(IDD_TEMPLATE_TRANS), m_grid(op), m_op(op) {}
@@ -704,6 +729,18 @@ void CTemplatePPTrans::OnRowDelete()
 void CTemplatePPTrans::UpdateCountCaption()
 {
     SetDlgItemText(IDC_TML_BAR, CResources::LoadString(IDS_TEMPLATE_TRANSACTIONS).arg(m_op->RowCount()));
+}
+
+LRESULT CTemplatePPTrans::OnKickIdle(WPARAM, LPARAM)
+{
+    for (UINT id : {UINT(ID_TML_ROW_UP), UINT(ID_TML_ROW_DOWN), UINT(ID_TML_ROW_INSERT), UINT(ID_TML_ROW_DELETE)}) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.m_pOther = GetDlgItemWidget(int(id));
+        if (ui.m_pOther)
+            ui.DoUpdate(this, FALSE);
+    }
+    return 0;
 }
 
 void CTemplatePPTrans::OnUpdateRowUp(CCmdUI* pCmdUI)

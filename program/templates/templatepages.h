@@ -68,6 +68,7 @@ protected:
 class CTemplateTransGrid : public CGridControl {
 public:
     explicit CTemplateTransGrid(CTOperation* op);
+    ~CTemplateTransGrid() override;
 
     int m_prefix[4] = {}; // widths of the prefixes "кому: ", "д: ", "что: ", "кол-во: "
     CAclCheckRights m_rights;
@@ -93,6 +94,9 @@ public:
 private:
     bool setAccount(long row, bool credit, long id);
     QString elementText(long kind, long id, bool forEditor);
+    // Writes the column widths back into the table and the profile, once per window.
+    void storeLayout();
+    bool m_bLayoutShown = false; // the stored widths were applied and are not yet written back
 };
 
 class CTemplatePPTrans : public CHCPropertyPage {
@@ -123,4 +127,6 @@ protected:
     void OnUpdateRowDown(CCmdUI* pCmdUI);
     void OnUpdateRowInsert(CCmdUI* pCmdUI);
     void OnUpdateRowDelete(CCmdUI* pCmdUI);
+    // The row buttons follow their update handlers at idle.
+    LRESULT OnKickIdle(WPARAM, LPARAM);
 };

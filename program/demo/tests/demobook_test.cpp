@@ -679,3 +679,30 @@ TEST(DemoProgram, WritesDialogsWhoseButtonsCarryCaptions)
 }
 
 } // namespace
+
+namespace {
+
+// A dialog run without a document or a template, as the designer's test run runs it, starts
+// without a script error: there is no template to apply then.
+TEST_F(DemoBook, EachDialogRunsWithoutADocumentOrATemplate)
+{
+    const QDir folder = QFileInfo(s_udl).dir();
+    const QStringList files = folder.entryList({QStringLiteral("*.zdg")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty());
+    for (int k = 0; k < files.size(); ++k) {
+        SCOPED_TRACE(files[k].toStdString());
+        IDispatch* dialog = extGetDialogManager()->CreateDialogWithParams(folder.filePath(files[k]), FORM_PARAMS_INFO());
+        ASSERT_TRUE(dialog);
+        const QString name = QStringLiteral("Dlg%1").arg(k);
+        probe().Add(name, dialog);
+        m_messages.clear();
+        {
+            ModalWatch watch; // the user closes the dialog once it shows
+            EXPECT_EQ(eval(name + QStringLiteral(".DoModal")), "2");
+            EXPECT_EQ(watch.m_titles.size(), 1) << qPrintable(watch.m_titles.join(u'|'));
+        }
+        EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+    }
+}
+
+} // namespace

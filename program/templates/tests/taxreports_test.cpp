@@ -15,6 +15,7 @@
 #include "program/templates/taxreports.h"
 #include "program/templates/taxreportsdialog.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -297,6 +298,50 @@ TEST_F(TaxReports, ADefinitionWithoutANameCannotBeConfirmed)
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.m_strName, QStringLiteral("НДС"));
     EXPECT_EQ(dlg.m_strTag, QStringLiteral("VAT"));
+}
+
+} // namespace
+
+namespace {
+
+// A double click on a definition opens it as the Edit button does; each row shows the tax
+// report picture, and the definition's browse button its own picture in place of its dots.
+TEST_F(TaxReports, ADoubleClickOpensTheDefinitionUnderIt)
+{
+    ASSERT_EQ(run("Set vat = Workarea.TaxReports.Create(\"НДС\")"), "");
+    CTaxReportsDialog dlg;
+    QStringList opened;
+    dlg.editItem = [&](TAX_REP_INFO& record) {
+        opened << record.Name;
+        return false;
+    };
+    whileModal([&] {
+        QTreeWidget* list = dlg.list();
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        const QImage picture = list->topLevelItem(0)->icon(0).pixmap(16, 16).toImage();
+        bool drawn = false;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                drawn = drawn || qAlpha(picture.pixel(x, y)) != 0;
+        EXPECT_TRUE(drawn) << "the row shows the tax report picture";
+        const QRect row = list->visualItemRect(list->topLevelItem(0));
+        // A double click is a click and a second press at the same place.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QTRY_COMPARE(opened, QStringList{QStringLiteral("НДС")});
+        dlg.EndDialog(IDCANCEL);
+    });
+    dlg.DoModal();
+
+    CTaxRepItemDialog item;
+    whileModal([&] {
+        auto* browse = qobject_cast<QPushButton*>(item.GetDlgItemWidget(IDC_TAX_REPORT_BROWSE));
+        ASSERT_TRUE(browse);
+        EXPECT_FALSE(browse->icon().isNull());
+        EXPECT_TRUE(browse->text().isEmpty());
+        item.EndDialog(IDCANCEL);
+    });
+    item.DoModal();
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "base/controls/datecombo.h"
 #include "data/documents/folders.h"
 #include "data/templates/templates.h"
+#include "platform/core/profilestore.h"
+#include "program/accounts/currency.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/tests/modal.h"
 #include "platform/ui/tests/pictures.h"
@@ -26,7 +28,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -600,3 +604,180 @@ TEST_F(TemplateEditing, TheRowSheetsGridsShareTheirWidth)
         EXPECT_NEAR(first + second, grid, 2);
     }
 }
+
+namespace {
+
+// In English the second line's prefix of a column can be the longer one ("From:" under "To:"):
+// the prefix column of each line is as wide as the text it shows.
+TEST_F(TemplateEditing, EachPrefixFitsItsColumnInEnglish)
+{
+    const long tid = makeTemplate(QStringLiteral("Prefixes"), QString());
+    const QString dir = QStringLiteral(ZEM_RLL_DIR);
+    ASSERT_TRUE(CResources::LoadLibraries(dir + QStringLiteral("/lngneu74.rll"), dir + QStringLiteral("/lngeng74.rll")));
+    QStringList clipped;
+    whileModal([&] {
+        auto* sheet = dynamic_cast<CTemplatePS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(1));
+        CTemplateTransGrid& grid = dynamic_cast<CTemplatePPTrans*>(sheet->GetPage(1))->m_grid;
+        const QFontMetrics metrics(grid.GetFixedFont());
+        for (int column : {1, 3, 4})
+            for (int line : {0, 1}) {
+                const QString prefix = grid.GetCellFixedText({column, line});
+                if (grid.GetCellFixedSize({column, line}) < metrics.horizontalAdvance(prefix))
+                    clipped << prefix;
+            }
+        sheet->PressButton(IDCANCEL);
+    });
+    EditTemplate(tid);
+    ASSERT_TRUE(CResources::LoadLibraries(dir + QStringLiteral("/lngneu74.rll"), dir + QStringLiteral("/lngrus74.rll")));
+    EXPECT_TRUE(clipped.isEmpty()) << qPrintable(clipped.join(u','));
+}
+
+} // namespace
+
+namespace {
+
+// The rows are picked on the grid's row headers and moved and deleted with the page's buttons,
+// which follow the pick.
+TEST_F(TemplateEditing, RowButtonsFollowThePickedRows)
+{
+    const long tid = makeTemplate(QStringLiteral("Три строки"),
+                                  crlf(QStringLiteral("Sub Template_OnApply(op)\n  '{{ BEGIN_APPLY\n  op.TransCount = 3\n"
+                                                      "  op.TransList(1).SetAccDb %1\n  op.TransList(2).SetAccDb %2\n"
+                                                      "  '}} END_APPLY\nEnd Sub\n"))
+                                      .arg(m_a01)
+                                      .arg(m_a02));
+    whileModal([&] {
+        auto* sheet = dynamic_cast<CTemplatePS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(1));
+        auto* page = dynamic_cast<CTemplatePPTrans*>(sheet->GetPage(1));
+        CTemplateTransGrid& grid = page->m_grid;
+        QWidget* rows = grid.Viewport();
+        // A press on the header of the first record and a drag to the last picks them all.
+        const auto header = [&](int record) {
+            return QPoint(grid.m_nLeftHeaderWidth / 2, grid.GetRowTop(2 * record) + 3);
+        };
+        const auto pick = [&](int first, int last) {
+            QTest::mousePress(rows, Qt::LeftButton, {}, header(first));
+            QTest::mouseMove(rows, header(last));
+            QTest::mouseRelease(rows, Qt::LeftButton, {}, header(last));
+        };
+        const auto button = [&](UINT id) { return qobject_cast<QPushButton*>(page->GetDlgItemWidget(int(id))); };
+        // The buttons follow at the next idle pass.
+        const auto states = [&] {
+            QString on;
+            for (UINT id : {ID_TML_ROW_UP, ID_TML_ROW_DOWN, ID_TML_ROW_INSERT, ID_TML_ROW_DELETE})
+                on += button(id)->isEnabled() ? u'1' : u'0';
+            return on;
+        };
+        pick(0, 0);
+        QTRY_COMPARE(states(), QStringLiteral("0111")); // the first row cannot go up
+        pick(1, 2);
+        QTRY_COMPARE(states(), QStringLiteral("0011")); // two rows move neither way
+        pick(1, 1);
+        QTRY_COMPARE(states(), QStringLiteral("1111"));
+        QTest::mouseClick(button(ID_TML_ROW_UP), Qt::LeftButton);
+        EXPECT_EQ(grid.GetCellTextForEditor({1, 0}), QStringLiteral("02"));
+        EXPECT_EQ(grid.GetCellTextForEditor({1, 2}), QStringLiteral("01"));
+        pick(0, 2);
+        QTRY_COMPARE(states(), QStringLiteral("0011"));
+        QTest::mouseClick(button(ID_TML_ROW_DELETE), Qt::LeftButton);
+        EXPECT_TRUE(page->GetDlgItemText(IDC_TML_BAR).endsWith(QStringLiteral(" 1"))) << "the last row stays";
+        QTRY_COMPARE(states(), QStringLiteral("0010")); // one row left: nothing to delete
+        QTest::mouseClick(button(ID_TML_ROW_INSERT), Qt::LeftButton);
+        EXPECT_TRUE(page->GetDlgItemText(IDC_TML_BAR).endsWith(QStringLiteral(" 2")));
+        sheet->PressButton(IDCANCEL);
+    });
+    EditTemplate(tid);
+}
+
+// The column widths come from the stored layout, and go back into it when the sheet closes.
+TEST_F(TemplateEditing, TheGridsColumnWidthsAreKept)
+{
+    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TemplateColumns"),
+                                        QStringLiteral("0,200"));
+    const long tid = makeTemplate(QStringLiteral("Ширина"), QString());
+    whileModal([&] {
+        auto* sheet = dynamic_cast<CTemplatePS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(1));
+        EXPECT_EQ(dynamic_cast<CTemplatePPTrans*>(sheet->GetPage(1))->m_grid.GetColumnWidth(1), 200);
+        sheet->PressButton(IDCANCEL);
+    });
+    EditTemplate(tid);
+    const QStringList kept =
+        GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TemplateColumns")).split(u',');
+    ASSERT_EQ(kept.size(), 6) << "five widths, each with its comma";
+    EXPECT_EQ(kept[1], QStringLiteral("200"));
+    EXPECT_TRUE(kept[5].isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// What the user types into the currency, item and quantity cells: a currency by its digits or
+// its letters; the base currency is no currency of its own, another one colours its row; a
+// reference the row cannot have is refused with the cell's own message.
+TEST_F(TemplateEditing, TypedCurrenciesAndReferencesAreCheckedByTheirCell)
+{
+    std::vector<LONG> currencies;
+    CCurrencyHash::CollectIDs(currencies);
+    const auto other = std::find_if(currencies.begin(), currencies.end(), [](LONG id) { return id != 1; });
+    ASSERT_NE(other, currencies.end()) << "the demo book has a currency besides the base one";
+    const QString baseLetters = CCurrencyHash::GetCurrency(1)->m_shortName;
+    const QString otherCode = CCurrencyHash::GetCurrency(*other)->m_code; // the digits
+    const QString otherLetters = CCurrencyHash::GetCurrency(*other)->m_shortName;
+    const long tid = makeTemplate(QStringLiteral("Валюта"), QString());
+    whileModal([&] {
+        auto* sheet = dynamic_cast<CTemplatePS*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(1));
+        auto* page = dynamic_cast<CTemplatePPTrans*>(sheet->GetPage(1));
+        CTemplateTransGrid& grid = page->m_grid;
+        CTTransaction& row = page->m_op->Rows[0];
+        sheet->m_hWnd->activateWindow();
+        // The user clicks the cell, types and presses Enter.
+        const auto type = [&](QPoint cell, const QString& text) {
+            m_messages.clear();
+            QTest::mouseClick(grid.Viewport(), Qt::LeftButton, {}, grid.GetCellRect(cell).center());
+            QWidget* editor = grid.Editor().widget();
+            ASSERT_TRUE(editor);
+            QTRY_VERIFY(editor->isVisible() && editor->hasFocus());
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            for (QChar ch : text) // Cyrillic letters too
+                QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            QTest::keyClick(editor, Qt::Key_Return); // the grid takes it as the key reaches it
+            QApplication::processEvents();
+        };
+        type({2, 1}, otherCode);
+        QTRY_COMPARE(row.Cur, *other);
+        EXPECT_EQ(grid.GetCellText({2, 1}), otherLetters) << "shown by its letters, as other grids show it";
+        EXPECT_EQ(grid.GetCellBkColor({3, 0}), RGB(210, 255, 210)) << "a row with a currency is green";
+        type({2, 1}, baseLetters);
+        QTRY_COMPARE(row.Cur, 0L); // the base currency is no currency
+        EXPECT_NE(grid.GetCellBkColor({3, 0}), RGB(210, 255, 210));
+        struct Case {
+            QPoint cell;
+            const char* text;
+            UINT message;
+        };
+        const Case refused[] = {
+            {{2, 1}, "ZZZ", 28517}, // no such currency
+            {{2, 1}, "=M1", 28062}, // the row's own currency
+            {{4, 0}, "=EX1", 28060}, // E with a letter other than S
+            {{4, 1}, "=5", 28061}, // a quantity formula without a row's quantity
+        };
+        for (const Case& c : refused) {
+            type(c.cell, QString::fromLatin1(c.text));
+            QTRY_COMPARE(m_messages, QStringList{AfxLoadString(c.message)});
+        }
+        EXPECT_EQ(row.CurCopy + row.EntCopy + row.QtyFormula, QString()) << "nothing refused is stored";
+        sheet->PressButton(IDCANCEL);
+    });
+    EditTemplate(tid);
+}
+
+} // namespace
