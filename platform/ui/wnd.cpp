@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,7 +18,6 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
-#include <QPointer>
 #include <QWindow>
 
 #include <memory>
@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -383,6 +384,18 @@ BOOL CWnd::DestroyWindow()
         return FALSE;
     QWidget* w = m_hWnd;
     WindowProc(WM_DESTROY, 0, 0);
+    // Every child window hears of its end too, after its parent and while it is still whole, as
+    // on the platform: a grid writes its layout back, a page lets go of what it holds. A child
+    // that an earlier handler has destroyed is passed over.
+    if (m_hWnd == w) {
+        std::vector<QPointer<QWidget>> children;
+        for (QWidget* c : w->findChildren<QWidget*>())
+            if (FromHandlePermanent(c))
+                children.emplace_back(c);
+        for (const QPointer<QWidget>& c : children)
+            if (CWnd* child = c ? FromHandlePermanent(c) : nullptr)
+                child->WindowProc(WM_DESTROY, 0, 0);
+    }
     // An object its widget owns goes with the widget; any other stays with its owner, detached.
     if (m_hWnd == w && !m_deleteWithWidget)
         Detach();

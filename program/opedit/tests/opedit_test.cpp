@@ -597,6 +597,28 @@ TEST_F(OpEdit, GridWidthsComeFromTheProfileAndTheRestFollowTheFont)
     CTransactionGrid::ResetColumnWidths();
 }
 
+// The grid's column widths as the user leaves them are written back when the editor closes, so
+// the next editor opens with them.
+TEST_F(OpEdit, TheGridsColumnWidthsAreKeptWhenTheEditorCloses)
+{
+    const long id = saveNew(QStringLiteral("Ширины"), 100);
+    int set = 0;
+    onModal<COperationPS>([&](COperationPS& sheet) {
+        sheet.SetActivePage(1);
+        CTransactionGrid& grid = sheet.m_trans.Grid();
+        set = grid.GetColumnWidth(3) + 37;
+        grid.SetColumnWidth(3, set);
+        sheet.PressButton(IDCANCEL);
+    });
+    EditOperationProperties(id, 0, 0, false);
+    const QStringList stored =
+        GetUserProfile().GetProfileString(QStringLiteral("Settings"), QStringLiteral("TransGrid")).split(QLatin1Char(','));
+    ASSERT_EQ(stored.size(), 6) << qPrintable(stored.join(QLatin1Char(',')));
+    EXPECT_EQ(stored[3].toInt(), set);
+    GetUserProfile().WriteProfileString(QStringLiteral("Settings"), QStringLiteral("TransGrid"), QString());
+    CTransactionGrid::ResetColumnWidths();
+}
+
 // The price-quantity-sum dialog types into the scratch row and shows what the row computed, to
 // four decimals. Each case starts from a row of the item with the given figures.
 TEST_F(OpEdit, PriceQuantitySumArithmetic)
