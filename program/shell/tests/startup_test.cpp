@@ -53,6 +53,7 @@ TEST(CommandLine, SwitchesInAnyCaseAndOneFile)
     QFile f(location);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
+    const QString gone = TestFolder() + QStringLiteral("/gone.udl");
     struct Case {
         QStringList args;
         bool ro, web, design, embedded;
@@ -70,6 +71,8 @@ TEST(CommandLine, SwitchesInAnyCaseAndOneFile)
         {{"/automation"}, false, false, false, true, C::FileNothing, {}, {}, {}},
         {{"-D" + location}, false, false, false, false, C::FileNew, {}, location, {}},
         {{"/dnowhere.ini"}, false, false, false, false, C::FileNew, {}, {}, "nowhere.ini"},
+        // A book that is gone, named by its absolute path, is still the file to open.
+        {{"/ro", gone}, true, false, false, false, C::FileOpen, gone, {}, {}},
     };
     for (const Case& c : cases) {
         C info;
