@@ -446,6 +446,17 @@ BOOL CMainApp::OnIdle(long lCount)
     return CWinApp::OnIdle(lCount);
 }
 
+UINT CMainApp::MessageBoxStyle(UINT nType) const
+{
+    switch (nType & MB_TYPEMASK) {
+    case MB_OK:
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_YESNO: return (nType & MB_ICONMASK) == 0 ? nType | MB_ICONWARNING : nType;
+    default: return nType;
+    }
+}
+
 // ---- opening and closing -------------------------------------------------------------------
 
 bool CMainApp::OpenFileByExtension(const QString& path)

@@ -8,6 +8,7 @@
 #include "base/web/htmlview.h"
 #include "outside/forms/formmanager.h"
 #include "outside/reports/reportmanager.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/ids.h"
@@ -118,6 +119,33 @@ TEST_F(Shell, MissingLocationFileIsToldAndTheDefaultUsed)
     EXPECT_TRUE(m_messages[0].contains(QStringLiteral("/no/such/redirect.ini")));
     EXPECT_TRUE(m_messages[0].contains(QStringLiteral("не найден")));
     EXPECT_TRUE(extGetAppData()->m_strRedirectPath.isEmpty());
+}
+
+// The program's message boxes that ask or tell without an icon of their own show the warning
+// icon; a box with an icon keeps it.
+TEST_F(Shell, MessageBoxesWithoutAnIconWarn)
+{
+    std::vector<std::pair<QString, UINT>> shown;
+    AfxSetMessageBoxHook([&](const QString& text, UINT type, UINT) {
+        shown.emplace_back(text, type);
+        return IDOK;
+    });
+    // A book named on the command line that is gone: its open says so.
+    const QString gone = TestFolder() + QStringLiteral("/gone/book.udl");
+    ASSERT_TRUE(Start({gone}));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].first.contains(gone)) << qPrintable(shown[0].first);
+    EXPECT_EQ(shown[0].second & MB_ICONMASK, MB_ICONWARNING);
+    Stop();
+
+    // Closing a book asks with its own question mark.
+    shown.clear();
+    ASSERT_TRUE(Start({DemoUdl()}));
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_CLOSE_DATABASE);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].second & MB_ICONMASK, MB_ICONQUESTION);
+    // Boxes of other kinds are left as they are asked for.
+    EXPECT_EQ(m_app->MessageBoxStyle(MB_RETRYCANCEL), MB_RETRYCANCEL);
 }
 
 TEST_F(Shell, ABookNamedOnTheCommandLineOpensAfterTheWindowIsShown)
