@@ -827,6 +827,8 @@ void CMainApp::OnRecentFile(UINT id)
     if (n >= kRecentMax)
         return;
     const QString path = m_recent.value(n);
+    if (path.isEmpty())
+        return; // an unused entry names no book: the open one stays, and nothing is said
     // Only an entry whose file is gone leaves the list: a refused logon keeps it.
     if (OpenDocumentFile(path) == nullptr && !m_bKeepRecent && !QFileInfo::exists(path)) {
         m_recent.removeAll(path);

@@ -8,6 +8,7 @@
 #include "base/web/htmlview.h"
 #include "outside/forms/formmanager.h"
 #include "outside/reports/reportmanager.h"
+#include "platform/core/profilestore.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/shell/commandhooks.h"
@@ -198,6 +199,13 @@ TEST_F(Shell, LastBookReopensAtStartWhenTheOptionSaysSo)
     ASSERT_TRUE(Start({}));
     ASSERT_TRUE(extGetWorkArea()->m_bOpen);
     EXPECT_EQ(extGetWorkArea()->GetPathName(), DemoUdl());
+    Stop();
+    // With no book in the list there is nothing to reopen, and nothing to say about it.
+    GetUserProfile().WriteProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1"), QString());
+    m_messages.clear();
+    ASSERT_TRUE(Start({}));
+    EXPECT_FALSE(extGetWorkArea()->m_bOpen);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
 }
 
 // In the web interface a book named on the command line opens and the web layout follows it.
