@@ -50,6 +50,9 @@ public:
     // The idle update: every frame updates its tool bars and status; every other visible window
     // with an object of its own (a floating pane) gets WM_IDLEUPDATECMDUI.
     virtual BOOL OnIdle(long lCount);
+    // The style in which every message box of the framework is shown: the application may give
+    // boxes of its own look (an icon) what their caller left open.
+    virtual UINT MessageBoxStyle(UINT nType) const { return nType; }
     // Runs OnIdle once when the events now queued are handled, however often it is asked before
     // then. Frames ask after each command they route.
     void RequestIdleUpdate();

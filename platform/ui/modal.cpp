@@ -136,6 +136,8 @@ int AfxMessageBox(const QString& text, UINT nType, UINT nIDHelp)
 int AfxMessageBoxTitled(const QString& text, const QString& title, UINT nType, UINT nIDHelp)
 {
     CModalBracket bracket;
+    if (const CWinApp* app = AfxGetApp())
+        nType = app->MessageBoxStyle(nType);
     if (messageBoxHook())
         return messageBoxHook()(text, nType, nIDHelp);
     return AfxShowMessageBox(text, nType, nIDHelp, title);

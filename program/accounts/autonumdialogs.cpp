@@ -214,15 +214,9 @@ void RegisterAutonumCommand()
 {
     if (!FirstRegistration(&RegisterAutonumCommand))
         return;
-    extRegisterShellCommand(ID_AUTONUMS_COMMAND,
-                            {[] {
-                                 CAutonumDlg dlg;
-                                 dlg.m_bSelect = false;
-                                 dlg.DoModal();
-                             },
-                             [](CCmdUI* ui) {
-                                 CWorkArea* area = extGetWorkArea();
-                                 ui->Enable(area && area->IsDatabaseOpen()
-                                            && extAclIsItemFlagSimple(etDatabase, 2, autonumdialogs::kRightAutonums));
-                             }});
+    extRegisterShellCommand(ID_AUTONUMS_COMMAND, ServiceMenuCommand(autonumdialogs::kRightAutonums, [] {
+                                CAutonumDlg dlg;
+                                dlg.m_bSelect = false;
+                                dlg.DoModal();
+                            }));
 }

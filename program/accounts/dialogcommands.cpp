@@ -2,6 +2,8 @@
 
 #include "platform/ui/cmdtarget.h"
 #include "program/accounts/bankdialogs.h"
+#include "program/accounts/changerights.h"
+#include "program/accounts/currency.h"
 #include "program/accounts/currencydialogs.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/objecthooks.h"
@@ -11,10 +13,10 @@ void RegisterAccountDialogCommands()
 {
     if (!FirstRegistration(&RegisterAccountDialogCommands))
         return;
-    const auto whileOpen = [](CCmdUI* ui) {
-        CWorkArea* area = extGetWorkArea();
-        ui->Enable(area && area->IsDatabaseOpen());
-    };
-    extRegisterShellCommand(ID_CURRENCIES_COMMAND, {&CCurrenciesDialog::ShowDialog, whileOpen});
-    extRegisterShellCommand(ID_BANKS_COMMAND, {&CBankDialog::ShowDialog, whileOpen});
+    // The dialog lists the currencies the book holds now, those that other users made meanwhile too.
+    extRegisterShellCommand(ID_CURRENCIES_COMMAND, ServiceMenuCommand(kRightCurrencies, [] {
+                                CCurrencyHash::ReleaseAll();
+                                CCurrenciesDialog::ShowDialog();
+                            }));
+    extRegisterShellCommand(ID_BANKS_COMMAND, ServiceMenuCommand(kRightBanks, &CBankDialog::ShowDialog));
 }

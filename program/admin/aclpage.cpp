@@ -6,6 +6,7 @@
 #include "data/session/datasource.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
+#include "program/admin/aclchooser.h"
 #include "program/admin/aclexplore.h"
 #include "program/admin/rightstables.h"
 #include "program/admin/usersdlg.h"
@@ -18,7 +19,6 @@
 namespace {
 
 enum : UINT {
-    IDS_ACL_GROUP = 49254,
     IDS_ALL_ELEMENTS_ACCESS = 49255,
     IDS_ALL_ELEMENTS = 49256,
     IDS_COMMON_RIGHTS = 49257,
@@ -28,14 +28,6 @@ enum : UINT {
     IDS_COMMON_RIGHTS_REPORTS = 49261,
     IDS_COMMON_RIGHTS_TABS = 28209,
 };
-
-constexpr int kGroupImage = 57;
-constexpr int kUserImage = 58;
-
-QString typeText(bool group)
-{
-    return AfxLoadString(group ? UINT(IDS_ACL_GROUP) : UINT(IDS_USERS_COLUMN));
-}
 
 class UsersOfElement : public DBC_QUERY_ACLINFO {
 public:
@@ -111,9 +103,7 @@ BOOL CAclPropertyPage::OnInitDialog()
 
 void CAclPropertyPage::appendRow(const QString& name, bool group, DWORD word)
 {
-    auto* item = new QTreeWidgetItem(users(), QStringList{name, typeText(group)});
-    item->setIcon(0, extGetAppData()->GetSys16ImageList().ExtractIcon(group ? kGroupImage : kUserImage));
-    item->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(word));
+    AppendAclHolderRow(users(), name, group, word);
 }
 
 void CAclPropertyPage::sizeUserColumns()
@@ -201,9 +191,17 @@ void CAclPropertyPage::OnAdd()
     if (!extIsAdminMode())
         return;
     COleVariant out;
-    if (CAddInsManager::DoCommand2(ADDIN_CMD_CHOOSE_USER, COleVariant(), out) != 2)
-        return;
-    const QString text = out.vt == VT_BSTR ? out.ToString() : QString();
+    const LONG answer = CAddInsManager::DoCommand2(ADDIN_CMD_CHOOSE_USER, COleVariant(), out);
+    QString text;
+    if (answer == 0) {
+        // No add-in offers a chooser: the book's own lists its groups and users.
+        CAclChooserDialog chooser(this);
+        if (chooser.DoModal() != IDOK)
+            return;
+        text = chooser.m_strChoice;
+    } else if (answer == 2 && out.vt == VT_BSTR) {
+        text = out.ToString();
+    }
     if (!text.isEmpty())
         AddUserOrGroup(text);
 }

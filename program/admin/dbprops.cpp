@@ -589,4 +589,7 @@ void ShowDatabaseProperties()
     CDBPropsDlg dlg;
     dlg.BuildPages();
     dlg.DoModal();
+    // What the sheet may have changed, a script reads anew.
+    ReleaseDatabaseParams();
+    ReleaseDatabaseFacts();
 }

@@ -370,12 +370,19 @@ void CMyCompanyDialog::OnOK()
 void ChooseMyCompany()
 {
     CMyCompanyDialog dlg;
-    dlg.m_id = extGetMyCompanyID();
-    if (dlg.DoModal() != IDOK || dlg.m_id == extGetMyCompanyID())
+    const long before = extGetMyCompanyID();
+    dlg.m_id = before;
+    if (dlg.DoModal() != IDOK)
         return;
+    // The book keeps an administrator's choice for its next open and for every user; the book
+    // lets nobody else change it, and another user's choice holds for this session.
+    if (extIsAdminMode() && !extGetIDataSource()->SysParams.SetMyCompany(dlg.m_id))
+        return; // refused, and said so
     extGetAppData()->SetMyCompanyID(dlg.m_id);
-    if (CMainFrame* frame = extGetMainFrame())
+    if (CMainFrame* frame = extGetMainFrame()) {
+        frame->PostMessage(WM_COMMAND, ID_REFRESH); // the tree shows the own company first
         frame->UpdateCompanyLink();
-    if (CWorkArea* area = extGetWorkArea())
+    }
+    if (CWorkArea* area = extGetWorkArea(); area && dlg.m_id != before)
         area->FireOnMyCompanyChanged();
 }

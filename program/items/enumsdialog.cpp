@@ -353,13 +353,8 @@ void RegisterEnumsCommand()
 {
     if (!FirstRegistration(&RegisterEnumsCommand))
         return;
-    extRegisterShellCommand(ID_ENUMS_COMMAND, {[] {
-                                                   ReleaseAllEnums();
-                                                   ShowEnumsDialog();
-                                               },
-                                               [](CCmdUI* ui) {
-                                                   CWorkArea* area = extGetWorkArea();
-                                                   ui->Enable(area && area->IsDatabaseOpen()
-                                                              && extAclIsItemFlagSimple(etDatabase, 2, kEnumsRight));
-                                               }});
+    extRegisterShellCommand(ID_ENUMS_COMMAND, ServiceMenuCommand(kEnumsRight, [] {
+                                ReleaseAllEnums();
+                                ShowEnumsDialog();
+                            }));
 }

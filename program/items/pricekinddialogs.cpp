@@ -63,10 +63,7 @@ void RegisterPriceKindsCommand()
 {
     if (!FirstRegistration(&RegisterPriceKindsCommand))
         return;
-    extRegisterShellCommand(ID_PRICE_KINDS_COMMAND, {ShowPriceKindsDialog, [](CCmdUI* ui) {
-                                                         CWorkArea* area = extGetWorkArea();
-                                                         ui->Enable(area && area->IsDatabaseOpen());
-                                                     }});
+    extRegisterShellCommand(ID_PRICE_KINDS_COMMAND, ServiceMenuCommand(kPriceKindsDialog, ShowPriceKindsDialog));
 }
 
 bool SelectPriceKind(const QString& caption, long& kindId)

@@ -422,12 +422,9 @@ void RegisterPriceListsCommand()
 {
     if (!FirstRegistration(&RegisterPriceListsCommand))
         return;
-    extRegisterShellCommand(ID_PRICE_LISTS_COMMAND, {[] {
-                                                         if (HasDatabaseRight(2, kPriceListsDialog))
-                                                             ShowPriceListsDialog();
-                                                     },
-                                                     [](CCmdUI* ui) {
-                                                         CWorkArea* area = extGetWorkArea();
-                                                         ui->Enable(area && area->IsDatabaseOpen());
-                                                     }});
+    // Granted the dialog, a user of a read-only book is still told that it cannot change.
+    extRegisterShellCommand(ID_PRICE_LISTS_COMMAND, ServiceMenuCommand(kPriceListsDialog, [] {
+                                if (HasDatabaseRight(2, kPriceListsDialog))
+                                    ShowPriceListsDialog();
+                            }));
 }

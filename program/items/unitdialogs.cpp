@@ -236,9 +236,5 @@ void RegisterUnitsCommand()
         ReleaseAllUnits();
         ShowUnitsDialog();
     };
-    extRegisterShellCommand(ID_UNITS_COMMAND, {run, [](CCmdUI* ui) {
-                                                   CWorkArea* area = extGetWorkArea();
-                                                   ui->Enable(area && area->IsDatabaseOpen()
-                                                              && extAclIsItemFlagSimple(etDatabase, 2, kUnitsRight));
-                                               }});
+    extRegisterShellCommand(ID_UNITS_COMMAND, ServiceMenuCommand(kUnitsRight, run));
 }

@@ -1,7 +1,11 @@
 #include "program/shell/commandhooks.h"
 
+#include "base/foundation/elementtype.h"
+#include "data/access/acl.h"
+#include "data/session/datasource.h"
 #include "platform/core/context.h"
 #include "platform/ui/cmdtarget.h"
+#include "program/shell/workarea.h"
 
 #include <map>
 
@@ -48,4 +52,17 @@ BOOL extRouteShellCommand(CCmdTarget* target, UINT nID, int nCode, void* pExtra)
         command->run();
     }
     return TRUE;
+}
+
+CShellCommand ServiceMenuCommand(DWORD right, std::function<void()> run)
+{
+    const auto granted = [right] { return extAclIsItemFlagSimple(etDatabase, 2, ACL_COMMON_FLAGS(right)); };
+    return {[granted, run = std::move(run)] {
+                if (extGetIDataSource()->IsOpen() && granted())
+                    run();
+            },
+            [granted](CCmdUI* ui) {
+                const CWorkArea* area = extGetWorkArea();
+                ui->Enable(area && area->IsDatabaseOpen() && granted());
+            }};
 }

@@ -22,3 +22,7 @@ const CShellCommand* extFindShellCommand(UINT id);
 // Routes a command or its update (OnCmdMsg's arguments) to the registered handler on behalf of
 // `target`, for a window whose own routing found none; FALSE when the id has no handler.
 BOOL extRouteShellCommand(CCmdTarget* target, UINT nID, int nCode, void* pExtra);
+// A command of the book's service menu (currencies, banks, price lists ...): enabled, and run,
+// only while a book is open and the user holds the right of the service menu (the book's common
+// rights, area 2) with the mask given; otherwise it does nothing.
+CShellCommand ServiceMenuCommand(DWORD right, std::function<void()> run);

@@ -5,11 +5,19 @@
 
 void CZemvikCommandLineInfo::Parse(const QStringList& args)
 {
+    // A book named by its absolute path is a file name even when it is gone ("/home/anna/gone.udl"
+    // is not the switch "home/anna/gone.udl"): its open then says that the file is missing. A
+    // path's first folder exists; a switch's first word ("/D/etc/location.ini") names none.
+    const auto isPath = [](const QString& arg) {
+        if (QFileInfo::exists(arg))
+            return true;
+        const qsizetype slash = arg.indexOf(QLatin1Char('/'), 1);
+        return slash > 1 && QFileInfo(arg.left(slash)).isDir();
+    };
     for (const QString& arg : args) {
-        // "/X" and "-X" are switches; a lone "-" or "/path/file" that exists is a file name.
+        // "/X" and "-X" are switches; a lone "-" or an absolute path is a file name.
         const bool isSwitch =
-            arg.size() > 1
-            && (arg.startsWith(QLatin1Char('-')) || (arg.startsWith(QLatin1Char('/')) && !QFileInfo::exists(arg)));
+            arg.size() > 1 && (arg.startsWith(QLatin1Char('-')) || (arg.startsWith(QLatin1Char('/')) && !isPath(arg)));
         QString param = arg;
         if (isSwitch) {
             param.remove(0, 1);

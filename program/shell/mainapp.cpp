@@ -446,6 +446,17 @@ BOOL CMainApp::OnIdle(long lCount)
     return CWinApp::OnIdle(lCount);
 }
 
+UINT CMainApp::MessageBoxStyle(UINT nType) const
+{
+    switch (nType & MB_TYPEMASK) {
+    case MB_OK:
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_YESNO: return (nType & MB_ICONMASK) == 0 ? nType | MB_ICONWARNING : nType;
+    default: return nType;
+    }
+}
+
 // ---- opening and closing -------------------------------------------------------------------
 
 bool CMainApp::OpenFileByExtension(const QString& path)
@@ -816,6 +827,8 @@ void CMainApp::OnRecentFile(UINT id)
     if (n >= kRecentMax)
         return;
     const QString path = m_recent.value(n);
+    if (path.isEmpty())
+        return; // an unused entry names no book: the open one stays, and nothing is said
     // Only an entry whose file is gone leaves the list: a refused logon keeps it.
     if (OpenDocumentFile(path) == nullptr && !m_bKeepRecent && !QFileInfo::exists(path)) {
         m_recent.removeAll(path);

@@ -93,6 +93,8 @@ public:
     bool ExitOnIdle(DWORD limitSeconds);
 
     BOOL OnIdle(long lCount) override;
+    // A box that asks or tells without an icon of its own carries the warning icon.
+    UINT MessageBoxStyle(UINT nType) const override;
 
     // The Application object of scripts (appauto.cpp).
     const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }

@@ -655,6 +655,8 @@ void CMainFrame::RefreshMenu()
     if (!menu)
         return;
     AfxBuildMenu(mw->menuBar(), *menu);
+    // The project window is there for those who may design the book, and for nobody else.
+    const bool designer = extAclIsItemFlagSimple(etDatabase, 4, ACL_COMMON_FLAGS(0x2));
     const auto menus = mw->menuBar()->findChildren<QMenu*>();
     for (QMenu* m : menus) {
         if (old.contains(m))
@@ -662,6 +664,10 @@ void CMainFrame::RefreshMenu()
         QObject::connect(m, &QMenu::aboutToShow, [this, m] { initPopup(m); });
         for (QAction* a : m->actions()) {
             const UINT cmd = AfxActionId(a);
+            if (cmd == ID_PROJECT_WINDOW && id == IDR_WORKAREA && !designer) {
+                m->removeAction(a);
+                continue;
+            }
             if (cmd == 0 || a->menu())
                 continue;
             QObject::connect(a, &QAction::triggered, [this, cmd] {

@@ -266,8 +266,6 @@ void RegisterTaxReportObjects()
             return reports->GetIDispatch(false);
         });
     extAreaEvents().releaseCaches.push_back(ReleaseTaxReports);
-    extRegisterShellCommand(ID_TAX_REPORTS, {ShowTaxReportsDialog, [](CCmdUI* ui) {
-                                                 CWorkArea* area = extGetWorkArea();
-                                                 ui->Enable(area && area->IsDatabaseOpen());
-                                             }});
+    constexpr DWORD kTaxReportsRight = 0x40; // of the service menu's rights
+    extRegisterShellCommand(ID_TAX_REPORTS, ServiceMenuCommand(kTaxReportsRight, ShowTaxReportsDialog));
 }

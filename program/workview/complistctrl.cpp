@@ -980,7 +980,9 @@ void CComListCtrl::hiddenColumnsDialog()
     const std::vector<int> widths = ColumnWidths();
     bool filling = true;
     for (size_t i = 1; i < m_table.size(); ++i) {
-        auto* item = new QListWidgetItem(GetColumnName(m_table, int(i)), list);
+        // Captioned as the header is: a column that the book names (a document's own field)
+        // is offered under that name.
+        auto* item = new QListWidgetItem(Model()->headerData(int(i), Qt::Horizontal, Qt::DisplayRole).toString(), list);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(widths[i] > 0 ? Qt::Checked : Qt::Unchecked);
     }

@@ -17,6 +17,7 @@
 #include "platform/ui/tests/modal.h"
 #include "platform/ui/tests/pictures.h"
 #include "program/accounts/bank.h"
+#include "program/accounts/dialogcommands.h"
 #include "program/accounts/agenttype.h"
 #include "program/accounts/autonum.h"
 #include "program/accounts/autonumdialogs.h"
@@ -193,6 +194,30 @@ TEST_F(ReferenceDialogs, CurrenciesListTheBookAndHideRatesForTheBaseCurrency)
     EXPECT_EQ(choice.currencyId, kBaseCurrency);
     EXPECT_EQ(choice.rateKindId, 0);
     EXPECT_EQ(choice.rate.m_cur.int64, 0);
+}
+
+// The service menu's currencies list what the book holds when they open: a currency that another
+// user made after this program read its currencies is there.
+TEST_F(ReferenceDialogs, TheMenusCurrenciesShowWhatTheBookHoldsNow)
+{
+    RegisterAccountDialogCommands();
+    ASSERT_GT(CCurrencyHash::FindByCode(QStringLiteral("EUR")), 0); // the currencies are read
+    CURRENCY_INFO info; // made by someone else: this program's cache does not know it
+    info.FullName = QStringLiteral("Фунт стерлингов");
+    info.ShortName = QStringLiteral("GBP");
+    info.Code = QStringLiteral("826");
+    info.Denom = 1;
+    ASSERT_TRUE(info.DB_Save());
+    QStringList names;
+    whileModal([&] {
+        auto* dlg = modal<CCurrenciesDialog>();
+        ASSERT_TRUE(dlg);
+        names = column(dlg->list(), 1);
+        dlg->EndDialog(IDCANCEL);
+    });
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_CURRENCIES_COMMAND);
+    CURRENCY_INFO::DB_Delete(info.ID);
+    EXPECT_TRUE(names.contains(QStringLiteral("GBP"))) << qPrintable(names.join(u','));
 }
 
 // A rate added in the currencies dialog is listed, chosen with its kind, and is in the book; a

@@ -11,7 +11,11 @@
 #include "platform/ui/tests/modal.h"
 #include "program/items/tests/listprobe.h"
 #include "program/admin/dbprops.h"
+#include "program/shell/mainframe.h"
+#include "program/shell/ids.h"
+#include "program/admin/commands.h"
 #include "program/items/databasevalues.h"
+#include "program/items/elementparams.h"
 #include "program/items/elementfacts.h"
 #include "program/shell/objecthooks.h"
 
@@ -85,6 +89,25 @@ COleVariant bookParam(const QString& name)
 bool okShown(CDBPropsDlg& dlg)
 {
     return dlg.GetDlgItemWidget(IDOK)->isVisible();
+}
+
+// The book's parameters and facts that scripts were given are read anew after the properties
+// sheet, however it closed: the next request gets objects of their own.
+TEST_F(DbProperties, AfterTheSheetScriptsReadTheBooksValuesAnew)
+{
+    RegisterAdminCommands();
+    const COleDateTime today = COleDateTime::GetCurrentTime();
+    CParamCollection* params = GetDatabaseParams();
+    CFacts* facts = GetDatabaseFacts(today);
+    params->ExternalAddRef(); // held, as a script holds them
+    facts->ExternalAddRef();
+    ASSERT_EQ(GetDatabaseParams(), params);
+    whileModal([] { QApplication::activeModalWidget()->close(); });
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_DB_PROPERTIES);
+    EXPECT_NE(GetDatabaseParams(), params);
+    EXPECT_NE(GetDatabaseFacts(today), facts);
+    params->ExternalRelease();
+    facts->ExternalRelease();
 }
 
 TEST_F(DbProperties, TitlesKeepTheirPositionsAndDefaultsFillGaps)

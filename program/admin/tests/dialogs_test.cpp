@@ -5,6 +5,7 @@
 #include "base/ui/appdata.h"
 #include "base/ui/tests/uitest.h"
 #include "data/access/menuactions.h"
+#include "data/reference/agents.h"
 #include "platform/ui/tests/modal.h"
 #include "platform/ui/tests/pictures.h"
 #include "program/admin/commands.h"
@@ -161,6 +162,34 @@ TEST_F(AdminDialogs, OwnCompanyIsChosenFromTheVisibleOnes)
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_GT(dlg.m_id, 0);
+}
+
+// An administrator's own company, chosen with the command of the tool bar's company link, is the
+// book's: the next open starts from it.
+TEST_F(AdminDialogs, AnAdministratorsOwnCompanyIsKeptByTheBook)
+{
+    RegisterAdminCommands();
+    ASSERT_TRUE(Start({DemoUdl()}));
+    const long other = SHORT_AGENT_INFO::DB_CreateNew(0, 5, QStringLiteral("Вторая фирма"), GUID_NULL);
+    ASSERT_GT(other, 0);
+    ASSERT_NE(extGetMyCompanyID(), other);
+    whileModal([&] {
+        auto* dlg = dynamic_cast<CMyCompanyDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+        ASSERT_TRUE(dlg);
+        QTreeWidget* list = dlg->list();
+        for (int k = 0; k < list->topLevelItemCount(); ++k)
+            if (list->topLevelItem(k)->data(0, Qt::UserRole).toInt() == other)
+                list->setCurrentItem(list->topLevelItem(k));
+        dlg->OnOK();
+    });
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_MY_COMPANY);
+    EXPECT_EQ(extGetMyCompanyID(), other);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
+    Stop();
+    m_messages.clear();
+    ASSERT_TRUE(Start({DemoUdl()}));
+    EXPECT_EQ(extGetMyCompanyID(), other);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
 }
 
 // The administrator gives the book its first user through the users dialog; that user then logs on

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -387,6 +388,51 @@ TEST_F(RightsOfUsers, WhatThePageSetsAppliesToAUserWithAnOrdinaryName)
     ASSERT_TRUE(iDBCollectPath(3, ElementType(1), path));
     EXPECT_FALSE(extAclIsItemFlagTree(ElementType(1), 3, path, aclVisible));
     EXPECT_TRUE(extAclIsItemFlagTree(ElementType(1), long(path.GetAt(1)), CTreePath(), aclVisible));
+}
+
+// Without an add-in that offers a chooser, "Добавить..." lists the book's groups and users: the
+// one picked joins the page, and what is ticked for it is stored under its name.
+TEST_F(RightsOfUsers, AddingOffersTheBooksGroupsAndUsers)
+{
+    const auto clickAdd = [](CAclPropertyPage& page) {
+        auto* add = qobject_cast<QPushButton*>(page.GetDlgItemWidget(IDC_ACL_ADD));
+        ASSERT_TRUE(add && add->isEnabled());
+        QTest::mouseClick(add, Qt::LeftButton);
+    };
+    const auto chooser = [] { return qobject_cast<QDialog*>(QApplication::activeModalWidget()); };
+    onAccessPage(2, 0, [&](CAclPropertyPage& page) {
+        QStringList offered;
+        whileModal([&] {
+            QDialog* dialog = chooser();
+            ASSERT_TRUE(dialog);
+            auto* list = dialog->findChild<QTreeWidget*>();
+            ASSERT_TRUE(list);
+            for (int k = 0; k < list->topLevelItemCount(); ++k)
+                offered << list->topLevelItem(k)->text(0) + u'/' + list->topLevelItem(k)->text(1);
+            SavePictureOf(dialog, QStringLiteral("acl_chooser"));
+            // Picked by a double click on its row.
+            const auto found = list->findItems(QStringLiteral("petr"), Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            const QRect row = list->visualItemRect(found.front());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        });
+        clickAdd(page);
+        EXPECT_TRUE(offered.contains(QStringLiteral("store/Группа"))) << qPrintable(offered.join(u','));
+        EXPECT_TRUE(offered.contains(QStringLiteral("petr/Пользователь"))) << qPrintable(offered.join(u','));
+        EXPECT_EQ(offered.count(QStringLiteral("petr/Пользователь")), 1);
+        QTreeWidget* users = page.users();
+        ASSERT_EQ(users->topLevelItemCount(), 2); // "Users", offered without entries, and petr
+        EXPECT_EQ(users->topLevelItem(page.SelectedUser())->text(0), QStringLiteral("petr"));
+        EXPECT_EQ(users->topLevelItem(page.SelectedUser())->text(1), QStringLiteral("Пользователь"));
+        ASSERT_TRUE(page.rights().ClickCell(0, 2));
+
+        // Cancel adds nothing.
+        whileModal([&] { chooser()->reject(); });
+        clickAdd(page);
+        EXPECT_EQ(users->topLevelItemCount(), 2);
+    });
+    EXPECT_EQ(entriesOf(2, 0), (std::vector<Entry>{{"petr", MakeAccessWord(0, 0x1)}}));
 }
 
 TEST_F(RightsOfUsers, AnalysisShowsWhoDecidesAlongThePath)

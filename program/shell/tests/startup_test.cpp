@@ -8,6 +8,8 @@
 #include "base/web/htmlview.h"
 #include "outside/forms/formmanager.h"
 #include "outside/reports/reportmanager.h"
+#include "platform/core/profilestore.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/resources.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/ids.h"
@@ -53,6 +55,7 @@ TEST(CommandLine, SwitchesInAnyCaseAndOneFile)
     QFile f(location);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
+    const QString gone = TestFolder() + QStringLiteral("/gone.udl");
     struct Case {
         QStringList args;
         bool ro, web, design, embedded;
@@ -70,6 +73,8 @@ TEST(CommandLine, SwitchesInAnyCaseAndOneFile)
         {{"/automation"}, false, false, false, true, C::FileNothing, {}, {}, {}},
         {{"-D" + location}, false, false, false, false, C::FileNew, {}, location, {}},
         {{"/dnowhere.ini"}, false, false, false, false, C::FileNew, {}, {}, "nowhere.ini"},
+        // A book that is gone, named by its absolute path, is still the file to open.
+        {{"/ro", gone}, true, false, false, false, C::FileOpen, gone, {}, {}},
     };
     for (const Case& c : cases) {
         C info;
@@ -115,6 +120,33 @@ TEST_F(Shell, MissingLocationFileIsToldAndTheDefaultUsed)
     EXPECT_TRUE(m_messages[0].contains(QStringLiteral("/no/such/redirect.ini")));
     EXPECT_TRUE(m_messages[0].contains(QStringLiteral("не найден")));
     EXPECT_TRUE(extGetAppData()->m_strRedirectPath.isEmpty());
+}
+
+// The program's message boxes that ask or tell without an icon of their own show the warning
+// icon; a box with an icon keeps it.
+TEST_F(Shell, MessageBoxesWithoutAnIconWarn)
+{
+    std::vector<std::pair<QString, UINT>> shown;
+    AfxSetMessageBoxHook([&](const QString& text, UINT type, UINT) {
+        shown.emplace_back(text, type);
+        return IDOK;
+    });
+    // A book named on the command line that is gone: its open says so.
+    const QString gone = TestFolder() + QStringLiteral("/gone/book.udl");
+    ASSERT_TRUE(Start({gone}));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].first.contains(gone)) << qPrintable(shown[0].first);
+    EXPECT_EQ(shown[0].second & MB_ICONMASK, MB_ICONWARNING);
+    Stop();
+
+    // Closing a book asks with its own question mark.
+    shown.clear();
+    ASSERT_TRUE(Start({DemoUdl()}));
+    extGetMainFrame()->SendMessage(WM_COMMAND, ID_CLOSE_DATABASE);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].second & MB_ICONMASK, MB_ICONQUESTION);
+    // Boxes of other kinds are left as they are asked for.
+    EXPECT_EQ(m_app->MessageBoxStyle(MB_RETRYCANCEL), MB_RETRYCANCEL);
 }
 
 TEST_F(Shell, ABookNamedOnTheCommandLineOpensAfterTheWindowIsShown)
@@ -167,6 +199,13 @@ TEST_F(Shell, LastBookReopensAtStartWhenTheOptionSaysSo)
     ASSERT_TRUE(Start({}));
     ASSERT_TRUE(extGetWorkArea()->m_bOpen);
     EXPECT_EQ(extGetWorkArea()->GetPathName(), DemoUdl());
+    Stop();
+    // With no book in the list there is nothing to reopen, and nothing to say about it.
+    GetUserProfile().WriteProfileString(QStringLiteral("Recent File List"), QStringLiteral("File1"), QString());
+    m_messages.clear();
+    ASSERT_TRUE(Start({}));
+    EXPECT_FALSE(extGetWorkArea()->m_bOpen);
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
 }
 
 // In the web interface a book named on the command line opens and the web layout follows it.

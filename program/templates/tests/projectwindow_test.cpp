@@ -13,6 +13,8 @@
 #include "platform/ui/resources.h"
 #include "program/shell/commandhooks.h"
 #include "program/shell/ids.h"
+#include "program/shell/mainapp.h"
+#include "program/shell/mainframe.h"
 #include "program/shell/workarea.h"
 #include "program/templates/collections.h"
 #include "program/templates/formitem.h"
@@ -116,6 +118,35 @@ protected:
     std::vector<long> m_items;
     CProjectWindow* m_window = nullptr;
 };
+
+// The Tools menu offers the project window to whoever may design the book: the entry comes with
+// a book opened in design mode and opens the window; a book opened without it has no entry.
+TEST_F(ProjectWindowTest, TheToolsMenuOffersItToThoseWhoMayDesign)
+{
+    const auto reopen = [&] {
+        m_answers.push_back(IDOK); // the question before the book closes
+        extGetMainFrame()->SendMessage(WM_COMMAND, ID_CLOSE_DATABASE);
+        ASSERT_NE(m_app->OpenDocumentFile(DemoUdl()), nullptr);
+    };
+    ASSERT_NO_FATAL_FAILURE(reopen()); // now in design mode
+    QAction* entry = MainMenuAction(ID_PROJECT_WINDOW);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isVisible());
+    entry->trigger();
+    Pump();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = dynamic_cast<CProjectWindow*>(CWnd::FromHandlePermanent(w)))
+            m_window = found;
+    ASSERT_NE(m_window, nullptr);
+    m_window->mainWindow()->close();
+    m_window = nullptr;
+    Pump();
+
+    extGetAppData()->m_bDesignMode = false;
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    ASSERT_NE(MainMenuAction(ID_CLOSE_DATABASE), nullptr); // the book's menu is up
+    EXPECT_EQ(MainMenuAction(ID_PROJECT_WINDOW), nullptr);
+}
 
 TEST_F(ProjectWindowTest, TheCommandNeedsDesignRightsAndKeepsOneWindow)
 {

@@ -7,6 +7,8 @@
 #include "platform/core/profilestore.h"
 #include "platform/ui/fontscale.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/tests/modal.h"
 #include "platform/ui/tests/testlibs.h"
 #include "program/workview/complistctrl.h"
 #include "program/workview/listlayout.h"
@@ -15,6 +17,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QListWidget>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QTreeView>
@@ -148,6 +151,36 @@ TEST_F(ListControl, HeaderMenuOffersTheColumnCommandsOfTheLanguageLibrary)
     EXPECT_FALSE(seen.hideEnabled);
     EXPECT_EQ(list.ColumnWidths()[0], 20);
     AfxSetPopupMenuHook(old);
+}
+
+// The hidden-columns dialog of the header's menu offers every column but the icon, captioned as
+// the header is (a column the book names under that name), ticked when shown; a tick shows it.
+TEST_F(ListControl, HiddenColumnsDialogOffersTheHeadersCaptions)
+{
+    NamedList list;
+    list.resize(400, 200);
+    list.Model()->SetCaption(2, QStringLiteral("Сумма по счёту"));
+    QHeaderView* header = list.ReportView()->header();
+    const auto old = AfxSetPopupMenuHook([&](QMenu* menu, QPoint) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (AfxActionId(a) == 30933)
+                return a;
+        return nullptr;
+    });
+    const auto restore = qScopeGuard([&] { AfxSetPopupMenuHook(old); });
+    QStringList offered;
+    whileModal([&] {
+        auto* items = QApplication::activeModalWidget()->findChild<QListWidget*>();
+        ASSERT_TRUE(items);
+        for (int k = 0; k < items->count(); ++k)
+            offered << items->item(k)->text() + QChar(items->item(k)->checkState() == Qt::Checked ? u'+' : u'-');
+        items->item(2)->setCheckState(Qt::Checked);
+        QApplication::activeModalWidget()->close();
+    });
+    emit header->customContextMenuRequested(QPoint(header->sectionViewportPosition(1) + 3, 3));
+    EXPECT_EQ(offered, (QStringList{CResources::LoadString(22975) + u'+', QStringLiteral("Сумма по счёту+"),
+                                    CResources::LoadString(22980) + u'-'}));
+    EXPECT_GT(list.ColumnWidths()[3], 0);
 }
 
 TEST_F(ListControl, ReadsAndWritesItsLayoutInTheProfile)
