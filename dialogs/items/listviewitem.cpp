@@ -248,6 +248,14 @@ public:
     ImageListHolder() { EnableAutomation(); }
 };
 
+// A row shows the image of its number in `images`, or none when the list has no such image.
+void ShowRowImage(QTreeWidgetItem* row, const CImageList& images)
+{
+    const QVariant image = row->data(0, kImageRole);
+    const int index = image.isValid() ? image.toInt() : -1;
+    row->setIcon(0, index >= 0 && index < images.GetImageCount() ? images.ExtractIcon(index) : QIcon());
+}
+
 QColor ToQColor(COLORREF c)
 {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
@@ -633,8 +641,7 @@ LONG CDlgList::InsertItem(const QString& text, const COleVariant& image, const C
     const LONG picture = IsOmitted(image) ? 0 : ArgToLong(image);
     if (picture > 0) {
         row->setData(0, kImageRole, int(picture - 1));
-        if (picture - 1 < smallImages().GetImageCount())
-            row->setIcon(0, smallImages().ExtractIcon(int(picture - 1)));
+        ShowRowImage(row, smallImages());
     }
     if (view->columnCount() == 0)
         view->setColumnCount(1);
@@ -875,8 +882,7 @@ void CDlgList::SetItemImage(LONG item, LONG image)
     checkItem(item);
     QTreeWidgetItem* row = list()->topLevelItem(int(item - 1));
     row->setData(0, kImageRole, int(image - 1));
-    const CImageList& images = smallImages();
-    row->setIcon(0, image >= 1 && image <= images.GetImageCount() ? images.ExtractIcon(int(image - 1)) : QIcon());
+    ShowRowImage(row, smallImages());
 }
 
 void CDlgList::Refresh()
@@ -984,9 +990,14 @@ void CDlgList::SetForeColor(LONG color)
 
 void CDlgList::SetSysImageList()
 {
-    if (!list())
+    QTreeWidget* view = list();
+    if (!view)
         return;
     m_bSysImages = true;
+    // The rows keep their image numbers: those inserted before take the element images too.
+    for (int r = 0; r < view->topLevelItemCount(); ++r)
+        ShowRowImage(view->topLevelItem(r), smallImages());
+    applyView(GetView());
 }
 
 const CImageList& CDlgList::smallImages() const

@@ -1,6 +1,7 @@
 // A dialog made by code, saved, read back and run modally: its script handles OnLoad and
 // OnClick, sets item values and reads what the user typed; a timer plays the user and a
 // watchdog closes any dialog left open, whatever an assertion did.
+#include "dialogs/dialogids.h"
 #include "dialogs/dialogmanager.h"
 #include "dialogs/dialogrunner.h"
 #include "dialogs/propsheetrunner.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -399,30 +402,102 @@ TEST_F(DialogRunTest, ADateBoxTakesWhatTheUserTypes)
     }
 }
 
-// The tree's element images reach the nodes the script inserted before it asked for them.
+// The element images reach the tree's nodes and the list's rows that the script inserted before
+// it asked for them.
 TEST_F(DialogRunTest, ElementImagesReachNodesInsertedBefore)
 {
     ASSERT_TRUE(LoadUiLibraries()); // the element images are a resource
+    const struct {
+        int kind;
+        const char16_t* fill;
+        std::vector<bool> withIcon; // the rows in order, children after their parent
+    } cases[] = {
+        {kindTree,
+         u"  Dim a\r\n  a = lst.InsertNode(\"Счета\", 2)\r\n  lst.InsertNode \"Касса\", 3, a\r\n"
+         u"  lst.SetSysImageList\r\n  lst.InsertNode \"Банк\", 3, a\r\n",
+         {true, true, true}},
+        {kindListView,
+         u"  lst.View = 3\r\n  lst.InsertColumn 1, \"Имя\", , 80\r\n"
+         u"  lst.InsertItem \"Касса\", 2\r\n  lst.InsertItem \"Без\"\r\n"
+         u"  lst.SetSysImageList\r\n  lst.InsertItem \"Банк\", 3\r\n",
+         {true, false, true}},
+    };
+    for (const auto& c : cases) {
+        CDialogDoc* doc = newDialog();
+        doc->InsertItem(c.kind, {5, 5, 120, 80})->m_strName = QStringLiteral("lst");
+        doc->m_strScript = QStringLiteral("Sub Dialog_OnLoad\r\n") + QString::fromUtf16(c.fill)
+                           + QStringLiteral("End Sub\r\nSub cmdOk_OnClick\r\n  Unload vbOk\r\nEnd Sub\r\n");
+        std::vector<bool> withIcon;
+        playUser([&](QWidget* w) {
+            auto* view = w->findChild<QTreeWidget*>();
+            ASSERT_NE(view, nullptr);
+            for (QTreeWidgetItemIterator it(view); *it; ++it)
+                withIcon.push_back(!(*it)->icon(0).isNull());
+            QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
+        });
+        EXPECT_EQ(doc->DoModal(), 1);
+        EXPECT_EQ(withIcon, c.withIcon) << c.kind;
+        EXPECT_TRUE(reporter.reports.empty());
+        doc->ExternalRelease();
+    }
+}
+
+// The user sorts a list view by clicking its header and searches it with the find dialog the
+// script opened: the search goes on from the selected row and reports a text it cannot find.
+TEST_F(DialogRunTest, TheUserSortsAndSearchesAListView)
+{
     CDialogDoc* doc = newDialog();
-    doc->InsertItem(kindTree, {5, 5, 100, 80})->m_strName = QStringLiteral("tre");
-    doc->m_strScript = QStringLiteral("Sub Dialog_OnLoad\r\n"
-                                      "  Dim a\r\n  a = tre.InsertNode(\"Счета\", 2)\r\n"
-                                      "  tre.InsertNode \"Касса\", 3, a\r\n"
-                                      "  tre.SetSysImageList\r\n"
-                                      "  tre.InsertNode \"Банк\", 3, a\r\n"
-                                      "End Sub\r\n"
-                                      "Sub cmdOk_OnClick\r\n  Unload vbOk\r\nEnd Sub\r\n");
-    std::vector<bool> withIcon;
+    doc->m_size = QSize(220, 120);
+    doc->InsertItem(kindListView, {5, 5, 150, 90})->m_strName = QStringLiteral("lst");
+    CDialogItem* find = doc->InsertItem(kindButton, {160, 45, 210, 59});
+    find->m_strName = QStringLiteral("cmdFind");
+    find->m_strCaption = QStringLiteral("Найти");
+    doc->m_strScript =
+        QStringLiteral("Dim Log\r\n"
+                       "Sub Dialog_OnLoad\r\n"
+                       "  lst.View = 3\r\n  lst.InsertColumn 1, \"Код\", , 60\r\n"
+                       "  lst.InsertColumn 2, \"Имя\", , 60\r\n"
+                       "  lst.InsertItem \"9\"\r\n  lst.SubItemText(1, 2) = \"Склад\"\r\n"
+                       "  lst.InsertItem \"10\"\r\n  lst.SubItemText(2, 2) = \"Касса\"\r\n"
+                       "  lst.InsertItem \"1\"\r\n  lst.SubItemText(3, 2) = \"Банк\"\r\n"
+                       "End Sub\r\n"
+                       "Sub cmdFind_OnClick\r\n  lst.ShowFind \"КАС\"\r\nEnd Sub\r\n"
+                       "Sub lst_OnSelChanged\r\n  Log = Log & lst.SelectedItem & \";\"\r\nEnd Sub\r\n"
+                       "Sub cmdOk_OnClick\r\n  Dialog.Map.Add \"log\", Log\r\n  Unload vbOk\r\nEnd Sub\r\n");
+    QStringList orders;
+    bool findShown = false;
     playUser([&](QWidget* w) {
-        auto* tree = w->findChild<QTreeWidget*>();
-        ASSERT_NE(tree, nullptr);
-        QTreeWidgetItem* top = tree->topLevelItem(0);
-        ASSERT_NE(top, nullptr);
-        withIcon = {!top->icon(0).isNull(), !top->child(0)->icon(0).isNull(), !top->child(1)->icon(0).isNull()};
+        auto* list = w->findChild<QTreeWidget*>();
+        ASSERT_NE(list, nullptr);
+        QHeaderView* header = list->header();
+        const auto texts = [&] {
+            QString text;
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                text += list->topLevelItem(i)->text(0) + u' ';
+            return text.trimmed();
+        };
+        for (int click = 0; click < 3; ++click) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
+            orders << texts();
+        }
+        QTest::mouseClick(button(w, QStringLiteral("Найти")), Qt::LeftButton);
+        auto* dialog = list->findChild<QDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        findShown = dialog->isVisible();
+        QPushButton* next = button(dialog, DialogString(IDS_DLG_FIND_NEXT));
+        ASSERT_NE(next, nullptr);
+        QTest::mouseClick(next, Qt::LeftButton); // finds Касса in the second column
+        QTest::mouseClick(next, Qt::LeftButton); // the selected row is not found again
         QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
     });
     EXPECT_EQ(doc->DoModal(), 1);
-    EXPECT_EQ(withIcon, (std::vector<bool>{true, true, true}));
+    // One header alternates ascending and descending; texts compare exactly, so 10 before 9.
+    EXPECT_EQ(orders, (QStringList{QStringLiteral("1 10 9"), QStringLiteral("9 10 1"), QStringLiteral("1 10 9")}));
+    EXPECT_TRUE(findShown);
+    EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("log")), QStringLiteral("2;"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], DialogString(IDS_DLG_TEXT_NOT_FOUND));
     EXPECT_TRUE(reporter.reports.empty());
     doc->ExternalRelease();
 }
