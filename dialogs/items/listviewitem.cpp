@@ -415,6 +415,7 @@ QWidget* CDlgList::CreateControl(QWidget* parent)
     QObject::connect(view->header(), &QHeaderView::sectionClicked, view, [this](int column) { OnColumnClick(column); });
     m_mapCaptions.clear();
     m_bSysImages = false;
+    m_nColumns = 0;
     m_nSortColumn = -1;
     m_bSortDescending = false;
     PlaceControl(view);
@@ -488,7 +489,7 @@ void CDlgList::rebuildCaptions()
     QTreeWidget* view = list();
     QStringList captions;
     for (int i = 0; i < view->columnCount(); ++i) {
-        const auto it = m_mapCaptions.find(i);
+        const auto it = i < m_nColumns ? m_mapCaptions.find(i) : m_mapCaptions.end();
         captions << (it == m_mapCaptions.end() ? QString() : it->second);
     }
     view->setHeaderLabels(captions);
@@ -588,7 +589,7 @@ void CDlgList::SetDisplayGrid(bool on)
 
 LONG CDlgList::GetColumns()
 {
-    return list() ? LONG(list()->columnCount()) : 0;
+    return list() ? LONG(m_nColumns) : 0;
 }
 
 void CDlgList::Clear()
@@ -607,16 +608,20 @@ LONG CDlgList::InsertColumn(LONG column, const QString& caption, const COleVaria
     QTreeWidget* view = list();
     if (!view)
         return -1;
-    const int count = view->columnCount();
+    const int count = m_nColumns;
     const int at = std::clamp(int(column - 1), 0, count);
-    view->setColumnCount(count + 1);
-    // The new column takes its place: texts of the later columns move one to the right.
-    for (int r = 0; r < view->topLevelItemCount(); ++r) {
-        QTreeWidgetItem* row = view->topLevelItem(r);
-        for (int c = count; c > at; --c)
-            row->setText(c, row->text(c - 1));
-        row->setText(at, QString());
+    // The first column heads the rows' own texts, also those inserted before it.
+    if (count > 0 || view->columnCount() == 0) {
+        view->setColumnCount(count + 1);
+        // The new column takes its place: texts of the later columns move one to the right.
+        for (int r = 0; r < view->topLevelItemCount(); ++r) {
+            QTreeWidgetItem* row = view->topLevelItem(r);
+            for (int c = count; c > at; --c)
+                row->setText(c, row->text(c - 1));
+            row->setText(at, QString());
+        }
     }
+    m_nColumns = count + 1;
     m_mapCaptions[int(column - 1)] = caption;
     rebuildCaptions();
     const LONG align = IsOmitted(format) ? 0 : ArgToLong(format);
@@ -771,7 +776,7 @@ void CDlgList::DeleteColumn(LONG column)
     if (!view)
         return;
     const int at = int(column - 1);
-    const int count = view->columnCount();
+    const int count = m_nColumns;
     if (at < 0 || at >= count)
         return;
     for (int r = 0; r < view->topLevelItemCount(); ++r) {
@@ -779,7 +784,9 @@ void CDlgList::DeleteColumn(LONG column)
         for (int c = at; c < count - 1; ++c)
             row->setText(c, row->text(c + 1));
     }
-    view->setColumnCount(count - 1);
+    m_nColumns = count - 1;
+    // The rows keep a column for their texts.
+    view->setColumnCount(std::max(m_nColumns, view->topLevelItemCount() > 0 ? 1 : 0));
     m_mapCaptions.erase(at);
     rebuildCaptions();
 }
@@ -789,7 +796,7 @@ LONG CDlgList::GetColumnWidth(LONG column)
     QTreeWidget* view = list();
     if (!view)
         return 0;
-    if (column < 1 || column > view->columnCount())
+    if (column < 1 || column > m_nColumns)
         ThrowDialogError(DLG_E_BAD_ARGUMENT);
     return LONG(view->columnWidth(int(column - 1)));
 }
@@ -799,7 +806,7 @@ void CDlgList::SetColumnWidth(LONG column, LONG width)
     QTreeWidget* view = list();
     if (!view)
         return;
-    if (column < 1 || column > view->columnCount())
+    if (column < 1 || column > m_nColumns)
         ThrowDialogError(DLG_E_BAD_ARGUMENT);
     const int c = int(column - 1);
     const SHORT w = SHORT(width);

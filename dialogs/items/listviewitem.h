@@ -126,5 +126,8 @@ public:
 
 private:
     bool m_bSysImages = false; // the application's element images, while running
+    // The header columns the script inserted; the window keeps one column for the rows' texts
+    // while there is none.
+    int m_nColumns = 0;
     QPointer<QDialog> m_pFindDlg;
 };

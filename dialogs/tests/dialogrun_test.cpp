@@ -442,6 +442,40 @@ TEST_F(DialogRunTest, ElementImagesReachNodesInsertedBefore)
     }
 }
 
+// Rows inserted before any column: the list has no columns yet, and the first column the script
+// inserts heads the rows' own texts.
+TEST_F(DialogRunTest, AListsFirstColumnHeadsTheRowsInsertedBefore)
+{
+    CDialogDoc* doc = newDialog();
+    doc->InsertItem(kindListView, {5, 5, 120, 80})->m_strName = QStringLiteral("lst");
+    doc->m_strScript = QStringLiteral("Sub Dialog_OnLoad\r\n"
+                                      "  On Error Resume Next\r\n"
+                                      "  lst.View = 3\r\n  lst.InsertItem \"Касса\"\r\n"
+                                      "  Dialog.Map.Add \"before\", lst.Columns\r\n"
+                                      "  Dim w\r\n  w = lst.ColumnWidth(1)\r\n"
+                                      "  Dialog.Map.Add \"error\", Err.Number\r\n"
+                                      "End Sub\r\n"
+                                      "Sub cmdOk_OnClick\r\n"
+                                      "  Dim c\r\n  c = lst.InsertColumn(1, \"Имя\", , 80)\r\n"
+                                      "  Dialog.Map.Add \"after\", c & \"/\" & lst.Columns & \"/\" & lst.ItemText(1)\r\n"
+                                      "  Unload vbOk\r\n"
+                                      "End Sub\r\n");
+    QString header;
+    playUser([&](QWidget* w) {
+        QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
+        if (auto* list = w->findChild<QTreeWidget*>())
+            header = list->headerItem()->text(0) + u'/' + list->topLevelItem(0)->text(0);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    IDispatch* d = doc->GetIDispatch(false);
+    EXPECT_EQ(mapText(d, QStringLiteral("before")), QStringLiteral("0"));
+    EXPECT_EQ(mapText(d, QStringLiteral("after")), QStringLiteral("1/1/Касса"));
+    EXPECT_EQ(header, QStringLiteral("Имя/Касса"));
+    EXPECT_EQ(mapText(d, QStringLiteral("error")), QStringLiteral("10606")); // no column 1 yet
+    EXPECT_TRUE(reporter.reports.empty());
+    doc->ExternalRelease();
+}
+
 // The user sorts a list view by clicking its header and searches it with the find dialog the
 // script opened: the search goes on from the selected row and reports a text it cannot find.
 TEST_F(DialogRunTest, TheUserSortsAndSearchesAListView)
