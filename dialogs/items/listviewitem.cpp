@@ -1,5 +1,6 @@
 #include "dialogs/items/listviewitem.h"
 
+#include "base/scripteditor/vbeditids.h"
 #include "base/ui/appdata.h"
 #include "dialogs/dialogdoc.h"
 #include "dialogs/dialogids.h"
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
@@ -751,8 +753,12 @@ void CDlgList::ShowFind(const QString& text, const COleVariant& flags)
     const LONG bits = IsOmitted(flags) ? 0 : ArgToLong(flags);
     auto* dialog = new QDialog(view);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The common find window's own texts: its title, the label of the text and Cancel.
+    dialog->setWindowTitle(DialogString(IDS_VBFIND_FIND_TITLE));
     auto* layout = new QHBoxLayout(dialog);
+    auto* label = new QLabel(DialogString(IDS_VBFIND_WHAT), dialog);
     auto* what = new QLineEdit(text, dialog);
+    label->setBuddy(what);
     auto* matchCase = new QCheckBox(DialogString(IDS_DLG_FIND_MATCH_CASE), dialog);
     matchCase->setChecked(bits & 2);
     matchCase->setVisible(!(bits & 1));
@@ -761,7 +767,9 @@ void CDlgList::ShowFind(const QString& text, const COleVariant& flags)
     down->setChecked(true);
     auto* next = new QPushButton(DialogString(IDS_DLG_FIND_NEXT), dialog);
     next->setDefault(true);
-    for (QWidget* w : std::initializer_list<QWidget*>{what, matchCase, up, down, next})
+    auto* cancel = new QPushButton(DialogString(IDS_BTN_CANCEL), dialog);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::close);
+    for (QWidget* w : std::initializer_list<QWidget*>{label, what, matchCase, up, down, next, cancel})
         layout->addWidget(w);
     QObject::connect(next, &QPushButton::clicked, dialog, [this, what, matchCase, down] {
         FindNext(what->text(), down->isChecked(), matchCase->isChecked());

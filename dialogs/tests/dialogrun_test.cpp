@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -499,7 +500,7 @@ TEST_F(DialogRunTest, TheUserSortsAndSearchesAListView)
                        "Sub lst_OnSelChanged\r\n  Log = Log & lst.SelectedItem & \";\"\r\nEnd Sub\r\n"
                        "Sub cmdOk_OnClick\r\n  Dialog.Map.Add \"log\", Log\r\n  Unload vbOk\r\nEnd Sub\r\n");
     QStringList orders;
-    bool findShown = false;
+    bool findShown = false, findClosed = false;
     playUser([&](QWidget* w) {
         auto* list = w->findChild<QTreeWidget*>();
         ASSERT_NE(list, nullptr);
@@ -518,17 +519,21 @@ TEST_F(DialogRunTest, TheUserSortsAndSearchesAListView)
         QTest::mouseClick(button(w, QStringLiteral("Найти")), Qt::LeftButton);
         auto* dialog = list->findChild<QDialog*>();
         ASSERT_NE(dialog, nullptr);
-        findShown = dialog->isVisible();
+        findShown = dialog->isVisible() && !dialog->windowTitle().isEmpty();
         QPushButton* next = button(dialog, DialogString(IDS_DLG_FIND_NEXT));
         ASSERT_NE(next, nullptr);
         QTest::mouseClick(next, Qt::LeftButton); // finds Касса in the second column
         QTest::mouseClick(next, Qt::LeftButton); // the selected row is not found again
+        QPointer<QDialog> closing(dialog);
+        QTest::mouseClick(button(dialog, DialogString(IDS_BTN_CANCEL)), Qt::LeftButton);
+        findClosed = QTest::qWaitFor([&] { return closing.isNull(); });
         QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
     });
     EXPECT_EQ(doc->DoModal(), 1);
     // One header alternates ascending and descending; texts compare exactly, so 10 before 9.
     EXPECT_EQ(orders, (QStringList{QStringLiteral("1 10 9"), QStringLiteral("9 10 1"), QStringLiteral("1 10 9")}));
     EXPECT_TRUE(findShown);
+    EXPECT_TRUE(findClosed);
     EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("log")), QStringLiteral("2;"));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], DialogString(IDS_DLG_TEXT_NOT_FOUND));
