@@ -455,6 +455,13 @@ void CDlgList::applyView(int kind)
     view->viewport()->update();
 }
 
+void CDlgList::DrawDesign(QPainter& painter, const QRect& pixels, const QFont& font) const
+{
+    const bool plain = m_clrBack == COLORREF(-1) || m_clrBack == 0;
+    DrawNamedBox(painter, pixels, font, plain ? QApplication::palette().color(QPalette::Base) : ToQColor(m_clrBack),
+                 ToQColor(m_clrText));
+}
+
 QIcon CDlgList::RowIcon(int image, bool normal) const
 {
     const CImageList& images = normal ? m_imlBig : smallImages();

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
@@ -302,6 +303,12 @@ QWidget* CDlgTree::CreateControl(QWidget* parent)
     m_bSysImages = false;
     PlaceControl(view);
     return view;
+}
+
+void CDlgTree::DrawDesign(QPainter& painter, const QRect& pixels, const QFont& font) const
+{
+    const QPalette palette = QApplication::palette();
+    DrawNamedBox(painter, pixels, font, palette.color(QPalette::Base), palette.color(QPalette::Text));
 }
 
 void CDlgTree::OnDetachWindow()
