@@ -669,7 +669,14 @@ void CDlgList::DeleteItem(LONG item)
     if (!list())
         return;
     checkItem(item);
-    delete list()->takeTopLevelItem(int(item - 1));
+    QTreeWidget* view = list();
+    QTreeWidgetItem* row = view->topLevelItem(int(item - 1));
+    const bool selected = row->isSelected();
+    const QSignalBlocker quiet(view);
+    delete view->takeTopLevelItem(int(item - 1));
+    // The deleted row takes its selection along: no other row becomes selected in its place.
+    if (selected)
+        view->clearSelection();
 }
 
 void CDlgList::SortItems(LONG column, bool descend)

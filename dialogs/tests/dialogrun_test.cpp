@@ -477,6 +477,37 @@ TEST_F(DialogRunTest, AListsFirstColumnHeadsTheRowsInsertedBefore)
     doc->ExternalRelease();
 }
 
+// Deleting the selected row of a list view leaves no row selected and tells the script nothing:
+// the row the user chose is gone, and no other one was chosen.
+TEST_F(DialogRunTest, DeletingTheSelectedRowSelectsNoOther)
+{
+    CDialogDoc* doc = newDialog();
+    doc->InsertItem(kindListView, {5, 5, 120, 80})->m_strName = QStringLiteral("lst");
+    doc->m_strScript =
+        QStringLiteral("Dim Log\r\n"
+                       "Sub Dialog_OnLoad\r\n"
+                       "  lst.View = 3\r\n  lst.InsertColumn 1, \"Код\"\r\n"
+                       "  lst.InsertItem \"1\"\r\n  lst.InsertItem \"2\"\r\n  lst.InsertItem \"3\"\r\n"
+                       "End Sub\r\n"
+                       "Sub lst_OnSelChanged\r\n  Log = Log & \"sel \" & lst.SelectedItem & \";\"\r\nEnd Sub\r\n"
+                       "Sub cmdOk_OnClick\r\n"
+                       "  lst.DeleteItem 2\r\n"
+                       "  Log = Log & \"after \" & lst.SelectedItem & \"/\" & lst.Count\r\n"
+                       "  Dialog.Map.Add \"log\", Log\r\n  Unload vbOk\r\n"
+                       "End Sub\r\n");
+    playUser([&](QWidget* w) {
+        auto* list = w->findChild<QTreeWidget*>();
+        ASSERT_NE(list, nullptr);
+        const QRect row = list->visualItemRect(list->topLevelItem(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("log")), QStringLiteral("sel 2;after -1/2"));
+    EXPECT_TRUE(reporter.reports.empty());
+    doc->ExternalRelease();
+}
+
 // The user sorts a list view by clicking its header and searches it with the find dialog the
 // script opened: the search goes on from the selected row and reports a text it cannot find.
 TEST_F(DialogRunTest, TheUserSortsAndSearchesAListView)
