@@ -832,6 +832,9 @@ void CDlgList::SetColumnWidth(LONG column, LONG width)
         ThrowDialogError(DLG_E_BAD_ARGUMENT);
     const int c = int(column - 1);
     const SHORT w = SHORT(width);
+    // A width the script sets is the width the column keeps: the last column no longer
+    // stretches over the rest of the list.
+    view->header()->setStretchLastSection(false);
     if (w == -1) {
         view->resizeColumnToContents(c);
     } else if (w == -2) {

@@ -508,6 +508,38 @@ TEST_F(DialogRunTest, DeletingTheSelectedRowSelectsNoOther)
     doc->ExternalRelease();
 }
 
+// A column width the script sets is the width the column keeps, the last column's as well; -2
+// fits the column to its header text.
+TEST_F(DialogRunTest, AListColumnKeepsTheWidthTheScriptSets)
+{
+    CDialogDoc* doc = newDialog();
+    doc->InsertItem(kindListView, {5, 5, 150, 80})->m_strName = QStringLiteral("lst");
+    doc->m_strScript = QStringLiteral("Sub Dialog_OnLoad\r\n"
+                                      "  lst.View = 3\r\n  lst.InsertColumn 1, \"Код\", , 40\r\n"
+                                      "  lst.InsertColumn 2, \"Наименование\", , 40\r\n"
+                                      "  lst.ColumnWidth(2) = 50\r\n"
+                                      "  Dialog.Map.Add \"set\", lst.ColumnWidth(1) & \"/\" & lst.ColumnWidth(2)\r\n"
+                                      "  lst.ColumnWidth(1) = -2\r\n"
+                                      "  Dialog.Map.Add \"fit\", lst.ColumnWidth(1)\r\n"
+                                      "End Sub\r\n"
+                                      "Sub cmdOk_OnClick\r\n  Unload vbOk\r\nEnd Sub\r\n");
+    int header = 0;
+    playUser([&](QWidget* w) {
+        auto* list = w->findChild<QTreeWidget*>();
+        ASSERT_NE(list, nullptr);
+        header = QFontMetrics(list->header()->font()).horizontalAdvance(QStringLiteral("Код"));
+        QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    IDispatch* d = doc->GetIDispatch(false);
+    EXPECT_EQ(mapText(d, QStringLiteral("set")), QStringLiteral("40/50"));
+    const int fit = mapText(d, QStringLiteral("fit")).toInt();
+    EXPECT_GT(fit, header);
+    EXPECT_LT(fit, header + 30);
+    EXPECT_TRUE(reporter.reports.empty());
+    doc->ExternalRelease();
+}
+
 // The user sorts a list view by clicking its header and searches it with the find dialog the
 // script opened: the search goes on from the selected row and reports a text it cannot find.
 TEST_F(DialogRunTest, TheUserSortsAndSearchesAListView)
