@@ -232,6 +232,10 @@ public:
                 return false;
             }
             zemState<ListViewLastClick>().selected = int(m_view->selectedItems().size());
+        } else if (e->type() == QEvent::MouseButtonDblClick && onRows) {
+            // A double click anywhere in the list, on a row or beside the rows.
+            if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+                m_item->FireEvent(evOnDblClick);
         } else if (e->type() == QEvent::KeyPress && onList) {
             auto* key = static_cast<QKeyEvent*>(e);
             const auto [code, shift] = KeyDownArgs(key);
@@ -413,7 +417,6 @@ QWidget* CDlgList::CreateControl(QWidget* parent)
     AfxInstallEventFilter(view, filter);
     AfxInstallEventFilter(view->viewport(), filter);
     QObject::connect(view, &QTreeWidget::itemSelectionChanged, view, [this] { FireEvent(evOnSelChanged); });
-    QObject::connect(view, &QTreeWidget::itemDoubleClicked, view, [this] { FireEvent(evOnDblClick); });
     QObject::connect(view->header(), &QHeaderView::sectionClicked, view, [this](int column) { OnColumnClick(column); });
     m_mapCaptions.clear();
     m_bSysImages = false;
@@ -424,7 +427,6 @@ QWidget* CDlgList::CreateControl(QWidget* parent)
     auto* arrangement = new ListArrangement(this, view);
     AfxInstallEventFilter(arrangement, filter);
     AfxInstallEventFilter(arrangement->viewport(), filter);
-    QObject::connect(arrangement, &QListView::doubleClicked, view, [this] { FireEvent(evOnDblClick); });
     applyColors();
     applyView(ViewOfStyle(m_dwStyle));
     return view;

@@ -117,6 +117,10 @@ public:
         if (e->type() == QEvent::MouseButtonPress && watched == m_view->viewport()
             && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
             m_tree->FireEvent(evOnRClick);
+        } else if (e->type() == QEvent::MouseButtonDblClick && watched == m_view->viewport()
+                   && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            // A double click anywhere in the tree, on a node or beside the nodes.
+            m_tree->FireEvent(evOnDblClick);
         } else if (e->type() == QEvent::KeyPress && watched == m_view) {
             auto* key = static_cast<QKeyEvent*>(e);
             if (key->key() == Qt::Key_Space && m_tree->GetCheckBoxes()) {
@@ -290,7 +294,6 @@ QWidget* CDlgTree::CreateControl(QWidget* parent)
         if (current)
             FireEvent(treeitem::evOnNodeClick, {COleVariant(IdOf(current))});
     });
-    QObject::connect(view, &QTreeWidget::itemDoubleClicked, view, [this] { FireEvent(treeitem::evOnDblClick); });
     QObject::connect(view, &QTreeWidget::itemChanged, view, [this](QTreeWidgetItem* item) {
         const Qt::CheckState state = item->checkState(0);
         const QVariant last = item->data(0, Qt::UserRole + 2);

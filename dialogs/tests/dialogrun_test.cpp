@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -536,6 +537,42 @@ TEST_F(DialogRunTest, AListColumnKeepsTheWidthTheScriptSets)
     const int fit = mapText(d, QStringLiteral("fit")).toInt();
     EXPECT_GT(fit, header);
     EXPECT_LT(fit, header + 30);
+    EXPECT_TRUE(reporter.reports.empty());
+    doc->ExternalRelease();
+}
+
+// A double click in a list view or a tree is reported wherever it lands: on a row, a node or the
+// empty space beside them; the list's icon views report it as well.
+TEST_F(DialogRunTest, DoubleClicksAnywhereInListsAndTreesReachTheScript)
+{
+    CDialogDoc* doc = newDialog();
+    doc->InsertItem(kindListView, {5, 5, 120, 60})->m_strName = QStringLiteral("lst");
+    doc->InsertItem(kindTree, {5, 65, 120, 120})->m_strName = QStringLiteral("tre");
+    doc->m_strScript =
+        QStringLiteral("Dim Log\r\n"
+                       "Sub Dialog_OnLoad\r\n"
+                       "  lst.InsertColumn 1, \"Код\", , 60\r\n  lst.InsertItem \"1\"\r\n"
+                       "  tre.InsertNode \"Счета\"\r\n"
+                       "End Sub\r\n"
+                       "Sub lst_OnDblClick\r\n  Log = Log & \"list \" & lst.View & \";\"\r\nEnd Sub\r\n"
+                       "Sub tre_OnDblClick\r\n  Log = Log & \"tree;\"\r\nEnd Sub\r\n"
+                       "Sub cmdOk_OnClick\r\n  Dialog.Map.Add \"log\", Log\r\n  Unload vbOk\r\nEnd Sub\r\n");
+    playUser([&](QWidget* w) {
+        auto* list = qobject_cast<QTreeWidget*>(doc->FindItemByName(QStringLiteral("lst"))->m_hWnd);
+        auto* tree = qobject_cast<QTreeWidget*>(doc->FindItemByName(QStringLiteral("tre"))->m_hWnd);
+        ASSERT_TRUE(list && tree);
+        // The list starts in the icons view: its rows are arranged over the report.
+        auto* icons = list->findChild<QListView*>();
+        ASSERT_TRUE(icons && icons->isVisible());
+        QTest::mouseDClick(icons->viewport(), Qt::LeftButton, {},
+                           icons->visualRect(icons->model()->index(0, 0)).center());
+        QTest::mouseDClick(icons->viewport(), Qt::LeftButton, {}, icons->viewport()->rect().bottomRight() - QPoint(5, 5));
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->viewport()->rect().bottomRight() - QPoint(5, 5));
+        QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("log")), QStringLiteral("list 0;list 0;tree;tree;"));
     EXPECT_TRUE(reporter.reports.empty());
     doc->ExternalRelease();
 }
