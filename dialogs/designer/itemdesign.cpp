@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>
+#include <qdrawutil.h>
 #include <QWidget>
 
 #include <memory>
@@ -78,6 +79,20 @@ void CDialogItem::DrawDesign(QPainter& painter, const QRect& pixels, const QFont
     painter.setPen(QApplication::palette().color(QPalette::WindowText));
     const QString text = m_strCaption.isEmpty() ? GetTypeName() : m_strCaption;
     painter.drawText(pixels, Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter.restore();
+}
+
+void CDialogItem::DrawNamedBox(QPainter& painter, const QRect& pixels, const QFont& font, const QColor& back,
+                               const QColor& ink) const
+{
+    if (pixels.isEmpty())
+        return;
+    painter.save();
+    qDrawWinPanel(&painter, pixels, QApplication::palette(), true, nullptr);
+    painter.fillRect(pixels.adjusted(2, 2, -2, -2), back);
+    painter.setFont(font);
+    painter.setPen(ink);
+    painter.drawText(pixels.adjusted(3, 3, -3, -3), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_strName);
     painter.restore();
 }
 

@@ -156,6 +156,10 @@ public:
     // Draws the item into the designer at `pixels`: by default a picture of the control the
     // kind makes, or the outline and the caption for a kind without one.
     virtual void DrawDesign(QPainter& painter, const QRect& pixels, const QFont& font) const;
+    // The designer's picture of a kind that shows no content before it runs (list views and
+    // trees): a sunken box in `back` with the item's Name in `ink` at its top left.
+    void DrawNamedBox(QPainter& painter, const QRect& pixels, const QFont& font, const QColor& back,
+                      const QColor& ink) const;
     // What the item's designer picture depends on besides its record (a scrolled header row).
     virtual QByteArray GetDesignPictureState() const { return {}; }
     // The sub-menu of the designer's context menu for a click at a point (dialog units).

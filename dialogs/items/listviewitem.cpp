@@ -1,5 +1,6 @@
 #include "dialogs/items/listviewitem.h"
 
+#include "base/scripteditor/vbeditids.h"
 #include "base/ui/appdata.h"
 #include "dialogs/dialogdoc.h"
 #include "dialogs/dialogids.h"
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
@@ -230,6 +232,10 @@ public:
                 return false;
             }
             zemState<ListViewLastClick>().selected = int(m_view->selectedItems().size());
+        } else if (e->type() == QEvent::MouseButtonDblClick && onRows) {
+            // A double click anywhere in the list, on a row or beside the rows.
+            if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+                m_item->FireEvent(evOnDblClick);
         } else if (e->type() == QEvent::KeyPress && onList) {
             auto* key = static_cast<QKeyEvent*>(e);
             const auto [code, shift] = KeyDownArgs(key);
@@ -247,6 +253,14 @@ class ImageListHolder final : public CAutomationObject {
 public:
     ImageListHolder() { EnableAutomation(); }
 };
+
+// A row shows the image of its number in `images`, or none when the list has no such image.
+void ShowRowImage(QTreeWidgetItem* row, const CImageList& images)
+{
+    const QVariant image = row->data(0, kImageRole);
+    const int index = image.isValid() ? image.toInt() : -1;
+    row->setIcon(0, index >= 0 && index < images.GetImageCount() ? images.ExtractIcon(index) : QIcon());
+}
 
 QColor ToQColor(COLORREF c)
 {
@@ -403,17 +417,16 @@ QWidget* CDlgList::CreateControl(QWidget* parent)
     AfxInstallEventFilter(view, filter);
     AfxInstallEventFilter(view->viewport(), filter);
     QObject::connect(view, &QTreeWidget::itemSelectionChanged, view, [this] { FireEvent(evOnSelChanged); });
-    QObject::connect(view, &QTreeWidget::itemDoubleClicked, view, [this] { FireEvent(evOnDblClick); });
     QObject::connect(view->header(), &QHeaderView::sectionClicked, view, [this](int column) { OnColumnClick(column); });
     m_mapCaptions.clear();
     m_bSysImages = false;
+    m_nColumns = 0;
     m_nSortColumn = -1;
     m_bSortDescending = false;
     PlaceControl(view);
     auto* arrangement = new ListArrangement(this, view);
     AfxInstallEventFilter(arrangement, filter);
     AfxInstallEventFilter(arrangement->viewport(), filter);
-    QObject::connect(arrangement, &QListView::doubleClicked, view, [this] { FireEvent(evOnDblClick); });
     applyColors();
     applyView(ViewOfStyle(m_dwStyle));
     return view;
@@ -442,6 +455,13 @@ void CDlgList::applyView(int kind)
     if (focused)
         view->setFocus(Qt::OtherFocusReason);
     view->viewport()->update();
+}
+
+void CDlgList::DrawDesign(QPainter& painter, const QRect& pixels, const QFont& font) const
+{
+    const bool plain = m_clrBack == COLORREF(-1) || m_clrBack == 0;
+    DrawNamedBox(painter, pixels, font, plain ? QApplication::palette().color(QPalette::Base) : ToQColor(m_clrBack),
+                 ToQColor(m_clrText));
 }
 
 QIcon CDlgList::RowIcon(int image, bool normal) const
@@ -480,7 +500,7 @@ void CDlgList::rebuildCaptions()
     QTreeWidget* view = list();
     QStringList captions;
     for (int i = 0; i < view->columnCount(); ++i) {
-        const auto it = m_mapCaptions.find(i);
+        const auto it = i < m_nColumns ? m_mapCaptions.find(i) : m_mapCaptions.end();
         captions << (it == m_mapCaptions.end() ? QString() : it->second);
     }
     view->setHeaderLabels(captions);
@@ -580,7 +600,7 @@ void CDlgList::SetDisplayGrid(bool on)
 
 LONG CDlgList::GetColumns()
 {
-    return list() ? LONG(list()->columnCount()) : 0;
+    return list() ? LONG(m_nColumns) : 0;
 }
 
 void CDlgList::Clear()
@@ -599,16 +619,20 @@ LONG CDlgList::InsertColumn(LONG column, const QString& caption, const COleVaria
     QTreeWidget* view = list();
     if (!view)
         return -1;
-    const int count = view->columnCount();
+    const int count = m_nColumns;
     const int at = std::clamp(int(column - 1), 0, count);
-    view->setColumnCount(count + 1);
-    // The new column takes its place: texts of the later columns move one to the right.
-    for (int r = 0; r < view->topLevelItemCount(); ++r) {
-        QTreeWidgetItem* row = view->topLevelItem(r);
-        for (int c = count; c > at; --c)
-            row->setText(c, row->text(c - 1));
-        row->setText(at, QString());
+    // The first column heads the rows' own texts, also those inserted before it.
+    if (count > 0 || view->columnCount() == 0) {
+        view->setColumnCount(count + 1);
+        // The new column takes its place: texts of the later columns move one to the right.
+        for (int r = 0; r < view->topLevelItemCount(); ++r) {
+            QTreeWidgetItem* row = view->topLevelItem(r);
+            for (int c = count; c > at; --c)
+                row->setText(c, row->text(c - 1));
+            row->setText(at, QString());
+        }
     }
+    m_nColumns = count + 1;
     m_mapCaptions[int(column - 1)] = caption;
     rebuildCaptions();
     const LONG align = IsOmitted(format) ? 0 : ArgToLong(format);
@@ -633,8 +657,7 @@ LONG CDlgList::InsertItem(const QString& text, const COleVariant& image, const C
     const LONG picture = IsOmitted(image) ? 0 : ArgToLong(image);
     if (picture > 0) {
         row->setData(0, kImageRole, int(picture - 1));
-        if (picture - 1 < smallImages().GetImageCount())
-            row->setIcon(0, smallImages().ExtractIcon(int(picture - 1)));
+        ShowRowImage(row, smallImages());
     }
     if (view->columnCount() == 0)
         view->setColumnCount(1);
@@ -648,7 +671,14 @@ void CDlgList::DeleteItem(LONG item)
     if (!list())
         return;
     checkItem(item);
-    delete list()->takeTopLevelItem(int(item - 1));
+    QTreeWidget* view = list();
+    QTreeWidgetItem* row = view->topLevelItem(int(item - 1));
+    const bool selected = row->isSelected();
+    const QSignalBlocker quiet(view);
+    delete view->takeTopLevelItem(int(item - 1));
+    // The deleted row takes its selection along: no other row becomes selected in its place.
+    if (selected)
+        view->clearSelection();
 }
 
 void CDlgList::SortItems(LONG column, bool descend)
@@ -739,8 +769,12 @@ void CDlgList::ShowFind(const QString& text, const COleVariant& flags)
     const LONG bits = IsOmitted(flags) ? 0 : ArgToLong(flags);
     auto* dialog = new QDialog(view);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The common find window's own texts: its title, the label of the text and Cancel.
+    dialog->setWindowTitle(DialogString(IDS_VBFIND_FIND_TITLE));
     auto* layout = new QHBoxLayout(dialog);
+    auto* label = new QLabel(DialogString(IDS_VBFIND_WHAT), dialog);
     auto* what = new QLineEdit(text, dialog);
+    label->setBuddy(what);
     auto* matchCase = new QCheckBox(DialogString(IDS_DLG_FIND_MATCH_CASE), dialog);
     matchCase->setChecked(bits & 2);
     matchCase->setVisible(!(bits & 1));
@@ -749,7 +783,9 @@ void CDlgList::ShowFind(const QString& text, const COleVariant& flags)
     down->setChecked(true);
     auto* next = new QPushButton(DialogString(IDS_DLG_FIND_NEXT), dialog);
     next->setDefault(true);
-    for (QWidget* w : std::initializer_list<QWidget*>{what, matchCase, up, down, next})
+    auto* cancel = new QPushButton(DialogString(IDS_BTN_CANCEL), dialog);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::close);
+    for (QWidget* w : std::initializer_list<QWidget*>{label, what, matchCase, up, down, next, cancel})
         layout->addWidget(w);
     QObject::connect(next, &QPushButton::clicked, dialog, [this, what, matchCase, down] {
         FindNext(what->text(), down->isChecked(), matchCase->isChecked());
@@ -764,7 +800,7 @@ void CDlgList::DeleteColumn(LONG column)
     if (!view)
         return;
     const int at = int(column - 1);
-    const int count = view->columnCount();
+    const int count = m_nColumns;
     if (at < 0 || at >= count)
         return;
     for (int r = 0; r < view->topLevelItemCount(); ++r) {
@@ -772,7 +808,9 @@ void CDlgList::DeleteColumn(LONG column)
         for (int c = at; c < count - 1; ++c)
             row->setText(c, row->text(c + 1));
     }
-    view->setColumnCount(count - 1);
+    m_nColumns = count - 1;
+    // The rows keep a column for their texts.
+    view->setColumnCount(std::max(m_nColumns, view->topLevelItemCount() > 0 ? 1 : 0));
     m_mapCaptions.erase(at);
     rebuildCaptions();
 }
@@ -782,7 +820,7 @@ LONG CDlgList::GetColumnWidth(LONG column)
     QTreeWidget* view = list();
     if (!view)
         return 0;
-    if (column < 1 || column > view->columnCount())
+    if (column < 1 || column > m_nColumns)
         ThrowDialogError(DLG_E_BAD_ARGUMENT);
     return LONG(view->columnWidth(int(column - 1)));
 }
@@ -792,10 +830,13 @@ void CDlgList::SetColumnWidth(LONG column, LONG width)
     QTreeWidget* view = list();
     if (!view)
         return;
-    if (column < 1 || column > view->columnCount())
+    if (column < 1 || column > m_nColumns)
         ThrowDialogError(DLG_E_BAD_ARGUMENT);
     const int c = int(column - 1);
     const SHORT w = SHORT(width);
+    // A width the script sets is the width the column keeps: the last column no longer
+    // stretches over the rest of the list.
+    view->header()->setStretchLastSection(false);
     if (w == -1) {
         view->resizeColumnToContents(c);
     } else if (w == -2) {
@@ -875,8 +916,7 @@ void CDlgList::SetItemImage(LONG item, LONG image)
     checkItem(item);
     QTreeWidgetItem* row = list()->topLevelItem(int(item - 1));
     row->setData(0, kImageRole, int(image - 1));
-    const CImageList& images = smallImages();
-    row->setIcon(0, image >= 1 && image <= images.GetImageCount() ? images.ExtractIcon(int(image - 1)) : QIcon());
+    ShowRowImage(row, smallImages());
 }
 
 void CDlgList::Refresh()
@@ -984,9 +1024,14 @@ void CDlgList::SetForeColor(LONG color)
 
 void CDlgList::SetSysImageList()
 {
-    if (!list())
+    QTreeWidget* view = list();
+    if (!view)
         return;
     m_bSysImages = true;
+    // The rows keep their image numbers: those inserted before take the element images too.
+    for (int r = 0; r < view->topLevelItemCount(); ++r)
+        ShowRowImage(view->topLevelItem(r), smallImages());
+    applyView(GetView());
 }
 
 const CImageList& CDlgList::smallImages() const

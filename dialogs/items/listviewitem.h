@@ -46,6 +46,7 @@ public:
     CDialogItem* Clone() const override;
     QWidget* CreateControl(QWidget* parent) override;
     void OnDetachWindow() override;
+    void DrawDesign(QPainter& painter, const QRect& pixels, const QFont& font) const override;
     QString GetTypeName() const override { return QStringLiteral("DlgListView"); }
     void GetGUID(CScriptDocument::GuidType kind, GUID& guid) override;
     const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }
@@ -126,5 +127,8 @@ public:
 
 private:
     bool m_bSysImages = false; // the application's element images, while running
+    // The header columns the script inserted; the window keeps one column for the rows' texts
+    // while there is none.
+    int m_nColumns = 0;
     QPointer<QDialog> m_pFindDlg;
 };

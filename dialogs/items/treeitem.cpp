@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
@@ -116,6 +117,10 @@ public:
         if (e->type() == QEvent::MouseButtonPress && watched == m_view->viewport()
             && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
             m_tree->FireEvent(evOnRClick);
+        } else if (e->type() == QEvent::MouseButtonDblClick && watched == m_view->viewport()
+                   && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            // A double click anywhere in the tree, on a node or beside the nodes.
+            m_tree->FireEvent(evOnDblClick);
         } else if (e->type() == QEvent::KeyPress && watched == m_view) {
             auto* key = static_cast<QKeyEvent*>(e);
             if (key->key() == Qt::Key_Space && m_tree->GetCheckBoxes()) {
@@ -289,7 +294,6 @@ QWidget* CDlgTree::CreateControl(QWidget* parent)
         if (current)
             FireEvent(treeitem::evOnNodeClick, {COleVariant(IdOf(current))});
     });
-    QObject::connect(view, &QTreeWidget::itemDoubleClicked, view, [this] { FireEvent(treeitem::evOnDblClick); });
     QObject::connect(view, &QTreeWidget::itemChanged, view, [this](QTreeWidgetItem* item) {
         const Qt::CheckState state = item->checkState(0);
         const QVariant last = item->data(0, Qt::UserRole + 2);
@@ -302,6 +306,12 @@ QWidget* CDlgTree::CreateControl(QWidget* parent)
     m_bSysImages = false;
     PlaceControl(view);
     return view;
+}
+
+void CDlgTree::DrawDesign(QPainter& painter, const QRect& pixels, const QFont& font) const
+{
+    const QPalette palette = QApplication::palette();
+    DrawNamedBox(painter, pixels, font, palette.color(QPalette::Base), palette.color(QPalette::Text));
 }
 
 void CDlgTree::OnDetachWindow()

@@ -33,6 +33,7 @@ public:
     CDialogItem* Clone() const override;
     QWidget* CreateControl(QWidget* parent) override;
     void OnDetachWindow() override;
+    void DrawDesign(QPainter& painter, const QRect& pixels, const QFont& font) const override;
     QString GetTypeName() const override { return QStringLiteral("DlgTree"); }
     void GetGUID(CScriptDocument::GuidType kind, GUID& guid) override;
     const DispatchMap* GetDispatchMap() const override { return &dispatchMap(); }

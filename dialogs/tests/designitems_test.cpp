@@ -6,6 +6,7 @@
 #include "dialogs/designer/captionedit.h"
 #include "dialogs/designer/designerids.h"
 #include "dialogs/items/griditem.h"
+#include "dialogs/items/listviewitem.h"
 #include "dialogs/items/meteritem.h"
 #include "dialogs/items/olecolor.h"
 #include "dialogs/items/pictureitem.h"
@@ -234,6 +235,33 @@ std::pair<int, int> inkColumns(const QImage& image)
                 break;
             }
     return {first, last};
+}
+
+// A list view and a tree show no content before they run: the designer draws a sunken box with
+// the item's name at its top left, the list in its own colours.
+TEST_F(DesignerTest, ListsAndTreesShowTheirNamesInTheDesigner)
+{
+    auto* list = dynamic_cast<CDlgList*>(add(kindListView, {5, 30, 60, 70}, QStringLiteral("lstRows")));
+    ASSERT_NE(list, nullptr);
+    list->SetBackColor(LONG(RGB(255, 255, 0)));
+    list->SetForeColor(LONG(RGB(255, 0, 0)));
+    CDialogItem* tree = add(kindTree, {65, 30, 120, 70}, QStringLiteral("treNodes"));
+    view->SelectItem(nullptr, false);
+    for (const CDialogItem* item : {static_cast<const CDialogItem*>(list), static_cast<const CDialogItem*>(tree)}) {
+        const QImage picture = shown(view, item);
+        const QImage inside = picture.copy(picture.rect().adjusted(4, 4, -4, -4));
+        const auto [first, last] = inkColumns(inside);
+        EXPECT_GE(first, 0) << item->m_strName.toStdString();
+        EXPECT_LT(first, 6) << item->m_strName.toStdString();
+        EXPECT_LT(last, inside.width() - 10) << item->m_strName.toStdString(); // a name, no edge
+    }
+    const QImage picture = shown(view, list);
+    EXPECT_EQ(QColor(picture.pixel(picture.width() - 6, picture.height() - 6)), QColor(255, 255, 0));
+    bool red = false;
+    for (int x = 0; x < picture.width() && !red; ++x)
+        for (int y = 0; y < picture.height() && !red; ++y)
+            red = qRed(picture.pixel(x, y)) > 200 && qGreen(picture.pixel(x, y)) < 80 && qBlue(picture.pixel(x, y)) < 80;
+    EXPECT_TRUE(red) << "the name is written in ForeColor";
 }
 
 // An ampersand underlines its letter instead of showing: "&Имя" takes the room of "Имя".

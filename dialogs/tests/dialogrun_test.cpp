@@ -1,6 +1,7 @@
 // A dialog made by code, saved, read back and run modally: its script handles OnLoad and
 // OnClick, sets item values and reads what the user typed; a timer plays the user and a
 // watchdog closes any dialog left open, whatever an assertion did.
+#include "dialogs/dialogids.h"
 #include "dialogs/dialogmanager.h"
 #include "dialogs/dialogrunner.h"
 #include "dialogs/propsheetrunner.h"
@@ -21,14 +22,18 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -401,30 +406,239 @@ TEST_F(DialogRunTest, ADateBoxTakesWhatTheUserTypes)
     }
 }
 
-// The tree's element images reach the nodes the script inserted before it asked for them.
+// The element images reach the tree's nodes and the list's rows that the script inserted before
+// it asked for them.
 TEST_F(DialogRunTest, ElementImagesReachNodesInsertedBefore)
 {
     ASSERT_TRUE(LoadUiLibraries()); // the element images are a resource
+    const struct {
+        int kind;
+        const char16_t* fill;
+        std::vector<bool> withIcon; // the rows in order, children after their parent
+    } cases[] = {
+        {kindTree,
+         u"  Dim a\r\n  a = lst.InsertNode(\"Счета\", 2)\r\n  lst.InsertNode \"Касса\", 3, a\r\n"
+         u"  lst.SetSysImageList\r\n  lst.InsertNode \"Банк\", 3, a\r\n",
+         {true, true, true}},
+        {kindListView,
+         u"  lst.View = 3\r\n  lst.InsertColumn 1, \"Имя\", , 80\r\n"
+         u"  lst.InsertItem \"Касса\", 2\r\n  lst.InsertItem \"Без\"\r\n"
+         u"  lst.SetSysImageList\r\n  lst.InsertItem \"Банк\", 3\r\n",
+         {true, false, true}},
+    };
+    for (const auto& c : cases) {
+        CDialogDoc* doc = newDialog();
+        doc->InsertItem(c.kind, {5, 5, 120, 80})->m_strName = QStringLiteral("lst");
+        doc->m_strScript = QStringLiteral("Sub Dialog_OnLoad\r\n") + QString::fromUtf16(c.fill)
+                           + QStringLiteral("End Sub\r\nSub cmdOk_OnClick\r\n  Unload vbOk\r\nEnd Sub\r\n");
+        std::vector<bool> withIcon;
+        playUser([&](QWidget* w) {
+            auto* view = w->findChild<QTreeWidget*>();
+            ASSERT_NE(view, nullptr);
+            for (QTreeWidgetItemIterator it(view); *it; ++it)
+                withIcon.push_back(!(*it)->icon(0).isNull());
+            QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
+        });
+        EXPECT_EQ(doc->DoModal(), 1);
+        EXPECT_EQ(withIcon, c.withIcon) << c.kind;
+        EXPECT_TRUE(reporter.reports.empty());
+        doc->ExternalRelease();
+    }
+}
+
+// Rows inserted before any column: the list has no columns yet, and the first column the script
+// inserts heads the rows' own texts.
+TEST_F(DialogRunTest, AListsFirstColumnHeadsTheRowsInsertedBefore)
+{
     CDialogDoc* doc = newDialog();
-    doc->InsertItem(kindTree, {5, 5, 100, 80})->m_strName = QStringLiteral("tre");
+    doc->InsertItem(kindListView, {5, 5, 120, 80})->m_strName = QStringLiteral("lst");
     doc->m_strScript = QStringLiteral("Sub Dialog_OnLoad\r\n"
-                                      "  Dim a\r\n  a = tre.InsertNode(\"Счета\", 2)\r\n"
-                                      "  tre.InsertNode \"Касса\", 3, a\r\n"
-                                      "  tre.SetSysImageList\r\n"
-                                      "  tre.InsertNode \"Банк\", 3, a\r\n"
+                                      "  On Error Resume Next\r\n"
+                                      "  lst.View = 3\r\n  lst.InsertItem \"Касса\"\r\n"
+                                      "  Dialog.Map.Add \"before\", lst.Columns\r\n"
+                                      "  Dim w\r\n  w = lst.ColumnWidth(1)\r\n"
+                                      "  Dialog.Map.Add \"error\", Err.Number\r\n"
                                       "End Sub\r\n"
-                                      "Sub cmdOk_OnClick\r\n  Unload vbOk\r\nEnd Sub\r\n");
-    std::vector<bool> withIcon;
+                                      "Sub cmdOk_OnClick\r\n"
+                                      "  Dim c\r\n  c = lst.InsertColumn(1, \"Имя\", , 80)\r\n"
+                                      "  Dialog.Map.Add \"after\", c & \"/\" & lst.Columns & \"/\" & lst.ItemText(1)\r\n"
+                                      "  Unload vbOk\r\n"
+                                      "End Sub\r\n");
+    QString header;
     playUser([&](QWidget* w) {
-        auto* tree = w->findChild<QTreeWidget*>();
-        ASSERT_NE(tree, nullptr);
-        QTreeWidgetItem* top = tree->topLevelItem(0);
-        ASSERT_NE(top, nullptr);
-        withIcon = {!top->icon(0).isNull(), !top->child(0)->icon(0).isNull(), !top->child(1)->icon(0).isNull()};
+        QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
+        if (auto* list = w->findChild<QTreeWidget*>())
+            header = list->headerItem()->text(0) + u'/' + list->topLevelItem(0)->text(0);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    IDispatch* d = doc->GetIDispatch(false);
+    EXPECT_EQ(mapText(d, QStringLiteral("before")), QStringLiteral("0"));
+    EXPECT_EQ(mapText(d, QStringLiteral("after")), QStringLiteral("1/1/Касса"));
+    EXPECT_EQ(header, QStringLiteral("Имя/Касса"));
+    EXPECT_EQ(mapText(d, QStringLiteral("error")), QStringLiteral("10606")); // no column 1 yet
+    EXPECT_TRUE(reporter.reports.empty());
+    doc->ExternalRelease();
+}
+
+// Deleting the selected row of a list view leaves no row selected and tells the script nothing:
+// the row the user chose is gone, and no other one was chosen.
+TEST_F(DialogRunTest, DeletingTheSelectedRowSelectsNoOther)
+{
+    CDialogDoc* doc = newDialog();
+    doc->InsertItem(kindListView, {5, 5, 120, 80})->m_strName = QStringLiteral("lst");
+    doc->m_strScript =
+        QStringLiteral("Dim Log\r\n"
+                       "Sub Dialog_OnLoad\r\n"
+                       "  lst.View = 3\r\n  lst.InsertColumn 1, \"Код\"\r\n"
+                       "  lst.InsertItem \"1\"\r\n  lst.InsertItem \"2\"\r\n  lst.InsertItem \"3\"\r\n"
+                       "End Sub\r\n"
+                       "Sub lst_OnSelChanged\r\n  Log = Log & \"sel \" & lst.SelectedItem & \";\"\r\nEnd Sub\r\n"
+                       "Sub cmdOk_OnClick\r\n"
+                       "  lst.DeleteItem 2\r\n"
+                       "  Log = Log & \"after \" & lst.SelectedItem & \"/\" & lst.Count\r\n"
+                       "  Dialog.Map.Add \"log\", Log\r\n  Unload vbOk\r\n"
+                       "End Sub\r\n");
+    playUser([&](QWidget* w) {
+        auto* list = w->findChild<QTreeWidget*>();
+        ASSERT_NE(list, nullptr);
+        const QRect row = list->visualItemRect(list->topLevelItem(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
         QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
     });
     EXPECT_EQ(doc->DoModal(), 1);
-    EXPECT_EQ(withIcon, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("log")), QStringLiteral("sel 2;after -1/2"));
+    EXPECT_TRUE(reporter.reports.empty());
+    doc->ExternalRelease();
+}
+
+// A column width the script sets is the width the column keeps, the last column's as well; -2
+// fits the column to its header text.
+TEST_F(DialogRunTest, AListColumnKeepsTheWidthTheScriptSets)
+{
+    CDialogDoc* doc = newDialog();
+    doc->InsertItem(kindListView, {5, 5, 150, 80})->m_strName = QStringLiteral("lst");
+    doc->m_strScript = QStringLiteral("Sub Dialog_OnLoad\r\n"
+                                      "  lst.View = 3\r\n  lst.InsertColumn 1, \"Код\", , 40\r\n"
+                                      "  lst.InsertColumn 2, \"Наименование\", , 40\r\n"
+                                      "  lst.ColumnWidth(2) = 50\r\n"
+                                      "  Dialog.Map.Add \"set\", lst.ColumnWidth(1) & \"/\" & lst.ColumnWidth(2)\r\n"
+                                      "  lst.ColumnWidth(1) = -2\r\n"
+                                      "  Dialog.Map.Add \"fit\", lst.ColumnWidth(1)\r\n"
+                                      "End Sub\r\n"
+                                      "Sub cmdOk_OnClick\r\n  Unload vbOk\r\nEnd Sub\r\n");
+    int header = 0;
+    playUser([&](QWidget* w) {
+        auto* list = w->findChild<QTreeWidget*>();
+        ASSERT_NE(list, nullptr);
+        header = QFontMetrics(list->header()->font()).horizontalAdvance(QStringLiteral("Код"));
+        QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    IDispatch* d = doc->GetIDispatch(false);
+    EXPECT_EQ(mapText(d, QStringLiteral("set")), QStringLiteral("40/50"));
+    const int fit = mapText(d, QStringLiteral("fit")).toInt();
+    EXPECT_GT(fit, header);
+    EXPECT_LT(fit, header + 30);
+    EXPECT_TRUE(reporter.reports.empty());
+    doc->ExternalRelease();
+}
+
+// A double click in a list view or a tree is reported wherever it lands: on a row, a node or the
+// empty space beside them; the list's icon views report it as well.
+TEST_F(DialogRunTest, DoubleClicksAnywhereInListsAndTreesReachTheScript)
+{
+    CDialogDoc* doc = newDialog();
+    doc->InsertItem(kindListView, {5, 5, 120, 60})->m_strName = QStringLiteral("lst");
+    doc->InsertItem(kindTree, {5, 65, 120, 120})->m_strName = QStringLiteral("tre");
+    doc->m_strScript =
+        QStringLiteral("Dim Log\r\n"
+                       "Sub Dialog_OnLoad\r\n"
+                       "  lst.InsertColumn 1, \"Код\", , 60\r\n  lst.InsertItem \"1\"\r\n"
+                       "  tre.InsertNode \"Счета\"\r\n"
+                       "End Sub\r\n"
+                       "Sub lst_OnDblClick\r\n  Log = Log & \"list \" & lst.View & \";\"\r\nEnd Sub\r\n"
+                       "Sub tre_OnDblClick\r\n  Log = Log & \"tree;\"\r\nEnd Sub\r\n"
+                       "Sub cmdOk_OnClick\r\n  Dialog.Map.Add \"log\", Log\r\n  Unload vbOk\r\nEnd Sub\r\n");
+    playUser([&](QWidget* w) {
+        auto* list = qobject_cast<QTreeWidget*>(doc->FindItemByName(QStringLiteral("lst"))->m_hWnd);
+        auto* tree = qobject_cast<QTreeWidget*>(doc->FindItemByName(QStringLiteral("tre"))->m_hWnd);
+        ASSERT_TRUE(list && tree);
+        // The list starts in the icons view: its rows are arranged over the report.
+        auto* icons = list->findChild<QListView*>();
+        ASSERT_TRUE(icons && icons->isVisible());
+        QTest::mouseDClick(icons->viewport(), Qt::LeftButton, {},
+                           icons->visualRect(icons->model()->index(0, 0)).center());
+        QTest::mouseDClick(icons->viewport(), Qt::LeftButton, {}, icons->viewport()->rect().bottomRight() - QPoint(5, 5));
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->viewport()->rect().bottomRight() - QPoint(5, 5));
+        QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("log")), QStringLiteral("list 0;list 0;tree;tree;"));
+    EXPECT_TRUE(reporter.reports.empty());
+    doc->ExternalRelease();
+}
+
+// The user sorts a list view by clicking its header and searches it with the find dialog the
+// script opened: the search goes on from the selected row and reports a text it cannot find.
+TEST_F(DialogRunTest, TheUserSortsAndSearchesAListView)
+{
+    CDialogDoc* doc = newDialog();
+    doc->m_size = QSize(220, 120);
+    doc->InsertItem(kindListView, {5, 5, 150, 90})->m_strName = QStringLiteral("lst");
+    CDialogItem* find = doc->InsertItem(kindButton, {160, 45, 210, 59});
+    find->m_strName = QStringLiteral("cmdFind");
+    find->m_strCaption = QStringLiteral("Найти");
+    doc->m_strScript =
+        QStringLiteral("Dim Log\r\n"
+                       "Sub Dialog_OnLoad\r\n"
+                       "  lst.View = 3\r\n  lst.InsertColumn 1, \"Код\", , 60\r\n"
+                       "  lst.InsertColumn 2, \"Имя\", , 60\r\n"
+                       "  lst.InsertItem \"9\"\r\n  lst.SubItemText(1, 2) = \"Склад\"\r\n"
+                       "  lst.InsertItem \"10\"\r\n  lst.SubItemText(2, 2) = \"Касса\"\r\n"
+                       "  lst.InsertItem \"1\"\r\n  lst.SubItemText(3, 2) = \"Банк\"\r\n"
+                       "End Sub\r\n"
+                       "Sub cmdFind_OnClick\r\n  lst.ShowFind \"КАС\"\r\nEnd Sub\r\n"
+                       "Sub lst_OnSelChanged\r\n  Log = Log & lst.SelectedItem & \";\"\r\nEnd Sub\r\n"
+                       "Sub cmdOk_OnClick\r\n  Dialog.Map.Add \"log\", Log\r\n  Unload vbOk\r\nEnd Sub\r\n");
+    QStringList orders;
+    bool findShown = false, findClosed = false;
+    playUser([&](QWidget* w) {
+        auto* list = w->findChild<QTreeWidget*>();
+        ASSERT_NE(list, nullptr);
+        QHeaderView* header = list->header();
+        const auto texts = [&] {
+            QString text;
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                text += list->topLevelItem(i)->text(0) + u' ';
+            return text.trimmed();
+        };
+        for (int click = 0; click < 3; ++click) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
+            orders << texts();
+        }
+        QTest::mouseClick(button(w, QStringLiteral("Найти")), Qt::LeftButton);
+        auto* dialog = list->findChild<QDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        findShown = dialog->isVisible() && !dialog->windowTitle().isEmpty();
+        QPushButton* next = button(dialog, DialogString(IDS_DLG_FIND_NEXT));
+        ASSERT_NE(next, nullptr);
+        QTest::mouseClick(next, Qt::LeftButton); // finds Касса in the second column
+        QTest::mouseClick(next, Qt::LeftButton); // the selected row is not found again
+        QPointer<QDialog> closing(dialog);
+        QTest::mouseClick(button(dialog, DialogString(IDS_BTN_CANCEL)), Qt::LeftButton);
+        findClosed = QTest::qWaitFor([&] { return closing.isNull(); });
+        QTest::mouseClick(button(w, QStringLiteral("OK")), Qt::LeftButton);
+    });
+    EXPECT_EQ(doc->DoModal(), 1);
+    // One header alternates ascending and descending; texts compare exactly, so 10 before 9.
+    EXPECT_EQ(orders, (QStringList{QStringLiteral("1 10 9"), QStringLiteral("9 10 1"), QStringLiteral("1 10 9")}));
+    EXPECT_TRUE(findShown);
+    EXPECT_TRUE(findClosed);
+    EXPECT_EQ(mapText(doc->GetIDispatch(false), QStringLiteral("log")), QStringLiteral("2;"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], DialogString(IDS_DLG_TEXT_NOT_FOUND));
     EXPECT_TRUE(reporter.reports.empty());
     doc->ExternalRelease();
 }
