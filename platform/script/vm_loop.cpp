@@ -163,7 +163,7 @@ bool Vm::handleError(ScriptException& ex, size_t entryDepth)
             e.description = errorDescription(e.number);
     } catch (const std::bad_alloc&) {
         e.lineText = QString();
-        if (e.description.isEmpty())
+        if (e.description.isEmpty() && e.number == ErrOutOfMemory)
             e.description = m_outOfMemoryText;
     }
     if (m_debug) [[unlikely]]
