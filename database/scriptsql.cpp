@@ -81,6 +81,22 @@ Error answerTooLarge(qint64 answerLimit)
 // What the engine's refusal of a row too large for an answer says (see boundedQuery).
 const char kRowTooLarge[] = "zem_answer_limit";
 
+// The condition on a row "zem_row" that refuses it, when its text is larger than twice the limit,
+// before the engine sends it (see boundedQuery).
+QString rowBound(qint64 answerLimit)
+{
+    return QStringLiteral("CASE WHEN octet_length(ROW(zem_row.*)::text) > ") + QString::number(2 * answerLimit)
+           + QStringLiteral(" THEN CAST(random() || ' ") + QLatin1String(kRowTooLarge)
+           + QStringLiteral("' AS integer) = 0 ELSE true END");
+}
+
+QString withoutClosingSemicolons(QString sql)
+{
+    while (!sql.isEmpty() && (sql.back().isSpace() || sql.back() == u';'))
+        sql.chop(1);
+    return sql;
+}
+
 // The client library receives each row whole before any of its values can be counted, and one
 // value may be larger than the server could hold for every session: the statement runs as a
 // subquery whose rows the engine itself refuses before it sends them, when their text is larger
@@ -88,15 +104,148 @@ const char kRowTooLarge[] = "zem_answer_limit";
 // of very many digits). The refusal is a cast that fails on a text made anew for each row, so that
 // it is not folded away before a row is seen; rows below that bound are counted exactly after.
 // Only the user's own statement and numbers of ours make up the text; its values stay bound.
-QString boundedQuery(QString sql, qint64 answerLimit)
+QString boundedQuery(const QString& sql, qint64 answerLimit)
 {
-    while (!sql.isEmpty() && (sql.back().isSpace() || sql.back() == u';'))
-        sql.chop(1);
     // Joined, not filled in: the statement's own text may hold what looks like a placeholder.
-    return QStringLiteral("SELECT zem_row.* FROM (") + sql
-           + QStringLiteral("\n) AS zem_row WHERE CASE WHEN octet_length(ROW(zem_row.*)::text) > ")
-           + QString::number(2 * answerLimit) + QStringLiteral(" THEN CAST(random() || ' ")
-           + QLatin1String(kRowTooLarge) + QStringLiteral("' AS integer) = 0 ELSE true END");
+    return QStringLiteral("SELECT zem_row.* FROM (") + withoutClosingSemicolons(sql)
+           + QStringLiteral("\n) AS zem_row WHERE ") + rowBound(answerLimit);
+}
+
+// Where each word of a statement stands that is outside brackets, literals, quoted names and
+// comments (lower case): the statement's own clauses, which tell what it returns.
+struct TopWord {
+    QString text;
+    qsizetype at = 0;
+};
+
+qsizetype endOfQuoted(const QString& sql, qsizetype i, QChar quote, bool backslashes)
+{
+    const qsizetype n = sql.size();
+    for (++i; i < n; ++i) {
+        if (backslashes && sql.at(i) == u'\\')
+            ++i;
+        else if (sql.at(i) == quote && (i + 1 >= n || sql.at(i + 1) != quote))
+            return i + 1;
+        else if (sql.at(i) == quote)
+            ++i;
+    }
+    return n;
+}
+
+qsizetype endOfComment(const QString& sql, qsizetype i)
+{
+    int depth = 0;
+    while (i < sql.size()) {
+        if (sql.mid(i, 2) == QLatin1String("/*")) {
+            ++depth;
+            i += 2;
+        } else if (sql.mid(i, 2) == QLatin1String("*/")) {
+            i += 2;
+            if (--depth == 0)
+                return i;
+        } else {
+            ++i;
+        }
+    }
+    return i;
+}
+
+bool isNamePart(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
+
+std::vector<TopWord> topLevelWords(const QString& sql)
+{
+    static const QRegularExpression kDollarTag(QStringLiteral("\\G\\$([A-Za-z_][A-Za-z0-9_]*)?\\$"));
+    std::vector<TopWord> out;
+    int depth = 0;
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n) {
+        const QChar c = sql.at(i);
+        const bool afterName = i > 0 && isNamePart(sql.at(i - 1));
+        if (sql.mid(i, 2) == QLatin1String("--")) {
+            while (i < n && sql.at(i) != u'\n')
+                ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            i = endOfComment(sql, i);
+        } else if (c == u'\'') {
+            // E'...' takes backslash escapes; any other prefix (or none) does not.
+            const bool escapes = i > 0 && sql.at(i - 1).toLower() == u'e' && !(i > 1 && isNamePart(sql.at(i - 2)));
+            i = endOfQuoted(sql, i, c, escapes);
+        } else if (c == u'"') {
+            i = endOfQuoted(sql, i, c, false);
+        } else if (c == u'$' && !afterName && kDollarTag.match(sql, i).hasMatch()) {
+            const QString tag = kDollarTag.match(sql, i).captured();
+            const qsizetype end = sql.indexOf(tag, i + tag.size());
+            i = end < 0 ? n : end + tag.size();
+        } else if (c == u'(' || c == u')') {
+            depth += c == u'(' ? 1 : -1;
+            ++i;
+        } else if ((c.isLetter() || c == u'_') && !afterName) {
+            qsizetype j = i;
+            while (j < n && isNamePart(sql.at(j)))
+                ++j;
+            if (depth == 0)
+                out.push_back({sql.mid(i, j - i).toLower(), i});
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool hasWordFrom(const std::vector<TopWord>& words, size_t from, QLatin1String word)
+{
+    for (size_t k = from; k < words.size(); ++k)
+        if (words[k].text == word)
+            return true;
+    return false;
+}
+
+// An administrator's statement on the owner's connection, its rows bounded as boundedQuery bounds
+// a query's: a query as that subquery; a writing statement that returns rows (RETURNING), and the
+// main statement of a WITH, as the last item of a WITH (the engine runs a writing WITH item only
+// at the top level, and a writing statement not inside a subquery). A statement that returns no
+// rows runs as it stands, and so do those the engine runs only on their own (FETCH, EXECUTE,
+// EXPLAIN, SHOW, CALL): their rows cannot be bounded before they are sent.
+QString boundedWriting(const QString& text, qint64 answerLimit)
+{
+    static const QStringList kQueries = {QStringLiteral("select"), QStringLiteral("values"), QStringLiteral("table")};
+    static const QStringList kWrites = {QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete")};
+    const QString sql = withoutClosingSemicolons(text);
+    const std::vector<TopWord> words = topLevelWords(sql);
+    const QString first = firstWord(sql);
+    const auto asLastItem = [&](qsizetype main, size_t mainWord) -> QString {
+        const QString& kind = words[mainWord].text;
+        const bool rows = kQueries.contains(kind) ? !hasWordFrom(words, mainWord, QLatin1String("into"))
+                                                  : hasWordFrom(words, mainWord, QLatin1String("returning"));
+        if (!rows)
+            return sql;
+        const QString before = main == 0 ? QStringLiteral("WITH ") : sql.left(main) + QStringLiteral("\n, ");
+        return before + QStringLiteral("zem_row AS (") + sql.mid(main)
+               + QStringLiteral("\n) SELECT zem_row.* FROM zem_row WHERE ") + rowBound(answerLimit);
+    };
+    if (kQueries.contains(first))
+        return hasWordFrom(words, 0, QLatin1String("into")) ? sql : boundedQuery(sql, answerLimit);
+    if (!words.empty() && kWrites.contains(first) && words.front().text == first)
+        return asLastItem(0, 0);
+    if (first == QLatin1String("with") && !words.empty() && words.front().text == first) {
+        for (size_t k = 1; k < words.size(); ++k)
+            if (kQueries.contains(words[k].text) || kWrites.contains(words[k].text))
+                return asLastItem(words[k].at, k);
+        return boundedQuery(sql, answerLimit); // its main statement in brackets: a query
+    }
+    return sql;
+}
+
+// The engine's refusal of a row that boundedQuery's bound stopped is the answer limit's.
+void throwRowTooLarge(const Error& e, qint64 answerLimit)
+{
+    if (e.sqlState() == QLatin1String("22P02") && e.text().contains(QLatin1String(kRowTooLarge)))
+        throw answerTooLarge(answerLimit);
 }
 
 ScriptRows collect(Statement& q, qint64 answerLimit)
@@ -167,7 +316,14 @@ bool scriptSqlMayWrite(Connection& conn)
 
 ScriptRows runScriptSqlWriting(Connection& conn, const QString& sql, const QVariantList& values, qint64 answerLimit)
 {
-    return runPlain(conn, sql, values, answerLimit);
+    if (answerLimit < 0 || conn.dialect().engine() != Engine::PostgreSQL)
+        return runPlain(conn, sql, values, answerLimit);
+    try {
+        return runPlain(conn, boundedWriting(sql, answerLimit), values, answerLimit);
+    } catch (const Error& e) {
+        throwRowTooLarge(e, answerLimit);
+        throw;
+    }
 }
 
 namespace {
@@ -275,8 +431,7 @@ ScriptRows runScriptSqlAsScriptLogin(Connection& conn, const QString& sql, const
             },
             answerLimit);
     } catch (const Error& e) {
-        if (e.sqlState() == QLatin1String("22P02") && e.text().contains(QLatin1String(kRowTooLarge)))
-            throw answerTooLarge(answerLimit);
+        throwRowTooLarge(e, answerLimit);
         throw;
     }
 }

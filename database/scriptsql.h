@@ -50,7 +50,10 @@ void requireScriptSqlReader(Connection& conn);
 // administrator, run SQL of a script's own that writes (runScriptSqlWriting, as the owner).
 bool scriptSqlMayWrite(Connection& conn);
 // `answerLimit` (bytes, -1: none) bounds the answer as a client would be sent it: a statement whose
-// rows grow past it stops there, Refused, and keeps nothing.
+// rows grow past it stops there, Refused, and keeps nothing. On PostgreSQL the engine refuses a row
+// far over it before sending it, for queries and for writing statements that return rows; not for
+// the statements it runs only on their own (FETCH, EXECUTE, EXPLAIN, SHOW, CALL), whose rows are
+// received whole before they are counted.
 ScriptRows runScriptSqlWriting(Connection& conn, const QString& sql, const QVariantList& values, qint64 answerLimit = -1);
 
 // On a connection logged on as the role "zemvik_script" itself (the book server's script login):

@@ -153,10 +153,19 @@ void Vm::pushFrame(Function* fn, VARIANT* args, int argc, VARIANT* resultSlot, S
 bool Vm::handleError(ScriptException& ex, size_t entryDepth)
 {
     ScriptError& e = ex.error;
-    if (e.line == 0)
-        locate(e);
-    if (e.description.isEmpty())
-        e.description = errorDescription(e.number);
+    // Once memory is spent (error 7 thrown where it was seen, or a second failure after the
+    // reserve went) the line's text may not be had: the error goes to the script's handler
+    // without it rather than past the handler to the host.
+    try {
+        if (e.line == 0)
+            locate(e);
+        if (e.description.isEmpty())
+            e.description = errorDescription(e.number);
+    } catch (const std::bad_alloc&) {
+        e.lineText = QString();
+        if (e.description.isEmpty() && e.number == ErrOutOfMemory)
+            e.description = m_outOfMemoryText;
+    }
     if (m_debug) [[unlikely]]
         m_debug->errorRaised(e);
     while (m_frames.size() > entryDepth) {

@@ -493,6 +493,59 @@ TEST_F(ServerLimits, HugeValuesAskedAtOnceAreRefusedBeforeTheServerReceivesThem)
     EXPECT_TRUE(raw.ask(wire::Writer(wire::Kind::Script).text("SELECT 1/0").values({})).contains("division by zero"));
 }
 
+// An administrator whom the book lets write runs her SQL as the owner, and her rows are bounded
+// as a clerk's are: a huge value asked at once by several of her sessions is refused before the
+// server receives it, whether a query or a writing statement returns it, and a write refused so
+// keeps nothing. Her statements of every writing form still run.
+TEST_F(ServerLimits, AnAdministratorsWritingSqlIsRefusedHugeRowsBeforeTheServerReceivesThem)
+{
+    settings_.answerLimit = 1 << 20;
+    db_->connect()->execDirect("UPDATE sys_params SET num_value = 1 WHERE name = 'SCRIPT_SQL_ADMIN'");
+    TestServer server(*db_, settings_);
+    const auto script = [](const char* sql, const QVariantList& values = {}) {
+        return wire::Writer(wire::Kind::Script).text(sql).values(values).frame();
+    };
+    const char* huge[] = {
+        "SELECT 1 AS n, repeat('x', 100000000) AS v",
+        "INSERT INTO currencies (cur_code, cur_short, cur_full) VALUES ('Z1', 'Z1', 'z') "
+        "RETURNING repeat(cur_full, 100000000)",
+        "WITH d AS (INSERT INTO currencies (cur_code, cur_short, cur_full) VALUES ('Z2', 'Z2', 'z') RETURNING *) "
+        "SELECT repeat(cur_full, 100000000) FROM d",
+    };
+    for (const char* sql : huge) {
+        std::vector<std::unique_ptr<Raw>> clients;
+        for (int c = 0; c < 3; ++c) {
+            clients.push_back(std::make_unique<Raw>(server.port()));
+            ASSERT_TRUE(clients.back()->logon(kAnna, kPassword));
+        }
+        const QByteArray frame = script(sql);
+        const PeakMemory peak;
+        for (auto& client : clients)
+            ASSERT_TRUE(client->put(frame));
+        for (auto& client : clients)
+            EXPECT_TRUE(client->answer().contains("larger than the book server sends (1048576 bytes)")) << sql;
+        // Received, each would take 100 MB.
+        EXPECT_LT(peak.grownKb(), 48 * 1024) << sql;
+    }
+    Raw anna(server.port());
+    ASSERT_TRUE(anna.logon(kAnna, kPassword));
+    EXPECT_EQ(anna.ask(script("SELECT count(*) FROM currencies WHERE cur_code IN ('Z1', 'Z2') HAVING count(*) = 0")),
+              "done");
+    const char* forms[] = {
+        "INSERT INTO currencies (cur_code, cur_short, cur_full) VALUES (?, 'Z3', 'z') RETURNING cur_code, 'a ? b'",
+        "UPDATE currencies SET cur_full = 'y' WHERE cur_code = ?",
+        "WITH d AS (DELETE FROM currencies WHERE cur_code = ? RETURNING *) SELECT count(*) FROM d;",
+        "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 3) SELECT n, ? FROM r",
+        "(SELECT ?) /* brackets */",
+        "CREATE TEMPORARY TABLE zem_t AS SELECT ? AS x",
+        "SELECT ? AS x INTO TEMPORARY zem_u",
+        "UPDATE currencies SET cur_full = $q$ returning ( $q$ WHERE cur_code = ? -- returning",
+    };
+    for (const char* sql : forms)
+        EXPECT_EQ(anna.ask(script(sql, {QStringLiteral("Z3")})), "done") << sql;
+    EXPECT_TRUE(anna.ask(script("SELECT 1/0")).contains("division by zero"));
+}
+
 // A procedure's answer past the limit fails with a clear error, and is stopped before it is held.
 TEST_F(ServerLimits, AProceduresAnswerOverTheLimitFails)
 {

@@ -439,6 +439,40 @@ TEST(Engine, ObjectsMadeUntilMemoryIsSpentGiveOutOfMemory)
     EXPECT_EXIT(runObjectsUntilMemoryIsSpent(), ::testing::ExitedWithCode(0), "handled 7\\|Long, unhandled 0 7\n");
 }
 
+// In a child whose address space is bounded: a script that resumes past every error and goes on
+// making objects, texts and arrays once memory is spent, so that each failure after the first
+// comes with the reserve already given back. It stops once it has seen many failures. Says
+// whether it ran to its end, and how many of its errors were other than out of memory (7) or out
+// of string space (14).
+[[noreturn]] void runAllocationsPastOutOfMemory()
+{
+    Engine e;
+    ScriptError err;
+    e.parseScriptText(QStringLiteral("Class K\n Dim x\nEnd Class\nDim a, b, i, n, m, s\nReDim a(3000000)\nn = 0\n"), 0,
+                      1, &err);
+    boundAddressSpace(32ull << 20);
+    const bool ran = e.parseScriptText(
+        QStringLiteral("On Error Resume Next\nFor i = 0 To 3000000\n Set a(i) = New K\n s = s & \"x\" & i\n"
+                       " ReDim b(i Mod 1000)\n If Err.Number <> 0 Then\n"
+                       "  If Err.Number <> 7 And Err.Number <> 14 Then n = n + 1\n"
+                       "  m = m + 1 : Err.Clear\n  If m = 3000 Then Exit For\n End If\nNext\nErase a\ns = Empty\n"),
+        0, 1, &err);
+    const QString others = evalStr(e, QStringLiteral("n"));
+    const QString many = evalStr(e, QStringLiteral("CStr(m = 3000)"));
+    std::fprintf(stderr, "ran %d %ld, others %s, many %s\n", int(ran), long(err.number), qPrintable(others),
+                 qPrintable(many));
+    std::exit(0);
+}
+
+TEST(Engine, AllocationsPastOutOfMemoryGiveOutOfMemoryAgain)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "not under the address sanitizer"; // see ObjectsMadeUntilMemoryIsSpentGiveOutOfMemory
+#endif
+    EXPECT_EXIT(runAllocationsPastOutOfMemory(), ::testing::ExitedWithCode(0),
+                "ran 1 0, others 0\\|Integer, many True\\|String\n");
+}
+
 // The scripts' locale (SetLocale) is the context's: a script of another context starts from the
 // user's default, and what it sets goes with its context.
 TEST(Engine, LocaleBelongsToTheContext)
