@@ -2,6 +2,7 @@
 // whole texts, their parts translated in turn, and the program's message path using the library.
 #include "program/shell/tests/shellfixture.h"
 
+#include "data/documents/favorites.h"
 #include "data/documents/folders.h"
 #include "data/session/hooks.h"
 #include "platform/core/profilestore.h"
@@ -26,8 +27,12 @@ TEST(DbMessages, EntriesMatchWholeTextsAndTranslateTheirParts)
 "налог"
 "Two\nlines with \"quotes\""
 "Две\nстроки"
+"%1 is not a date."
+"%1: не дата."
+"The finder's date %1 is not a date."
+"Дата поиска %1 - не дата."
 )"));
-    ASSERT_EQ(catalogue.size(), 6u);
+    ASSERT_EQ(catalogue.size(), 8u);
     const struct {
         const char* text;
         const char* expected;
@@ -43,6 +48,9 @@ TEST(DbMessages, EntriesMatchWholeTextsAndTranslateTheirParts)
         // Line by line when the whole text is no entry.
         {"Cannot save.\nThe debit account 1 of the transaction does not exist.",
          "Cannot save.\nНет элемента: счёт дебета 1."},
+        // The entry that words more of the text wins over a broader one standing before it.
+        {"The finder's date 5 is not a date.", "Дата поиска 5 - не дата."},
+        {"The sum is not a date.", "The sum: не дата."},
         {"Something else entirely.", "Something else entirely."},
         {"The debit account 5 of the transaction does not exist. Really.",
          "The debit account 5 of the transaction does not exist. Really."},
