@@ -78,11 +78,12 @@ TEST_F(DbMessagesShown, RefusalsReadInTheInterfaceLanguage)
     const struct {
         int options; // the options word: the same but for its language bits
         const char* unnamed;
+        const char* missing; // a text with a part put in
         const char* denied;
     } cases[] = {
-        {2171264, "Укажите имя папки.", "Доступ запрещен!"},
-        {10559872, "Вкажіть назву теки.", "Доступ заборонено!"},
-        {18948480, "A folder needs a name.", "Access denied!"},
+        {2171264, "Укажите имя папки.", "Папка избранного 999999 не существует.", "Доступ запрещен!"},
+        {10559872, "Вкажіть назву теки.", "Тека обраного 999999 не існує.", "Доступ заборонено!"},
+        {18948480, "A folder needs a name.", "The favorites folder 999999 does not exist.", "Access denied!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
@@ -91,8 +92,10 @@ TEST_F(DbMessagesShown, RefusalsReadInTheInterfaceLanguage)
         const long folder = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, QStringLiteral("Новая"), GUID_NULL);
         ASSERT_NE(folder, 0) << qPrintable(m_messages.join(u'\n'));
         EXPECT_FALSE(SHORT_FOLDER_INFO::DB_Rename(folder, QString()));
+        EXPECT_FALSE(FAVORITES_INFO::DB_Delete(999999));
         DbShowMessage(QStringLiteral("Доступ запрещен!"), DbMessageIcon::Warning);
-        EXPECT_EQ(m_messages, (QStringList{QString::fromUtf8(c.unnamed), QString::fromUtf8(c.denied)}));
+        EXPECT_EQ(m_messages,
+                  (QStringList{QString::fromUtf8(c.unnamed), QString::fromUtf8(c.missing), QString::fromUtf8(c.denied)}));
         Stop();
         m_messages.clear();
     }
