@@ -11,6 +11,8 @@ Ukrainian, where many words are spelt as the Russian ones, none of the letters i
   menus.txt       a menu with the same items, separators and pop-ups in the same order;
   dbmessages.txt  a database message's source text (Russian and Ukrainian translate the same ones;
                   English shows the source as it stands, unless the database words it in Russian);
+                  and every message the database sources word (a string literal of database/, tests
+                  aside, that reads as an English sentence) has its Russian and Ukrainian text;
   dialogs         every Cyrillic caption and control text of resources/dialogs/*.dlg, as a
                   DIALOGTEXT line of eng/dialogs.txt and ukr/dialogs.txt;
   pages           the program's own pages (program/*/pages/*.htm) hold no Cyrillic outside the
@@ -40,6 +42,12 @@ CYRILLIC = re.compile("[\u0400-\u04ff]")
 NOT_UKRAINIAN = re.compile("[ёъыэЁЪЫЭ]")
 # A page's mark for a text of the language files: {{id}}.
 PAGE_MARK = re.compile(r"\{\{\d+\}\}")
+# The database layer's sources, and in them a string literal (adjacent pieces joined) that reads as
+# a message: a capitalised English word or a marker, more words, and a full stop, '!', '?' or a
+# closing ": %n". The words it puts into a message are not sentences and are not found.
+DB_SOURCES = "database/**/*.cpp"
+DB_LITERAL = re.compile(r'(?:"(?:[^"\\\n]|\\.)*"\s*)+')
+DB_MESSAGE = re.compile(r"(?:[A-Z][A-Za-z']*|%\d|'%\d')(?: \S+)+(?:[.!?]|: %\d)")
 
 
 def tokens(line):
@@ -126,6 +134,22 @@ def dbmessages(path):
     return dict(zip(quoted[0::2], quoted[1::2]))
 
 
+def database_messages(root):
+    """{text: "file:line" of its first use} for every message the database sources word."""
+    found = {}
+    for path in sorted(glob.glob(os.path.join(root, DB_SOURCES), recursive=True)):
+        rel = os.path.relpath(path, root)
+        if "/tests/" in "/" + rel:
+            continue
+        with open(path, encoding="utf-8") as f:
+            source = f.read()
+        for m in DB_LITERAL.finditer(source):
+            text = "".join(tokens(m.group(0)))
+            if DB_MESSAGE.fullmatch(text):
+                found.setdefault(text, "%s:%d" % (rel, source.count("\n", 0, m.start()) + 1))
+    return found
+
+
 def dialog_texts(root):
     """The Cyrillic texts of the dialog templates: {"DIALOG/control": text}, control being CAPTION,
     the control's id, or #n for the n-th control without one (as the loader keys translations)."""
@@ -210,6 +234,9 @@ def problems(root):
             why = judge("eng", source, eng_db.get(source))
             if why:
                 found.append(("dbmessage", source, "eng: " + why))
+    for text, where in sorted(database_messages(root).items()):
+        if text not in rus_db and text not in ukr_db:
+            found.append(("dbmessage", text, "rus and ukr: missing (%s)" % where))
     texts = dialog_texts(root)
     for lang in LANGS:
         other = translated_dialogs(os.path.join(res, lang, "dialogs.txt"))
@@ -254,8 +281,10 @@ def check(root):
             failed = True
             print("%s:%d: %s %s excuses nothing; remove the line" % (ALLOW, n, key[0], key[1]))
     if failed:
-        print("Give each text its English and Ukrainian counterpart (resources/eng, resources/ukr), or, "
-              "when it is the same in every language by nature, a line in %s with the reason." % ALLOW)
+        print("Give each text its English and Ukrainian counterpart (resources/eng, resources/ukr), and each "
+              "database message its Russian and Ukrainian text (resources/rus, resources/ukr dbmessages.txt), "
+              "or, when it is the same in every language by nature or no message, a line in %s with the "
+              "reason." % ALLOW)
     return 1 if failed else 0
 
 
@@ -271,6 +300,10 @@ def self_test():
         "resources/rus/dbmessages.txt": '"A name."\n"Имя."\n"Нет!"\n"Нет!"\n',
         "resources/ukr/dbmessages.txt": '"A name."\n"Ім\'я."\n"Нет!"\n"Ні!"\n',
         "resources/eng/dbmessages.txt": '"Нет!"\n"No!"\n',
+        "database/names.cpp": 'throw Error(Kind::BadInput, QStringLiteral("A "\n    "name."));\n'
+                              'q.run(QStringLiteral("SELECT name FROM t"));\nthrow Error(Kind::Refused, "Нет!");\n'
+                              'const char* kWord = "name"; // a part, not a sentence\n',
+        "database/tests/names_test.cpp": 'EXPECT_EQ(text, QStringLiteral("A test wording."));\n',
         "resources/dialogs/9.dlg": 'DIALOG 9 10 10\nCAPTION "Окно"\nFONT 8 "MS Shell Dlg"\n'
                                    'LTEXT -1 1 1 5 5 "" "Текст:"\nPUSHBUTTON 2 1 1 5 5 "" "Отмена"\n'
                                    'PUSHBUTTON 1 1 1 5 5 "" "OK"\n',
@@ -291,6 +324,10 @@ def self_test():
         ("resources/ukr/menus.txt", "MENU 7", "MENU 8", "menu 7: ukr: missing"),
         ("resources/rus/dbmessages.txt", '"Имя."', '""', "dbmessage A name.: rus: missing"),
         ("resources/eng/dbmessages.txt", '"No!"', '"Нет!"', "dbmessage Нет!: eng: Russian"),
+        ("database/names.cpp", '"Нет!"', '"The name %1 is taken."',
+         "dbmessage The name %1 is taken.: rus and ukr: missing (database/names.cpp:4)"),
+        ("database/names.cpp", "", 'Error(QStringLiteral("The link was lost: %1"));\n',
+         "dbmessage The link was lost: %1: rus and ukr: missing (database/names.cpp:1)"),
         ("resources/eng/dialogs.txt", 'DIALOGTEXT 9 2 "Cancel"\n', "", "dialog 9/2: eng: missing"),
         ("resources/ukr/dialogs.txt", '"Вікно"', '"Объект"', "dialog 9/CAPTION: ukr: Russian"),
         ("program/view/pages/home.htm", "{{3}}", "Банк", "page program/view/pages/home.htm"),

@@ -72,13 +72,31 @@ void splits(const Pattern& p, const QString& text, int marker, qsizetype pos, QS
 
 QString translate(const DbMessageCatalogue& catalogue, const QString& text, int depth, bool* known);
 
+// The number of characters of the source outside its markers: the more of a text an entry words
+// itself, the more specific it is.
+qsizetype literalSize(const Pattern& p)
+{
+    qsizetype size = 0;
+    for (const QString& literal : p.literals)
+        size += literal.size();
+    return size;
+}
+
 QString translateLine(const DbMessageCatalogue& catalogue, const QString& line, int depth, bool* known)
 {
     *known = false;
     if (line.isEmpty() || depth > kMaxDepth)
         return line;
+    // Of the entries that fit, the most specific wins wherever it stands in the catalogue: "%1 is
+    // not a date." must not take a text that an entry of its own words whole.
+    const Pattern* bestPattern = nullptr;
+    const QString* bestTarget = nullptr;
+    QStringList bestParts;
+    std::vector<Pattern> patterns;
+    patterns.reserve(catalogue.size());
     for (const auto& [source, target] : catalogue) {
-        const Pattern p = patternOf(source);
+        patterns.push_back(patternOf(source));
+        const Pattern& p = patterns.back();
         if (p.markers.empty()) {
             if (line == source) {
                 *known = true;
@@ -86,7 +104,7 @@ QString translateLine(const DbMessageCatalogue& catalogue, const QString& line, 
             }
             continue;
         }
-        if (!line.startsWith(p.literals.front()))
+        if (!line.startsWith(p.literals.front()) || (bestPattern && literalSize(p) <= literalSize(*bestPattern)))
             continue;
         std::vector<QStringList> found;
         QStringList parts;
@@ -110,21 +128,26 @@ QString translateLine(const DbMessageCatalogue& catalogue, const QString& line, 
         }
         if (bestScore < 0)
             continue;
-        QString out;
-        for (qsizetype i = 0; i < target.size(); ++i) {
-            if (target[i] == u'%' && i + 1 < target.size() && target[i + 1].isDigit()) {
-                const int n = target[++i].digitValue();
-                for (size_t k = 0; k < p.markers.size(); ++k)
-                    if (p.markers[k] == n)
-                        out += best.value(qsizetype(k));
-            } else {
-                out += target[i];
-            }
-        }
-        *known = true;
-        return out;
+        bestPattern = &p;
+        bestTarget = &target;
+        bestParts = best;
     }
-    return line;
+    if (!bestPattern)
+        return line;
+    QString out;
+    const QString& target = *bestTarget;
+    for (qsizetype i = 0; i < target.size(); ++i) {
+        if (target[i] == u'%' && i + 1 < target.size() && target[i + 1].isDigit()) {
+            const int n = target[++i].digitValue();
+            for (size_t k = 0; k < bestPattern->markers.size(); ++k)
+                if (bestPattern->markers[k] == n)
+                    out += bestParts.value(qsizetype(k));
+        } else {
+            out += target[i];
+        }
+    }
+    *known = true;
+    return out;
 }
 
 QString translate(const DbMessageCatalogue& catalogue, const QString& text, int depth, bool* known)

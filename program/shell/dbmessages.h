@@ -16,6 +16,7 @@ using DbMessageCatalogue = std::vector<std::pair<QString, QString>>;
 DbMessageCatalogue ParseDbMessageCatalogue(const QString& text);
 // The text in the catalogue's language: the entry whose source matches the whole text (line by
 // line), its parts put into the translation, each looked up in its turn; else the text itself.
+// Of several entries that match, the one with the most text outside its markers wins.
 // Where a source could split a text in several ways, the split whose parts are known words or
 // numbers wins.
 QString TranslateDbMessage(const DbMessageCatalogue& catalogue, const QString& text);

@@ -2,6 +2,7 @@
 // whole texts, their parts translated in turn, and the program's message path using the library.
 #include "program/shell/tests/shellfixture.h"
 
+#include "data/documents/favorites.h"
 #include "data/documents/folders.h"
 #include "data/session/hooks.h"
 #include "platform/core/profilestore.h"
@@ -26,8 +27,12 @@ TEST(DbMessages, EntriesMatchWholeTextsAndTranslateTheirParts)
 "налог"
 "Two\nlines with \"quotes\""
 "Две\nстроки"
+"%1 is not a date."
+"%1: не дата."
+"The finder's date %1 is not a date."
+"Дата поиска %1 - не дата."
 )"));
-    ASSERT_EQ(catalogue.size(), 6u);
+    ASSERT_EQ(catalogue.size(), 8u);
     const struct {
         const char* text;
         const char* expected;
@@ -43,6 +48,9 @@ TEST(DbMessages, EntriesMatchWholeTextsAndTranslateTheirParts)
         // Line by line when the whole text is no entry.
         {"Cannot save.\nThe debit account 1 of the transaction does not exist.",
          "Cannot save.\nНет элемента: счёт дебета 1."},
+        // The entry that words more of the text wins over a broader one standing before it.
+        {"The finder's date 5 is not a date.", "Дата поиска 5 - не дата."},
+        {"The sum is not a date.", "The sum: не дата."},
         {"Something else entirely.", "Something else entirely."},
         {"The debit account 5 of the transaction does not exist. Really.",
          "The debit account 5 of the transaction does not exist. Really."},
@@ -70,11 +78,12 @@ TEST_F(DbMessagesShown, RefusalsReadInTheInterfaceLanguage)
     const struct {
         int options; // the options word: the same but for its language bits
         const char* unnamed;
+        const char* missing; // a text with a part put in
         const char* denied;
     } cases[] = {
-        {2171264, "Укажите имя папки.", "Доступ запрещен!"},
-        {10559872, "Вкажіть назву теки.", "Доступ заборонено!"},
-        {18948480, "A folder needs a name.", "Access denied!"},
+        {2171264, "Укажите имя папки.", "Папка избранного 999999 не существует.", "Доступ запрещен!"},
+        {10559872, "Вкажіть назву теки.", "Тека обраного 999999 не існує.", "Доступ заборонено!"},
+        {18948480, "A folder needs a name.", "The favorites folder 999999 does not exist.", "Access denied!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
@@ -83,8 +92,10 @@ TEST_F(DbMessagesShown, RefusalsReadInTheInterfaceLanguage)
         const long folder = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, QStringLiteral("Новая"), GUID_NULL);
         ASSERT_NE(folder, 0) << qPrintable(m_messages.join(u'\n'));
         EXPECT_FALSE(SHORT_FOLDER_INFO::DB_Rename(folder, QString()));
+        EXPECT_FALSE(FAVORITES_INFO::DB_Delete(999999));
         DbShowMessage(QStringLiteral("Доступ запрещен!"), DbMessageIcon::Warning);
-        EXPECT_EQ(m_messages, (QStringList{QString::fromUtf8(c.unnamed), QString::fromUtf8(c.denied)}));
+        EXPECT_EQ(m_messages,
+                  (QStringList{QString::fromUtf8(c.unnamed), QString::fromUtf8(c.missing), QString::fromUtf8(c.denied)}));
         Stop();
         m_messages.clear();
     }
