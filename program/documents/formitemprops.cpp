@@ -12,6 +12,7 @@
 #include "program/documents/externalpage.h"
 #include "program/documents/extlistctrl.h"
 #include "program/documents/selector.h"
+#include "program/items/elementpick.h"
 #include "program/items/paramlist.h"
 #include "program/shell/node.h"
 #include "program/templates/formitem.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTreeWidget>
 
 namespace {
@@ -56,7 +58,8 @@ UINT sheetCaption(short type)
 
 BEGIN_MESSAGE_MAP(CFormItemPP1, CHCPropertyPage)
 ON_BN_CLICKED(IDC_FORM_ITEM_BROWSE, OnBrowse)
-ON_BN_CLICKED(IDC_FORM_FOLDER_DOTS, OnFolder)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_FORM_ITEM_FOLDER, OnFolder)
+ON_CONTROL(EN_DOTS_TAKE, IDC_FORM_ITEM_FOLDER, OnFolderTake)
 END_MESSAGE_MAP()
 
 CFormItemPP1::CFormItemPP1(const CFormItem& item)
@@ -72,13 +75,14 @@ QComboBox* CFormItemPP1::autonumCombo() const
 
 BOOL CFormItemPP1::OnInitDialog()
 {
+    m_folder.SubclassDlgItem(IDC_FORM_ITEM_FOLDER, this);
     CHCPropertyPage::OnInitDialog();
     SetDlgItemText(IDC_BOLD_CAPTION, m_name);
     // Sheets and modules have no short name, tag, numbering or folder.
     if (isSheetOrModule(m_type)) {
         for (int id : {IDC_FORM_ITEM_SHORT_NAME_LABEL, IDC_FORM_ITEM_SHORT_NAME, IDC_FORM_ITEM_TAG_LABEL,
                        IDC_FORM_ITEM_NUMBERING_LABEL, IDC_FORM_ITEM_FOLDER_LABEL, IDC_FORM_ITEM_TAG,
-                       IDC_FORM_ITEM_NUMBERING, IDC_FORM_ITEM_FOLDER, IDC_FORM_FOLDER_DOTS})
+                       IDC_FORM_ITEM_NUMBERING, IDC_FORM_ITEM_FOLDER})
             if (CWnd* control = GetDlgItem(id)) {
                 control->EnableWindow(FALSE);
                 control->ShowWindow(0);
@@ -120,6 +124,10 @@ void CFormItemPP1::showFolder()
 {
     CNode* folder = m_folderId ? CElementRegistry::GetFolderNode(m_folderId) : nullptr;
     SetDlgItemText(IDC_FORM_ITEM_FOLDER, folder ? folder->m_name : QString());
+    if (QLineEdit* e = m_folder.edit()) {
+        e->setModified(false);
+        e->selectAll();
+    }
 }
 
 void CFormItemPP1::OnFolder()
@@ -129,6 +137,23 @@ void CFormItemPP1::OnFolder()
     if (!SelectElement(request, etFolder))
         return;
     m_folderId = request.SelectedID;
+    showFolder();
+}
+
+// A typed fragment of a folder's name chooses the folder, an emptied field none; a text that
+// names no folder stays, selected, for the user to mend.
+void CFormItemPP1::OnFolderTake()
+{
+    QLineEdit* e = m_folder.edit();
+    if (!e || !e->isModified())
+        return;
+    long id = 0;
+    if (!PickTreeElementLike(etFolder, e->text().trimmed(), id)) {
+        e->setFocus();
+        e->selectAll();
+        return;
+    }
+    m_folderId = id;
     showFolder();
 }
 

@@ -2279,6 +2279,50 @@ TEST_F(DocList, ProjectItemSheetAndChooser)
     RemoveFormItem(sheet);
 }
 
+// The folder of a project item: a fragment of a folder's name typed into the general page's
+// folder field and left by Tab chooses the folder, which OK stores; a text naming no folder is
+// said once and stays in the field, selected.
+TEST_F(DocList, AFolderTypedIntoAProjectItemsPageIsTaken)
+{
+    const long folder = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, QStringLiteral("Папка элементов проекта"), GUID_NULL);
+    ASSERT_NE(folder, 0);
+    const QString file = TestFolder() + QStringLiteral("/папка.zdg");
+    {
+        auto* doc = new CDialogDoc;
+        ASSERT_TRUE(doc->OnNewDocument());
+        ASSERT_TRUE(doc->OnSaveDocument(file));
+        doc->ExternalRelease();
+    }
+    const long item = CreateFormItem(file, FORM_ITEM_INFO::kDialog, QStringLiteral("Диалог в папке"));
+    ASSERT_NE(item, 0);
+    bool keptWrongText = false;
+    QString shown;
+    onDialog<CHCPropertySheet>([&](CHCPropertySheet& props) {
+        auto* general = dynamic_cast<CFormItemPP1*>(props.GetPage(0));
+        ASSERT_NE(general, nullptr);
+        QLineEdit* field = general->m_folder.edit();
+        ASSERT_NE(field, nullptr);
+        const auto typeAndLeave = [&](const QString& text) {
+            field->setFocus();
+            field->selectAll();
+            for (QChar c : text) // Cyrillic keys, which the test library's key names lack
+                QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::keyClick(field, Qt::Key_Tab);
+        };
+        typeAndLeave(QStringLiteral("Нет такой папки"));
+        keptWrongText = field->text() == QStringLiteral("Нет такой папки") && field->selectedText() == field->text();
+        typeAndLeave(QStringLiteral("элементов пр"));
+        shown = field->text();
+        props.PressButton(IDOK);
+    });
+    EXPECT_EQ(run(QStringLiteral("Workarea.ProjectItem(%1).ShowProps").arg(item)), "");
+    EXPECT_TRUE(keptWrongText);
+    EXPECT_EQ(shown, QStringLiteral("Папка элементов проекта"));
+    EXPECT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join(u'\n'));
+    EXPECT_EQ(GetFormItem(item)->m_folderId, folder);
+    RemoveFormItem(item);
+}
+
 // The links page: Remove is offered only while a row of its list is selected; a link added
 // through the chooser (the same item twice stays one row) or removed is written at once, and the
 // sheet's Cancel becomes Close.
