@@ -29,6 +29,7 @@
 #include "data/templates/templates.h"
 #include "platform/ui/tests/modal.h"
 #include "platform/ui/tests/pictures.h"
+#include "platform/ui/tests/typing.h"
 #include "program/items/tests/listprobe.h"
 #include "program/items/accountsheet.h"
 #include "program/items/elementsheets.h"
@@ -2302,16 +2303,9 @@ TEST_F(DocList, AFolderTypedIntoAProjectItemsPageIsTaken)
         ASSERT_NE(general, nullptr);
         QLineEdit* field = general->m_folder.edit();
         ASSERT_NE(field, nullptr);
-        const auto typeAndLeave = [&](const QString& text) {
-            field->setFocus();
-            field->selectAll();
-            for (QChar c : text) // Cyrillic keys, which the test library's key names lack
-                QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
-            QTest::keyClick(field, Qt::Key_Tab);
-        };
-        typeAndLeave(QStringLiteral("Нет такой папки"));
+        TypeAndLeave(field, QStringLiteral("Нет такой папки"));
         keptWrongText = field->text() == QStringLiteral("Нет такой папки") && field->selectedText() == field->text();
-        typeAndLeave(QStringLiteral("элементов пр"));
+        TypeAndLeave(field, QStringLiteral("элементов пр"));
         shown = field->text();
         props.PressButton(IDOK);
     });
