@@ -219,8 +219,10 @@ BOOL CFormLinksPP2::OnInitDialog()
         l->setHeaderLabels({captions.value(0), captions.value(1)});
         l->header()->setSectionsMovable(true);
         l->setSortingEnabled(true);
+        // The short name takes a third of the width, the name the rest.
         const int width = l->viewport()->width();
         l->header()->resizeSection(0, width - width / 3);
+        l->header()->resizeSection(1, width / 3);
         for (long id : incoming ? m_item.m_incoming : m_item.m_outgoing)
             addRow(l, id);
         // Remove acts on the selected row: it is offered only while there is one.

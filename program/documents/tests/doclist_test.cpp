@@ -100,6 +100,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -2234,7 +2235,17 @@ TEST_F(DocList, ProjectItemSheetAndChooser)
     int pages = 0;
     onDialog<CHCPropertySheet>([&](CHCPropertySheet& props) {
         pages = props.GetPageCount();
-        EXPECT_NE(dynamic_cast<CFormLinksPP2*>(props.GetPage(1)), nullptr);
+        auto* links = dynamic_cast<CFormLinksPP2*>(props.GetPage(1));
+        ASSERT_NE(links, nullptr);
+        // Each list's name column takes two thirds of its width and the short name the third left.
+        props.SetActivePage(1);
+        for (const bool incoming : {true, false}) {
+            QTreeWidget* list = links->list(incoming);
+            const int width = list->viewport()->width();
+            EXPECT_EQ(list->header()->sectionSize(0), width - width / 3);
+            EXPECT_EQ(list->header()->sectionSize(1), width / 3);
+        }
+        props.SetActivePage(0);
         props.GetPage(0)->SetDlgItemText(IDC_FORM_ITEM_NAME, QStringLiteral("Диалог с новым именем"));
         props.PressButton(IDOK);
     });
