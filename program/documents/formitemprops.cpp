@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 namespace {
@@ -78,6 +79,13 @@ BOOL CFormItemPP1::OnInitDialog()
     m_folder.SubclassDlgItem(IDC_FORM_ITEM_FOLDER, this);
     CHCPropertyPage::OnInitDialog();
     SetDlgItemText(IDC_BOLD_CAPTION, m_name);
+    // The file's browse button shows the open picture in place of its dots, when there is one.
+    const QIcon open = CResources::LoadIcon(IDI_FORM_ITEM_BROWSE);
+    if (auto* browse = qobject_cast<QPushButton*>(GetDlgItemWidget(IDC_FORM_ITEM_BROWSE)); browse && !open.isNull()) {
+        browse->setIcon(open);
+        browse->setIconSize(QSize(16, 16));
+        browse->setText(QString());
+    }
     // Sheets and modules have no short name, tag, numbering or folder.
     if (isSheetOrModule(m_type)) {
         for (int id : {IDC_FORM_ITEM_SHORT_NAME_LABEL, IDC_FORM_ITEM_SHORT_NAME, IDC_FORM_ITEM_TAG_LABEL,

@@ -19,6 +19,7 @@ enum : UINT {
     IDC_FORM_ITEM_SHORT_NAME = 1046,
     IDC_FORM_ITEM_FILE = 11061,
     IDC_FORM_ITEM_BROWSE = 1051,
+    IDI_FORM_ITEM_BROWSE = 762, // the picture of the browse button
     IDC_FORM_ITEM_PATH = 1073, // the file's full path and size as found on disk
     IDC_FORM_ITEM_SIZE = 11064,
     IDC_FORM_ITEM_MEMO = 3008,

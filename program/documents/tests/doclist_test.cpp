@@ -2255,6 +2255,16 @@ TEST_F(DocList, ProjectItemSheetAndChooser)
     ReleaseFormItems();
     EXPECT_EQ(GetFormItemName(dialog), QStringLiteral("Диалог с новым именем")); // the registry has it
 
+    // The file's browse button shows its picture, not dots.
+    onDialog<CHCPropertySheet>([&](CHCPropertySheet& props) {
+        auto* browse = qobject_cast<QPushButton*>(props.GetPage(0)->GetDlgItemWidget(IDC_FORM_ITEM_BROWSE));
+        ASSERT_NE(browse, nullptr);
+        EXPECT_FALSE(browse->icon().isNull());
+        EXPECT_TRUE(browse->text().isEmpty());
+        props.PressButton(IDCANCEL);
+    });
+    EXPECT_FALSE(ShowFormItemProps(dialog));
+
     bool shortNameShown = true;
     onDialog<CHCPropertySheet>([&](CHCPropertySheet& props) {
         pages = props.GetPageCount();
