@@ -58,7 +58,7 @@ TEST_F(GlobalObject, ModulesReachTheProgramThroughTheBareNames)
 }
 
 // The object browser that the main window opens lists the global members among the program's
-// objects, described, with the element kind constants beside them.
+// objects, described, with the element kind constants and the collections beside them.
 TEST_F(GlobalObject, TheObjectBrowserShowsTheGlobalMembers)
 {
     QAction* browse = MainMenuAction(ID_VBEDIT_BROWSER);
@@ -75,8 +75,16 @@ TEST_F(GlobalObject, TheObjectBrowserShowsTheGlobalMembers)
         const QList<QTreeWidgetItem*> found = browser->Objects()->findItems(name, Qt::MatchExactly);
         return found.isEmpty() ? nullptr : found.front();
     };
-    for (const char* name : {"Application", "Workarea", "ElementKinds"})
+    for (const char* name : {"Application", "Workarea", "ElementKinds", "Folders", "Accounts", "Agents", "Entities",
+                             "Miscs", "Binders", "Templates", "ProjectItems"})
         EXPECT_NE(object(QString::fromUtf8(name)), nullptr) << name;
+    // A collection is described, with its members.
+    QTreeWidgetItem* accounts = object(QStringLiteral("Accounts"));
+    ASSERT_NE(accounts, nullptr);
+    browser->Objects()->setCurrentItem(accounts);
+    EXPECT_TRUE(browser->Description()->toPlainText().contains(QStringLiteral("Коллекция счетов")))
+        << qPrintable(browser->Description()->toPlainText());
+    EXPECT_FALSE(browser->Members()->findItems(QStringLiteral("CreateGUID"), Qt::MatchExactly).isEmpty());
     QTreeWidgetItem* global = object(QStringLiteral("<global>"));
     ASSERT_NE(global, nullptr);
     browser->Objects()->setCurrentItem(global);
