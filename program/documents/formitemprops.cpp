@@ -12,6 +12,7 @@
 #include "program/documents/externalpage.h"
 #include "program/documents/extlistctrl.h"
 #include "program/documents/selector.h"
+#include "program/items/elementpick.h"
 #include "program/items/paramlist.h"
 #include "program/shell/node.h"
 #include "program/templates/formitem.h"
@@ -19,6 +20,8 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 namespace {
@@ -56,7 +59,8 @@ UINT sheetCaption(short type)
 
 BEGIN_MESSAGE_MAP(CFormItemPP1, CHCPropertyPage)
 ON_BN_CLICKED(IDC_FORM_ITEM_BROWSE, OnBrowse)
-ON_BN_CLICKED(IDC_FORM_FOLDER_DOTS, OnFolder)
+ON_CONTROL(EN_DOTS_BUTTON, IDC_FORM_ITEM_FOLDER, OnFolder)
+ON_CONTROL(EN_DOTS_TAKE, IDC_FORM_ITEM_FOLDER, OnFolderTake)
 END_MESSAGE_MAP()
 
 CFormItemPP1::CFormItemPP1(const CFormItem& item)
@@ -72,13 +76,21 @@ QComboBox* CFormItemPP1::autonumCombo() const
 
 BOOL CFormItemPP1::OnInitDialog()
 {
+    m_folder.SubclassDlgItem(IDC_FORM_ITEM_FOLDER, this);
     CHCPropertyPage::OnInitDialog();
     SetDlgItemText(IDC_BOLD_CAPTION, m_name);
+    // The file's browse button shows the open picture in place of its dots, when there is one.
+    const QIcon open = CResources::LoadIcon(IDI_FORM_ITEM_BROWSE);
+    if (auto* browse = qobject_cast<QPushButton*>(GetDlgItemWidget(IDC_FORM_ITEM_BROWSE)); browse && !open.isNull()) {
+        browse->setIcon(open);
+        browse->setIconSize(QSize(16, 16));
+        browse->setText(QString());
+    }
     // Sheets and modules have no short name, tag, numbering or folder.
     if (isSheetOrModule(m_type)) {
         for (int id : {IDC_FORM_ITEM_SHORT_NAME_LABEL, IDC_FORM_ITEM_SHORT_NAME, IDC_FORM_ITEM_TAG_LABEL,
                        IDC_FORM_ITEM_NUMBERING_LABEL, IDC_FORM_ITEM_FOLDER_LABEL, IDC_FORM_ITEM_TAG,
-                       IDC_FORM_ITEM_NUMBERING, IDC_FORM_ITEM_FOLDER, IDC_FORM_FOLDER_DOTS})
+                       IDC_FORM_ITEM_NUMBERING, IDC_FORM_ITEM_FOLDER})
             if (CWnd* control = GetDlgItem(id)) {
                 control->EnableWindow(FALSE);
                 control->ShowWindow(0);
@@ -120,6 +132,10 @@ void CFormItemPP1::showFolder()
 {
     CNode* folder = m_folderId ? CElementRegistry::GetFolderNode(m_folderId) : nullptr;
     SetDlgItemText(IDC_FORM_ITEM_FOLDER, folder ? folder->m_name : QString());
+    if (QLineEdit* e = m_folder.edit()) {
+        e->setModified(false);
+        e->selectAll();
+    }
 }
 
 void CFormItemPP1::OnFolder()
@@ -129,6 +145,23 @@ void CFormItemPP1::OnFolder()
     if (!SelectElement(request, etFolder))
         return;
     m_folderId = request.SelectedID;
+    showFolder();
+}
+
+// A typed fragment of a folder's name chooses the folder, an emptied field none; a text that
+// names no folder stays, selected, for the user to mend.
+void CFormItemPP1::OnFolderTake()
+{
+    QLineEdit* e = m_folder.edit();
+    if (!e || !e->isModified())
+        return;
+    long id = 0;
+    if (!PickTreeElementLike(etFolder, e->text().trimmed(), id)) {
+        e->setFocus();
+        e->selectAll();
+        return;
+    }
+    m_folderId = id;
     showFolder();
 }
 
@@ -194,8 +227,10 @@ BOOL CFormLinksPP2::OnInitDialog()
         l->setHeaderLabels({captions.value(0), captions.value(1)});
         l->header()->setSectionsMovable(true);
         l->setSortingEnabled(true);
+        // The short name takes a third of the width, the name the rest.
         const int width = l->viewport()->width();
         l->header()->resizeSection(0, width - width / 3);
+        l->header()->resizeSection(1, width / 3);
         for (long id : incoming ? m_item.m_incoming : m_item.m_outgoing)
             addRow(l, id);
         // Remove acts on the selected row: it is offered only while there is one.

@@ -2,6 +2,7 @@
 // The sheet of one project item: its general page, its links page (forms and dialogs) and its
 // parameters. The chooser of forms and dialogs is the templates' (program/templates/formselect.h).
 
+#include "base/controls/editdots.h"
 #include "base/ui/hcdialog.h"
 #include "program/templates/formselect.h"
 #include "program/shell/ids.h"
@@ -18,6 +19,7 @@ enum : UINT {
     IDC_FORM_ITEM_SHORT_NAME = 1046,
     IDC_FORM_ITEM_FILE = 11061,
     IDC_FORM_ITEM_BROWSE = 1051,
+    IDI_FORM_ITEM_BROWSE = 762, // the picture of the browse button
     IDC_FORM_ITEM_PATH = 1073, // the file's full path and size as found on disk
     IDC_FORM_ITEM_SIZE = 11064,
     IDC_FORM_ITEM_MEMO = 3008,
@@ -26,7 +28,7 @@ enum : UINT {
     IDC_FORM_ITEM_NUMBERING_LABEL = 11066,
     IDC_FORM_ITEM_NUMBERING = 1031,
     IDC_FORM_ITEM_FOLDER_LABEL = 1084,
-    IDC_FORM_ITEM_FOLDER = 1038,
+    IDC_FORM_ITEM_FOLDER = 1038, // the folder: a typed name or the dots
     IDD_FORM_LINKS_PAGE = 460,
     IDC_FORM_LINKS_INCOMING = 11000, // the items that link to this one, and the items it links to
     IDC_FORM_LINKS_OUTGOING = 11001,
@@ -35,7 +37,6 @@ enum : UINT {
     IDS_FORM_CAPTION = 22031, // then dialog, sheet, module: "... %1" with the id
     IDS_FORM_LINK_COLUMNS = 22229, // "Name|Short name"
     IDS_NO_AUTONUM = 49459, // the numbering rules' entry for none
-    IDC_FORM_FOLDER_DOTS = 1039,
 };
 
 class CFormItemPP1 : public CHCPropertyPage {
@@ -50,7 +51,9 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     const DWORD* GetHelpIDs() override { return nullptr; }
     void OnBrowse();
+    // The folder: chosen with the dots, or by a typed fragment of its name.
     void OnFolder();
+    void OnFolderTake();
     // Shows the full name and size of the file the name resolves to.
     void ShowFileInfo();
 
@@ -58,6 +61,9 @@ protected:
     DECLARE_MESSAGE_MAP()
     QComboBox* autonumCombo() const;
     void showFolder();
+
+public:
+    CEditWithDots m_folder;
 };
 
 class CFormLinksPP2 : public CHCPropertyPage {

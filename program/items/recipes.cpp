@@ -452,7 +452,12 @@ bool CRecipes::Remove(LONG index)
 {
     if (index < 1 || index > GetCount() || m_ids[size_t(index - 1)] == 0)
         ThrowInvalidArgument();
-    return RemoveRecipe(m_ids[size_t(index - 1)]);
+    return RemoveID(m_ids[size_t(index - 1)]);
+}
+
+bool CRecipes::RemoveID(LONG id)
+{
+    return HasElementRight(etEntity, m_entId, kEntityRecipes) && RemoveRecipe(id);
 }
 
 LONG CRecipes::Browse(const COleVariant& id, const COleVariant& caption)

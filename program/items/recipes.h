@@ -151,7 +151,8 @@ public:
     LONG GetEntID() { return m_entId; }
     bool GetIsEmpty() { return m_ids.empty(); }
     IDispatch* Create(const QString& name, const COleCurrency& qty);
-    bool RemoveID(LONG id) { return RemoveRecipe(id); }
+    // Scripts delete with the recipes right that making one asks.
+    bool RemoveID(LONG id);
     bool Remove(LONG index);
     LONG Browse(const COleVariant& id, const COleVariant& caption);
     IDispatch* Item(LONG index);

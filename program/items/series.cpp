@@ -345,6 +345,9 @@ bool CSeriesCollection::Remove(LONG index)
 
 bool CSeriesCollection::RemoveID(LONG id)
 {
+    // The series page's right, as for making one.
+    if (!CanChangeEntityList(m_entId, kEntitySeriesPage))
+        return false;
     if (!SERIES_INFO::DB_Delete(id))
         return false;
     if (auto it = std::find(m_ids.begin(), m_ids.end(), id); it != m_ids.end())

@@ -347,6 +347,9 @@ IDispatch* CUnits::CreateGUID(const QString& shortName, const QString& guidText)
 
 void CUnits::RemoveID(LONG id)
 {
+    // Deleting asks the right that making a unit asks, as the units dialog does.
+    if (!CanChangeReference(kRightUnits))
+        return;
     if (!UNIT_INFO::DB_Delete(id))
         return;
     DropCachedUnit(id);

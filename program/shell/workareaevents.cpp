@@ -149,6 +149,8 @@ HRESULT CWorkArea::GetTypeLib(LCID, ITypeLib** pp)
         CMainApp::dispatchMap().AddToTypeLib(create.get(), &appInfo);
         AddCoClassToTypeLib(create.get(), QStringLiteral("Application"), CLSID_ZemvikApplication, appInfo.get(),
                             nullptr, CResources::LoadString(IDS_APPLICATION_CLASS), 0);
+        for (const auto& part : TypeLibParts())
+            part(create.get());
         create.queryInterface(IID_ITypeLib, lib);
     }
     if (!lib)

@@ -19,6 +19,7 @@ struct WorkAreaTables {
     // Tables that a later registration replaced: objects may still hold their members.
     std::vector<std::unique_ptr<DispatchMap>> replaced;
     ComPtr<ITypeLib> typeLib;
+    std::vector<std::function<void(ICreateTypeLib2*)>> parts;
 };
 
 WorkAreaTables& tables()
@@ -64,6 +65,18 @@ const DispatchMap& WorkAreaTable(const DispatchMap& own, const QString& document
 ComPtr<ITypeLib>& WorkAreaTypeLib()
 {
     return tables().typeLib;
+}
+
+void extAddTypeLibPart(std::function<void(ICreateTypeLib2*)> part)
+{
+    WorkAreaTables& t = tables();
+    t.parts.push_back(std::move(part));
+    t.typeLib = nullptr;
+}
+
+const std::vector<std::function<void(ICreateTypeLib2*)>>& TypeLibParts()
+{
+    return tables().parts;
 }
 
 COleVariant CallWorkAreaMember(const QString& name, const std::vector<COleVariant>& args, bool put)

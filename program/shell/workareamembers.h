@@ -20,6 +20,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <tuple>
@@ -109,6 +110,13 @@ const DispatchMap& WorkAreaTable(const DispatchMap& own, const QString& document
 // The context's type library of the work area; empty until it is made (again after a member
 // was added).
 ComPtr<ITypeLib>& WorkAreaTypeLib();
+
+// Adds a part to the program's type library, made after the work area's and the application's
+// classes: an area above the shell describes its objects and constants there for the object
+// browser. The library is made again at its next use.
+void extAddTypeLibPart(std::function<void(ICreateTypeLib2*)> part);
+// The parts added in the current context, in the order of their registration.
+const std::vector<std::function<void(ICreateTypeLib2*)>>& TypeLibParts();
 
 // Calls an area's member by name as a script reads it (a put when `put`, the value last), for
 // the tests of an area that make no work area; a dispatch exception as a COleDispatchException.

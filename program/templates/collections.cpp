@@ -17,6 +17,7 @@
 #include "data/templates/templates.h"
 #include "platform/com/errorinfo.h"
 #include "platform/core/guid.h"
+#include "platform/ui/resources.h"
 #include "program/shell/accounthash.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
@@ -25,15 +26,18 @@
 #include "program/shell/node.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
+#include "program/shell/workareamembers.h"
 #include "program/templates/children.h"
 #include "program/templates/formitem.h"
 #include "program/templates/global.h"
 #include "program/templates/idsort.h"
+#include "program/templates/projectitems.h"
 #include "program/templates/projectwindow.h"
 #include "program/templates/taxreports.h"
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -224,6 +228,46 @@ const DispatchMap& mapOf(long kind)
     static const std::array<DispatchMap, 7> maps{makeMap(0), makeMap(1), makeMap(2), makeMap(3),
                                                  makeMap(4), makeMap(5), makeMap(6)};
     return maps[size_t(kind)];
+}
+
+// The collections as the type library names and describes them, by ElementType; the project
+// items' collection last. Scripts receive them from the program: the classes are not creatable.
+// Their descriptions in the type library, in the same order (the project items' is theirs).
+enum : UINT {
+    IDS_FOLDERS_DOC = 49518,
+    IDS_ACCOUNTS_DOC,
+    IDS_AGENTS_DOC,
+    IDS_ENTITIES_DOC,
+    IDS_MISCS_DOC,
+    IDS_BINDERS_DOC,
+    IDS_TEMPLATES_DOC,
+};
+struct CollectionClass {
+    const char16_t* name;
+    GUID clsid;
+    UINT doc;
+};
+constexpr CollectionClass kCollectionClasses[] = {
+    {u"Folders", {0x4e196190, 0xe082, 0x4edd, {0xb1, 0xc2, 0x37, 0xd8, 0x29, 0x28, 0xa6, 0x2c}}, IDS_FOLDERS_DOC},
+    {u"Accounts", {0xe2ef503a, 0x71d9, 0x4b0c, {0x9d, 0x57, 0x63, 0x66, 0x39, 0x46, 0x9a, 0x28}}, IDS_ACCOUNTS_DOC},
+    {u"Agents", {0x50e2e519, 0xc0bc, 0x45c3, {0xae, 0x52, 0x9a, 0xb6, 0x5f, 0x58, 0xd8, 0xbb}}, IDS_AGENTS_DOC},
+    {u"Entities", {0xe57a9830, 0x9c24, 0x4bf1, {0x88, 0x18, 0x99, 0x0c, 0xeb, 0x2a, 0x3a, 0xd5}}, IDS_ENTITIES_DOC},
+    {u"Miscs", {0x4203a079, 0x2e87, 0x4681, {0xbd, 0x01, 0x44, 0x4b, 0x44, 0xc1, 0x41, 0x5e}}, IDS_MISCS_DOC},
+    {u"Binders", {0x6258ae8d, 0x548c, 0x49cb, {0xa5, 0xed, 0x9b, 0xc8, 0xc6, 0x3b, 0xaa, 0x92}}, IDS_BINDERS_DOC},
+    {u"Templates", {0x28ab33b2, 0xc207, 0x45cb, {0xa5, 0x54, 0x80, 0x3d, 0x7b, 0x09, 0x06, 0x57}}, IDS_TEMPLATES_DOC},
+    {u"ProjectItems", {0xb15b03be, 0xbdd4, 0x497a, {0xa4, 0x0e, 0x3f, 0xb8, 0x25, 0x0f, 0x56, 0x4a}}, IDS_PROJECT_ITEMS_DOC},
+};
+
+void describeCollections(ICreateTypeLib2* lib)
+{
+    for (size_t k = 0; k < std::size(kCollectionClasses); ++k) {
+        const CollectionClass& c = kCollectionClasses[k];
+        const DispatchMap& map = k < 7 ? mapOf(long(k)) : CProjectItems::dispatchMap();
+        ComPtr<ITypeInfo> info;
+        map.AddToTypeLib(lib, &info);
+        AddCoClassToTypeLib(lib, QString::fromUtf16(c.name), c.clsid, info.get(), nullptr,
+                            CResources::LoadString(c.doc), 0);
+    }
 }
 
 } // namespace
@@ -539,6 +583,7 @@ void RegisterElementCollections()
     RegisterTemplateSelection();
     RegisterTemplateEditor();
     RegisterTemplateElement();
+    extAddTypeLibPart(describeCollections);
     extRegisterArea<CTemplateFactories>().elementCollection = [](long kind, const std::vector<long>& ids,
                                                                  long parent) -> IDispatch* {
         if (kind < etFolder || kind > etTemplate)

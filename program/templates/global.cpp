@@ -1,6 +1,7 @@
 #include "program/templates/global.h"
 
 #include "base/foundation/datetext.h"
+#include "base/foundation/elementtype.h"
 #include "base/foundation/numbers.h"
 #include "base/foundation/optionalargs.h"
 #include "base/foundation/patterns.h"
@@ -17,16 +18,40 @@
 #include "program/shell/mainapp.h"
 #include "program/shell/objecthooks.h"
 #include "program/shell/workarea.h"
+#include "program/shell/workareamembers.h"
 
 #include <cmath>
 #include <cstdlib>
 
 namespace {
 
-enum : UINT { IDS_GLOBAL_DOC = 49417 }; // the object's description in the type information
+// The descriptions of the object and of the element kind constants in the type information.
+enum : UINT { IDS_GLOBAL_DOC = 49417, IDS_ELEMENT_KINDS_DOC = 49517 };
 
 // {BE5DB352-3087-11D2-95B6-0080480180F7}
 constexpr GUID IID_IGlobal{0xbe5db352, 0x3087, 0x11d2, {0x95, 0xb6, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
+// {BE5DB354-3087-11D2-95B6-0080480180F7}: the class, which the object browser shows as the
+// global members.
+constexpr GUID CLSID_Global{0xbe5db354, 0x3087, 0x11d2, {0x95, 0xb6, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
+
+// The object and the element kind constants in the program's type library. The class is not
+// creatable: the one instance reaches scripts as their global members.
+void describeGlobal(ICreateTypeLib2* lib)
+{
+    ComPtr<ITypeInfo> info;
+    CGlobal::dispatchMap().AddToTypeLib(lib, &info);
+    AddCoClassToTypeLib(lib, QStringLiteral("_Global_"), CLSID_Global, info.get(), nullptr,
+                        CResources::LoadString(IDS_GLOBAL_DOC), 0);
+    AddEnumToTypeLib(lib, QStringLiteral("ElementKinds"), CResources::LoadString(IDS_ELEMENT_KINDS_DOC),
+                     {{QStringLiteral("zmFolder"), zmFolder},
+                      {QStringLiteral("zmAccount"), zmAccount},
+                      {QStringLiteral("zmAgent"), zmAgent},
+                      {QStringLiteral("zmEntity"), zmEntity},
+                      {QStringLiteral("zmMisc"), zmMisc},
+                      {QStringLiteral("zmBinder"), zmBinder},
+                      {QStringLiteral("zmTemplate"), zmTemplate},
+                      {QStringLiteral("zmForm"), zmForm}});
+}
 
 // The words of an unknown currency: every form a question mark.
 const QString kUnknownCurrencyWords = QStringLiteral("0\t???\t???\t???\t0\t???\t???\t???");
@@ -568,4 +593,5 @@ void RegisterGlobalObject()
     extRegisterArea<CTemplateFactories>().globalObject = []() -> IUnknown* {
         return CGlobal::Instance().GetIDispatch(false);
     };
+    extAddTypeLibPart(describeGlobal);
 }

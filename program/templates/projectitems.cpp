@@ -12,8 +12,6 @@
 
 namespace {
 
-enum : UINT { IDS_PROJECT_ITEMS_DOC = 49419 }; // the collection's description in the type information
-
 // {C15AC3F1-A33A-11D4-A2BF-0080480180F7}
 constexpr GUID IID_IProjectItems{0xc15ac3f1, 0xa33a, 0x11d4, {0xa2, 0xbf, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 

@@ -8,6 +8,9 @@
 
 #include <vector>
 
+// The collection's description in the type information.
+enum : UINT { IDS_PROJECT_ITEMS_DOC = 49419 };
+
 class CEnumProjectItems : public CEnumLongArray {
 public:
     IDispatch* GetElementDispatch(LONG id) override;

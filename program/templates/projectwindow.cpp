@@ -193,6 +193,9 @@ void CProjectWindow::OnCreateFrame()
     m_menuImages.Install(this);
     const UINT imageBars[] = {IDR_PROJECT_BAR_ACL};
     m_menuImages.LoadToolbars(imageBars, 1);
+    // The menus of the bar lose the placeholder of no action as the pop-ups do.
+    for (QMenu* menu : window->menuBar()->findChildren<QMenu*>())
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] { prepareMenu(menu); });
 
     CreateStatusBar();
 

@@ -29,6 +29,7 @@
 #include "data/templates/templates.h"
 #include "platform/ui/tests/modal.h"
 #include "platform/ui/tests/pictures.h"
+#include "platform/ui/tests/typing.h"
 #include "program/items/tests/listprobe.h"
 #include "program/items/accountsheet.h"
 #include "program/items/elementsheets.h"
@@ -100,6 +101,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -2404,7 +2406,17 @@ TEST_F(DocList, ProjectItemSheetAndChooser)
     int pages = 0;
     onDialog<CHCPropertySheet>([&](CHCPropertySheet& props) {
         pages = props.GetPageCount();
-        EXPECT_NE(dynamic_cast<CFormLinksPP2*>(props.GetPage(1)), nullptr);
+        auto* links = dynamic_cast<CFormLinksPP2*>(props.GetPage(1));
+        ASSERT_NE(links, nullptr);
+        // Each list's name column takes two thirds of its width and the short name the third left.
+        props.SetActivePage(1);
+        for (const bool incoming : {true, false}) {
+            QTreeWidget* list = links->list(incoming);
+            const int width = list->viewport()->width();
+            EXPECT_EQ(list->header()->sectionSize(0), width - width / 3);
+            EXPECT_EQ(list->header()->sectionSize(1), width / 3);
+        }
+        props.SetActivePage(0);
         props.GetPage(0)->SetDlgItemText(IDC_FORM_ITEM_NAME, QStringLiteral("Диалог с новым именем"));
         props.PressButton(IDOK);
     });
@@ -2413,6 +2425,16 @@ TEST_F(DocList, ProjectItemSheetAndChooser)
     EXPECT_EQ(GetFormItem(dialog)->m_name, QStringLiteral("Диалог с новым именем"));
     ReleaseFormItems();
     EXPECT_EQ(GetFormItemName(dialog), QStringLiteral("Диалог с новым именем")); // the registry has it
+
+    // The file's browse button shows its picture, not dots.
+    onDialog<CHCPropertySheet>([&](CHCPropertySheet& props) {
+        auto* browse = qobject_cast<QPushButton*>(props.GetPage(0)->GetDlgItemWidget(IDC_FORM_ITEM_BROWSE));
+        ASSERT_NE(browse, nullptr);
+        EXPECT_FALSE(browse->icon().isNull());
+        EXPECT_TRUE(browse->text().isEmpty());
+        props.PressButton(IDCANCEL);
+    });
+    EXPECT_FALSE(ShowFormItemProps(dialog));
 
     bool shortNameShown = true;
     onDialog<CHCPropertySheet>([&](CHCPropertySheet& props) {
@@ -2448,6 +2470,43 @@ TEST_F(DocList, ProjectItemSheetAndChooser)
     EXPECT_TRUE(QFile::exists(compiled));
     RemoveFormItem(dialog);
     RemoveFormItem(sheet);
+}
+
+// The folder of a project item: a fragment of a folder's name typed into the general page's
+// folder field and left by Tab chooses the folder, which OK stores; a text naming no folder is
+// said once and stays in the field, selected.
+TEST_F(DocList, AFolderTypedIntoAProjectItemsPageIsTaken)
+{
+    const long folder = SHORT_FOLDER_INFO::DB_CreateNew(0, 0, QStringLiteral("Папка элементов проекта"), GUID_NULL);
+    ASSERT_NE(folder, 0);
+    const QString file = TestFolder() + QStringLiteral("/папка.zdg");
+    {
+        auto* doc = new CDialogDoc;
+        ASSERT_TRUE(doc->OnNewDocument());
+        ASSERT_TRUE(doc->OnSaveDocument(file));
+        doc->ExternalRelease();
+    }
+    const long item = CreateFormItem(file, FORM_ITEM_INFO::kDialog, QStringLiteral("Диалог в папке"));
+    ASSERT_NE(item, 0);
+    bool keptWrongText = false;
+    QString shown;
+    onDialog<CHCPropertySheet>([&](CHCPropertySheet& props) {
+        auto* general = dynamic_cast<CFormItemPP1*>(props.GetPage(0));
+        ASSERT_NE(general, nullptr);
+        QLineEdit* field = general->m_folder.edit();
+        ASSERT_NE(field, nullptr);
+        TypeAndLeave(field, QStringLiteral("Нет такой папки"));
+        keptWrongText = field->text() == QStringLiteral("Нет такой папки") && field->selectedText() == field->text();
+        TypeAndLeave(field, QStringLiteral("элементов пр"));
+        shown = field->text();
+        props.PressButton(IDOK);
+    });
+    EXPECT_EQ(run(QStringLiteral("Workarea.ProjectItem(%1).ShowProps").arg(item)), "");
+    EXPECT_TRUE(keptWrongText);
+    EXPECT_EQ(shown, QStringLiteral("Папка элементов проекта"));
+    EXPECT_EQ(m_messages.size(), 1) << qPrintable(m_messages.join(u'\n'));
+    EXPECT_EQ(GetFormItem(item)->m_folderId, folder);
+    RemoveFormItem(item);
 }
 
 // The links page: Remove is offered only while a row of its list is selected; a link added

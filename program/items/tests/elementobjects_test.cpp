@@ -514,6 +514,41 @@ TEST_P(ElementObjects, ScriptsMakeReferenceListsOnlyWithTheirRights)
     }
 }
 
+// Deleting asks the same rights as making: without one the script gets False (or nothing) with
+// the access message and the element stays; with it the element goes.
+TEST_P(ElementObjects, ScriptsDeleteReferenceListsOnlyWithTheirRights)
+{
+    const long id = SHORT_ENTITY_INFO::DB_CreateNew(0, 1004, QStringLiteral("Соль"), GUID_NULL);
+    probe_.Add(QStringLiteral("E"), CElementRegistry::GetDisp(etEntity, id));
+    probe_.Add(QStringLiteral("Units"), member(u"Units"));
+    ASSERT_EQ(run("unit = Units.Create(\"ящ\").ID : series = E.SeriesColl.Create(\"Партия\").ID : "
+                  "recipe = E.Recipes.Create(\"Рецепт\", 1).ID"),
+              "");
+    asUser();
+    const std::string denied = AccessLoadString(IDS_ACCESS_DENIED).toStdString();
+    struct Case {
+        const char* remove; // sets R
+        const char* gone; // True once the element is deleted
+        ElementType kind;
+        long id;
+        DWORD rights;
+    } cases[] = {
+        {"Units.RemoveID unit : R = True", "Units.Find(\"ящ\", 0, 2) = 0", etDatabase, 2, 0x2},
+        {"R = E.SeriesColl.RemoveID(series)", "E.SeriesColl.Count = 0", etEntity, id, 0x4 | 0x200},
+        {"R = E.Recipes.Remove(1)", "E.Recipes.Count = 0", etEntity, id, 0x400},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run(QString::fromUtf8(c.remove)), "") << c.remove;
+        EXPECT_EQ(eval(QString::fromUtf8(c.gone)), "False") << c.remove;
+        EXPECT_EQ(shown(), denied) << c.remove;
+        extGetAcl().EnableElement(c.kind, c.id, c.rights);
+        ASSERT_EQ(run(QString::fromUtf8(c.remove)), "") << c.remove;
+        EXPECT_EQ(eval("R"), "True") << c.remove;
+        EXPECT_EQ(eval(QString::fromUtf8(c.gone)), "True") << c.remove;
+        EXPECT_EQ(shown(), "") << c.remove;
+    }
+}
+
 ZDB_BOTH_ENGINES(ElementObjects);
 
 } // namespace

@@ -2,13 +2,19 @@
 // application and the work area behind it, and its functions' results on the cases that matter.
 #include "program/shell/tests/programtest.h"
 
+#include "base/properties/objectbrowser.h"
 #include "base/script/scriptrunner.h"
+#include "base/scripteditor/vbeditids.h"
 #include "base/ui/appdata.h"
+#include "program/shell/mainframe.h"
 #include "program/accounts/register.h"
 #include "program/templates/collections.h"
 #include "program/templates/global.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QTextEdit>
+#include <QTreeWidget>
 
 namespace {
 
@@ -49,6 +55,53 @@ TEST_F(GlobalObject, ModulesReachTheProgramThroughTheBareNames)
                                                  "Set w = WaitCursor : MsgBox TypeName(w)\n"));
     EXPECT_EQ(shown, QStringList({QStringLiteral("True"), QStringLiteral("3 2 7"), QStringLiteral("1"),
                                   QStringLiteral("Object")}));
+}
+
+// The object browser that the main window opens lists the global members among the program's
+// objects, described, with the element kind constants and the collections beside them.
+TEST_F(GlobalObject, TheObjectBrowserShowsTheGlobalMembers)
+{
+    QAction* browse = MainMenuAction(ID_VBEDIT_BROWSER);
+    ASSERT_NE(browse, nullptr);
+    browse->trigger();
+    Pump();
+    CBrowserSheet* browser = extGetMainFrame()->ObjectBrowser();
+    ASSERT_NE(browser, nullptr);
+    const int program = browser->Libraries()->findText(QStringLiteral("Zemvik 7.4"));
+    ASSERT_GE(program, 0);
+    browser->Libraries()->setCurrentIndex(program);
+    emit browser->Libraries()->activated(program);
+    const auto object = [&](const QString& name) -> QTreeWidgetItem* {
+        const QList<QTreeWidgetItem*> found = browser->Objects()->findItems(name, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.front();
+    };
+    for (const char* name : {"Application", "Workarea", "ElementKinds", "Folders", "Accounts", "Agents", "Entities",
+                             "Miscs", "Binders", "Templates", "ProjectItems"})
+        EXPECT_NE(object(QString::fromUtf8(name)), nullptr) << name;
+    // A collection is described, with its members.
+    QTreeWidgetItem* accounts = object(QStringLiteral("Accounts"));
+    ASSERT_NE(accounts, nullptr);
+    browser->Objects()->setCurrentItem(accounts);
+    EXPECT_TRUE(browser->Description()->toPlainText().contains(QStringLiteral("Коллекция счетов")))
+        << qPrintable(browser->Description()->toPlainText());
+    EXPECT_FALSE(browser->Members()->findItems(QStringLiteral("CreateGUID"), Qt::MatchExactly).isEmpty());
+    QTreeWidgetItem* global = object(QStringLiteral("<global>"));
+    ASSERT_NE(global, nullptr);
+    browser->Objects()->setCurrentItem(global);
+    EXPECT_TRUE(browser->Description()->toPlainText().contains(QStringLiteral("Глобальные функции системы")))
+        << qPrintable(browser->Description()->toPlainText());
+    QStringList members;
+    for (int k = 0; k < browser->Members()->topLevelItemCount(); ++k)
+        members << browser->Members()->topLevelItem(k)->text(0);
+    for (const char* name : {"Round2", "Token", "zmCenter", "VoidValue", "IsNumeric2"})
+        EXPECT_TRUE(members.contains(QString::fromUtf8(name))) << name;
+    browser->Objects()->setCurrentItem(object(QStringLiteral("ElementKinds")));
+    members.clear();
+    for (int k = 0; k < browser->Members()->topLevelItemCount(); ++k)
+        members << browser->Members()->topLevelItem(k)->text(0);
+    EXPECT_EQ(members.size(), 8) << qPrintable(members.join(u'|'));
+    EXPECT_TRUE(members.contains(QStringLiteral("zmForm")));
+    EXPECT_TRUE(m_messages.isEmpty()) << qPrintable(m_messages.join(u'\n'));
 }
 
 TEST_F(GlobalObject, FunctionsGiveTheirResults)

@@ -203,6 +203,31 @@ TEST_F(ProjectWindowTest, TheWindowsEntryListsTheWindows)
     EXPECT_TRUE(m_window->mainWindow()->isVisible());
 }
 
+// The menu of the bar that holds the placeholder of no action shows without it and without the
+// separator before it.
+TEST_F(ProjectWindowTest, TheMenuBarShowsNoPlaceholderOfNoAction)
+{
+    ASSERT_TRUE(open());
+    QMenuBar* bar = m_window->mainWindow()->menuBar();
+    QAction* title = nullptr;
+    for (QAction* entry : bar->actions())
+        if (QMenu* menu = entry->menu())
+            for (QAction* a : menu->actions())
+                if (AfxActionId(a) == ID_PROJECT_NO_ACTION)
+                    title = entry;
+    ASSERT_NE(title, nullptr);
+    QMenu* menu = title->menu();
+    m_window->mainWindow()->activateWindow();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+    QTRY_VERIFY(menu->isVisible());
+    const QList<QAction*> shown = menu->actions();
+    menu->hide();
+    ASSERT_FALSE(shown.isEmpty());
+    for (QAction* a : shown)
+        EXPECT_NE(AfxActionId(a), UINT(ID_PROJECT_NO_ACTION));
+    EXPECT_FALSE(shown.last()->isSeparator());
+}
+
 TEST_F(ProjectWindowTest, TheTreeHoldsTheGroupsAndTheirItemsByName)
 {
     item(FORM_ITEM_INFO::kForm, QStringLiteral("Яблоко"), file(QStringLiteral("b.zfm"), QString()));

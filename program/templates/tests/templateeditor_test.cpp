@@ -12,6 +12,7 @@
 #include "platform/ui/resources.h"
 #include "platform/ui/tests/modal.h"
 #include "platform/ui/tests/pictures.h"
+#include "platform/ui/tests/typing.h"
 #include "program/demo/demobook.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
@@ -236,16 +237,9 @@ TEST_F(TemplateEditing, AFolderTypedIntoTheFolderFieldIsTaken)
         ASSERT_NE(general, nullptr);
         QLineEdit* field = general->m_folder.edit();
         ASSERT_NE(field, nullptr);
-        const auto typeAndLeave = [&](const QString& text) {
-            field->setFocus();
-            field->selectAll();
-            for (QChar c : text) // Cyrillic keys, which the test library's key names lack
-                QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
-            QTest::keyClick(field, Qt::Key_Tab);
-        };
-        typeAndLeave(QStringLiteral("Нет такой папки"));
+        TypeAndLeave(field, QStringLiteral("Нет такой папки"));
         keptWrongText = field->text() == QStringLiteral("Нет такой папки") && field->selectedText() == field->text();
-        typeAndLeave(QStringLiteral("Складск"));
+        TypeAndLeave(field, QStringLiteral("Складск"));
         shown = field->text() == QStringLiteral("Складские остатки") ? general->m_op->OpFolderID : 0;
         sheet->PressButton(IDOK);
     });
