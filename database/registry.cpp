@@ -168,6 +168,22 @@ bool isInteger(const QVariant& v)
     }
 }
 
+// An integer argument is read as 32 bits: a signed id, or an unsigned one whose bits read the
+// same. A wider value would be cut to another id (2^32 + 1 to 1) and reach a row it does not name.
+bool fits32Bits(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Long: {
+        const qlonglong n = v.toLongLong();
+        return n >= std::numeric_limits<int>::min() && n <= qlonglong(std::numeric_limits<quint32>::max());
+    }
+    case QMetaType::ULongLong:
+    case QMetaType::ULong: return v.toULongLong() <= std::numeric_limits<quint32>::max();
+    default: return true;
+    }
+}
+
 bool isReal(const QVariant& v)
 {
     return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
@@ -262,16 +278,20 @@ void checkArguments(const Procedure& p, Call& call)
                                                .arg(args.size()));
     for (int i = 0; i < declared; ++i) {
         // What is already of its kind stays as it came.
-        if (args[i].isNull() || p.args[i] == 'v' || (p.args[i] == 'i' && isInteger(args[i]))
-            || (p.args[i] == 't' && isText(args[i])))
-            continue;
-        QVariant converted = convert(p.args[i], args[i]);
-        if (!converted.isValid())
-            throw Error(Error::Kind::BadInput, QStringLiteral("Argument %1 of the procedure %2 is not %3: '%4'.")
+        if (!(args[i].isNull() || p.args[i] == 'v' || (p.args[i] == 'i' && isInteger(args[i]))
+              || (p.args[i] == 't' && isText(args[i])))) {
+            QVariant converted = convert(p.args[i], args[i]);
+            if (!converted.isValid())
+                throw Error(Error::Kind::BadInput, QStringLiteral("Argument %1 of the procedure %2 is not %3: '%4'.")
+                                                       .arg(i + 1)
+                                                       .arg(QLatin1String(p.name), QLatin1String(kindName(p.args[i])),
+                                                            args[i].toString().left(40)));
+            args[i] = std::move(converted);
+        }
+        if (p.args[i] == 'i' && !fits32Bits(args[i]))
+            throw Error(Error::Kind::BadInput, QStringLiteral("Argument %1 of the procedure %2 is out of range: '%3'.")
                                                    .arg(i + 1)
-                                                   .arg(QLatin1String(p.name), QLatin1String(kindName(p.args[i])),
-                                                        args[i].toString().left(40)));
-        args[i] = std::move(converted);
+                                                   .arg(QLatin1String(p.name), args[i].toString().left(40)));
     }
 }
 

@@ -88,6 +88,7 @@ ZDB_BOTH_ENGINES(TransactionTest);
 TEST_P(TransactionTest, ArgumentsAreCheckedBeforeAnythingRuns)
 {
     call(*conn_, "bp_sys_setperiod", {45000.0, 45100.0});
+    conn_->execDirect("INSERT INTO payroll_periods (pp_id, pp_month, pp_year) VALUES (1, 1, 2024)");
     struct Case {
         const char* procedure;
         QVariantList args;
@@ -98,6 +99,11 @@ TEST_P(TransactionTest, ArgumentsAreCheckedBeforeAnythingRuns)
         {"bp_sys_setperiod", {QStringLiteral("2024-01-01"), 45300.0}}, // text for a date
         {"bp_sys_setmycompany", {QStringLiteral("abc")}}, // text for an integer
         {"bp_sys_setmycompany", {2.5}}, // a fraction for an integer
+        // wider than 32 bits: cut, it would name another row (2^32 + 1 is 1)
+        {"pp_pperiod_close", {qlonglong(4294967297), 1}},
+        {"pp_pperiod_close", {4294967297.0, 1}},
+        {"pp_pperiod_close", {QStringLiteral("4294967297"), 1}},
+        {"pp_pperiod_close", {qlonglong(-2147483649), 1}},
         {"bp_unit_update", {0, QStringLiteral("кг"), QVariant(), QVariant(), QVariant(), QStringLiteral("no guid")}},
         {"bp_entunit_update", {0, 1, 1, 1, 2.5, 1}}, // a fraction for money
     };
@@ -107,6 +113,7 @@ TEST_P(TransactionTest, ArgumentsAreCheckedBeforeAnythingRuns)
     EXPECT_DOUBLE_EQ(param(*conn_, "END_DATE", 2).toDouble(), 45100.0);
     EXPECT_TRUE(param(*conn_, "MY_COMPANY", 1).isNull());
     EXPECT_EQ(scalar(*conn_, "SELECT count(*) FROM units").toInt(), 0);
+    EXPECT_EQ(scalar(*conn_, "SELECT count(*) FROM payroll_periods WHERE pp_closed = 1").toInt(), 0);
 
     // What converts arrives converted; NULL stays NULL.
     call(*conn_, "bp_sys_setdefplan", {QStringLiteral(" 17 ")});

@@ -79,7 +79,7 @@ TEST_P(PayrollPeriodTest, TheJobTreeGivesOneLevelWithEmptyTextsForNull)
     exec(QStringLiteral("INSERT INTO payroll_jobs (job_parent, job_type, job_name) VALUES (0, 0, 'Цех')"));
     const long shop = scalar(QStringLiteral("SELECT job_id FROM payroll_jobs")).toInt();
     exec(QStringLiteral("INSERT INTO payroll_jobs (job_parent, job_type, job_name, job_text2, job_text3, job_text4, "
-                        "job_long1) VALUES (%1, 1, 'Токарь', 'разряд', '3', 'Т-3', 42), (%1, 1, 'Слесарь', NULL, NULL, "
+                        "job_long1) VALUES (%1, 1, 'Токарь', 'разряд', '3', 'Т-3', 42), (%1, 1, 'Фрезеровщик', NULL, NULL, "
                         "NULL, 0), (0, 1, 'Директор', NULL, NULL, NULL, 0)")
              .arg(shop));
     struct Jobs : DBC_JOB_TREE {
@@ -94,9 +94,11 @@ TEST_P(PayrollPeriodTest, TheJobTreeGivesOneLevelWithEmptyTextsForNull)
     ASSERT_EQ(top.rows.size(), 2u);
     EXPECT_EQ(top.rows[0].Name.toQString(), QStringLiteral("Цех")); // groups first
     ASSERT_EQ(inShop.rows.size(), 2u);
-    EXPECT_EQ(inShop.rows[0].Name.toQString(), QStringLiteral("Слесарь"));
-    EXPECT_TRUE(inShop.rows[0].Text2.isEmpty() && inShop.rows[0].Text3.isEmpty() && inShop.rows[0].Text4.isEmpty());
-    const JOB_TREE_INFO& turner = inShop.rows[1];
+    // The row without texts comes after one with them: the record that serves every row is emptied.
+    EXPECT_EQ(inShop.rows[1].Name.toQString(), QStringLiteral("Фрезеровщик"));
+    EXPECT_TRUE(inShop.rows[1].Text2.isEmpty() && inShop.rows[1].Text3.isEmpty() && inShop.rows[1].Text4.isEmpty());
+    EXPECT_EQ(inShop.rows[1].Long1, 0);
+    const JOB_TREE_INFO& turner = inShop.rows[0];
     EXPECT_EQ(turner.ParentID, shop);
     EXPECT_EQ(turner.Text2.toQString(), QStringLiteral("разряд"));
     EXPECT_EQ(turner.Text4.toQString(), QStringLiteral("Т-3"));
