@@ -141,8 +141,10 @@ bool ImportTransactionsFile(const QString& path)
             meter.setValue(int(done));
             return !meter.wasCanceled();
         });
-        if (!id && meter.wasCanceled())
-            return false; // stopped by the user: nothing saved
+        // Stopped by the user, or a save that told its own reason: nothing was imported, so
+        // neither success nor a refresh follows.
+        if (!id)
+            return false;
     }
     meter.reset();
     AfxMessageBox(IDS_XML_DONE, MB_OK | MB_ICONINFORMATION);

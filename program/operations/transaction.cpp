@@ -231,6 +231,7 @@ void CTransaction::FromRecord(const TRANSACTION_INFO& r)
     m_curId = r.CurrencyID;
     m_curSum = transaction::currencyOf(r.CurrencySum);
     m_curAmount = transaction::currencyOf(r.CurrencyAmount);
+    rateFromSums();
     m_agTo = r.AgToID;
     m_agFrom = r.AgFromID;
     m_entity = r.EntID;
@@ -434,6 +435,21 @@ void CTransaction::recalcCurrencies()
     }
     if (CTransCurrencies* curs = GetCurrencies())
         curs->RecalcAll();
+}
+
+// The book keeps the two sums, not the rate: a loaded row finds its rate again, so that a new
+// sum moves the currency amount as it does on the row that was entered.
+void CTransaction::rateFromSums()
+{
+    m_rate = COleCurrency();
+    if (!extIsSimpleCurrencyMode() || m_curId == 0 || m_curId == 1)
+        return;
+    long d = 1;
+    bool reverse = false;
+    CurrencyDenom(m_curId, d, reverse);
+    const COleCurrency zero;
+    if (reverse ? m_sum != zero : m_curSum != zero)
+        m_rate = reverse ? m_curSum * COleCurrency(d, 0) / m_sum : m_sum * COleCurrency(d, 0) / m_curSum;
 }
 
 bool CTransaction::DerivedUnit(COleCurrency& num, COleCurrency& denom)

@@ -112,6 +112,7 @@ public:
 private:
     void recalcFromQty();
     void recalcCurrencies();
+    void rateFromSums();
     void qtyFromFQty();
     void fqtyFromQty();
     long position() const; // 0-based slot, -1 when not in a list

@@ -316,6 +316,7 @@ public:
     void UpdateLabel() override;
     int GetImage() const override;
     bool Rename(const QString& text) override;
+    IDispatch* GetParent() override;
 
     const DispatchMap* GetDispatchMap() const override { return &binderMap(); }
 

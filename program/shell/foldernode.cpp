@@ -153,6 +153,15 @@ bool CBinder::Rename(const QString& text)
     return true;
 }
 
+// Binders nest: a binder filed in a group answers with that group, a top-level one with nothing.
+IDispatch* CBinder::GetParent()
+{
+    long parent = 0;
+    if (DB_Binder_GetParent(m_id, parent) != LoadResultLoaded || parent == 0)
+        return nullptr;
+    return CElementRegistry::GetBinderDisp(parent);
+}
+
 IDispatch* CBinder::GetOperations()
 {
     const auto& make = extAreaHook(&COperationFactories::elementOperations);

@@ -295,6 +295,23 @@ TEST_P(ElementObjects, BinderMembers)
               storedName);
 }
 
+// A binder filed in a group names the group as its parent; the group, at the top, names none.
+TEST_P(ElementObjects, ABindersParentIsItsGroup)
+{
+    SHORT_BINDER_INFO group;
+    group.Type = 0;
+    group.Name = QStringLiteral("Группа");
+    ASSERT_TRUE(group.DB_CreateNew(0, GUID_NULL));
+    SHORT_BINDER_INFO binder;
+    binder.Type = 1;
+    binder.Name = QStringLiteral("Счета");
+    ASSERT_TRUE(binder.DB_CreateNew(group.ID, GUID_NULL));
+    probe_.Add(QStringLiteral("B"), CElementRegistry::GetDisp(etBinder, binder.ID));
+    EXPECT_EQ(eval(QStringLiteral("B.Parent.Name & \" \" & B.Parent.Image & \" \" & (B.Parent.Parent Is Nothing)")),
+              "Группа 14 True");
+    EXPECT_EQ(eval(QStringLiteral("B.Parent.ID = %1").arg(group.ID)), "True");
+}
+
 TEST_P(ElementObjects, SaveOfADetachedParentRefreshesTheCachedObject)
 {
     const long group = SHORT_AGENT_INFO::DB_CreateNew(0, 0, QStringLiteral("Группа"), GUID_NULL);

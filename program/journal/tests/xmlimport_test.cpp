@@ -4,6 +4,7 @@
 #include "program/shell/tests/programtest.h"
 
 #include "base/foundation/datetext.h"
+#include "data/session/sysparams.h"
 #include "program/journal/register.h"
 #include "program/journal/xmlimport.h"
 #include "program/operations/operation.h"
@@ -268,6 +269,28 @@ TEST_F(XmlImport, SmallFileIsImportedAndReadBack)
     m_messages.clear();
     EXPECT_FALSE(ImportTransactionsFile(m_dir.filePath(QStringLiteral("missing.xml"))));
     EXPECT_EQ(m_messages.size(), 1);
+}
+
+// A new operation that the book refuses to save (its day lies in a closed period) is told by the
+// save alone: no success after it, no refresh, and nothing stored.
+TEST_F(XmlImport, ARefusedSaveIsNoSuccess)
+{
+    XmlImportPlan one;
+    one.ok = true;
+    one.steps.assign(1, read(file("<t><transaction no=\"1\"><value sum=\"5\"/></transaction></t>")).steps.at(0));
+    const long before = ImportTransactionsPlan(one);
+    ASSERT_NE(before, 0);
+
+    COleDateTime today = COleDateTime::GetCurrentTime();
+    extTrimTime(today);
+    extGetSysParams()->StartDate = today + COleDateTimeSpan(10, 0, 0, 0);
+    m_messages.clear();
+    EXPECT_FALSE(ImportTransactionsFile(write(file("<t><transaction no=\"1\"><db code=\"62\"/></transaction></t>"))));
+    extGetSysParams()->StartDate = COleDateTime(0.0);
+    EXPECT_FALSE(m_messages.isEmpty()) << "the save says why";
+    EXPECT_FALSE(m_messages.contains(QStringLiteral("Импорт данных выполнен успешно.")))
+        << qPrintable(m_messages.join(QLatin1Char('\n')));
+    EXPECT_EQ(ImportTransactionsPlan(one), before + 1) << "nothing was stored in between";
 }
 
 // An import stopped half way saves nothing: the next operation saved takes the very next id.

@@ -11,6 +11,7 @@
 #include "program/operations/operation.h"
 #include "program/operations/operationcache.h"
 #include "program/operations/register.h"
+#include "program/operations/transaction.h"
 
 namespace {
 
@@ -172,6 +173,30 @@ TEST_P(TransListCurrencies, BadPartNumbersAndSimpleCurrencyMode)
     EXPECT_EQ(eval("L.CurSum & \"|\" & (op.Trans(1, 1).TransCurs Is Nothing) & \"|\" & op.Trans(1, 1).Sum"),
               "0|True|100");
     EXPECT_EQ(eval("E2(\"x = L.CurSum(0)\")"), "29002");
+}
+
+// Simple-currency mode: a row filled from a record (the book keeps the two sums, not the rate)
+// finds its rate from them, so a new sum moves the amount in the currency as it does on the row
+// as entered.
+TEST_P(TransListCurrencies, ARowFilledFromARecordFollowsANewSumInItsCurrency)
+{
+    extGetAppData()->m_bSimpleCurrency = true;
+    newOperation();
+    TRANSACTION_INFO record;
+    record.Date = COleVariant(COleDateTime(2026, 3, 2, 0, 0, 0));
+    record.Sum = COleVariant(COleCurrency(100, 0));
+    record.CurrencyID = m_yen; // counted per hundred
+    record.CurrencySum = COleVariant(COleCurrency(50, 0));
+    m_op->GetTransList(0)->GetRow(0)->FromRecord(record);
+    record.CurrencySum = COleVariant(COleCurrency()); // no amount: no rate to find
+    m_op->GetTransList(0)->GetRow(1)->FromRecord(record);
+
+    ASSERT_EQ(run("op.Trans(1, 1).Sum = 200 : op.Trans(1, 2).Sum = 70"), "");
+    const CTransaction* first = m_op->GetTransList(0)->GetRow(0);
+    EXPECT_EQ(first->m_rate, COleCurrency(200, 0));
+    EXPECT_EQ(first->m_curSum, COleCurrency(100, 0));
+    EXPECT_EQ(m_op->GetTransList(0)->GetRow(1)->m_curSum, COleCurrency());
+    EXPECT_EQ(shown(), QString());
 }
 
 } // namespace
