@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <functional>
+#include <utility>
 
 namespace zdb {
 
@@ -104,11 +105,17 @@ QString withoutClosingSemicolons(QString sql)
 // of very many digits). The refusal is a cast that fails on a text made anew for each row, so that
 // it is not folded away before a row is seen; rows below that bound are counted exactly after.
 // Only the user's own statement and numbers of ours make up the text; its values stay bound.
-QString boundedQuery(const QString& sql, qint64 answerLimit)
+QString boundedQuery(QString sql, qint64 answerLimit)
 {
-    // Joined, not filled in: the statement's own text may hold what looks like a placeholder.
-    return QStringLiteral("SELECT zem_row.* FROM (") + withoutClosingSemicolons(sql)
-           + QStringLiteral("\n) AS zem_row WHERE ") + rowBound(answerLimit);
+    // Joined, not filled in: the statement's own text may hold what looks like a placeholder. The
+    // text may be near the message limit: it is let go of as soon as it is in the query.
+    sql = withoutClosingSemicolons(std::move(sql));
+    const QString head = QStringLiteral("SELECT zem_row.* FROM (");
+    const QString tail = QStringLiteral("\n) AS zem_row WHERE ") + rowBound(answerLimit);
+    QString query;
+    query.reserve(head.size() + sql.size() + tail.size());
+    query.append(head).append(std::exchange(sql, QString())).append(tail);
+    return query;
 }
 
 // Where each word of a statement stands that is outside brackets, literals, quoted names and
@@ -277,9 +284,10 @@ ScriptRows collect(Statement& q, qint64 answerLimit)
     return out;
 }
 
-ScriptRows runPlain(Connection& conn, const QString& sql, const QVariantList& values, qint64 answerLimit = -1)
+// A text given to it alone is let go of once the statement is prepared, before it runs.
+ScriptRows runPlain(Connection& conn, QString sql, const QVariantList& values, qint64 answerLimit = -1)
 {
-    Statement q = conn.scriptStatement(sql);
+    Statement q = conn.scriptStatement(std::exchange(sql, QString()));
     q.run(values);
     ScriptRows out = collect(q, answerLimit);
     if (out.names.isEmpty())
@@ -343,12 +351,12 @@ ScriptRows runSqliteReading(Connection& conn, const QString& sql, const QVariant
 
 // Runs the statement after `prepare` and then `undo`, which ends the read-only part, whether the
 // statement succeeded or not.
-ScriptRows runUndone(Connection& conn, const QString& sql, const QVariantList& values, const QString& undo,
+ScriptRows runUndone(Connection& conn, QString sql, const QVariantList& values, const QString& undo,
                      const std::function<void()>& prepare, qint64 answerLimit = -1)
 {
     try {
         prepare();
-        ScriptRows out = runPlain(conn, sql, values, answerLimit);
+        ScriptRows out = runPlain(conn, std::move(sql), values, answerLimit);
         out.affected = -1;
         conn.execDirect(undo);
         return out;
@@ -408,7 +416,7 @@ void refuseSignals(const QString& sql)
                                               .arg(m.captured()));
 }
 
-ScriptRows runScriptSqlAsScriptLogin(Connection& conn, const QString& sql, const QVariantList& values, int timeoutMs,
+ScriptRows runScriptSqlAsScriptLogin(Connection& conn, QString sql, const QVariantList& values, int timeoutMs,
                                      qint64 answerLimit)
 {
     requireQuery(sql);
@@ -419,7 +427,7 @@ ScriptRows runScriptSqlAsScriptLogin(Connection& conn, const QString& sql, const
     conn.execDirect(QStringLiteral("BEGIN READ ONLY"));
     try {
         return runUndone(
-            conn, answerLimit >= 0 ? boundedQuery(sql, answerLimit) : sql, values, undo,
+            conn, answerLimit >= 0 ? boundedQuery(std::move(sql), answerLimit) : std::move(sql), values, undo,
             [&] {
                 Statement setup = conn.statement(
                     "SELECT set_config('statement_timeout', ?, true), has_table_privilege('users', 'SELECT')");

@@ -63,7 +63,7 @@ ScriptRows runScriptSqlWriting(Connection& conn, const QString& sql, const QVari
 // changed with it) and the advisory locks it took are let go. Refused when the login may read the
 // book's users: the settings then name some other login than the script role's.
 // `answerLimit` bounds its answer as for runScriptSqlWriting.
-ScriptRows runScriptSqlAsScriptLogin(Connection& conn, const QString& sql, const QVariantList& values, int timeoutMs,
+ScriptRows runScriptSqlAsScriptLogin(Connection& conn, QString sql, const QVariantList& values, int timeoutMs,
                                      qint64 answerLimit = -1);
 
 } // namespace zdb

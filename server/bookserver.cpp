@@ -15,6 +15,9 @@
 #include <vector>
 #include <future>
 #include <stdexcept>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace zserver {
 
@@ -88,6 +91,12 @@ BookServer::BookServer(Settings settings)
     : settings_(std::move(settings)), guard_(settings_.logonFailures, std::chrono::seconds(settings_.logonWindowSecs))
 {
     checkSettings(settings_);
+#if defined(__GLIBC__)
+    // Blocks of a MiB and more (a session's messages, texts and answers) are the system's own,
+    // given back when freed: left to glibc, the bound grows with the largest block freed, and
+    // sessions' threads keep up to twice it each at the top of their arenas for good.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     // The procedures' catalogue puts the books' rights checks in place, the script SQL's among
     // them; made here, they are in force before the first client calls a procedure.
     (void)zdb::allProcedures();

@@ -70,7 +70,7 @@ std::unique_ptr<zdb::Connection> OwnerPool::borrow(const QString& user)
     }
 }
 
-void OwnerPool::giveBack(std::unique_ptr<zdb::Connection> conn)
+void OwnerPool::giveBack(std::unique_ptr<zdb::Connection> conn, bool kept)
 {
     if (!conn)
         return;
@@ -94,7 +94,7 @@ void OwnerPool::giveBack(std::unique_ptr<zdb::Connection> conn)
                 conn->forgetLocks();
             }
             conn->releaseSnapshot();
-            if (conn->lost())
+            if (conn->lost() || !kept)
                 conn.reset(); // a new one is opened when needed
         } catch (const zdb::Error&) {
             conn.reset();

@@ -36,8 +36,9 @@ public:
     // came within the wait: the text says whether the pool or the user's share was full.
     std::unique_ptr<zdb::Connection> borrow(const QString& user = {});
     // Takes it back clean: what the session left open (a transaction, locks) is ended first; a
-    // connection that cannot be cleaned, or whose link is lost or in a broken state, is closed.
-    void giveBack(std::unique_ptr<zdb::Connection> conn);
+    // connection that cannot be cleaned, or whose link is lost or in a broken state, is closed;
+    // so is one not to be `kept` (the client library keeps the buffers a large statement grew).
+    void giveBack(std::unique_ptr<zdb::Connection> conn, bool kept = true);
 
 private:
     zdb::ConnectionSettings settings_;

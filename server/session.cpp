@@ -14,6 +14,10 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <utility>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace zserver {
 
@@ -38,6 +42,17 @@ constexpr qsizetype kLongestSavepoint = 64;
 constexpr qint64 kReadBufferBytes = 1 << 20;
 // How often a waiting session looks whether the server is stopping.
 constexpr int kWakeMsecs = 250;
+// A request from this size up has the C library give back what it freed when it is answered.
+constexpr qsizetype kLargeRequestBytes = 4 << 20;
+
+// glibc keeps what a session's thread freed in that thread's arena, long after the session: a few
+// large requests at once would keep the server at their size for good.
+void giveBackFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 QByteArray failure(zdb::Error::Kind kind, const QString& text, const QString& state = {})
 {
@@ -186,7 +201,11 @@ void ClientSession::run()
         case wire::ReadResult::Message: break;
         }
         state_.logonBegun = true;
-        if (!handle(payload))
+        const bool large = payload.size() >= kLargeRequestBytes;
+        const bool more = handle(payload);
+        if (large)
+            giveBackFreedMemory();
+        if (!more)
             return;
         quiet.restart();
     }
@@ -197,12 +216,12 @@ bool ClientSession::handle(QByteArray& payload)
     bool keep = true;
     QByteArray answer;
     {
-        wire::Reader in(payload);
+        // The reader holds the request alone, so that a request may let go of it once read (and
+        // the request is let go of before the answer waits to be taken: a client slow to read
+        // makes the session hold its answer, not its request as well).
+        wire::Reader in(std::exchange(payload, QByteArray()));
         answer = answerTo(in, keep);
     }
-    // Let go before the answer waits to be taken: a client slow to read makes the session hold
-    // its answer, not its request as well.
-    payload = QByteArray();
     return answer.isEmpty() ? keep : wire::send(*socket_, answer) && keep;
 }
 
@@ -533,7 +552,7 @@ QByteArray ClientSession::savepoint(wire::Reader& in)
 
 QByteArray ClientSession::script(wire::Reader& in)
 {
-    const QString sql = in.text();
+    QString sql = in.text();
     // No more values than the text has markers for, nor than an engine binds.
     const quint32 markers = quint32(sql.count(QLatin1Char('?')));
     const QVariantList values = in.values(std::min(markers, kMostScriptValues));
@@ -542,6 +561,8 @@ QByteArray ClientSession::script(wire::Reader& in)
                    ? failure(zdb::Error::Kind::BadInput,
                              QStringLiteral("A statement binds at most %1 values.").arg(kMostScriptValues))
                    : malformed();
+    // A text near the message limit is copied on its way to the engine: the message goes first.
+    in.release();
     QByteArray answer;
     try {
         // An administrator whom the book's setting lets write runs the statement on the owner's
@@ -555,7 +576,7 @@ QByteArray ClientSession::script(wire::Reader& in)
         }
         const zdb::ScriptRows rows = writes
                                          ? zdb::runScriptSqlWriting(owner, sql, values, server_.settings().answerLimit)
-                                         : readAsScriptLogin(sql, values);
+                                         : readAsScriptLogin(std::move(sql), values);
         wire::Writer out(wire::Kind::Done);
         out.u32(quint32(rows.names.size()));
         for (int i = 0; i < rows.names.size(); ++i)
@@ -573,20 +594,23 @@ QByteArray ClientSession::script(wire::Reader& in)
     return answer;
 }
 
-zdb::ScriptRows ClientSession::readAsScriptLogin(const QString& sql, const QVariantList& values)
+zdb::ScriptRows ClientSession::readAsScriptLogin(QString sql, const QVariantList& values)
 {
     if (!scriptPool_)
         throw zdb::Error(zdb::Error::Kind::Refused,
                          QStringLiteral("The book server runs no script's own SQL: its settings name no script "
                                         "login ('script')."));
     std::unique_ptr<zdb::Connection> conn = scriptPool_->borrow(user_);
+    // A connection that sent a text as large as a large request keeps a buffer of its size.
+    const bool kept = sql.size() * 2 < kLargeRequestBytes; // two bytes a character on the wire
     try {
-        zdb::ScriptRows rows = zdb::runScriptSqlAsScriptLogin(*conn, sql, values, server_.settings().scriptTimeoutMs,
-                                                              server_.settings().answerLimit);
-        scriptPool_->giveBack(std::move(conn));
+        zdb::ScriptRows rows =
+            zdb::runScriptSqlAsScriptLogin(*conn, std::move(sql), values, server_.settings().scriptTimeoutMs,
+                                           server_.settings().answerLimit);
+        scriptPool_->giveBack(std::move(conn), kept);
         return rows;
     } catch (...) {
-        scriptPool_->giveBack(std::move(conn));
+        scriptPool_->giveBack(std::move(conn), kept);
         throw;
     }
 }

@@ -52,7 +52,7 @@ private:
     QByteArray reset();
     // The user's password hash as it is now; empty when the user is gone.
     QByteArray credential();
-    zdb::ScriptRows readAsScriptLogin(const QString& sql, const QVariantList& values);
+    zdb::ScriptRows readAsScriptLogin(QString sql, const QVariantList& values);
 
     // The connection for the next request: the session's own, or one borrowed for it.
     zdb::Connection& acquire();

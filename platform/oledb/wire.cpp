@@ -101,9 +101,15 @@ Reader::Reader(const QByteArray& payload) : payload_(payload), in_(payload_)
     kind_ = Kind(k);
 }
 
+void Reader::release()
+{
+    in_.setDevice(nullptr); // the stream's own buffer, and with it its share of the message
+    payload_ = QByteArray();
+}
+
 bool Reader::room(qint64 bytes)
 {
-    if (!ok_ || bytes < 0 || in_.device()->bytesAvailable() < bytes) {
+    if (!ok_ || bytes < 0 || !in_.device() || in_.device()->bytesAvailable() < bytes) {
         ok_ = false;
         return false;
     }
@@ -129,7 +135,23 @@ qint64 Reader::i64()
 
 QString Reader::text()
 {
-    return sized<QString>();
+    // Read straight into a text of its final size: a text near the message limit is then held
+    // once beside its message, not grown piece by piece (which copies it on the way).
+    const quint32 n = scalar<quint32>();
+    if (!ok_ || n == 0xFFFFFFFFu || !room(n))
+        return {};
+    if (n % 2) {
+        ok_ = false;
+        return {};
+    }
+    QString v(qsizetype(n / 2), Qt::Uninitialized);
+    if (in_.readRawData(reinterpret_cast<char*>(v.data()), int(n)) != int(n)) {
+        ok_ = false;
+        return {};
+    }
+    // QDataStream writes a text as UTF-16 in the stream's byte order, big-endian here.
+    qFromBigEndian<char16_t>(v.constData(), v.size(), v.data());
+    return v;
 }
 
 QString Reader::text(qsizetype most)

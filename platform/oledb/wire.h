@@ -76,6 +76,8 @@ public:
     // False once anything read was malformed or past the end.
     bool ok() const { return ok_ && in_.status() == QDataStream::Ok; }
     bool atEnd() const { return in_.atEnd(); }
+    // Lets go of the message once what is needed of it has been read: nothing more can be read.
+    void release();
 
 private:
     bool room(qint64 bytes);

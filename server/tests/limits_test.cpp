@@ -19,6 +19,7 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <thread>
@@ -248,9 +249,9 @@ public:
         return hello() && ask(wire::Writer(wire::Kind::Logon).text("book").text(user).text(password)) == wire::Kind::Done;
     }
     // Sends the message and reads its answer: the answer's kind, none when the link failed.
-    std::optional<wire::Kind> ask(const wire::Writer& message)
+    std::optional<wire::Kind> ask(const wire::Writer& message) { return ask(message.frame()); }
+    std::optional<wire::Kind> ask(const QByteArray& frame)
     {
-        const QByteArray frame = message.frame();
         if (!connected_ || !put(frame.constData(), frame.size()))
             return std::nullopt;
         char head[4];
@@ -675,6 +676,43 @@ TEST_F(ServerLimits, ARefusalQuotesNoLongNameAndSessionsHoldAboutTheirMessage)
     // 16 MB a message; with the names quoted back, waiting to be sent, 64 MB a session.
     EXPECT_LT(peak.grownKb(), 260 * 1024);
     EXPECT_EQ(clients.front()->call("bp_crncy_load"), "done");
+}
+
+// Sessions that each send a Script text near the message limit at once hold about twice it while
+// their statements run (its text for the engine and the client library's copy), not a copy at each
+// step; and the memory comes back once they are answered.
+TEST_F(ServerLimits, LargeScriptTextsCostTheServerAboutTheirSizeOnce)
+{
+    settings_.messageLimit = 16u << 20;
+    TestServer server(*db_, settings_);
+    constexpr int kClients = 8;
+    std::vector<std::unique_ptr<Stranger>> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.push_back(std::make_unique<Stranger>(server.port()));
+        ASSERT_TRUE(clients.back()->logon(kBoris, kPassword));
+    }
+    // 16 MB on the wire (two bytes a character), 8 MB as the engine's text.
+    const QString sql = QStringLiteral("SELECT 1 AS n /* ") + QString(8'000'000, u'x') + QStringLiteral(" */");
+    const QByteArray script = wire::Writer(wire::Kind::Script).text(sql).values({}).frame();
+    ASSERT_LT(script.size(), qsizetype(settings_.messageLimit));
+    const long before = residentKb();
+    const PeakMemory peak;
+    std::vector<std::thread> asking;
+    std::atomic<int> answered{0};
+    for (auto& client : clients)
+        asking.emplace_back([&, c = client.get()] {
+            if (c->ask(script) == wire::Kind::Done)
+                ++answered;
+        });
+    for (std::thread& t : asking)
+        t.join();
+    EXPECT_EQ(answered.load(), kClients);
+    // A copy at each step (the message, its text, the statement around it, its UTF-8 form and the
+    // client library's) took about 70 MB a session.
+    EXPECT_LT(peak.grownKb(), 8 * 40 * 1024);
+    clients.clear();
+    EXPECT_TRUE(withinAMinute([&] { return residentKb() - before < 48 * 1024; }))
+        << "kept " << (residentKb() - before) / 1024 << " MB";
 }
 
 // A client that sends request after request and reads no answer makes the server hold no more than
