@@ -116,13 +116,23 @@ void bp_menuaction_delete(Call& c)
     c.conn().statement("DELETE FROM menu_actions WHERE id = ?").run({c.argInt(0)});
 }
 
-// (first, second): the two actions exchange their places in the menu's order.
+// (first, second): the two actions exchange their places in the menu's order. Both must exist:
+// with one of them gone (another user deleted it) the sum below would move the other to place 0.
 void bp_menuaction_swap(Call& c)
 {
+    const int first = c.argInt(0), second = c.argInt(1);
+    for (int id : {first, second}) {
+        Statement q = c.conn().statement("SELECT 1 FROM menu_actions WHERE id = ?");
+        q.run({id});
+        if (!q.next())
+            throw Error(Error::Kind::NotFound, QStringLiteral("The menu action %1 does not exist.").arg(id));
+    }
+    if (first == second)
+        return;
     c.conn()
         .statement("UPDATE menu_actions SET position = (SELECT SUM(position) FROM menu_actions WHERE id IN (?, ?)) "
                    "- position WHERE id IN (?, ?)")
-        .run({c.argInt(0), c.argInt(1), c.argInt(0), c.argInt(1)});
+        .run({first, second, first, second});
 }
 
 void bp_menuaction_level(Call& c)

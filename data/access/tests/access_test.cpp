@@ -364,7 +364,14 @@ TEST_P(AccessTest, StatesMenuActionsAndUserParametersRoundTrip)
     DB_SetUserParam("short", COleVariant(short(7)));
     DB_SetUserParam("text", COleVariant(QString("")));
     DB_SetUserParam("money", COleVariant(COleCurrency(12, 3400)));
+    DB_SetUserParam("zero date", COleVariant(COleDateTime(DATE(0))));
+    DB_SetUserParam("date", COleVariant(COleDateTime(2024, 2, 29, 0, 0, 0)));
     EXPECT_EQ(DB_GetUserParam("zero money").vt, VT_EMPTY);
+    // A zero date travels as NULL like a zero money: it must not come back as 30.12.1899.
+    EXPECT_EQ(DB_GetUserParam("zero date").vt, VT_EMPTY);
+    const COleVariant date = DB_GetUserParam("date");
+    ASSERT_EQ(date.vt, VT_DATE);
+    EXPECT_EQ(date.date, DATE(COleDateTime(2024, 2, 29, 0, 0, 0)));
     const COleVariant zero = DB_GetUserParam("zero int");
     EXPECT_EQ(zero.vt, VT_I4);
     EXPECT_EQ(zero.lVal, 0);

@@ -153,6 +153,32 @@ TEST_P(AccessProceduresTest, TreeRefusesCyclesGapsAndSecondMainPlaces)
     EXPECT_EQ(run(c, "bp_tree_path", {0, 2})[0][0].toInt(), 1);
 }
 
+// Swapping with an action that is gone, or with itself, must leave every place as it was.
+TEST_P(AccessProceduresTest, MenuActionsSwapOnlyTwoExistingActions)
+{
+    std::unique_ptr<Connection> admin = administrator();
+    Connection& c = *admin;
+    std::optional<int> a, b;
+    run(c, "bp_menuaction_update", {0, "A", QVariant()}, &a);
+    run(c, "bp_menuaction_update", {0, "B", QVariant()}, &b);
+    const auto places = [&] {
+        std::vector<std::pair<int, int>> out;
+        for (const auto& row : run(c, "bp_menuaction_load"))
+            out.emplace_back(row[0].toInt(), row[1].toInt());
+        return out;
+    };
+    const auto before = places();
+    EXPECT_EQ(failureOf(c, "bp_menuaction_swap", {*a, *b + 100}), Error::Kind::NotFound);
+    EXPECT_EQ(failureOf(c, "bp_menuaction_swap", {*b + 100, *a}), Error::Kind::NotFound);
+    run(c, "bp_menuaction_swap", {*a, *a});
+    EXPECT_EQ(places(), before);
+    run(c, "bp_menuaction_swap", {*a, *b});
+    const auto after = places();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0], std::make_pair(*b, before[0].second));
+    EXPECT_EQ(after[1], std::make_pair(*a, before[1].second));
+}
+
 // A PostgreSQL book's users are its own: none of them is a login of the server, so none can
 // reach the tables past the procedures.
 TEST_P(AccessProceduresTest, BookUsersHoldNoLoginOfTheServer)
