@@ -182,10 +182,17 @@ BOOL CDBGenericPage::OnInitDialog()
 bool CDBGenericPage::checkCodes(int id)
 {
     QStringList unknown;
-    m_codes.Parse(GetDlgItemText(id), &unknown);
-    if (unknown.isEmpty())
+    const CSet<long> ids = m_codes.Parse(GetDlgItemText(id), &unknown);
+    if (!unknown.isEmpty()) {
+        AfxMessageBox(AfxLoadString(IDS_UNKNOWN_ACCOUNT).arg(unknown.join(QStringLiteral(", "))), MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    // The book keeps a list in 255 characters: accounts past them would be left out unseen.
+    CSet<long> kept;
+    CDBSysParams::ParseAccountList(CDBSysParams::FormatAccountList(ids), kept);
+    if (kept.GetCount() == ids.GetCount())
         return true;
-    AfxMessageBox(AfxLoadString(IDS_UNKNOWN_ACCOUNT).arg(unknown.join(QStringLiteral(", "))), MB_OK | MB_ICONWARNING);
+    AfxMessageBox(AfxLoadString(IDS_TOO_MANY_ACCOUNTS).arg(kept.GetCount()).arg(ids.GetCount()), MB_OK | MB_ICONWARNING);
     return false;
 }
 

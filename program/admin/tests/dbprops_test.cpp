@@ -11,6 +11,7 @@
 #include "platform/ui/tests/modal.h"
 #include "program/items/tests/listprobe.h"
 #include "program/admin/dbprops.h"
+#include "data/reference/accounts.h"
 #include "program/shell/mainframe.h"
 #include "program/shell/ids.h"
 #include "program/admin/commands.h"
@@ -200,6 +201,38 @@ TEST_F(DbProperties, AccountListsAreCheckedAndTheChartCanBeNone)
         EXPECT_EQ(page->GetDlgItemText(11094), QStringLiteral("51"));
         EXPECT_EQ(page->GetDlgItemText(11095), QStringLiteral("50"));
     });
+}
+
+// A list longer than the 255 characters the book keeps is refused with the count that would be
+// kept, where the accounts past them would be left out unseen.
+TEST_F(DbProperties, AnAccountListTheBookCannotKeepWholeIsRefused)
+{
+    long plan = 0;
+    QString planText;
+    const long chart = SHORT_ACCOUNT_INFO::DB_CreateNewPlan(QStringLiteral("ДС"), QStringLiteral("Длинный"), GUID_NULL);
+    ASSERT_NE(chart, 0);
+    QStringList codes;
+    for (int n = 0; n < 90; ++n) {
+        const QString code = QStringLiteral("Д%1").arg(n);
+        ASSERT_NE(SHORT_ACCOUNT_INFO::DB_CreateNew(chart, 1, code, code, plan, planText, GUID_NULL), 0);
+        codes << code;
+    }
+    const long before = params().BankAccounts.GetCount();
+    run([&](CDBPropsDlg& dlg) {
+        CDBPage* page = show(dlg, 590);
+        page->SetDlgItemText(11094, codes.join(QStringLiteral(", ")));
+        m_messages.clear();
+        dlg.OnOK();
+        ASSERT_EQ(m_messages.size(), 1);
+        EXPECT_TRUE(m_messages[0].contains(QStringLiteral("255"))) << qPrintable(m_messages[0]);
+        EXPECT_TRUE(m_messages[0].contains(QStringLiteral(" 90 "))) << qPrintable(m_messages[0]);
+        EXPECT_TRUE(dlg.m_hWnd->isVisible()) << "the page stays open";
+        page->SetDlgItemText(11094, codes.mid(0, 20).join(QStringLiteral(", ")));
+        dlg.OnOK();
+        EXPECT_FALSE(dlg.m_hWnd->isVisible());
+    });
+    EXPECT_NE(params().BankAccounts.GetCount(), before);
+    EXPECT_EQ(params().BankAccounts.GetCount(), 20);
 }
 
 // Each editor turns its text into the value the book keeps, or keeps the dialog open with the
