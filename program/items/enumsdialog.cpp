@@ -128,6 +128,9 @@ BOOL CEnumsDialog::OnInitDialog()
     }
     m_root->setExpanded(true);
     t->setCurrentItem(m_root);
+    // The keys of the dialog's commands work on the tree, so the tree has the focus from the start
+    // and not the first button of the bar.
+    t->setFocus();
     QObject::connect(t, &QTreeWidget::itemExpanded, t, [this](QTreeWidgetItem* item) { onExpanded(item); });
     // The root stays open.
     QObject::connect(t, &QTreeWidget::itemCollapsed, t, [this](QTreeWidgetItem* item) {

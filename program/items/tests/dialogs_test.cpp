@@ -40,6 +40,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -255,6 +256,34 @@ TEST_P(ItemDialogs, EnumerationsAreKeptInTheirTree)
                   .toStdString());
     EXPECT_EQ(values(colours.ID).join(QLatin1Char('|')).toStdString(), "Алый:R|Синий:");
     EXPECT_EQ(FindEnum(empty.ID), nullptr) << "deleted";
+}
+
+// Opened from the menu, the dialog's keys work at once: the tree has the focus, so Insert there
+// starts a new enumeration named in place.
+TEST_P(ItemDialogs, TheEnumerationsDialogTakesItsKeysFromTheStart)
+{
+    RegisterEnumsCommand();
+    const CShellCommand* command = extFindShellCommand(ID_ENUMS_COMMAND);
+    ASSERT_TRUE(command && command->run);
+    whileModal([&] {
+        auto* dlg = modal<CEnumsDialog>();
+        ASSERT_TRUE(dlg);
+        QWidget* focus = QApplication::activeModalWidget()->focusWidget();
+        ASSERT_EQ(focus, dlg->tree());
+        QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+        QApplication::sendEvent(focus, &insert);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->root()->childCount() == 1; })) << "Insert made nothing";
+        endLabelEdit(dlg->tree(), QStringLiteral("Цвета"));
+        EXPECT_EQ(dlg->root()->child(0)->text(0), QStringLiteral("Цвета"));
+        dlg->EndDialog(IDCANCEL);
+    });
+    command->run();
+    struct Names : DBC_ENUMS {
+        QStringList names;
+        void OnRow(ENUM_INFO& row) override { names << row.Name; }
+    } stored;
+    ASSERT_TRUE(stored.QueryNames());
+    EXPECT_EQ(stored.names, QStringList{QStringLiteral("Цвета")});
 }
 
 // The scripts' Browse of series, recipes and units: the dialog lists the entity's own, starts at
