@@ -14,7 +14,7 @@
 #include <optional>
 
 // The objects' descriptions in the type information.
-enum : UINT { IDS_AUTONUM_ITEM_DOC = 50251, IDS_AUTONUM_ITEMS_DOC = 50252 };
+enum : UINT { IDS_AUTONUM_ITEM_DOC = 50251 };
 
 namespace {
 

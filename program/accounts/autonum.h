@@ -50,6 +50,9 @@ private:
     bool m_notFound = false;
 };
 
+// The collection's description in the type information.
+enum : UINT { IDS_AUTONUM_ITEMS_DOC = 50252 };
+
 // The rules of the book as read when the collection was made; a copy of each record, changed
 // only by the collection's own Create and RemoveID.
 class CAutonums : public CCmdTarget {

@@ -36,6 +36,11 @@ CBanks::CBanks()
 
 const DispatchMap* CBanks::GetDispatchMap() const
 {
+    return &dispatchMap();
+}
+
+const DispatchMap& CBanks::dispatchMap()
+{
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IBanks"), IID_IBanks);
         using B = CBanks;
@@ -56,7 +61,7 @@ const DispatchMap* CBanks::GetDispatchMap() const
             .readOnly(u"ItemCode", 12, &B::ItemCode, {u"Code"});
         return m;
     }();
-    return &map;
+    return map;
 }
 
 void CBanks::load()
@@ -205,6 +210,11 @@ CBankAccounts::~CBankAccounts()
 
 const DispatchMap* CBankAccounts::GetDispatchMap() const
 {
+    return &dispatchMap();
+}
+
+const DispatchMap& CBankAccounts::dispatchMap()
+{
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IBankAccounts"), IID_IBankAccounts);
         using A = CBankAccounts;
@@ -222,7 +232,7 @@ const DispatchMap* CBankAccounts::GetDispatchMap() const
             .readOnly(u"ItemID", 8, &A::ItemID, {u"ID"});
         return m;
     }();
-    return &map;
+    return map;
 }
 
 void CBankAccounts::load()

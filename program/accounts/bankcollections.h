@@ -21,6 +21,7 @@ class CBanks : public CCmdTarget {
 public:
     CBanks();
     const DispatchMap* GetDispatchMap() const override;
+    static const DispatchMap& dispatchMap();
 
     IUnknown* NewEnum();
     LONG GetCount();
@@ -56,6 +57,7 @@ public:
     explicit CBankAccounts(long agentId);
     ~CBankAccounts() override;
     const DispatchMap* GetDispatchMap() const override;
+    static const DispatchMap& dispatchMap();
 
     // Members.
     LONG GetCount();

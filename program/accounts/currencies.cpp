@@ -52,6 +52,11 @@ CCurrencies::CCurrencies(std::vector<LONG> ids) : m_ids(std::move(ids))
 
 const DispatchMap* CCurrencies::GetDispatchMap() const
 {
+    return &dispatchMap();
+}
+
+const DispatchMap& CCurrencies::dispatchMap()
+{
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("ICurrencies"), IID_ICurrencies);
         using C = CCurrencies;
@@ -70,7 +75,7 @@ const DispatchMap* CCurrencies::GetDispatchMap() const
             .optional(2);
         return m;
     }();
-    return &map;
+    return map;
 }
 
 IUnknown* CCurrencies::NewEnum()

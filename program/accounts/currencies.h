@@ -19,6 +19,7 @@ public:
     explicit CCurrencies(std::vector<LONG> ids);
 
     const DispatchMap* GetDispatchMap() const override;
+    static const DispatchMap& dispatchMap();
     const std::vector<LONG>& Ids() const { return m_ids; }
 
     IUnknown* NewEnum();

@@ -321,6 +321,11 @@ LONG CEnumCollection::Find(const COleVariant& textArg, const COleVariant& modeAr
 
 const DispatchMap* CEnumCollection::GetDispatchMap() const
 {
+    return &dispatchMap();
+}
+
+const DispatchMap& CEnumCollection::dispatchMap()
+{
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IEnumCollection"), enums::IID_IEnumCollection);
         using E = CEnumCollection;
@@ -334,5 +339,5 @@ const DispatchMap* CEnumCollection::GetDispatchMap() const
             .optional(2);
         return m;
     }();
-    return &map;
+    return map;
 }

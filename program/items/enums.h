@@ -72,6 +72,7 @@ public:
     CEnumCollection();
 
     const DispatchMap* GetDispatchMap() const override;
+    static const DispatchMap& dispatchMap();
 
     LONG GetCount();
     IDispatch* Item(LONG index);

@@ -88,6 +88,11 @@ CPriceLists::CPriceLists()
 
 const DispatchMap* CPriceLists::GetDispatchMap() const
 {
+    return &dispatchMap();
+}
+
+const DispatchMap& CPriceLists::dispatchMap()
+{
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IPriceLists"), IID_IPriceLists);
         using L = CPriceLists;
@@ -104,7 +109,7 @@ const DispatchMap* CPriceLists::GetDispatchMap() const
             .readOnly(u"ComboString2", 6, &L::GetComboString2);
         return m;
     }();
-    return &map;
+    return map;
 }
 
 void CPriceLists::load()
@@ -180,6 +185,11 @@ CPriceKinds::CPriceKinds(std::vector<LONG> ids) : m_ids(std::move(ids))
 
 const DispatchMap* CPriceKinds::GetDispatchMap() const
 {
+    return &dispatchMap();
+}
+
+const DispatchMap& CPriceKinds::dispatchMap()
+{
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IPriceKinds"), IID_IPriceKinds);
         using K = CPriceKinds;
@@ -205,7 +215,7 @@ const DispatchMap* CPriceKinds::GetDispatchMap() const
             .flags(FUNCFLAG_FHIDDEN);
         return m;
     }();
-    return &map;
+    return map;
 }
 
 IUnknown* CPriceKinds::NewEnum()

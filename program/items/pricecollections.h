@@ -26,6 +26,7 @@ class CPriceLists : public CCmdTarget {
 public:
     CPriceLists();
     const DispatchMap* GetDispatchMap() const override;
+    static const DispatchMap& dispatchMap();
 
     IUnknown* NewEnum();
     LONG GetCount();
@@ -45,6 +46,7 @@ class CPriceKinds : public CCmdTarget {
 public:
     explicit CPriceKinds(std::vector<LONG> ids);
     const DispatchMap* GetDispatchMap() const override;
+    static const DispatchMap& dispatchMap();
     const std::vector<LONG>& Ids() const { return m_ids; }
 
     IUnknown* NewEnum();

@@ -478,6 +478,11 @@ IDispatch* CRecipes::Item(LONG index)
 
 const DispatchMap* CRecipes::GetDispatchMap() const
 {
+    return &dispatchMap();
+}
+
+const DispatchMap& CRecipes::dispatchMap()
+{
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IRecipes"), recipes::IID_IRecipes);
         using R = CRecipes;
@@ -498,7 +503,7 @@ const DispatchMap* CRecipes::GetDispatchMap() const
             .readOnly(u"ItemID", 11, &R::ItemID, {u"ID"});
         return m;
     }();
-    return &map;
+    return map;
 }
 
 CRecipes* GetEntityRecipes(long entityId)

@@ -143,6 +143,7 @@ public:
     bool RemoveRecipe(long id);
 
     const DispatchMap* GetDispatchMap() const override;
+    static const DispatchMap& dispatchMap();
 
     IUnknown* NewEnum();
     IDispatch* GetApplication();

@@ -371,6 +371,11 @@ IDispatch* CSeriesCollection::ItemID(LONG id)
 
 const DispatchMap* CSeriesCollection::GetDispatchMap() const
 {
+    return &dispatchMap();
+}
+
+const DispatchMap& CSeriesCollection::dispatchMap()
+{
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("ISeriesCollection"), IID_ISeriesCollection);
         using S = CSeriesCollection;
@@ -392,7 +397,7 @@ const DispatchMap* CSeriesCollection::GetDispatchMap() const
             .readOnly(u"ItemID", 11, &S::ItemID, {u"ID"});
         return m;
     }();
-    return &map;
+    return map;
 }
 
 IDispatch* GetEntitySeriesDispatch(long entityId)

@@ -115,6 +115,7 @@ public:
     bool FindSeriesID(long field, const QString& text, long& id, long mode);
 
     const DispatchMap* GetDispatchMap() const override;
+    static const DispatchMap& dispatchMap();
 
     IUnknown* NewEnum();
     LONG GetCount() { return LONG(m_ids.size()); }

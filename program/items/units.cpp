@@ -384,6 +384,11 @@ IDispatch* CUnits::Item(LONG index)
 
 const DispatchMap* CUnits::GetDispatchMap() const
 {
+    return &dispatchMap();
+}
+
+const DispatchMap& CUnits::dispatchMap()
+{
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("IUnits"), IID_IUnits);
         using U = CUnits;
@@ -403,5 +408,5 @@ const DispatchMap* CUnits::GetDispatchMap() const
             .alias(u"_Item", DISPID_VALUE, 10);
         return m;
     }();
-    return &map;
+    return map;
 }

@@ -82,6 +82,7 @@ public:
     std::vector<LONG> m_ids;
 
     const DispatchMap* GetDispatchMap() const override;
+    static const DispatchMap& dispatchMap();
 
     IUnknown* NewEnum();
     LONG GetCount() { return LONG(m_ids.size()); }

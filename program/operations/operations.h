@@ -5,7 +5,11 @@
 
 #include <vector>
 
+class DispatchMap;
 struct IDispatch;
+
+// The collection's description in the type information.
+enum : unsigned { IDS_OPERATIONS_DOC = 49496 };
 
 // The list kind of the documents linked to an operation.
 inline constexpr long kLinkedDocuments = 15;
@@ -17,3 +21,6 @@ bool LoadDocIds(long kind, long id, std::vector<long>& ids);
 
 // A new collection of the ids, one reference for the caller.
 IDispatch* CreateOperations(std::vector<long> ids);
+
+// How the collection's members look to scripts, for the program's type library.
+const DispatchMap& OperationsDispatchMap();

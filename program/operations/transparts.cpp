@@ -771,6 +771,11 @@ IDispatch* CTransCurrencies::GetItemDisp(LONG index)
 
 const DispatchMap* CTransCurrencies::GetDispatchMap() const
 {
+    return &dispatchMap();
+}
+
+const DispatchMap& CTransCurrencies::dispatchMap()
+{
     static const DispatchMap map = [] {
         DispatchMap m(QStringLiteral("ITransCurrencies"), IID_ITransCurrencies);
         using T = CTransCurrencies;
@@ -784,7 +789,7 @@ const DispatchMap* CTransCurrencies::GetDispatchMap() const
             .alias(u"_Item", DISPID_VALUE, 6);
         return m;
     }();
-    return &map;
+    return map;
 }
 
 // ---- the one currency of simple-currency mode ----------------------------------------------------

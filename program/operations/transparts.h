@@ -153,6 +153,7 @@ public:
     explicit CTransCurrencies(CTransaction* row);
     ~CTransCurrencies() override;
     const DispatchMap* GetDispatchMap() const override;
+    static const DispatchMap& dispatchMap();
 
     CTransaction* m_row; // cleared when the row lets the collection go
     std::vector<CTransCurrency*> m_parts; // one reference each; a slot may be empty

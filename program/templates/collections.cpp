@@ -18,6 +18,16 @@
 #include "platform/com/errorinfo.h"
 #include "platform/core/guid.h"
 #include "platform/ui/resources.h"
+#include "program/accounts/autonum.h"
+#include "program/accounts/bankcollections.h"
+#include "program/accounts/currencies.h"
+#include "program/items/enums.h"
+#include "program/items/pricecollections.h"
+#include "program/items/recipes.h"
+#include "program/items/series.h"
+#include "program/items/units.h"
+#include "program/operations/operations.h"
+#include "program/operations/transparts.h"
 #include "program/shell/accounthash.h"
 #include "program/shell/automationerrors.h"
 #include "program/shell/elements.h"
@@ -230,9 +240,9 @@ const DispatchMap& mapOf(long kind)
     return maps[size_t(kind)];
 }
 
-// The collections as the type library names and describes them, by ElementType; the project
-// items' collection last. Scripts receive them from the program: the classes are not creatable.
-// Their descriptions in the type library, in the same order (the project items' is theirs).
+// The collections as the type library names and describes them: first the tree elements' by
+// ElementType (their members depend on the kind), then the others with their own members.
+// Scripts receive them from the program: the classes are not creatable.
 enum : UINT {
     IDS_FOLDERS_DOC = 49518,
     IDS_ACCOUNTS_DOC,
@@ -241,28 +251,51 @@ enum : UINT {
     IDS_MISCS_DOC,
     IDS_BINDERS_DOC,
     IDS_TEMPLATES_DOC,
+    IDS_CURRENCIES_DOC,
+    IDS_BANKS_DOC,
+    IDS_BANK_ACCOUNTS_DOC,
+    IDS_UNITS_DOC,
+    IDS_PRICE_LISTS_DOC,
+    IDS_PRICE_KINDS_DOC,
+    IDS_ENUM_COLLECTION_DOC,
+    IDS_RECIPES_DOC,
+    IDS_SERIES_DOC,
+    IDS_TRANS_CURRENCIES_DOC,
 };
 struct CollectionClass {
     const char16_t* name;
     GUID clsid;
     UINT doc;
+    const DispatchMap& (*map)(); // none for the tree elements' collections
 };
 constexpr CollectionClass kCollectionClasses[] = {
-    {u"Folders", {0x4e196190, 0xe082, 0x4edd, {0xb1, 0xc2, 0x37, 0xd8, 0x29, 0x28, 0xa6, 0x2c}}, IDS_FOLDERS_DOC},
-    {u"Accounts", {0xe2ef503a, 0x71d9, 0x4b0c, {0x9d, 0x57, 0x63, 0x66, 0x39, 0x46, 0x9a, 0x28}}, IDS_ACCOUNTS_DOC},
-    {u"Agents", {0x50e2e519, 0xc0bc, 0x45c3, {0xae, 0x52, 0x9a, 0xb6, 0x5f, 0x58, 0xd8, 0xbb}}, IDS_AGENTS_DOC},
-    {u"Entities", {0xe57a9830, 0x9c24, 0x4bf1, {0x88, 0x18, 0x99, 0x0c, 0xeb, 0x2a, 0x3a, 0xd5}}, IDS_ENTITIES_DOC},
-    {u"Miscs", {0x4203a079, 0x2e87, 0x4681, {0xbd, 0x01, 0x44, 0x4b, 0x44, 0xc1, 0x41, 0x5e}}, IDS_MISCS_DOC},
-    {u"Binders", {0x6258ae8d, 0x548c, 0x49cb, {0xa5, 0xed, 0x9b, 0xc8, 0xc6, 0x3b, 0xaa, 0x92}}, IDS_BINDERS_DOC},
-    {u"Templates", {0x28ab33b2, 0xc207, 0x45cb, {0xa5, 0x54, 0x80, 0x3d, 0x7b, 0x09, 0x06, 0x57}}, IDS_TEMPLATES_DOC},
-    {u"ProjectItems", {0xb15b03be, 0xbdd4, 0x497a, {0xa4, 0x0e, 0x3f, 0xb8, 0x25, 0x0f, 0x56, 0x4a}}, IDS_PROJECT_ITEMS_DOC},
+    {u"Folders", {0x4e196190, 0xe082, 0x4edd, {0xb1, 0xc2, 0x37, 0xd8, 0x29, 0x28, 0xa6, 0x2c}}, IDS_FOLDERS_DOC, nullptr},
+    {u"Accounts", {0xe2ef503a, 0x71d9, 0x4b0c, {0x9d, 0x57, 0x63, 0x66, 0x39, 0x46, 0x9a, 0x28}}, IDS_ACCOUNTS_DOC, nullptr},
+    {u"Agents", {0x50e2e519, 0xc0bc, 0x45c3, {0xae, 0x52, 0x9a, 0xb6, 0x5f, 0x58, 0xd8, 0xbb}}, IDS_AGENTS_DOC, nullptr},
+    {u"Entities", {0xe57a9830, 0x9c24, 0x4bf1, {0x88, 0x18, 0x99, 0x0c, 0xeb, 0x2a, 0x3a, 0xd5}}, IDS_ENTITIES_DOC, nullptr},
+    {u"Miscs", {0x4203a079, 0x2e87, 0x4681, {0xbd, 0x01, 0x44, 0x4b, 0x44, 0xc1, 0x41, 0x5e}}, IDS_MISCS_DOC, nullptr},
+    {u"Binders", {0x6258ae8d, 0x548c, 0x49cb, {0xa5, 0xed, 0x9b, 0xc8, 0xc6, 0x3b, 0xaa, 0x92}}, IDS_BINDERS_DOC, nullptr},
+    {u"Templates", {0x28ab33b2, 0xc207, 0x45cb, {0xa5, 0x54, 0x80, 0x3d, 0x7b, 0x09, 0x06, 0x57}}, IDS_TEMPLATES_DOC, nullptr},
+    {u"ProjectItems", {0xb15b03be, 0xbdd4, 0x497a, {0xa4, 0x0e, 0x3f, 0xb8, 0x25, 0x0f, 0x56, 0x4a}}, IDS_PROJECT_ITEMS_DOC, &CProjectItems::dispatchMap},
+    {u"Autonums", {0x91c32924, 0x2a29, 0x40a0, {0x92, 0x0a, 0x30, 0xd5, 0xf2, 0x1f, 0xe5, 0xd8}}, IDS_AUTONUM_ITEMS_DOC, &CAutonums::dispatchMap},
+    {u"BankAccounts", {0xad277ea6, 0x97da, 0x464d, {0x84, 0x63, 0xc3, 0xb9, 0xc2, 0x9b, 0x0c, 0xc7}}, IDS_BANK_ACCOUNTS_DOC, &CBankAccounts::dispatchMap},
+    {u"Banks", {0xce517957, 0xe8bd, 0x4e14, {0x80, 0x6d, 0xbe, 0x3d, 0x77, 0x19, 0xe5, 0x4a}}, IDS_BANKS_DOC, &CBanks::dispatchMap},
+    {u"Currencies", {0x549d469b, 0xb6cb, 0x4c63, {0x8f, 0x2d, 0x9c, 0xd4, 0x16, 0xdf, 0x69, 0x3d}}, IDS_CURRENCIES_DOC, &CCurrencies::dispatchMap},
+    {u"EnumCollection", {0x38c3d21c, 0x7b34, 0x48e8, {0x8a, 0xf8, 0x8c, 0x7b, 0xf5, 0x53, 0xca, 0xe9}}, IDS_ENUM_COLLECTION_DOC, &CEnumCollection::dispatchMap},
+    {u"Operations", {0xcaca35b3, 0xcdca, 0x452d, {0xb5, 0x76, 0xd8, 0xcb, 0x83, 0xc0, 0x1f, 0x85}}, IDS_OPERATIONS_DOC, &OperationsDispatchMap},
+    {u"PriceLists", {0x5e13629c, 0xf67f, 0x44d4, {0x99, 0xa4, 0x37, 0xe8, 0x2a, 0x3c, 0x98, 0xe5}}, IDS_PRICE_LISTS_DOC, &CPriceLists::dispatchMap},
+    {u"PriceKinds", {0xce39f6db, 0x0ce8, 0x459e, {0xbe, 0x4a, 0x98, 0x27, 0x02, 0xda, 0x71, 0x04}}, IDS_PRICE_KINDS_DOC, &CPriceKinds::dispatchMap},
+    {u"Recipes", {0x06b57a1b, 0x833d, 0x4593, {0x85, 0xf4, 0x57, 0xb4, 0xea, 0xfa, 0x0a, 0x19}}, IDS_RECIPES_DOC, &CRecipes::dispatchMap},
+    {u"SeriesCollection", {0x18285f9f, 0xacfe, 0x49be, {0x90, 0x1c, 0xaf, 0xab, 0xe4, 0x27, 0x7c, 0x59}}, IDS_SERIES_DOC, &CSeriesCollection::dispatchMap},
+    {u"TransCurrencies", {0x360f2f74, 0xf825, 0x4227, {0x8f, 0xf4, 0x26, 0xbe, 0x50, 0x0f, 0x42, 0x15}}, IDS_TRANS_CURRENCIES_DOC, &CTransCurrencies::dispatchMap},
+    {u"Units", {0xef0a2f60, 0xba72, 0x424a, {0x82, 0x2a, 0x54, 0xab, 0xbd, 0xe2, 0x33, 0x66}}, IDS_UNITS_DOC, &CUnits::dispatchMap},
 };
 
 void describeCollections(ICreateTypeLib2* lib)
 {
     for (size_t k = 0; k < std::size(kCollectionClasses); ++k) {
         const CollectionClass& c = kCollectionClasses[k];
-        const DispatchMap& map = k < 7 ? mapOf(long(k)) : CProjectItems::dispatchMap();
+        const DispatchMap& map = c.map ? c.map() : mapOf(long(k));
         ComPtr<ITypeInfo> info;
         map.AddToTypeLib(lib, &info);
         AddCoClassToTypeLib(lib, QString::fromUtf16(c.name), c.clsid, info.get(), nullptr,

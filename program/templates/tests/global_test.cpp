@@ -75,16 +75,48 @@ TEST_F(GlobalObject, TheObjectBrowserShowsTheGlobalMembers)
         const QList<QTreeWidgetItem*> found = browser->Objects()->findItems(name, Qt::MatchExactly);
         return found.isEmpty() ? nullptr : found.front();
     };
-    for (const char* name : {"Application", "Workarea", "ElementKinds", "Folders", "Accounts", "Agents", "Entities",
-                             "Miscs", "Binders", "Templates", "ProjectItems"})
+    for (const char* name : {"Application", "Workarea", "ElementKinds"})
         EXPECT_NE(object(QString::fromUtf8(name)), nullptr) << name;
-    // A collection is described, with its members.
-    QTreeWidgetItem* accounts = object(QStringLiteral("Accounts"));
-    ASSERT_NE(accounts, nullptr);
-    browser->Objects()->setCurrentItem(accounts);
-    EXPECT_TRUE(browser->Description()->toPlainText().contains(QStringLiteral("Коллекция счетов")))
-        << qPrintable(browser->Description()->toPlainText());
-    EXPECT_FALSE(browser->Members()->findItems(QStringLiteral("CreateGUID"), Qt::MatchExactly).isEmpty());
+    // Every collection is described, with a member of its own.
+    struct Collection {
+        const char* name;
+        const char* description;
+        const char* member;
+    };
+    const Collection collections[] = {
+        {"Accounts", "Коллекция счетов", "CreateGUID"},
+        {"Agents", "Коллекция корреспондентов", "Sort"},
+        {"Autonums", "Коллекция элементов автонумерации", "RemoveID"},
+        {"BankAccounts", "Коллекция расчетных счетов", "FindIndex"},
+        {"Binders", "Коллекция подшивок", "CreateGUID"},
+        {"Banks", "Коллекция банков", "ItemCode"},
+        {"Currencies", "Коллекция валют", "Sort"},
+        {"Entities", "Коллекция объектов учета", "Find"},
+        {"EnumCollection", "Коллекция перечислений (Enum)", "Refresh"},
+        {"Folders", "Коллекция папок для документов", "Find"},
+        {"Miscs", "Коллекция произвольной аналитики", "CreateRef"},
+        {"Operations", "Коллекция операций", "SaveAll"},
+        {"PriceLists", "Коллекция прайс-листов", "ComboString2"},
+        {"PriceKinds", "Коллекция видов цен", "Browse"},
+        {"ProjectItems", "Коллекция элементов проекта", "FindFile"},
+        {"Recipes", "Коллекция рецептов для объекта учета", "EntID"},
+        {"SeriesCollection", "Коллекция партий для объекта учета", "EntID"},
+        {"TransCurrencies", "Коллекция валют для проводки", "Grow"},
+        {"Templates", "Коллекция шаблонов", "Sort"},
+        {"Units", "Коллекция единиц измерения", "CreateGUID"},
+    };
+    for (const Collection& c : collections) {
+        QTreeWidgetItem* item = object(QString::fromUtf8(c.name));
+        if (!item) {
+            ADD_FAILURE() << c.name;
+            continue;
+        }
+        browser->Objects()->setCurrentItem(item);
+        EXPECT_TRUE(browser->Description()->toPlainText().contains(QString::fromUtf8(c.description)))
+            << c.name << ": " << qPrintable(browser->Description()->toPlainText());
+        EXPECT_FALSE(browser->Members()->findItems(QString::fromUtf8(c.member), Qt::MatchExactly).isEmpty())
+            << c.name << "." << c.member;
+    }
     QTreeWidgetItem* global = object(QStringLiteral("<global>"));
     ASSERT_NE(global, nullptr);
     browser->Objects()->setCurrentItem(global);
