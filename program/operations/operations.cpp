@@ -27,7 +27,6 @@ namespace {
 // {D96E919F-05AE-11D4-A1BB-0080480180F7}
 constexpr GUID IID_IOperations{0xd96e919f, 0x05ae, 0x11d4, {0xa1, 0xbb, 0x00, 0x80, 0x48, 0x01, 0x80, 0xf7}};
 
-
 class CEnumOperations : public CEnumLongArray {
 public:
     IDispatch* GetElementDispatch(LONG id) override { return id ? COperationHash::GetDispatch(id) : nullptr; }
