@@ -5,8 +5,8 @@
 
 void CZemvikCommandLineInfo::Parse(const QStringList& args)
 {
-    // A book named by its absolute path is a file name even when it is gone ("/home/anna/gone.udl"
-    // is not the switch "home/anna/gone.udl"): its open then says that the file is missing. A
+    // A book named by its absolute path is a file name even when it is gone (it is not read as a
+    // switch whose word is its first folder): its open then says that the file is missing. A
     // path's first folder exists; a switch's first word ("/D/etc/location.ini") names none.
     const auto isPath = [](const QString& arg) {
         if (QFileInfo::exists(arg))

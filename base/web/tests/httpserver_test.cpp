@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -654,29 +656,49 @@ TEST_F(HttpServerTest, IdleConnectionsGiveWayAtTheCapAndARequestHasADeadline)
     EXPECT_LT(sent, slow.size()) << "the trickle was never cut";
 }
 
-// One address that holds its connections open takes no more than its share, loopback's addresses
-// as any other: the others are still answered.
-TEST_F(HttpServerTest, OneAddressTakesOnlyItsShareOfTheConnections)
+// Long deadlines, so that only the caps on connections decide who is answered.
+void setCaps(int connections, int perAddress)
 {
     HTTP_LIMITS limits;
     limits.ReadTimeoutMs = 30000;
     limits.RequestDeadlineMs = 30000;
-    limits.MaxConnections = 6;
-    limits.MaxConnectionsPerAddress = 2;
+    limits.MaxConnections = connections;
+    limits.MaxConnectionsPerAddress = perAddress;
     CHttpServer::Instance().SetLimits(limits);
+}
+
+// A connection to the server on loopback from the given IPv4 address; -1 (and a failure) when
+// it cannot be made.
+int connectFrom(quint32 address, int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(address);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(quint16(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0
+        || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ADD_FAILURE() << "no connection from " << address << ": " << std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// One address that holds its connections open takes no more than its share, loopback's addresses
+// as any other: the others are still answered.
+TEST_F(HttpServerTest, OneAddressTakesOnlyItsShareOfTheConnections)
+{
+    setCaps(6, 2);
     port = start();
     std::vector<int> held;
     for (int i = 0; i < 10; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        from.sin_addr.s_addr = htonl(0x7F000002u); // 127.0.0.2
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(quint16(port));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        const int fd = connectFrom(0x7F000002u, port); // 127.0.0.2
+        ASSERT_GE(fd, 0);
         held.push_back(fd);
     }
     const HttpAnswer a = get("/page.htm");
@@ -689,26 +711,13 @@ TEST_F(HttpServerTest, OneAddressTakesOnlyItsShareOfTheConnections)
 // longer counts against the caps, and loopback's many addresses are one peer.
 TEST_F(HttpServerTest, AnsweredConnectionsThatReadNothingKeepNobodyOut)
 {
-    HTTP_LIMITS limits;
-    limits.ReadTimeoutMs = 30000;
-    limits.RequestDeadlineMs = 30000;
-    limits.MaxConnections = 8;
-    limits.MaxConnectionsPerAddress = 4;
-    CHttpServer::Instance().SetLimits(limits);
+    setCaps(8, 4);
     port = start();
     std::vector<int> held;
     int answered = 0;
     for (int i = 0; i < 30; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        from.sin_addr.s_addr = htonl(0x7F000002u + quint32(i % 10)); // 127.0.0.2 to .11
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(quint16(port));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        const int fd = connectFrom(0x7F000002u + quint32(i % 10), port); // 127.0.0.2 to .11
+        ASSERT_GE(fd, 0);
         const QByteArray request = "GET /page.htm HTTP/1.0\r\n\r\n";
         ASSERT_EQ(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
         held.push_back(fd);
